@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package Vellumark needs to build, run and test.
+# Safe to run again: apt skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev
+  libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev libxcb-xkb-dev
+  libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-shape0-dev
+  libxkbcommon-dev libxkbcommon-x11-dev
+  libpulse-dev libtesseract-dev libleptonica-dev libpocketsphinx-dev libsphinxbase-dev
+  libsodium-dev libheif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # run
+  ffmpeg pulseaudio pulseaudio-utils tesseract-ocr-eng pocketsphinx-en-us
+  xdg-utils xdg-user-dirs dbus dbus-x11 fonts-dejavu-core
+  # test desktop and peers
+  xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
+  scrot wmctrl
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+echo "setup: all packages present"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs one command inside a throw-away desktop: Xvfb with two monitors of
+# different sizes side by side, openbox without key bindings, PulseAudio with
+# a null sink and a sine-wave source, and a D-Bus session bus. HOME and every
+# XDG folder point into a temporary directory, so nothing touches the real
+# home. Everything is torn down when the command ends, whatever its result.
+set -u
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/vellumark-desktop.XXXXXX")"
+chmod 700 "$work"
+pids=()
+cleanup() {
+  local rc=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+  exit $rc
+}
+trap cleanup EXIT INT TERM
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+export XDG_PICTURES_DIR="$HOME/Pictures"
+export XDG_DESKTOP_DIR="$HOME/Desktop"
+export TMPDIR="$work/tmp"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+         "$XDG_RUNTIME_DIR" "$XDG_PICTURES_DIR" "$XDG_DESKTOP_DIR" "$TMPDIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat > "$XDG_CONFIG_HOME/user-dirs.dirs" <<DIRS
+XDG_PICTURES_DIR="\$HOME/Pictures"
+XDG_DESKTOP_DIR="\$HOME/Desktop"
+DIRS
+unset SESSION_MANAGER WAYLAND_DISPLAY
+
+# Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right.
+: "${VELLUMARK_SCREEN:=3200x1080}"
+exec {dfd}<> <(:)
+Xvfb -displayfd "$dfd" -screen 0 "${VELLUMARK_SCREEN}x24" -noreset -nolisten tcp \
+     +extension RANDR +extension Composite +extension XTEST \
+     >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display=""
+for _ in $(seq 1 100); do
+  if read -r -t 0.1 -u "$dfd" display && [ -n "$display" ]; then break; fi
+done
+if [ -z "$display" ]; then
+  echo "test-desktop: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1
+fi
+export DISPLAY=":$display"
+
+xrandr --setmonitor VM-LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || \
+  { echo "test-desktop: xrandr --setmonitor failed" >&2; exit 1; }
+xrandr --setmonitor VM-RIGHT 1280/338x1024/271+1920+0 none >/dev/null 2>&1
+xrandr --output screen --primary >/dev/null 2>&1 || true
+
+# D-Bus session bus.
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+
+# PulseAudio: no system config, a null sink and a 440 Hz sine source.
+mkdir -p "$XDG_CONFIG_HOME/pulse"
+cat > "$work/pulse.pa" <<PA
+load-module module-native-protocol-unix
+load-module module-null-sink sink_name=vellumark_null sink_properties=device.description=NullSink
+load-module module-sine-source source_name=vellumark_sine frequency=440
+set-default-sink vellumark_null
+set-default-source vellumark_sine
+load-module module-always-sink
+PA
+pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no \
+           --disallow-exit --log-target=file:"$work/pulse.log" &
+pids+=($!)
+for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+openbox --config-file "$root/tests/env/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+export VELLUMARK_TEST_DESKTOP=1
+"$@"

@@ -1,0 +1,59 @@
+#include "app/Application.h"
+
+#include "app/SingleInstance.h"
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop through the normal quit path.
+void installQuitSignals(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[0], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
+
+int runVellumark(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumark"));
+    QApplication::setOrganizationName(QStringLiteral("vellumark"));
+    QApplication::setDesktopFileName(QStringLiteral("vellumark"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    switch (instance.claim(app.arguments().mid(1))) {
+    case SingleInstance::Role::forwarded: return 0;
+    case SingleInstance::Role::failed: qCCritical(lcApp, "Could not claim the single-instance socket"); return 1;
+    case SingleInstance::Role::primary: break;
+    }
+    installQuitSignals(app);
+    return app.exec();
+}

@@ -1,0 +1,69 @@
+#include "capture/ScreenCaptureGate.h"
+
+#include "grantwell/MacPermissionPane.h"
+#include "platform/PermissionAlerts.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/XConnection.h"
+
+const QString ScreenCaptureGate::kAlertMessage = QStringLiteral("Allow Vellumark to record the screen");
+const QString ScreenCaptureGate::kAlertText = QStringLiteral(
+    "Screenshots and recordings need Screen Recording permission.\n\nIn system settings → Privacy & Security → "
+    "Screen Recording, turn on Vellumark. The system may ask you to quit and reopen Vellumark afterwards.");
+
+bool SystemScreenCaptureAccess::preflight()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    return XConnection::forThisThread().ok();
+}
+
+ScreenCaptureGate::ScreenCaptureGate(std::shared_ptr<ScreenCaptureAccessProviding> access,
+                                     PermissionAlertPresenting &alerts, SettingsStore &defaults,
+                                     std::function<void()> openPane, SigningInformationSource signing)
+    : m_access(std::move(access)), m_alerts(alerts), m_defaults(defaults), m_openPane(std::move(openPane)),
+      m_signingSource(std::move(signing))
+{
+    if (!m_openPane) m_openPane = [] { permissionpane::open(MacPermissionPane::screenRecording); };
+}
+
+const std::optional<SigningInformation> &ScreenCaptureGate::signing() const
+{
+    if (!m_signing) m_signing = m_signingSource ? m_signingSource() : std::nullopt;
+    return *m_signing;
+}
+
+bool ScreenCaptureGate::isUnsignedOrAdHoc() const
+{
+    const auto &info = signing();
+    if (!info || !info->teamIdentifier || info->teamIdentifier->isEmpty()) return true;
+    return (info->flags & 0x2u) != 0;
+}
+
+bool ScreenCaptureGate::ensureAccess()
+{
+    if (isUnsignedOrAdHoc()) return true;
+    if (m_access->preflight()) return true;
+    if (!m_defaults.boolValue(kPromptShownKey)) {
+        if (!m_access->preflight()) m_access->request();
+        m_defaults.setBool(kPromptShownKey, true);
+        return false;
+    }
+    if (m_alerts.present(kAlertMessage, kAlertText, {PermissionAlertChoice::openSettings}) == PermissionAlertChoice::openSettings)
+        m_openPane();
+    return false;
+}
+
+QString ScreenCaptureGate::signingSummary() const
+{
+    if (isUnsignedOrAdHoc())
+        return QStringLiteral("Signing: ad-hoc (no Development Team) — Screen Recording TCC won’t stick reliably.");
+    const auto &info = signing();
+    if (info && info->teamIdentifier) return QStringLiteral("Signing: team ") + *info->teamIdentifier + QLatin1Char('.');
+    return QStringLiteral("Signing: unknown.");
+}
+
+QString ScreenCaptureGate::permissionDiagnostic() const
+{
+    return QStringLiteral("Screen Recording preflight: ") +
+           (m_access->preflight() ? QStringLiteral("granted") : QStringLiteral("denied")) + QStringLiteral(". ") +
+           signingSummary();
+}

@@ -1,0 +1,49 @@
+#include "imageeditor/ImagePNGWriter.h"
+
+#include "platform/FileOps.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace ImagePNGWriter {
+
+namespace {
+bool encode(const QImage &image, QIODevice &device)
+{
+    QImageWriter writer(&device, "png");
+    return writer.write(image);
+}
+}  // namespace
+
+std::expected<QByteArray, WriteError> pngData(const QImage &image)
+{
+    if (image.isNull()) return std::unexpected(WriteError::encodeFailed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !encode(image, buffer)) return std::unexpected(WriteError::encodeFailed);
+    return bytes;
+}
+
+std::expected<void, WriteError> write(const QImage &image, const QString &path)
+{
+    auto bytes = pngData(image);
+    if (!bytes) return std::unexpected(WriteError::writeFailed);
+    if (!fileops::writeAtomically(path, *bytes)) return std::unexpected(WriteError::writeFailed);
+    return {};
+}
+
+std::expected<QString, WriteError> writeNew(const QImage &image, const QString &desiredPath)
+{
+    if (image.isNull()) return std::unexpected(WriteError::writeFailed);
+    auto written = fileops::writeNewFile(desiredPath, [&](QIODevice &device) { return encode(image, device); });
+    if (!written) return std::unexpected(WriteError::writeFailed);
+    return *written;
+}
+
+QSizeF pixelSize(const QImage &image)
+{
+    if (image.isNull()) return QSizeF(0, 0);
+    return QSizeF(image.width(), image.height());
+}
+
+}  // namespace ImagePNGWriter

@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The user-defaults store: one value per key, JSON records kept as their
+// JSON text. The default store lives at
+// $XDG_CONFIG_HOME/vellumark/vellumark.conf; tests pass their own file.
+class SettingsStore {
+public:
+    SettingsStore();                              // the user's store
+    explicit SettingsStore(const QString &path);  // a store in a given file
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    bool contains(const QString &key) const;
+    void remove(const QString &key);
+
+    std::optional<QByteArray> data(const QString &key) const;  // JSON text or raw bytes
+    void setData(const QString &key, const QByteArray &data);
+
+    bool boolValue(const QString &key, bool fallback = false) const;
+    void setBool(const QString &key, bool value);
+    std::optional<double> doubleValue(const QString &key) const;
+    void setDouble(const QString &key, double value);
+    std::optional<QString> string(const QString &key) const;
+    void setString(const QString &key, const QString &value);
+
+    // Writes pending changes to disk now.
+    void sync();
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

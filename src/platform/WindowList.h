@@ -1,0 +1,43 @@
+#pragma once
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The window manager's type of a window (_NET_WM_WINDOW_TYPE).
+enum class WindowType { normal, dialog, utility, toolbar, menu, splash, dock, desktop, notification, other };
+
+// One top-level client window as the window manager lists it.
+struct WindowInfo {
+    uint32_t id = 0;          // the client window
+    uint32_t frameId = 0;     // its top-level ancestor (the decoration frame, or itself)
+    QString title;            // _NET_WM_NAME, else WM_NAME
+    QString ownerName;        // the application: WM_CLASS class, else instance
+    QString instanceName;     // WM_CLASS instance
+    int64_t pid = 0;          // _NET_WM_PID, 0 when unknown
+    WindowType type = WindowType::normal;
+    QRect pixelFrame;         // outer frame in root pixels, decorations included
+    QRect clientPixelFrame;   // the client area in root pixels
+    QRectF frame;             // outer frame in global points (bottom-left origin)
+    bool minimized = false;   // hidden / iconic
+    bool maximizedHorizontally = false;
+    bool maximizedVertically = false;
+    bool fullscreen = false;
+    bool skipTaskbar = false;
+    bool sticky = false;
+    bool viewable = false;    // mapped and shown
+    int64_t desktop = 0;      // -1 (0xFFFFFFFF) for all desktops
+    int stackIndex = 0;       // 0 = bottom-most
+};
+
+class WindowLister {
+public:
+    virtual ~WindowLister() = default;
+    // The client windows, front-most first.
+    virtual std::vector<WindowInfo> windows() = 0;
+    // The active window (_NET_ACTIVE_WINDOW), 0 when none.
+    virtual uint32_t activeWindow() = 0;
+    // True when an EWMH window manager is running.
+    virtual bool windowManagerRunning() = 0;
+};

@@ -1,0 +1,178 @@
+#include "platform/x11/X11ScreenGrabber.h"
+
+#include "platform/x11/XConnection.h"
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Copies server rows into a premultiplied ARGB32 image; the server leaves the
+// top byte undefined on depth-24 drawables, so every pixel is made opaque.
+void copyOpaque(const uint8_t *src, int w, int h, int srcStride, QImage &into)
+{
+    if (into.width() != w || into.height() != h || into.format() != QImage::Format_ARGB32_Premultiplied)
+        into = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const auto *s = reinterpret_cast<const uint32_t *>(src + static_cast<size_t>(y) * srcStride);
+        auto *d = reinterpret_cast<uint32_t *>(into.scanLine(y));
+        for (int x = 0; x < w; ++x) d[x] = s[x] | 0xFF000000u;
+    }
+}
+
+bool serverFormatIsArgb32(xcb_connection_t *c, uint8_t depth)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    auto it = xcb_setup_pixmap_formats_iterator(setup);
+    for (; it.rem; xcb_format_next(&it))
+        if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
+    return false;
+}
+
+}  // namespace
+
+X11ScreenGrabber::X11ScreenGrabber() : m_conn(std::make_unique<XConnection>())
+{
+    if (!m_conn->ok()) return;
+    auto cookie = xcb_shm_query_version(*m_conn);
+    XReply<xcb_shm_query_version_reply_t> reply(xcb_shm_query_version_reply(*m_conn, cookie, nullptr));
+    m_shmAvailable = reply != nullptr;
+}
+
+X11ScreenGrabber::~X11ScreenGrabber() { releaseShm(); }
+
+void X11ScreenGrabber::releaseShm()
+{
+    if (m_seg && m_conn->ok()) xcb_shm_detach(*m_conn, m_seg);
+    if (m_conn->ok()) xcb_flush(*m_conn);
+    if (m_shmAddr) shmdt(m_shmAddr);
+    m_seg = 0;
+    m_shmAddr = nullptr;
+    m_shmSize = 0;
+    m_shmId = -1;
+}
+
+bool X11ScreenGrabber::ensureShm(size_t bytes)
+{
+    if (m_shmAddr && m_shmSize >= bytes) return true;
+    releaseShm();
+    m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_shmId < 0) return false;
+    m_shmAddr = shmat(m_shmId, nullptr, 0);
+    if (m_shmAddr == reinterpret_cast<void *>(-1)) {
+        m_shmAddr = nullptr;
+        shmctl(m_shmId, IPC_RMID, nullptr);
+        return false;
+    }
+    m_seg = xcb_generate_id(*m_conn);
+    auto cookie = xcb_shm_attach_checked(*m_conn, m_seg, static_cast<uint32_t>(m_shmId), 0);
+    XReply<xcb_generic_error_t> err(xcb_request_check(*m_conn, cookie));
+    // Marked for removal now: the segment disappears once both sides detach.
+    shmctl(m_shmId, IPC_RMID, nullptr);
+    if (err) {
+        m_seg = 0;
+        shmdt(m_shmAddr);
+        m_shmAddr = nullptr;
+        return false;
+    }
+    m_shmSize = bytes;
+    return true;
+}
+
+std::expected<void, GrabError> X11ScreenGrabber::grabDrawable(uint32_t drawable, const QRect &r, QImage &into)
+{
+    xcb_connection_t *c = *m_conn;
+    const size_t bytes = static_cast<size_t>(r.width()) * r.height() * 4;
+    if (m_shmAvailable && ensureShm(bytes)) {
+        auto cookie = xcb_shm_get_image(c, drawable, static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
+                                        static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height()),
+                                        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+        xcb_generic_error_t *e = nullptr;
+        XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &e));
+        XReply<xcb_generic_error_t> err(e);
+        if (!reply) return std::unexpected(GrabError::failed);
+        if (!serverFormatIsArgb32(c, reply->depth)) return std::unexpected(GrabError::failed);
+        copyOpaque(static_cast<const uint8_t *>(m_shmAddr), r.width(), r.height(), r.width() * 4, into);
+        return {};
+    }
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(r.x()),
+                                static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
+                                static_cast<uint16_t>(r.height()), ~0u);
+    xcb_generic_error_t *e = nullptr;
+    XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, &e));
+    XReply<xcb_generic_error_t> err(e);
+    if (!reply || !serverFormatIsArgb32(c, reply->depth)) return std::unexpected(GrabError::failed);
+    if (static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes) return std::unexpected(GrabError::failed);
+    copyOpaque(xcb_get_image_data(reply.get()), r.width(), r.height(), r.width() * 4, into);
+    return {};
+}
+
+std::expected<void, GrabError> X11ScreenGrabber::grabRootInto(const QRect &pixels, QImage &into)
+{
+    if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
+    const QRect rootRect(0, 0, m_conn->screen()->width_in_pixels, m_conn->screen()->height_in_pixels);
+    const QRect r = pixels.normalized().intersected(rootRect);
+    if (r.isEmpty()) return std::unexpected(GrabError::outsideScreen);
+    return grabDrawable(m_conn->root(), r, into);
+}
+
+std::expected<QImage, GrabError> X11ScreenGrabber::grabRoot(const QRect &pixels)
+{
+    QImage image;
+    auto ok = grabRootInto(pixels, image);
+    if (!ok) return std::unexpected(ok.error());
+    return image;
+}
+
+std::expected<QImage, GrabError> X11ScreenGrabber::grabWindow(uint32_t windowId)
+{
+    if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
+    xcb_connection_t *c = *m_conn;
+
+    // The picture is of the top-level frame, so decorations come along.
+    xcb_window_t frame = windowId;
+    for (;;) {
+        xcb_generic_error_t *e = nullptr;
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &e));
+        XReply<xcb_generic_error_t> err(e);
+        if (!tree) return std::unexpected(GrabError::windowNotFound);
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+        frame = tree->parent;
+    }
+    XReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
+    if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) return std::unexpected(GrabError::windowNotFound);
+
+    XReply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    if (!version) return std::unexpected(GrabError::failed);
+    if (!m_redirected) {
+        // Automatic redirection keeps an off-screen copy of every top-level
+        // window for as long as this connection lives; windows repaint into
+        // it once, so the first grab gives them a moment.
+        xcb_composite_redirect_subwindows(c, m_conn->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        m_redirected = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    auto nameCookie = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
+    XReply<xcb_generic_error_t> nameErr(xcb_request_check(c, nameCookie));
+    if (nameErr) return std::unexpected(GrabError::windowNotFound);
+    XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+    QImage image;
+    std::expected<void, GrabError> ok = std::unexpected(GrabError::failed);
+    if (geo && geo->width > 0 && geo->height > 0) ok = grabDrawable(pixmap, QRect(0, 0, geo->width, geo->height), image);
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+    if (!ok) return std::unexpected(ok.error());
+    return image;
+}

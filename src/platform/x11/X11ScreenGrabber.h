@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/ScreenGrabber.h"
+
+#include <memory>
+
+class XConnection;
+
+// Grabs through MIT-SHM (plain GetImage when the server has no SHM) on a
+// connection owned by this grabber; window pictures come from Composite.
+class X11ScreenGrabber : public ScreenGrabber {
+public:
+    X11ScreenGrabber();
+    ~X11ScreenGrabber() override;
+
+    std::expected<QImage, GrabError> grabRoot(const QRect &pixels) override;
+    std::expected<QImage, GrabError> grabWindow(uint32_t windowId) override;
+
+    // Grabs into `into` (resized when needed) to avoid an allocation per
+    // frame; used by the recorder's capture thread.
+    std::expected<void, GrabError> grabRootInto(const QRect &pixels, QImage &into);
+
+private:
+    std::expected<void, GrabError> grabDrawable(uint32_t drawable, const QRect &r, QImage &into);
+    bool ensureShm(size_t bytes);
+    void releaseShm();
+
+    std::unique_ptr<XConnection> m_conn;
+    bool m_shmAvailable = false;
+    bool m_redirected = false;
+    uint32_t m_seg = 0;
+    int m_shmId = -1;
+    void *m_shmAddr = nullptr;
+    size_t m_shmSize = 0;
+};

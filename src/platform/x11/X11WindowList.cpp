@@ -1,0 +1,197 @@
+#include "platform/x11/X11WindowList.h"
+
+#include "platform/Displays.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/XConnection.h"
+
+#include <QList>
+#include <algorithm>
+
+namespace {
+
+const std::vector<const char *> kAtoms = {
+    "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME", "UTF8_STRING",
+    "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_FRAME_EXTENTS",
+    "_GTK_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_STICKY", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "WM_STATE"};
+
+WindowType typeFromAtom(XConnection &c, xcb_atom_t a)
+{
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_NORMAL")) return WindowType::normal;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_DIALOG")) return WindowType::dialog;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_UTILITY")) return WindowType::utility;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_TOOLBAR")) return WindowType::toolbar;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_MENU")) return WindowType::menu;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_SPLASH")) return WindowType::splash;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_DOCK")) return WindowType::dock;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_DESKTOP")) return WindowType::desktop;
+    if (a == c.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION")) return WindowType::notification;
+    return WindowType::other;
+}
+
+xcb_get_property_cookie_t prop(XConnection &c, xcb_window_t w, const char *name, xcb_atom_t type)
+{
+    return xcb_get_property(c, 0, w, c.atom(name), type, 0, 4096);
+}
+
+QByteArray take(XConnection &c, xcb_get_property_cookie_t cookie)
+{
+    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->type == XCB_ATOM_NONE) return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(r.get())), xcb_get_property_value_length(r.get()));
+}
+
+std::vector<uint32_t> words(const QByteArray &raw)
+{
+    std::vector<uint32_t> out(static_cast<size_t>(raw.size()) / 4);
+    if (!out.empty()) memcpy(out.data(), raw.constData(), out.size() * 4);
+    return out;
+}
+
+// All requests for one window, sent together.
+struct Pending {
+    xcb_window_t w;
+    xcb_get_property_cookie_t netName, name, wmClass, pid, type, state, desktop, extents, gtkExtents;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_query_tree_cookie_t tree;
+};
+
+Pending request(XConnection &c, xcb_window_t w)
+{
+    Pending p;
+    p.w = w;
+    p.netName = prop(c, w, "_NET_WM_NAME", c.atom("UTF8_STRING"));
+    p.name = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    p.wmClass = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 4096);
+    p.pid = prop(c, w, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    p.type = prop(c, w, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+    p.state = prop(c, w, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    p.desktop = prop(c, w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    p.extents = prop(c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    p.gtkExtents = prop(c, w, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    p.geometry = xcb_get_geometry(c, w);
+    p.origin = xcb_translate_coordinates(c, w, c.root(), 0, 0);
+    p.tree = xcb_query_tree(c, w);
+    return p;
+}
+
+bool collect(XConnection &c, Pending &p, WindowInfo &info)
+{
+    info = WindowInfo{};
+    info.id = p.w;
+    const QByteArray netName = take(c, p.netName);
+    const QByteArray name = take(c, p.name);
+    info.title = QString::fromUtf8(netName.isEmpty() ? name : netName);
+    const QList<QByteArray> cls = take(c, p.wmClass).split('\0');
+    info.instanceName = cls.size() > 0 ? QString::fromLocal8Bit(cls[0]) : QString();
+    info.ownerName = cls.size() > 1 && !cls[1].isEmpty() ? QString::fromLocal8Bit(cls[1]) : info.instanceName;
+    if (auto v = words(take(c, p.pid)); !v.empty()) info.pid = v[0];
+    if (auto v = words(take(c, p.type)); !v.empty()) info.type = typeFromAtom(c, v[0]);
+    for (uint32_t a : words(take(c, p.state))) {
+        if (a == c.atom("_NET_WM_STATE_HIDDEN")) info.minimized = true;
+        else if (a == c.atom("_NET_WM_STATE_MAXIMIZED_VERT")) info.maximizedVertically = true;
+        else if (a == c.atom("_NET_WM_STATE_MAXIMIZED_HORZ")) info.maximizedHorizontally = true;
+        else if (a == c.atom("_NET_WM_STATE_FULLSCREEN")) info.fullscreen = true;
+        else if (a == c.atom("_NET_WM_STATE_SKIP_TASKBAR")) info.skipTaskbar = true;
+        else if (a == c.atom("_NET_WM_STATE_STICKY")) info.sticky = true;
+    }
+    if (auto v = words(take(c, p.desktop)); !v.empty()) info.desktop = v[0] == 0xFFFFFFFFu ? -1 : v[0];
+    auto extents = words(take(c, p.extents));
+    auto gtk = words(take(c, p.gtkExtents));
+
+    XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, p.geometry, nullptr));
+    XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, p.tree, nullptr));
+    if (!geo || !origin || !tree) return false;
+    info.clientPixelFrame = QRect(origin->dst_x, origin->dst_y, geo->width, geo->height);
+    QRect outer = info.clientPixelFrame;
+    if (gtk.size() == 4) {
+        // Client-side shadows are not part of what the user sees as the window.
+        outer.adjust(static_cast<int>(gtk[0]), static_cast<int>(gtk[2]), -static_cast<int>(gtk[1]), -static_cast<int>(gtk[3]));
+    }
+    if (extents.size() == 4)
+        outer.adjust(-static_cast<int>(extents[0]), -static_cast<int>(extents[2]), static_cast<int>(extents[1]), static_cast<int>(extents[3]));
+    info.pixelFrame = outer;
+
+    // The top-level ancestor carries the map state the user sees.
+    xcb_window_t frame = p.w;
+    xcb_window_t parent = tree->parent;
+    while (parent != XCB_WINDOW_NONE && parent != tree->root) {
+        frame = parent;
+        XReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!up) break;
+        parent = up->parent;
+    }
+    info.frameId = frame;
+    XReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
+    info.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    if (!info.viewable && !info.minimized) {
+        // An unmapped client with WM_STATE Iconic is minimised too.
+        auto wmState = words(take(c, xcb_get_property(c, 0, p.w, c.atom("WM_STATE"), c.atom("WM_STATE"), 0, 2)));
+        info.minimized = !wmState.empty() && wmState[0] == 3;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool X11WindowList::describe(XConnection &c, uint32_t window, WindowInfo &out)
+{
+    if (!c.ok()) return false;
+    c.preload(kAtoms);
+    Pending p = request(c, window);
+    if (!collect(c, p, out)) return false;
+    X11Displays displays;
+    auto all = displays.displays();
+    out.frame = CoordinateSpace::fromDisplays(all).toPoints(QRectF(out.pixelFrame));
+    return true;
+}
+
+std::vector<WindowInfo> X11WindowList::windows()
+{
+    auto &c = XConnection::forThisThread();
+    std::vector<WindowInfo> out;
+    if (!c.ok()) return out;
+    c.preload(kAtoms);
+    auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (stacking.empty()) stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+
+    std::vector<Pending> pending;
+    pending.reserve(stacking.size());
+    for (uint32_t w : stacking) pending.push_back(request(c, w));
+
+    X11Displays displays;
+    const auto space = CoordinateSpace::fromDisplays(displays.displays());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        WindowInfo info;
+        if (!collect(c, pending[i], info)) continue;  // destroyed meanwhile
+        info.stackIndex = static_cast<int>(i);
+        info.frame = space.toPoints(QRectF(info.pixelFrame));
+        out.push_back(std::move(info));
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+uint32_t X11WindowList::activeWindow()
+{
+    auto &c = XConnection::forThisThread();
+    auto v = x11::cardinals(c, c.root(), c.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v[0];
+}
+
+bool X11WindowList::windowManagerRunning()
+{
+    auto &c = XConnection::forThisThread();
+    auto check = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty() || check[0] == 0) return false;
+    // The check window must exist and point at itself, or the property is stale.
+    auto self = x11::cardinals(c, check[0], c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    return !self.empty() && self[0] == check[0];
+}
