@@ -1,0 +1,76 @@
+#include "capture/CaptureErrors.h"
+
+#include "common/QtPrinters.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPermission = QStringLiteral(
+    "Screen Recording is off for Vellumark. In system settings → Privacy & Security → Screen & System Audio "
+    "Recording, turn Vellumark on, then quit Vellumark (Ctrl+Q) and open it again.");
+
+TEST(CaptureErrorMessage, FixedTextsForEveryCase)
+{
+    struct Row { AnyCaptureError error; QString text; };
+    const std::vector<Row> rows = {
+        {StillCaptureError::permissionDenied, kPermission},
+        {RecordingError::permissionDenied, kPermission},
+        {StillCaptureError::captureFailed, "Capture failed. If Screen Recording is already on for Vellumark, quit Vellumark (Ctrl+Q), reopen it and try again."},
+        {StillCaptureError::noDisplay, "No display available to capture."},
+        {StillCaptureError::invalidSelection, "That selection is too small to capture. Drag a larger area."},
+        {StillCaptureError::saveFailed, "Couldn’t save the capture. Check that the save folder still exists and has free space."},
+        {RecordingError::notRecording, "No recording is running."},
+        {RecordingError::alreadyRecording, "A recording is already running. Stop it before starting another."},
+        {RecordingError::cancelled, "Recording cancelled."},
+        {RecordingError::interrupted, "Recording stopped because the system ended screen capture — the display may have gone to sleep."},
+        {StillCaptureError::windowNotFound, "That window closed before Vellumark could capture it. Pick another window and try again."},
+        {RecordingError::noDisplay, "No display available to record."},
+        {RecordingError::cameraUnavailable, "No camera available for Webcam PiP. Connect a camera or turn PiP off."},
+        {RecordingError::writerFailed, "Could not write the recording file. Try turning off Microphone / System audio and record again."},
+    };
+    for (const auto &r : rows) EXPECT_EQ(captureErrorMessage(r.error), r.text);
+}
+
+TEST(CaptureErrorMessage, SystemErrors)
+{
+    struct Row { SystemError error; QString text; const char *what; };
+    const std::vector<Row> rows = {
+        {{"Any", 1, "The user declined access", ""}, kPermission, "user declined, any domain"},
+        {{kStreamErrorDomain, -3801, "Stream stopped", ""}, kPermission, "declined code in the stream domain"},
+        {{kMediaErrorDomain, -11800, "Disk full", ""},
+         "Could not finish the recording file (Disk full). If Microphone or System audio is on, try again with one of them off — video-only should still work.",
+         "media domain"},
+        {{"Other", 5, "The Writer broke", ""},
+         "Could not finish the recording file (The Writer broke). If Microphone or System audio is on, try again with one of them off — video-only should still work.",
+         "writer in the description, any case"},
+        {{"com.apple.ScreenCaptureKit.SCStreamErrorDomain", -3805, "Stream failed", ""},
+         "Screen capture failed (com.apple.ScreenCaptureKit.SCStreamErrorDomain -3805): Stream failed",
+         "stream error keeps the minus sign"},
+        {{"Other", -3801, "Something odd", ""}, "Something odd", "declined code elsewhere is not permission by itself"},
+        {{"Other", 1, "", "Other(code: 1)"}, "Other(code: 1)", "empty description: the printed error"},
+    };
+    for (const auto &r : rows) EXPECT_EQ(captureErrorMessage(r.error), r.text) << r.what;
+}
+
+TEST(PermissionClassifier, TextRules)
+{
+    struct Row { const char *localized; const char *description; bool want; };
+    const Row rows[] = {
+        {"declined TCC", "", true},
+        {"", "User Declined the request", true},
+        {"Not authorized to capture", "", true},
+        {"get_task_allow missing; not authorized for capture", "", false},
+        {"get_task_allow", "user declined", true},
+        {"not authorized", "to capture screen", true},
+        {"permission missing", "for screen", true},
+        {"permission denied", "", true},
+        {"tcc permission", "", true},
+        {"permission of the file", "", false},
+        {"nothing here", "", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(isScreenCapturePermissionError(SystemError{"X", 1, r.localized, r.description}), r.want)
+            << r.localized << " / " << r.description;
+}
+
+}  // namespace

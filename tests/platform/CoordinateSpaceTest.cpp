@@ -1,0 +1,66 @@
+#include "platform/Displays.h"
+#include "platform/SettingsStore.h"
+
+#include <QTemporaryDir>
+#include "common/QtPrinters.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<DisplayInfo> twoMonitors()
+{
+    DisplayInfo left{1, "L", QRect(0, 0, 1920, 1080), {}, 1.0, true};
+    DisplayInfo right{2, "R", QRect(1920, 0, 1280, 1024), {}, 1.0, false};
+    std::vector<DisplayInfo> all{left, right};
+    assignPointFrames(all);
+    return all;
+}
+
+TEST(CoordinateSpace, PrimaryBottomLeftIsTheOrigin)
+{
+    const auto all = twoMonitors();
+    EXPECT_EQ(all[0].frame, QRectF(0, 0, 1920, 1080));
+    // The right monitor is shorter and top-aligned in X11: its bottom lies 56 points above the origin.
+    EXPECT_EQ(all[1].frame, QRectF(1920, 56, 1280, 1024));
+
+    const auto space = CoordinateSpace::fromDisplays(all);
+    const QRectF px(100, 200, 300, 400);
+    EXPECT_EQ(space.toPoints(px), QRectF(100, 480, 300, 400));
+    EXPECT_EQ(space.toPixels(space.toPoints(px)), px);
+    EXPECT_EQ(space.pointToPoints(QPointF(0, 1080)), QPointF(0, 0));
+    EXPECT_EQ(space.pointToPixels(QPointF(10, 10)), QPointF(10, 1070));
+}
+
+TEST(CoordinateSpace, ScaleAndPrimaryElsewhere)
+{
+    DisplayInfo top{1, "T", QRect(0, 0, 800, 600), {}, 2.0, false};
+    DisplayInfo primary{2, "P", QRect(0, 600, 1600, 1200), {}, 2.0, true};
+    std::vector<DisplayInfo> all{top, primary};
+    assignPointFrames(all);
+    EXPECT_EQ(all[1].frame, QRectF(0, 0, 800, 600));
+    EXPECT_EQ(all[0].frame, QRectF(0, 600, 400, 300));
+}
+
+TEST(SettingsStore, ValuesSurviveReopening)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("v.conf");
+    {
+        SettingsStore s(path);
+        s.setData("vellumark.hotkeys.v1", R"({"a":[1,2],"b":"x/y"})");
+        s.setBool("screenCapture.systemPromptShown", true);
+        s.setDouble("d", 2.5);
+        s.setString("general.preferences", "t");
+        s.sync();
+    }
+    SettingsStore s(path);
+    EXPECT_EQ(s.data("vellumark.hotkeys.v1"), QByteArray(R"({"a":[1,2],"b":"x/y"})"));
+    EXPECT_TRUE(s.boolValue("screenCapture.systemPromptShown"));
+    EXPECT_EQ(s.doubleValue("d"), 2.5);
+    EXPECT_EQ(s.string("general.preferences"), QString("t"));
+    EXPECT_FALSE(s.data("missing").has_value());
+    s.remove("d");
+    EXPECT_FALSE(s.contains("d"));
+}
+
+}  // namespace
