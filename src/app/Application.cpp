@@ -48,12 +48,13 @@ int runVellumark(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("vellumark"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Handlers first: a signal that arrives while starting up still quits cleanly.
+    installQuitSignals(app);
     SingleInstance instance;
     switch (instance.claim(app.arguments().mid(1))) {
     case SingleInstance::Role::forwarded: return 0;
     case SingleInstance::Role::failed: qCCritical(lcApp, "Could not claim the single-instance socket"); return 1;
     case SingleInstance::Role::primary: break;
     }
-    installQuitSignals(app);
     return app.exec();
 }
