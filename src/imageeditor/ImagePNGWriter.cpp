@@ -11,6 +11,9 @@ namespace {
 bool encode(const QImage &image, QIODevice &device)
 {
     QImageWriter writer(&device, "png");
+    // zlib level 3: screen content compresses nearly as well as at the
+    // default level in a fraction of the time.
+    writer.setQuality(70);
     return writer.write(image);
 }
 }  // namespace

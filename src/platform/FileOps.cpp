@@ -108,16 +108,28 @@ std::expected<QString, FileError> writeNewFile(const QString &desiredPath, const
     }
     if (target.isEmpty()) return std::unexpected(FileError::exists);
 
-    QSaveFile file(target);
-    bool ok = file.open(QIODevice::WriteOnly) && write(file);
-    FileError error = FileError::failed;
-    if (ok) {
-        ok = file.commit();
-    } else {
-        error = file.error() == QFileDevice::ResourceError ? FileError::noSpace : FileError::failed;
-        file.cancelWriting();
+    // The content goes to a hidden temporary file beside the reserved name and
+    // is renamed over it, so the name never shows a half-written file. A new
+    // file replaces nothing, so it is not synced to disk: that keeps a
+    // screenshot as quick to save as any other program's.
+    const QFileInfo info(target);
+    QByteArray tmpl = QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX")));
+    const int tfd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (tfd < 0) {
+        const FileError err = fromErrno(errno);
+        QFile::remove(target);
+        return std::unexpected(err);
     }
+    // Same permissions as any new file of the user's (the reserved name got them).
+    struct stat reserved {};
+    if (::stat(QFile::encodeName(target).constData(), &reserved) == 0) ::fchmod(tfd, reserved.st_mode & 0777);
+    QFile file;
+    bool ok = file.open(tfd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) && write(file) && file.flush();
+    const FileError error = file.error() == QFileDevice::ResourceError ? FileError::noSpace : FileError::failed;
+    file.close();
+    ok = ok && ::rename(tmpl.constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
+        ::unlink(tmpl.constData());
         QFile::remove(target);
         return std::unexpected(error);
     }
