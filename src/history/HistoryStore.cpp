@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace {
@@ -101,10 +101,14 @@ std::optional<HistoryStore> HistoryStore::decode(const QByteArray &json)
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject top = doc.object();
     const QJsonValue items = top.value(QLatin1String("items"));
-    const auto days = jsontext::wholeNumber(top.value(QLatin1String("retentionDays")), LLONG_MIN, LLONG_MAX);
-    if (!items.isArray() || !days) return std::nullopt;
+    // Any whole number is taken, brought into 0…365 so that no later
+    // computation with it can overflow.
+    const QJsonValue daysValue = top.value(QLatin1String("retentionDays"));
+    const double days = daysValue.toDouble();
+    if (!items.isArray() || !daysValue.isDouble() || !std::isfinite(days) || std::trunc(days) != days)
+        return std::nullopt;
     HistoryStore store;
-    store.retentionDays = static_cast<int>(std::clamp<long long>(*days, 0, kMaximumRetentionDays));
+    store.retentionDays = static_cast<int>(std::clamp(days, 0.0, double(kMaximumRetentionDays)));
     const QJsonArray array = items.toArray();
     store.items.reserve(array.size());
     for (const QJsonValue &v : array) {
