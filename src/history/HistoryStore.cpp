@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -20,14 +21,19 @@ namespace {
 
 // Whether the file is certainly gone: "no such file" for the file and a
 // folder where its folder should be. Every other answer (it exists, access
-// denied, I/O error, a loop) says it may still be there.
-bool isCertainlyMissing(const QString &path)
+// denied, I/O error, a loop) says it may still be there. `folders` keeps the
+// answer for each folder during one check of the history.
+bool isCertainlyMissing(const QString &path, QHash<QString, bool> &folders)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;
     if (errno != ENOENT) return false;
     const QString folder = QFileInfo(path).absolutePath();
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto known = folders.constFind(folder);
+    if (known != folders.constEnd()) return *known;
+    const bool isFolder = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    folders.insert(folder, isFolder);
+    return isFolder;
 }
 
 }  // namespace
@@ -58,8 +64,9 @@ QList<HistoryItem> HistoryStore::removeMissingFiles()
 {
     QList<HistoryItem> removed;
     QList<HistoryItem> kept;
+    QHash<QString, bool> folders;
     for (const HistoryItem &item : std::as_const(items))
-        (item.fileURL && isCertainlyMissing(*item.fileURL) ? removed : kept).append(item);
+        (item.fileURL && isCertainlyMissing(*item.fileURL, folders) ? removed : kept).append(item);
     items = std::move(kept);
     return removed;
 }
