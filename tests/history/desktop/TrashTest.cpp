@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace historytest;
 namespace hk = CaptureHousekeeping;
 
@@ -106,6 +108,18 @@ TEST_F(DesktopTrash, MarkedOrphanIsRemovedUnmarkedNever)
     EXPECT_EQ(out.bytes, 2);
     EXPECT_FALSE(exists(marked));
     EXPECT_TRUE(exists(unmarked));
+}
+
+TEST_F(DesktopTrash, ALinkGoesToTheTrashNotWhatItPointsTo)
+{
+    const QString target = QDir::homePath() + "/precious.txt";
+    ASSERT_TRUE(writeFile(target, "keep"));
+    const QString link = pictures + "/Shot-link.png";
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_EQ(hk::trashFiles({link}).moved, 1);
+    EXPECT_FALSE(exists(link));
+    EXPECT_TRUE(exists(target));
+    EXPECT_TRUE(QFileInfo(trashFolder() + "/files/Shot-link.png").isSymLink());
 }
 
 TEST_F(DesktopTrash, AbsentFilesAreSkipped)
