@@ -50,6 +50,8 @@ LaidOut layOut(const QString &text, const TextAttributes &attributes)
     double y = 0;
     double width = 0;
     for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
+        // No wrapping: each line runs to its line break, however long.
+        line.setLineWidth(1e9);
         line.setPosition(QPointF(0, y));
         y += line.height();
         width = std::max(width, line.naturalTextWidth());
