@@ -267,7 +267,11 @@ std::expected<QImage, RenderError> render(const QImage &image, const AnnotationD
     const QRectF crop = integral(requested);
     const QRectF clamped = clampRect(crop, QRectF(0, 0, bitmap.width(), bitmap.height()));
     if (clamped.width() < 1 || clamped.height() < 1) return std::unexpected(RenderError::imageFailed);
-    const QImage visible = bitmap.copy(toPixelRect(clamped));
+    // The visible image is a read-only view into the bitmap: it is only read
+    // while this function runs, so a 4K crop costs no copy.
+    const QRect cut = toPixelRect(clamped);
+    const QImage visible(bitmap.constScanLine(cut.y()) + size_t(cut.x()) * 4, cut.width(), cut.height(),
+                         bitmap.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
     if (visible.isNull()) return std::unexpected(RenderError::imageFailed);
 
     const double m = background.isNone() ? 0 : kMargin;
