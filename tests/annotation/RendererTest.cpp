@@ -207,6 +207,17 @@ TEST(Renderer, TextIsOpaqueAndTurnsAboutItsCentre)
         inkBox(marked.copy(0, markedInk.center().y(), 300, 300 - markedInk.center().y()), blue);
     EXPECT_GT(topHalf.width(), bottomHalf.width()) << "the start of the text turns to the top";
 
+    // An underline runs under the whole text, also between the letters.
+    TextStyle underlined = style;
+    underlined.underline = true;
+    const QString spaced = QStringLiteral("i      i");
+    const QImage plainLine = renderOk(white, {el(E::Text{{50, 150}, spaced, style}, kBlue)});
+    const QImage underLine = renderOk(white, {el(E::Text{{50, 150}, spaced, underlined}, kBlue)});
+    const QRect plainInk = inkBox(plainLine, blue), underInk = inkBox(underLine, blue);
+    EXPECT_GT(underInk.bottom(), plainInk.bottom());
+    EXPECT_TRUE(blue(at(underLine, plainInk.center().x(), underInk.bottom())));
+    EXPECT_FALSE(blue(at(plainLine, plainInk.center().x(), underInk.bottom())));
+
     // Empty text draws nothing.
     EXPECT_EQ(renderOk(white, {el(E::Text{{50, 50}, QString(), style}, kBlue)}), renderOk(white, {}));
 }
