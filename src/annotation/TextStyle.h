@@ -44,15 +44,14 @@ struct TextStyle {
 };
 
 // The one text layout that measuring (hit testing, the canvas) and drawing
-// (the renderer) share, so a box always fits the glyphs drawn in it. Font
-// sizes are set in points and laid out on a 72 dpi device, so one point is
-// one image pixel; paint devices drawn on must use 72 dpi as well
-// (see prepareTextDevice).
+// (the renderer, the canvas) share, so a box always fits the glyphs drawn in
+// it. Font sizes are set in points and laid out on a 72 dpi device, so one
+// point is one image pixel whatever the resolution of the device drawn on.
 namespace AnnotationText {
 QSizeF size(const QString &text, const TextAttributes &attributes);
 // Draws the text with the top-left corner of its box at `topLeft`.
 void draw(QPainter &painter, const QPointF &topLeft, const QString &text, const TextAttributes &attributes);
-// Gives an image 72 dots per inch, so point sizes are pixel sizes on it.
+// Marks an image as 72 dots per inch: one point per pixel.
 void prepareTextDevice(QImage &image);
 // The system font in the given pixel size and weight.
 QFont systemFont(double pixelSize, bool bold);
