@@ -45,8 +45,9 @@ void BM_RenderRedactionPatches(benchmark::State &state)
         if (i % 2 == 0) doc.elements.append(element(E::Blur{{Shape::rectangle, rect, {}}, true}));
         else doc.elements.append(element(E::Pixelate{{Shape::rectangle, rect, {}}, 12}));
     }
+    const QImage &image = image4K();  // made before timing starts
     for (auto _ : state) {
-        auto out = AnnotationRenderer::render(image4K(), doc, BackgroundStyle::none());
+        auto out = AnnotationRenderer::render(image, doc, BackgroundStyle::none());
         benchmark::DoNotOptimize(out);
     }
 }
@@ -65,8 +66,9 @@ void BM_RenderRedactionShapes(benchmark::State &state)
         else doc.elements.append(element(E::Pixelate{region, 12}));
     }
     const BackgroundStyle background = BackgroundStyle::gradient(AnnotationColor::accentBlue, AnnotationColor::white);
+    const QImage &image = image4K();  // made before timing starts
     for (auto _ : state) {
-        auto out = AnnotationRenderer::render(image4K(), doc, background);
+        auto out = AnnotationRenderer::render(image, doc, background);
         benchmark::DoNotOptimize(out);
     }
 }
@@ -102,8 +104,9 @@ void BM_RenderMixedElements(benchmark::State &state)
         case 10: doc.elements.append(element(E::Pixelate{{Shape::rectangle, rect, {}}, 8})); break;
         }
     }
+    const QImage &image = image4K();  // made before timing starts
     for (auto _ : state) {
-        auto out = AnnotationRenderer::render(image4K(), doc, BackgroundStyle::solid(AnnotationColor::white));
+        auto out = AnnotationRenderer::render(image, doc, BackgroundStyle::solid(AnnotationColor::white));
         benchmark::DoNotOptimize(out);
     }
 }
