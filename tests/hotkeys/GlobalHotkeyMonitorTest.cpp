@@ -274,7 +274,13 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     ASSERT_EQ(kb.keyCode("z"), usZ);
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
 
+    // The same map announced again (as when another keyboard starts typing)
+    // changes no key: no pass, so no press in flight is dropped.
     const size_t passes = reports.size();
+    ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
+    QTest::qWait(300);
+    EXPECT_EQ(reports.size(), passes);
+
     ASSERT_TRUE(runCommand("setxkbmap", {"de"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 5000));
     QTest::qWait(300);  // let a burst of notifications settle
