@@ -309,3 +309,27 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     QTest::qWait(500);
     EXPECT_EQ(reports.size(), stopped);
 }
+
+TEST_F(HotkeyDesktop, AGroupSwitchRegistersCharacterKeysAgain)
+{
+    HotkeyRegistry r;
+    r.upsert(HotkeyBinding{"custom-z", A::openHistory, "z", ctrlAlt});
+    monitor->registry = r;
+    ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
+    monitor->start();
+    const xcb_keycode_t usZ = 52, deZ = 29;
+    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+
+    const size_t passes = reports.size();
+    kb.lockGroup(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 5000));
+    EXPECT_EQ(clickAndWait(deZ, ctrlAlt), A::openHistory);
+    expectNothingFrom(usZ, ctrlAlt);
+
+    const size_t passesDe = reports.size();
+    kb.lockGroup(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 5000));
+    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+    monitor->stop();
+    ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
+}
