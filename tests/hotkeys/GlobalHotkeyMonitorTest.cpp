@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Failure messages name actions by their raw value.
+inline void PrintTo(HotkeyAction a, std::ostream *os) { *os << hotkeyaction::rawValue(a).toStdString(); }
 
 namespace {
 
@@ -230,6 +234,16 @@ TEST_F(HotkeyDesktop, CentreIdentifiersAndCombinationsHeldInProcess)
     EXPECT_EQ(second.unavailableBindingIDs(), QSet<QString>{"slot-1"});
     ASSERT_EQ(second.registeredIDs().size(), 1);
     EXPECT_GT(second.registeredIDs().first(), monitor->registeredIDs().last());
+
+    // A monitor that goes away takes its grabs with it.
+    {
+        GlobalHotkeyMonitor third(*center);
+        third.registry.bindings = {HotkeyBinding{"slot-3", A::openWindowPeek, "l", ctrlAlt}};
+        third.start();
+        EXPECT_EQ(third.registeredIDs().size(), 1);
+    }
+    OtherClient after;
+    EXPECT_TRUE(after.grab(kb.keyCode("l"), mask));
 
     // A press whose registration is gone by the time it's read does nothing.
     kb.click(f, ctrlAlt);
