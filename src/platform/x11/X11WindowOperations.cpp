@@ -186,55 +186,75 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     const QRect want(static_cast<int>(std::lround(px.x())), static_cast<int>(std::lround(px.y())),
                      static_cast<int>(std::lround(px.width())), static_cast<int>(std::lround(px.height())));
 
-    const FrameRequest request = requestFrame(c, window);
-    auto stateCookie = xcb_get_property(c, 0, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32);
-    auto current = takeFrame(c, request);
-    XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    auto current = takeFrame(c, requestFrame(c, window));
     if (!current) return false;
+
+    // The request names the outer frame's top-left (north-west gravity) and
+    // the client's size, which includes client-side shadows.
+    auto send = [&](const PixelFrame &basis) {
+        const Extents &fe = basis.frame, &sh = basis.shadow;
+        const int clientWidth = want.width() - fe.left - fe.right + sh.left + sh.right;
+        const int clientHeight = want.height() - fe.top - fe.bottom + sh.top + sh.bottom;
+        if (clientWidth < 1 || clientHeight < 1) return false;
+        const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
+        sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
+                        {flags, static_cast<uint32_t>(want.x() - sh.left), static_cast<uint32_t>(want.y() - sh.top),
+                         static_cast<uint32_t>(clientWidth), static_cast<uint32_t>(clientHeight)});
+        xcb_flush(c);
+        return true;
+    };
+    const Extents &fe0 = current->frame;
+    if (want.width() - fe0.left - fe0.right + current->shadow.left + current->shadow.right < 1 ||
+        want.height() - fe0.top - fe0.bottom + current->shadow.top + current->shadow.bottom < 1)
+        return false;
 
     // Watch the window so the confirmation wakes on its configure events.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
 
+    // A maximised window ignores moves: leave that state first. Asking
+    // always (it is harmless otherwise) avoids racing a maximise in progress.
     const xcb_atom_t maxV = c.atom("_NET_WM_STATE_MAXIMIZED_VERT"), maxH = c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    bool maximized = false;
-    if (state && state->type == XCB_ATOM_ATOM) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(state.get()));
-        const int n = xcb_get_property_value_length(state.get()) / 4;
-        for (int i = 0; i < n; ++i) maximized = maximized || atoms[i] == maxV || atoms[i] == maxH;
-    }
-    if (maximized) {
-        // A maximised window ignores moves: leave that state first.
-        sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
-    }
-
-    // The request names the outer frame's top-left (north-west gravity) and
-    // the client's size, which includes client-side shadows.
-    const Extents &fe = current->frame, &sh = current->shadow;
-    const int clientWidth = want.width() - fe.left - fe.right + sh.left + sh.right;
-    const int clientHeight = want.height() - fe.top - fe.bottom + sh.top + sh.bottom;
-    if (clientWidth < 1 || clientHeight < 1) {
-        const uint32_t none = 0;
-        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
-        return false;
-    }
-    const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
-    sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
-                    {flags, static_cast<uint32_t>(want.x() - sh.left), static_cast<uint32_t>(want.y() - sh.top),
-                     static_cast<uint32_t>(clientWidth), static_cast<uint32_t>(clientHeight)});
-    xcb_flush(c);
+    sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
+    send(*current);
+    Extents usedFrame = current->frame, usedShadow = current->shadow;
+    int resends = 0;
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    Clock::time_point lastConfigure{};
+    bool answered = false;
     bool confirmed = false;
     for (;;) {
-        drainEvents(c);
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                lastConfigure = Clock::now();
+                answered = true;
+            }
+            std::free(e);
+        }
         auto now = takeFrame(c, requestFrame(c, window));
         if (!now) break;  // the window is gone
         if (within1(now->visible, want)) {
             confirmed = true;
             break;
         }
+        // Decorations can change with the state (a maximised window may have
+        // no side borders): ask again with the client size they now imply.
+        const auto same = [](const Extents &a, const Extents &b) {
+            return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+        };
+        if ((!same(now->frame, usedFrame) || !same(now->shadow, usedShadow)) && resends < 2) {
+            ++resends;
+            usedFrame = now->frame;
+            usedShadow = now->shadow;
+            if (!send(*now)) break;
+            answered = false;
+            continue;
+        }
+        // The window manager answered and then went quiet with the window
+        // somewhere else: it placed it where its own rules allow.
+        if (answered && Clock::now() - lastConfigure > std::chrono::milliseconds(kSettleMs)) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
