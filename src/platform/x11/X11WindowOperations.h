@@ -23,5 +23,5 @@ public:
     static constexpr int kTimeoutMs = 1000;
     // How long the window manager may stay quiet after answering a move
     // before the window's place counts as final.
-    static constexpr int kSettleMs = 100;
+    static constexpr int kSettleMs = 250;
 };

@@ -76,11 +76,11 @@ TEST_F(SnapDesktop, LeftRightThenRestoreReturnsTheFrontWindowToItsPlace)
     ASSERT_TRUE(desk::activate(client.window()));
     const QRectF original = frame(client.window());
     // No window is handed in: the frontmost application's focused window is the target.
-    ASSERT_TRUE(service->perform(A::leftHalf));
+    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(0, 0, 960, 1080))) << show(client.window());
-    ASSERT_TRUE(service->perform(A::rightHalf));
+    ASSERT_TRUE(service->perform(A::rightHalf)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(960, 0, 960, 1080))) << show(client.window());
-    ASSERT_TRUE(service->perform(A::restore));
+    ASSERT_TRUE(service->perform(A::restore)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Restore");
     EXPECT_TRUE(at(client.window(), original)) << show(client.window());
     EXPECT_FALSE(service->perform(A::restore));
@@ -113,7 +113,7 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
             EXPECT_LE(area.right() - parked.x(), parked.width() / 2) << show(w);
         }
         // Stashing a stashed window keeps the place it came from.
-        ASSERT_TRUE(service->perform(A::stash, target));
+        ASSERT_TRUE(service->perform(A::stash, target)) << service->lastErrorText().toStdString();
         ASSERT_TRUE(service->perform(A::unstash, target)) << service->lastErrorText().toStdString();
         EXPECT_EQ(service->lastActionTitle(), "Bring Back");
         EXPECT_TRUE(at(w, original)) << show(w);
@@ -140,12 +140,12 @@ TEST_F(SnapDesktop, CyclesStepThroughTheirSizes)
     step(A::cycleRight, A::rightHalf);
     step(A::cycleLeft, A::leftHalf);
     step(A::cycleLeft, A::leftTwoThirds);
-    ASSERT_TRUE(service->perform(A::topHalf, t));
+    ASSERT_TRUE(service->perform(A::topHalf, t)) << service->lastErrorText().toStdString();
     step(A::cycleLeft, A::leftHalf);
     step(A::cycleMaximize, A::maximize);
     step(A::cycleMaximize, A::almostMaximize);
     const QRectF beforeCentre = frame(t.window);
-    ASSERT_TRUE(service->perform(A::cycleMaximize, t));
+    ASSERT_TRUE(service->perform(A::cycleMaximize, t)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Center");
     EXPECT_TRUE(at(t.window, *targetFrame(A::center, kLeftArea, beforeCentre, 0)));
 }
@@ -156,13 +156,13 @@ TEST_F(SnapDesktop, DisplayMovesWrapAroundTheMonitors)
     ASSERT_TRUE(client.ok());
     const TargetWindow t{client.window(), client.pid()};
     const QRectF start = frame(t.window);
-    ASSERT_TRUE(service->perform(A::nextDisplay, t));
+    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Next Display");
     const QRectF onRight = fitFrameInside(frameMovedToDisplay(start, kLeftArea, kRightArea), kRightArea);
     EXPECT_TRUE(at(t.window, onRight)) << show(t.window);
-    ASSERT_TRUE(service->perform(A::nextDisplay, t));  // from the last display to the first
+    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();  // from the last display to the first
     EXPECT_TRUE(at(t.window, fitFrameInside(frameMovedToDisplay(onRight, kRightArea, kLeftArea), kLeftArea)));
-    ASSERT_TRUE(service->perform(A::previousDisplay, t));  // from the first to the last
+    ASSERT_TRUE(service->perform(A::previousDisplay, t)) << service->lastErrorText().toStdString();  // from the first to the last
     EXPECT_LT(std::abs(frame(t.window).x() - onRight.x()), 2);
 }
 
@@ -173,12 +173,12 @@ TEST_F(SnapDesktop, TileAndCascadeArrangeEveryWindowOfTheApp)
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(desk::activate(client.window(2)));
     service->updateGap(8);
-    ASSERT_TRUE(service->perform(A::tileApp));
+    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Tile App Windows");
     const auto cells = gridFrames(3, kLeftArea, 8);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), cells[i])) << i << " " << show(client.window(i));
 
-    ASSERT_TRUE(service->perform(A::cascadeApp));
+    ASSERT_TRUE(service->perform(A::cascadeApp)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Cascade App Windows");
     // Every window takes the first one's size (capped at 70 % of the area),
     // 28 points further right and down each.
@@ -198,14 +198,14 @@ TEST_F(SnapDesktop, SavedLayoutRestoresEveryWindowEvenWithSharedTitles)
     ASSERT_TRUE(desk::activate(client.window(0)));
     std::vector<QRectF> saved;
     for (uint32_t w : client.windows()) saved.push_back(frame(w));
-    ASSERT_TRUE(service->perform(A::saveLayout));
+    ASSERT_TRUE(service->perform(A::saveLayout)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Save Layout");
     ASSERT_EQ(service->preferences().savedLayout.size(), 3u);
     EXPECT_EQ(service->preferences().savedLayout[0].bundleID, "Layouts");
     EXPECT_EQ(service->preferences().savedLayout[2].title, "Other");
 
-    ASSERT_TRUE(service->perform(A::tileApp));
-    ASSERT_TRUE(service->perform(A::restoreLayout));
+    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(service->perform(A::restoreLayout)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Restore Layout");
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), saved[i])) << i << " " << show(client.window(i));
 
@@ -267,10 +267,10 @@ TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
     WindowSnapPreferences prefs = service->preferences();
     prefs.appRules = {WindowAppRule{"Ruled", A::maximize, std::nullopt}};
     service->setPreferences(prefs);
-    ASSERT_TRUE(service->perform(A::leftHalf));
+    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Maximize");
     EXPECT_TRUE(at(client.window(), kLeftArea));
-    ASSERT_TRUE(service->perform(A::leftTwoThirds));
+    ASSERT_TRUE(service->perform(A::leftTwoThirds)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Left Two-Thirds");
     prefs.appRules = {WindowAppRule{"Ruled", A::tileApp, std::nullopt}};
     service->setPreferences(prefs);
@@ -283,7 +283,7 @@ TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
     service->updateGap(10);
     ops->setFrame(client.window(), QRectF(660, 340, 600, 400));
     service->setPinFrame(QRectF(1000, 300, 400, 400));
-    ASSERT_TRUE(service->perform(A::center));
+    ASSERT_TRUE(service->perform(A::center)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(390, 340, 600, 400))) << show(client.window());
     service->setPinFrame(std::nullopt);
 
@@ -301,7 +301,7 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         TestClient panel({"--class", "Panel", "--dock", "1920", "0", "1280", "40", "0", "0", "40", "0", "0", "0", "0",
                           "0", "1920", "3199", "0", "0"});
         ASSERT_TRUE(panel.ok());
-        ASSERT_TRUE(service->perform(A::maximize, t));
+        ASSERT_TRUE(service->perform(A::maximize, t)) << service->lastErrorText().toStdString();
         EXPECT_TRUE(at(t.window, QRectF(1920, 56, 1280, 984))) << show(t.window);
     }
     ops->setFrame(t.window, QRectF(2300, 300, 500, 400));
@@ -324,8 +324,8 @@ TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
     const int64_t pid = client->pid();
     ASSERT_TRUE(desk::activate(client->window()));
     ASSERT_TRUE(desk::waitUntil([&] { return service->lastExternalPID() == pid; }));
-    ASSERT_TRUE(service->perform(A::stash));
-    ASSERT_TRUE(service->perform(A::cycleLeft));
+    ASSERT_TRUE(service->perform(A::stash)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(service->perform(A::cycleLeft)) << service->lastErrorText().toStdString();
     auto has = [&](const auto &map) {
         return std::any_of(map.begin(), map.end(), [&](const auto &e) { return e.first.pid == pid; });
     };
