@@ -80,6 +80,16 @@ void OverlayButton::paintSymbol(QPainter &p, const QRectF &b, Symbol s, const QC
         p.drawLine(QPointF(x + w * 0.25, y + h * 0.25), QPointF(x + w * 0.75, y + h * 0.75));
         p.drawLine(QPointF(x + w * 0.75, y + h * 0.25), QPointF(x + w * 0.25, y + h * 0.75));
         break;
+    case Symbol::photo:
+        p.drawRoundedRect(QRectF(x + w * 0.08, y + h * 0.18, w * 0.84, h * 0.64), 2, 2);
+        p.drawPolyline(QPolygonF{{x + w * 0.12, y + h * 0.75}, {x + w * 0.4, y + h * 0.45}, {x + w * 0.6, y + h * 0.62},
+                                 {x + w * 0.72, y + h * 0.52}, {x + w * 0.88, y + h * 0.7}});
+        p.drawEllipse(QPointF(x + w * 0.7, y + h * 0.34), w * 0.06, h * 0.06);
+        break;
+    case Symbol::video:
+        p.drawRoundedRect(QRectF(x + w * 0.06, y + h * 0.25, w * 0.6, h * 0.5), 2, 2);
+        p.drawPolygon(QPolygonF{{x + w * 0.7, y + h * 0.5}, {x + w * 0.94, y + h * 0.3}, {x + w * 0.94, y + h * 0.7}});
+        break;
     case Symbol::warning:
         p.drawPolygon(QPolygonF{{x + w * 0.5, y + h * 0.1}, {x + w * 0.92, y + h * 0.88}, {x + w * 0.08, y + h * 0.88}});
         p.drawLine(QPointF(x + w * 0.5, y + h * 0.38), QPointF(x + w * 0.5, y + h * 0.6));

@@ -8,7 +8,7 @@ class OverlayButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Style { primary, ghost };
-    enum class Symbol { none, copy, checkmark, pencil, pin, printer, folder, trash, xmark, warning };
+    enum class Symbol { none, copy, checkmark, pencil, pin, printer, folder, trash, xmark, warning, photo, video };
 
     OverlayButton(Style style, Symbol symbol, const QString &text, QWidget *parent = nullptr);
     void setSymbol(Symbol s) { m_symbol = s; updateGeometry(); update(); }
