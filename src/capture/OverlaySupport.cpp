@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 #include <memory>
 
 namespace overlay {
@@ -22,7 +23,55 @@ std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &display
     static X11ScreenGrabber *grabber = new X11ScreenGrabber;  // GUI thread only; kept for its shm segment
     auto root = grabber->grabRoot(all);
     if (!root) return out;
-    for (const auto &d : displays) out[d.id] = root->copy(d.pixelFrame.translated(-all.topLeft()));
+    // Each monitor's picture shares the root grab's memory instead of copying it.
+    auto *shared = new QImage(std::move(*root));
+    int users = 0;
+    for (const auto &d : displays) {
+        const QRect r = d.pixelFrame.translated(-all.topLeft()).intersected(shared->rect());
+        if (r.isEmpty()) continue;
+        ++users;
+    }
+    auto *counter = new std::pair<QImage *, int>(shared, users);
+    auto releaseOne = [](void *info) {
+        auto *c = static_cast<std::pair<QImage *, int> *>(info);
+        if (--c->second == 0) {
+            delete c->first;
+            delete c;
+        }
+    };
+    for (const auto &d : displays) {
+        const QRect r = d.pixelFrame.translated(-all.topLeft()).intersected(shared->rect());
+        if (r.isEmpty()) continue;
+        const uchar *bits = shared->constScanLine(r.y()) + static_cast<size_t>(r.x()) * 4;
+        out[d.id] = QImage(bits, r.width(), r.height(), shared->bytesPerLine(), shared->format(), releaseOne, counter);
+    }
+    if (users == 0) {
+        delete shared;
+        delete counter;
+    }
+    return out;
+}
+
+QImage dimmed(const QImage &picture, double opacity)
+{
+    if (picture.isNull()) return {};
+    const QImage src = (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                        picture.format() == QImage::Format_ARGB32)
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.size(), QImage::Format_RGB32);
+    // Black at `opacity` over an opaque picture: every channel times (1 - opacity).
+    const uint32_t k = static_cast<uint32_t>(std::lround((1.0 - opacity) * 256));
+    for (int y = 0; y < src.height(); ++y) {
+        const auto *s = reinterpret_cast<const uint32_t *>(src.constScanLine(y));
+        auto *d = reinterpret_cast<uint32_t *>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const uint32_t p = s[x];
+            const uint32_t rb = (((p & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            const uint32_t g = (((p & 0x00FF00u) * k) >> 8) & 0x00FF00u;
+            d[x] = 0xFF000000u | rb | g;
+        }
+    }
     return out;
 }
 

@@ -13,6 +13,7 @@ SelectionOverlayView::SelectionOverlayView(const DisplayInfo &display, QImage fr
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
       m_frozen(std::move(frozen)), m_translucent(translucent)
 {
+    if (!m_translucent) m_dimmed = overlay::dimmed(m_frozen, 0.35);
     setObjectName(QStringLiteral("selectionOverlay"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (m_translucent) setAttribute(Qt::WA_TranslucentBackground);
@@ -37,16 +38,18 @@ QRectF SelectionOverlayView::toLogical(const QRectF &r) const
     return QRectF(r.topLeft() * m_logicalPerPoint, r.size() * m_logicalPerPoint);
 }
 
-void SelectionOverlayView::paintEvent(QPaintEvent *)
+void SelectionOverlayView::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     const QRectF all = rect();
     if (m_translucent) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(all, QColor(0, 0, 0, qRound(0.35 * 255)));
+    } else if (m_dimmed.size() == size()) {
+        p.drawImage(e->rect(), m_dimmed, e->rect());  // a plain copy of what needs repainting
+    } else if (!m_dimmed.isNull()) {
+        p.drawImage(all, m_dimmed);
     } else {
-        if (!m_frozen.isNull()) p.drawImage(all, m_frozen);
-        else p.fillRect(all, Qt::black);
         p.fillRect(all, QColor(0, 0, 0, qRound(0.35 * 255)));
     }
     if (!selectionRect) return;
@@ -67,6 +70,17 @@ void SelectionOverlayView::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawRect(sel.adjusted(inset, inset, -inset, -inset));
     p.restore();
+}
+
+void SelectionOverlayView::setSelectionRect(std::optional<QRectF> rect)
+{
+    if (rect == selectionRect) return;
+    QRegion dirty;
+    const double margin = 3 * m_logicalPerPoint;
+    if (selectionRect) dirty += toLogical(*selectionRect).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    if (rect) dirty += toLogical(*rect).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    selectionRect = std::move(rect);
+    update(dirty);
 }
 
 void SelectionOverlayView::mousePressEvent(QMouseEvent *e)
@@ -164,10 +178,9 @@ void SelectionOverlayController::handleDrag(SelectionOverlayView *view, const QP
 {
     m_session.drag(point);
     using Kind = SelectionSession::Phase::Kind;
-    if (m_session.phase.kind == Kind::dragging) view->selectionRect = m_session.provisionalRect;
-    else if (m_session.phase.kind == Kind::committed) view->selectionRect = m_session.phase.rect;
-    else view->selectionRect.reset();
-    view->update();
+    if (m_session.phase.kind == Kind::dragging) view->setSelectionRect(m_session.provisionalRect);
+    else if (m_session.phase.kind == Kind::committed) view->setSelectionRect(m_session.phase.rect);
+    else view->setSelectionRect(std::nullopt);
 }
 
 void SelectionOverlayController::handleEnd(uint32_t displayID, double scale, SelectionOverlayView *view,
@@ -180,8 +193,7 @@ void SelectionOverlayController::handleEnd(uint32_t displayID, double scale, Sel
         if (m_onComplete) m_onComplete(rect, displayID, scale);
         return;
     }
-    view->selectionRect.reset();
-    view->update();
+    view->setSelectionRect(std::nullopt);
 }
 
 void SelectionOverlayController::handleCancel()

@@ -24,6 +24,8 @@ public:
     double scale = 2;
     QRectF displayBounds;
     std::optional<QRectF> selectionRect;
+    // Sets the drawn selection and repaints only what changed.
+    void setSelectionRect(std::optional<QRectF> rect);
     std::function<void(QPointF)> onBegin, onDrag, onEnd;
     std::function<void()> onCancel;
 
@@ -38,7 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
 
 private:
-    QImage m_frozen;
+    QImage m_frozen;  // the monitor as it was, shown inside the selection
+    QImage m_dimmed;  // the same under the veil, everywhere else
     bool m_translucent = false;
     double m_logicalPerPoint = 1.0;
 };
