@@ -1,0 +1,32 @@
+#pragma once
+#include "hotkeys/HotkeyBinding.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One clash of one binding: with another binding of the same registry, or
+// with a well-known shortcut of the system.
+struct HotkeyConflict {
+    enum class Kind { duplicate, system };
+
+    QString bindingID;
+    Kind kind = Kind::duplicate;
+    // duplicate: the other binding's action title; system: the catalogue title.
+    QString title;
+
+    bool operator==(const HotkeyConflict &) const = default;
+
+    // bindingID + "-" + "dup-" or "sys-" + the title.
+    QString id() const;
+    // "Conflicts with <title>" or "Also assigned to <other title>".
+    QString message() const;
+
+    // The title of the first of the 24 well-known shortcuts with this key
+    // and exactly these modifiers.
+    static std::optional<QString> systemShortcutTitle(const QString &key, HotkeyModifiers modifiers);
+    // At most two conflicts of b within list, the duplicate first.
+    static QList<HotkeyConflict> detect(const HotkeyBinding &b, const QList<HotkeyBinding> &list);
+    static QList<HotkeyConflict> detectAll(const QList<HotkeyBinding> &list);
+};

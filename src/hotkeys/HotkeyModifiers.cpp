@@ -1,0 +1,33 @@
+#include "hotkeys/HotkeyModifiers.h"
+
+#include <xcb/xproto.h>
+
+HotkeyModifiers HotkeyModifiers::fromEventFlags(Qt::KeyboardModifiers flags)
+{
+    HotkeyModifiers m;
+    if (flags & Qt::ControlModifier) m.rawValue |= controlBit;
+    if (flags & Qt::AltModifier) m.rawValue |= optionBit;
+    if (flags & Qt::ShiftModifier) m.rawValue |= shiftBit;
+    if (flags & Qt::MetaModifier) m.rawValue |= commandBit;
+    return m;
+}
+
+Qt::KeyboardModifiers HotkeyModifiers::qtModifiers() const
+{
+    Qt::KeyboardModifiers out;
+    if (contains(control())) out |= Qt::ControlModifier;
+    if (contains(option())) out |= Qt::AltModifier;
+    if (contains(shift())) out |= Qt::ShiftModifier;
+    if (contains(command())) out |= Qt::MetaModifier;
+    return out;
+}
+
+uint16_t HotkeyModifiers::x11Modifiers() const
+{
+    uint16_t mask = 0;
+    if (contains(control())) mask |= XCB_MOD_MASK_CONTROL;
+    if (contains(option())) mask |= XCB_MOD_MASK_1;
+    if (contains(shift())) mask |= XCB_MOD_MASK_SHIFT;
+    if (contains(command())) mask |= XCB_MOD_MASK_4;
+    return mask;
+}

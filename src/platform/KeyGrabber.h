@@ -1,0 +1,48 @@
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+enum class KeyGrabError {
+    unavailable,   // the server refused: another client holds the combination
+    invalidKey,    // the key code or modifiers are not acceptable
+    noConnection,  // no keyboard to grab from (no X display)
+};
+
+// System-wide key combinations and the current keyboard layout. Key codes
+// are the server's; modifiers are the server's mask without lock keys.
+// Lives on the GUI thread and never blocks it on events: presses arrive as
+// signals from the event loop.
+class KeyGrabber : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~KeyGrabber() override = default;
+
+    virtual bool isAvailable() const = 0;
+    // Takes the combination in every state of the lock keys (Caps Lock, Num
+    // Lock, Scroll Lock), or nothing at all.
+    virtual std::expected<void, KeyGrabError> grab(uint32_t keyCode, uint16_t modifiers) = 0;
+    virtual void ungrab(uint32_t keyCode, uint16_t modifiers) = 0;
+
+    // Characters the keys type in the current layout group to their key
+    // codes: unshifted first, then shifted; the first key found wins.
+    virtual QHash<QString, uint32_t> layoutKeyCodes() const = 0;
+    // The key that produces a keysym (unshifted in the current group first).
+    virtual std::optional<uint32_t> keyCodeForKeysym(uint32_t keysym) const = 0;
+    // What a key types with no modifier in the current group; empty when it
+    // types no character.
+    virtual QString unmodifiedCharacters(uint32_t keyCode) const = 0;
+
+signals:
+    // A grabbed combination went down (once per press; auto-repeat and the
+    // lock keys are filtered out).
+    void pressed(uint32_t keyCode, uint16_t modifiers);
+    // The keyboard map or the active layout group changed; key codes of
+    // characters may differ now.
+    void keyboardLayoutChanged();
+};

@@ -1,0 +1,56 @@
+#pragma once
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The server's keyboard map as xkbcommon sees it, for one xcb connection:
+// which keysyms each key gives per layout group, the active group, and which
+// modifier bits the lock keys sit on.
+class X11Keymap {
+public:
+    explicit X11Keymap(xcb_connection_t *conn);
+    ~X11Keymap();
+    X11Keymap(const X11Keymap &) = delete;
+    X11Keymap &operator=(const X11Keymap &) = delete;
+
+    bool ok() const { return m_keymap != nullptr; }
+    // Reads the map, the active group and the lock modifiers again.
+    bool reload();
+
+    // The XKB extension's first event code (0 when XKB is missing).
+    uint8_t firstEvent() const { return m_firstEvent; }
+    int32_t deviceId() const { return m_deviceId; }
+    uint32_t group() const { return m_group; }
+    void setGroup(uint32_t group) { m_group = group; }
+
+    // Keysym of a key at a shift level of the current group (nothing when
+    // the key has no such level).
+    std::optional<xkb_keysym_t> keysym(xcb_keycode_t code, uint32_t level) const;
+    QString unmodifiedCharacters(xcb_keycode_t code) const;
+    QHash<QString, uint32_t> layoutKeyCodes() const;
+    // Unshifted in the current group first, then any level of any group.
+    std::optional<xcb_keycode_t> keyCodeForKeysym(xkb_keysym_t sym) const;
+
+    // Modifier mask bits of Caps Lock (always Lock), Num Lock and Scroll Lock,
+    // as the server's modifier map has them.
+    uint16_t lockModifiers() const { return m_lockMask; }
+    uint16_t numLockMask() const { return m_numLockMask; }
+
+private:
+    void readLockModifiers();
+    uint32_t groupFor(xcb_keycode_t code) const;
+
+    xcb_connection_t *m_conn;
+    xkb_context *m_context = nullptr;
+    xkb_keymap *m_keymap = nullptr;
+    int32_t m_deviceId = -1;
+    uint8_t m_firstEvent = 0;
+    uint32_t m_group = 0;
+    uint16_t m_lockMask = XCB_MOD_MASK_LOCK;
+    uint16_t m_numLockMask = 0;
+};
