@@ -1,0 +1,22 @@
+#include "capture/SaveFolderChooser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget *parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Vellumark will save captures here."));
+    dialog.setObjectName(QStringLiteral("chooseSaveFolderPanel"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    ChosenSaveFolder result;
+    result.path = QDir::cleanPath(QDir(chosen.first()).absolutePath());
+    result.bookmark = QFile::encodeName(result.path);
+    return result;
+}

@@ -1,0 +1,119 @@
+#include "capture/SaveLocationSetupView.h"
+
+#include "capture/SaveLocationPreferences.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// The interface palette's colours this sheet uses (sRGB).
+const QColor kCanvas = QColor::fromRgbF(0.957f, 0.965f, 0.973f);
+const QColor kInk = QColor::fromRgbF(0.071f, 0.082f, 0.102f);
+const QColor kInkMuted = QColor::fromRgbF(0.357f, 0.396f, 0.451f);
+const QColor kAccentWash = QColor::fromRgbF(0.910f, 0.945f, 0.988f);
+
+QLabel *textLabel(const QString &text, int pointSize, QFont::Weight weight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const QString &homePath, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("saveLocationSetupSheet"));
+    setAccessibleName(QStringLiteral("saveLocationSetupSheet"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(460);
+    setAutoFillBackground(true);
+    QPalette sheetPalette = palette();
+    sheetPalette.setColor(QPalette::Window, kCanvas);
+    setPalette(sheetPalette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(20);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
+    QLabel *title = textLabel(QStringLiteral("Where should Vellumark save captures?"), 20, QFont::Bold, kInk, this);
+    title->setAccessibleName(title->text());
+    title->setAccessibleDescription(QStringLiteral("heading"));
+    header->addWidget(title);
+    header->addWidget(textLabel(QStringLiteral("Screenshots and recordings are saved as ordinary files you can open, "
+                                               "move and back up like any other."),
+                                13, QFont::Normal, kInkMuted, this));
+    column->addLayout(header);
+
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("saveLocationSetupFolderBox"));
+    box->setStyleSheet(QStringLiteral("#saveLocationSetupFolderBox { background: %1; border-radius: 10px; }")
+                           .arg(kAccentWash.name()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(22, 22));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *folderColumn = new QVBoxLayout;
+    folderColumn->setSpacing(2);
+    folderColumn->addWidget(textLabel(QStringLiteral("Default folder"), 12, QFont::DemiBold, kInkMuted, box));
+    m_path = textLabel(abbreviatedFolderPath(defaultFolder, homePath), 13, QFont::Medium, kInk, box);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(13);
+    mono.setWeight(QFont::Medium);
+    m_path->setFont(mono);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_path->setObjectName(QStringLiteral("saveLocationSetupDefaultPath"));
+    m_path->setAccessibleName(m_path->text());
+    folderColumn->addWidget(m_path);
+    row->addLayout(folderColumn, 1);
+    column->addWidget(box);
+
+    column->addWidget(textLabel(QStringLiteral("You can change this at any time in Settings, and point screenshots "
+                                               "and recordings at different folders."),
+                                12, QFont::Normal, kInkMuted, this));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto *choose = new QPushButton(QStringLiteral("Choose Folder…"), this);
+    choose->setObjectName(QStringLiteral("saveLocationSetupChoose"));
+    choose->setAccessibleName(choose->text());
+    choose->setAutoDefault(false);
+    auto *accept = new QPushButton(QStringLiteral("Use This Folder"), this);
+    accept->setObjectName(QStringLiteral("saveLocationSetupAccept"));
+    accept->setAccessibleName(accept->text());
+    accept->setDefault(true);
+    buttons->addWidget(choose);
+    buttons->addStretch(1);
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+
+    connect(choose, &QPushButton::clicked, this, &SaveLocationSetupView::chooseFolderRequested);
+    connect(accept, &QPushButton::clicked, this, &SaveLocationSetupView::useDefaultFolderRequested);
+}
+
+void SaveLocationSetupView::dismiss() { done(QDialog::Accepted); }
+
+void SaveLocationSetupView::reject()
+{
+    // The question stays until it is answered.
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The first-run question where captures should be saved: the default folder
+// and two answers. The sheet keeps no state; the coordinator acts on the
+// answers and closes it (dismiss()) once one of them succeeded, so Escape
+// does not close it.
+class SaveLocationSetupView : public QDialog {
+    Q_OBJECT
+public:
+    // `defaultFolder` is the default captures folder, `homePath` the user's
+    // home (the folder is shown relative to it).
+    SaveLocationSetupView(const QString &defaultFolder, const QString &homePath, QWidget *parent = nullptr);
+
+    // Closes the sheet after an answer succeeded.
+    void dismiss();
+
+signals:
+    void useDefaultFolderRequested();  // "Use This Folder"
+    void chooseFolderRequested();      // "Choose Folder…"
+
+public slots:
+    void reject() override;
+
+private:
+    QLabel *m_path = nullptr;
+};

@@ -1,0 +1,155 @@
+#include "history/HistoryStore.h"
+
+#include "capture/JsonText.h"
+#include "platform/FileOps.h"
+#include "platform/Log.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether the file is certainly gone: "no such file" for the file and a
+// folder where its folder should be. Every other answer (it exists, access
+// denied, I/O error, a loop) says it may still be there.
+bool isCertainlyMissing(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;
+    if (errno != ENOENT) return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+QList<HistoryItem> HistoryStore::add(const HistoryItem &item, const QDateTime &now)
+{
+    if (item.fileURL) {
+        items.removeIf([&](const HistoryItem &existing) { return existing.fileURL == item.fileURL; });
+    }
+    items.prepend(item);
+    return pruneExpired(now);
+}
+
+QList<HistoryItem> HistoryStore::pruneExpired(const QDateTime &now)
+{
+    if (retentionDays < 1) return {};
+    const int days = std::min(retentionDays, kMaximumRetentionDays);
+    const QDateTime cutoff = now.addSecs(-static_cast<qint64>(days) * 86400);
+    QList<HistoryItem> removed;
+    QList<HistoryItem> kept;
+    for (const HistoryItem &item : std::as_const(items))
+        (item.createdAt < cutoff ? removed : kept).append(item);
+    items = std::move(kept);
+    return removed;
+}
+
+QList<HistoryItem> HistoryStore::removeMissingFiles()
+{
+    QList<HistoryItem> removed;
+    QList<HistoryItem> kept;
+    for (const HistoryItem &item : std::as_const(items))
+        (item.fileURL && isCertainlyMissing(*item.fileURL) ? removed : kept).append(item);
+    items = std::move(kept);
+    return removed;
+}
+
+QList<HistoryItem> HistoryStore::filtered(std::optional<CaptureKind> kind) const
+{
+    if (!kind) return items;
+    QList<HistoryItem> out;
+    for (const HistoryItem &item : items)
+        if (item.kind == *kind) out.append(item);
+    return out;
+}
+
+int HistoryStore::migrateRetentionDays(int storedDays, SettingsStore &defaults)
+{
+    if (defaults.boolValue(kRetentionKeepForeverMigratedKey)) return storedDays;
+    defaults.setBool(kRetentionKeepForeverMigratedKey, true);
+    if (storedDays == 30) return defaults.boolValue(kRetentionUserChoseKey) ? 30 : 0;
+    return storedDays;
+}
+
+std::optional<QByteArray> HistoryStore::encode(const Snapshot &snapshot)
+{
+    QByteArray out = "{\n  \"items\" : [";
+    for (qsizetype i = 0; i < snapshot.items.size(); ++i) {
+        const auto item = snapshot.items[i].toJson(4);
+        if (!item) return std::nullopt;
+        out += (i == 0 ? "\n    " : ",\n    ") + *item;
+    }
+    out += snapshot.items.isEmpty() ? "]" : "\n  ]";
+    out += ",\n  \"retentionDays\" : " + jsontext::integer(snapshot.retentionDays) + "\n}";
+    return out;
+}
+
+std::optional<HistoryStore> HistoryStore::decode(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject top = doc.object();
+    const QJsonValue items = top.value(QLatin1String("items"));
+    const auto days = jsontext::wholeNumber(top.value(QLatin1String("retentionDays")), LLONG_MIN, LLONG_MAX);
+    if (!items.isArray() || !days) return std::nullopt;
+    HistoryStore store;
+    store.retentionDays = static_cast<int>(std::clamp<long long>(*days, 0, kMaximumRetentionDays));
+    const QJsonArray array = items.toArray();
+    store.items.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (!v.isObject()) return std::nullopt;
+        auto item = HistoryItem::fromJson(v.toObject());
+        if (!item) return std::nullopt;
+        store.items.append(std::move(*item));
+    }
+    return store;
+}
+
+HistoryFileRead readHistoryFile(const QString &path)
+{
+    HistoryFileRead result;
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) return result;
+
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("it can't be read (%1)").arg(file.errorString());
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            problem = QStringLiteral("it can't be read (%1)").arg(file.errorString());
+        } else if (auto store = HistoryStore::decode(bytes)) {
+            result.store = std::move(*store);
+            result.outcome = HistoryFileRead::Outcome::loaded;
+            return result;
+        } else {
+            problem = QStringLiteral("it can't be decoded");
+        }
+    }
+    file.close();
+
+    if (const auto aside = fileops::moveAside(path)) {
+        result.outcome = HistoryFileRead::Outcome::movedAside;
+        result.asidePath = *aside;
+        qCCritical(lcApp, "history file %s ignored because %s; kept as %s", qPrintable(path), qPrintable(problem),
+                   qPrintable(*aside));
+    } else {
+        result.outcome = HistoryFileRead::Outcome::keptInPlace;
+        qCCritical(lcApp, "history file %s ignored because %s, and it could not be moved aside (%s)",
+                   qPrintable(path), qPrintable(problem), qPrintable(fileErrorText(aside.error())));
+    }
+    return result;
+}
