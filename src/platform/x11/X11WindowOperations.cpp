@@ -1,0 +1,307 @@
+#include "platform/x11/X11WindowOperations.h"
+
+#include "platform/Displays.h"
+#include "platform/x11/X11Clients.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/XConnection.h"
+
+#include <poll.h>
+
+#include <QRect>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Our own per-thread connection: moves select events on other clients'
+// windows, and those events must not pile up in a connection others use.
+XConnection &connection()
+{
+    thread_local std::unique_ptr<XConnection> conn;
+    if (!conn || !conn->ok()) conn = std::make_unique<XConnection>();
+    return *conn;
+}
+
+CoordinateSpace space()
+{
+    X11Displays displays;
+    return CoordinateSpace::fromDisplays(displays.displays());
+}
+
+struct Extents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Extents extentsFrom(XConnection &c, xcb_get_property_cookie_t cookie)
+{
+    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    Extents e;
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 32 || xcb_get_property_value_length(r.get()) < 16) return e;
+    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
+    e.left = static_cast<int>(v[0]);
+    e.right = static_cast<int>(v[1]);
+    e.top = static_cast<int>(v[2]);
+    e.bottom = static_cast<int>(v[3]);
+    return e;
+}
+
+// Everything needed to know where a window is, asked for in one go.
+struct FrameRequest {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_property_cookie_t extents, gtk;
+};
+
+FrameRequest requestFrame(XConnection &c, uint32_t w)
+{
+    return FrameRequest{xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, c.root(), 0, 0),
+                        xcb_get_property(c, 0, w, c.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+                        xcb_get_property(c, 0, w, c.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4)};
+}
+
+struct PixelFrame {
+    QRect client;   // the client window in root pixels
+    QRect visible;  // what the user sees as the window
+    Extents frame, shadow;
+};
+
+std::optional<PixelFrame> takeFrame(XConnection &c, const FrameRequest &r)
+{
+    XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, r.geometry, nullptr));
+    XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, r.origin, nullptr));
+    PixelFrame f;
+    f.frame = extentsFrom(c, r.extents);
+    f.shadow = extentsFrom(c, r.gtk);
+    if (!geo || !origin) return std::nullopt;
+    f.client = QRect(origin->dst_x, origin->dst_y, geo->width, geo->height);
+    f.visible = f.client.adjusted(f.shadow.left - f.frame.left, f.shadow.top - f.frame.top,
+                                  f.frame.right - f.shadow.right, f.frame.bottom - f.shadow.bottom);
+    return f;
+}
+
+bool within1(const QRect &a, const QRect &b)
+{
+    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 && std::abs(a.width() - b.width()) <= 1 &&
+           std::abs(a.height() - b.height()) <= 1;
+}
+
+void sendRootMessage(XConnection &c, uint32_t window, xcb_atom_t type, std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    int i = 0;
+    for (uint32_t d : data) ev.data.data32[i++] = d;
+    xcb_send_event(c, 0, c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+}
+
+void drainEvents(XConnection &c)
+{
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c)) std::free(e);
+}
+
+constexpr uint32_t kSourcePager = 2;
+
+}  // namespace
+
+bool X11WindowOperations::trusted()
+{
+    auto &c = connection();
+    if (!c.ok()) return false;
+    auto check = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty() || check[0] == 0) return false;
+    auto self = x11::cardinals(c, check[0], c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (self.empty() || self[0] != check[0]) return false;
+    auto supported = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), c.atom("_NET_MOVERESIZE_WINDOW")) != supported.end();
+}
+
+std::vector<uint32_t> X11WindowOperations::windows(int64_t pid)
+{
+    std::vector<uint32_t> out;
+    if (pid < 1) return out;
+    for (const auto &client : X11Clients::list(connection()))
+        if (client.pid == pid && client.managedType) out.push_back(client.window);
+    return out;
+}
+
+std::optional<uint32_t> X11WindowOperations::focusedWindow(int64_t pid)
+{
+    if (pid < 1) return std::nullopt;
+    auto &c = connection();
+    const uint32_t active = X11Clients::activeWindow(c);
+    auto stacking = X11Clients::list(c, true);
+    std::optional<uint32_t> topMinimized;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (it->pid != pid || !it->managedType) continue;
+        if (it->window == active) return it->window;
+    }
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+        if (it->pid != pid || !it->managedType) continue;
+        if (!it->minimized) return it->window;
+        if (!topMinimized) topMinimized = it->window;
+    }
+    return topMinimized;
+}
+
+std::optional<QRectF> X11WindowOperations::frame(uint32_t window)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return std::nullopt;
+    auto f = takeFrame(c, requestFrame(c, window));
+    if (!f) return std::nullopt;
+    return space().toPoints(QRectF(f->visible));
+}
+
+std::vector<std::optional<QRectF>> X11WindowOperations::frames(const std::vector<uint32_t> &windows)
+{
+    auto &c = connection();
+    std::vector<std::optional<QRectF>> out(windows.size());
+    if (!c.ok()) return out;
+    std::vector<FrameRequest> requests;
+    requests.reserve(windows.size());
+    for (uint32_t w : windows) requests.push_back(requestFrame(c, w));
+    const auto s = space();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (auto f = takeFrame(c, requests[i])) out[i] = s.toPoints(QRectF(f->visible));
+    }
+    return out;
+}
+
+bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return false;
+    if (!std::isfinite(points.x()) || !std::isfinite(points.y()) || !std::isfinite(points.width()) ||
+        !std::isfinite(points.height()) || points.width() < 1 || points.height() < 1)
+        return false;
+    const QRectF px = space().toPixels(points);
+    const QRect want(static_cast<int>(std::lround(px.x())), static_cast<int>(std::lround(px.y())),
+                     static_cast<int>(std::lround(px.width())), static_cast<int>(std::lround(px.height())));
+
+    const FrameRequest request = requestFrame(c, window);
+    auto stateCookie = xcb_get_property(c, 0, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32);
+    auto current = takeFrame(c, request);
+    XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    if (!current) return false;
+
+    // Watch the window so the confirmation wakes on its configure events.
+    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+
+    const xcb_atom_t maxV = c.atom("_NET_WM_STATE_MAXIMIZED_VERT"), maxH = c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    bool maximized = false;
+    if (state && state->type == XCB_ATOM_ATOM) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(state.get()));
+        const int n = xcb_get_property_value_length(state.get()) / 4;
+        for (int i = 0; i < n; ++i) maximized = maximized || atoms[i] == maxV || atoms[i] == maxH;
+    }
+    if (maximized) {
+        // A maximised window ignores moves: leave that state first.
+        sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
+    }
+
+    // The request names the outer frame's top-left (north-west gravity) and
+    // the client's size, which includes client-side shadows.
+    const Extents &fe = current->frame, &sh = current->shadow;
+    const int clientWidth = want.width() - fe.left - fe.right + sh.left + sh.right;
+    const int clientHeight = want.height() - fe.top - fe.bottom + sh.top + sh.bottom;
+    if (clientWidth < 1 || clientHeight < 1) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+        return false;
+    }
+    const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
+    sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
+                    {flags, static_cast<uint32_t>(want.x() - sh.left), static_cast<uint32_t>(want.y() - sh.top),
+                     static_cast<uint32_t>(clientWidth), static_cast<uint32_t>(clientHeight)});
+    xcb_flush(c);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    bool confirmed = false;
+    for (;;) {
+        drainEvents(c);
+        auto now = takeFrame(c, requestFrame(c, window));
+        if (!now) break;  // the window is gone
+        if (within1(now->visible, want)) {
+            confirmed = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 20)));
+    }
+    const uint32_t none = 0;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(c);
+    drainEvents(c);
+    return confirmed;
+}
+
+std::optional<TargetWindow> X11WindowOperations::windowAtPoint(const QPointF &point)
+{
+    auto &c = connection();
+    if (!c.ok()) return std::nullopt;
+    const QPointF px = space().pointToPixels(point);
+    auto stacking = X11Clients::list(c, true);
+    std::vector<FrameRequest> requests;
+    std::vector<xcb_get_window_attributes_cookie_t> attrs;
+    for (const auto &client : stacking) {
+        requests.push_back(requestFrame(c, client.window));
+        attrs.push_back(xcb_get_window_attributes(c, client.window));
+    }
+    std::optional<TargetWindow> hit;
+    // Stacking order is bottom to top: the last window containing the point
+    // is the front-most one. Every reply is read so none is left behind.
+    for (size_t i = 0; i < stacking.size(); ++i) {
+        auto f = takeFrame(c, requests[i]);
+        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attrs[i], nullptr));
+        if (!f || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || stacking[i].minimized) continue;
+        const QRect &v = f->visible;
+        const bool inside = px.x() >= v.x() && px.x() < v.x() + v.width() && px.y() >= v.y() && px.y() < v.y() + v.height();
+        if (inside) hit = stacking[i].pid >= 1 ? std::optional<TargetWindow>(TargetWindow{stacking[i].window, stacking[i].pid})
+                                               : std::nullopt;
+    }
+    return hit;
+}
+
+bool X11WindowOperations::pressButton(uint32_t window, const QString &button)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return false;
+    XReply<xcb_get_geometry_reply_t> exists(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (!exists) return false;
+    if (button == QLatin1String("AXCloseButton")) {
+        sendRootMessage(c, window, c.atom("_NET_CLOSE_WINDOW"), {XCB_CURRENT_TIME, kSourcePager});
+    } else if (button == QLatin1String("AXMinimizeButton")) {
+        sendRootMessage(c, window, c.atom("WM_CHANGE_STATE"), {3 /* IconicState */});
+    } else {
+        return false;
+    }
+    xcb_flush(c);
+    return true;
+}
+
+std::optional<QString> X11WindowOperations::title(uint32_t window)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return std::nullopt;
+    auto netName = xcb_get_property(c, 0, window, c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING"), 0, 4096);
+    auto name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    XReply<xcb_get_property_reply_t> a(xcb_get_property_reply(c, netName, nullptr));
+    XReply<xcb_get_property_reply_t> b(xcb_get_property_reply(c, name, nullptr));
+    for (auto *r : {a.get(), b.get()}) {
+        if (r && r->type != XCB_ATOM_NONE)
+            return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/WindowOperations.h"
+
+class XConnection;
+
+// Window operations over EWMH/ICCCM. A move is a _NET_MOVERESIZE_WINDOW
+// request in the name of a pager (after leaving any maximised state),
+// confirmed by reading the frame back. Each calling thread uses a connection
+// of its own, so the operations may be called from any thread.
+class X11WindowOperations : public WindowOperations {
+public:
+    bool trusted() override;
+    std::vector<uint32_t> windows(int64_t pid) override;
+    std::optional<uint32_t> focusedWindow(int64_t pid) override;
+    std::optional<QRectF> frame(uint32_t window) override;
+    std::vector<std::optional<QRectF>> frames(const std::vector<uint32_t> &windows) override;
+    bool setFrame(uint32_t window, const QRectF &frame) override;
+    std::optional<TargetWindow> windowAtPoint(const QPointF &point) override;
+    bool pressButton(uint32_t window, const QString &button) override;
+    std::optional<QString> title(uint32_t window) override;
+
+    // How long a move may take to be confirmed.
+    static constexpr int kTimeoutMs = 1000;
+};
