@@ -46,6 +46,7 @@ X11KeyGrabber::X11KeyGrabber(QObject *parent) : KeyGrabber(parent)
     }
     xcb_flush(m_conn);
 
+    m_signature = m_keymap->signature();
     m_layoutTimer = new QTimer(this);
     m_layoutTimer->setSingleShot(true);
     // One layout switch arrives as a burst of notifications: act once.
@@ -222,5 +223,11 @@ void X11KeyGrabber::reloadLayout()
 {
     m_keymap->reload();
     scheduleRead();
+    // The server announces a new keyboard whenever input starts coming from
+    // another physical keyboard, usually with the same map. Registering
+    // again then would only drop the press that caused it.
+    std::vector<uint32_t> signature = m_keymap->signature();
+    if (signature == m_signature) return;
+    m_signature = std::move(signature);
     emit keyboardLayoutChanged();
 }

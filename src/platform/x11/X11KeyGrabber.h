@@ -54,4 +54,5 @@ private:
     // don't fire again.
     QHash<uint32_t, bool> m_down;
     QHash<uint32_t, uint32_t> m_releaseTime;
+    std::vector<uint32_t> m_signature;
 };

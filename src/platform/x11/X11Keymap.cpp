@@ -124,6 +124,19 @@ std::optional<xcb_keycode_t> X11Keymap::keyCodeForKeysym(xkb_keysym_t sym) const
     return std::nullopt;
 }
 
+std::vector<uint32_t> X11Keymap::signature() const
+{
+    std::vector<uint32_t> out{m_lockMask};
+    if (!m_keymap) return out;
+    const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
+    for (xkb_keycode_t code = lo; code <= hi; ++code) {
+        out.push_back(keysym(static_cast<xcb_keycode_t>(code), 0).value_or(XKB_KEY_NoSymbol));
+        out.push_back(keysym(static_cast<xcb_keycode_t>(code), 1).value_or(XKB_KEY_NoSymbol));
+    }
+    return out;
+}
+
 void X11Keymap::readLockModifiers()
 {
     m_lockMask = XCB_MOD_MASK_LOCK;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The server's keyboard map as xkbcommon sees it, for one xcb connection:
 // which keysyms each key gives per layout group, the active group, and which
@@ -40,6 +41,11 @@ public:
     // as the server's modifier map has them.
     uint16_t lockModifiers() const { return m_lockMask; }
     uint16_t numLockMask() const { return m_numLockMask; }
+
+    // What hot keys depend on: the unshifted and shifted keysym of every key
+    // in the current group, and the lock modifiers. Equal signatures mean
+    // every registration still holds.
+    std::vector<uint32_t> signature() const;
 
 private:
     void readLockModifiers();
