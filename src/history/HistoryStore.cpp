@@ -7,27 +7,33 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace {
 
 // Whether the file is certainly gone: "no such file" for the file and a
 // folder where its folder should be. Every other answer (it exists, access
-// denied, I/O error, a loop) says it may still be there.
-bool isCertainlyMissing(const QString &path)
+// denied, I/O error, a loop) says it may still be there. `folders` keeps the
+// answer for each folder during one check of the history.
+bool isCertainlyMissing(const QString &path, QHash<QString, bool> &folders)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0) return false;
     if (errno != ENOENT) return false;
     const QString folder = QFileInfo(path).absolutePath();
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto known = folders.constFind(folder);
+    if (known != folders.constEnd()) return *known;
+    const bool isFolder = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    folders.insert(folder, isFolder);
+    return isFolder;
 }
 
 }  // namespace
@@ -58,8 +64,9 @@ QList<HistoryItem> HistoryStore::removeMissingFiles()
 {
     QList<HistoryItem> removed;
     QList<HistoryItem> kept;
+    QHash<QString, bool> folders;
     for (const HistoryItem &item : std::as_const(items))
-        (item.fileURL && isCertainlyMissing(*item.fileURL) ? removed : kept).append(item);
+        (item.fileURL && isCertainlyMissing(*item.fileURL, folders) ? removed : kept).append(item);
     items = std::move(kept);
     return removed;
 }
@@ -101,10 +108,14 @@ std::optional<HistoryStore> HistoryStore::decode(const QByteArray &json)
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonObject top = doc.object();
     const QJsonValue items = top.value(QLatin1String("items"));
-    const auto days = jsontext::wholeNumber(top.value(QLatin1String("retentionDays")), LLONG_MIN, LLONG_MAX);
-    if (!items.isArray() || !days) return std::nullopt;
+    // Any whole number is taken, brought into 0…365 so that no later
+    // computation with it can overflow.
+    const QJsonValue daysValue = top.value(QLatin1String("retentionDays"));
+    const double days = daysValue.toDouble();
+    if (!items.isArray() || !daysValue.isDouble() || !std::isfinite(days) || std::trunc(days) != days)
+        return std::nullopt;
     HistoryStore store;
-    store.retentionDays = static_cast<int>(std::clamp<long long>(*days, 0, kMaximumRetentionDays));
+    store.retentionDays = static_cast<int>(std::clamp(days, 0.0, double(kMaximumRetentionDays)));
     const QJsonArray array = items.toArray();
     store.items.reserve(array.size());
     for (const QJsonValue &v : array) {

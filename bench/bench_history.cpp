@@ -1,0 +1,161 @@
+// Capture history: loading and writing a 10,000-item history file, and one
+// housekeeping pass over a folder of 10,000 files.
+#include "history/CaptureHousekeeping.h"
+#include "history/HistoryIndexWriter.h"
+#include "history/HistoryStore.h"
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kFiles = 10000;
+
+HistoryStore bigStore(const QString &folder)
+{
+    HistoryStore store;
+    store.retentionDays = 30;
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1750000000, Qt::UTC);
+    for (int i = 0; i < kItems; ++i) {
+        HistoryItem item;
+        item.id = QUuid::createUuid();
+        item.kind = i % 3 ? CaptureKind::screenshot : CaptureKind::recording;
+        item.createdAt = base.addSecs(-i * 60);
+        item.fileName = QStringLiteral("Vellumark-2025-06-15-%1.png").arg(i, 6, 10, QLatin1Char('0'));
+        item.fileURL = folder + QLatin1Char('/') + item.fileName;
+        item.pixelWidth = 1920;
+        item.pixelHeight = 1080;
+        if (item.kind == CaptureKind::recording) item.durationSeconds = 12.25 + i;
+        store.items.append(item);
+    }
+    return store;
+}
+
+void touch(const QString &path, qint64 ageSeconds, bool marked)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    if (marked) fileops::setCompanionMarker(path);
+    const time_t when = time(nullptr) - ageSeconds;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A save folder of 10,000 files: captures, their companions, and stale
+// marked companions whose capture is gone (two in ten).
+void fillFolder(const QString &folder)
+{
+    for (int i = 0; i < kFiles; ++i) {
+        const QString stem = folder + QStringLiteral("/Rec-%1").arg(i);
+        switch (i % 10) {
+        case 0: touch(stem + QStringLiteral("-webcam.mp4"), 3600, true); break;
+        case 1: touch(stem + QStringLiteral("-pip.json"), 3600, true); break;
+        default: touch(stem + (i % 2 ? QStringLiteral(".mp4") : QStringLiteral(".png")), 3600, false); break;
+        }
+    }
+}
+
+void BM_HistoryWrite(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const HistoryStore store = bigStore(dir.path());
+    HistoryIndexWriter writer(dir.filePath(QStringLiteral("Vellumark/history.json")));
+    for (auto _ : state) {
+        writer.enqueue(store);
+        writer.flush();  // encode and atomic write, waited for
+    }
+    state.counters["bytes"] = QFileInfo(writer.url()).size();
+}
+BENCHMARK(BM_HistoryWrite)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryLoad(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.json"));
+    fileops::writeAtomically(path, *HistoryStore::encode(bigStore(dir.path())));
+    for (auto _ : state) {
+        HistoryFileRead read = readHistoryFile(path);
+        if (read.store.items.size() != kItems) state.SkipWithError("history did not load");
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_HistoryLoad)->Unit(benchmark::kMillisecond);
+
+// The finders of one pass over a 10,000-file save folder (nothing removed,
+// so every iteration sees the same folder).
+void BM_HousekeepingScan(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    fillFolder(dir.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = CaptureHousekeeping::expiredCompanionFiles(dir.path(), now, 900).size();
+        benchmark::DoNotOptimize(CaptureHousekeeping::expiredCaptureFiles(dir.path(), {}, now, 900));
+    }
+    state.counters["orphans"] = static_cast<double>(found);
+}
+BENCHMARK(BM_HousekeepingScan)->Unit(benchmark::kMillisecond);
+
+// The missing-file check of a 10,000-item history whose files are gone.
+void BM_HistoryRemoveMissingFiles(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const HistoryStore store = bigStore(dir.path());
+    for (auto _ : state) {
+        HistoryStore copy = store;
+        if (copy.removeMissingFiles().size() != kItems) state.SkipWithError("entries not found missing");
+    }
+}
+BENCHMARK(BM_HistoryRemoveMissingFiles)->Unit(benchmark::kMillisecond);
+
+// A whole pass that also deletes what it finds; the folder is rebuilt
+// outside the timing before each pass.
+void BM_HousekeepingPassWithDeletes(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int64_t deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = dir.filePath(QStringLiteral("pass"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        fillFolder(folder);
+        state.ResumeTiming();
+        deleted = CaptureHousekeeping::deleteFiles(CaptureHousekeeping::expiredCompanionFiles(folder, now, 900)).count;
+    }
+    state.counters["deleted"] = static_cast<double>(deleted);
+}
+BENCHMARK(BM_HousekeepingPassWithDeletes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Peer: find(1) listing the same folder's old plain files.
+void BM_PeerFindScan(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    fillFolder(dir.path());
+    for (auto _ : state) {
+        QProcess find;
+        find.start(QStringLiteral("find"), {dir.path(), QStringLiteral("-maxdepth"), QStringLiteral("1"),
+                                            QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-not"),
+                                            QStringLiteral("-name"), QStringLiteral(".*"), QStringLiteral("-mmin"),
+                                            QStringLiteral("+15")});
+        find.waitForFinished(-1);
+        benchmark::DoNotOptimize(find.readAllStandardOutput());
+    }
+}
+BENCHMARK(BM_PeerFindScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
