@@ -52,6 +52,18 @@ bool nearlyEqual(const QRectF &a, const QRectF &b)
 
 bool usable(const QRectF &area) { return area.width() > 0 && area.height() > 0; }
 
+// Window managers keep some of a window on screen (openbox: a tenth of its
+// width), so a parked window may show more than the requested strip. It
+// counts as parked when it kept its size and height on screen and at most
+// half of it is left on the area, hanging over the area's right edge.
+bool isParked(const QRectF &actual, const QRectF &target, const QRectF &area)
+{
+    const bool kept = std::abs(actual.y() - target.y()) <= 1 && std::abs(actual.width() - target.width()) <= 1 &&
+                      std::abs(actual.height() - target.height()) <= 1;
+    const double shown = area.right() - actual.left();
+    return kept && actual.right() > area.right() && shown > 0 && shown <= actual.width() / 2 + 1;
+}
+
 }  // namespace
 
 QRectF usableVisibleFrame(const ScreenArea &screen) { return usableVisibleFrame(screen.frame, screen.visibleFrame); }
@@ -159,6 +171,7 @@ void WindowSnapService::forgetProcess(int64_t pid)
     std::erase_if(m_restoreFrames, ofProcess);
     std::erase_if(m_stashFrames, ofProcess);
     std::erase_if(m_cycleState, ofProcess);
+    std::erase_if(m_parkedFrames, ofProcess);
 }
 
 bool WindowSnapService::isIgnored(const RunningApplication &app) const
@@ -280,8 +293,14 @@ bool WindowSnapService::perform(WindowSnapAction action, std::optional<TargetWin
     } else if (carried == A::unstash) {
         auto it = m_stashFrames.find(key);
         if (it == m_stashFrames.end()) return fail(kNothingStashed);
-        if (!m_platform.windows->setFrame(*window, fitFrameInside(it->second, v))) return fail(kCouldNotUnstash);
+        // A parked window's centre is usually off every screen, which would
+        // send it to the main screen: it goes back to the screen it came from.
+        QRectF home = v;
+        if (auto origin = screenForFrame(it->second); origin && usable(usableVisibleFrame(*origin)))
+            home = usableVisibleFrame(*origin);
+        if (!m_platform.windows->setFrame(*window, fitFrameInside(it->second, home))) return fail(kCouldNotUnstash);
         m_stashFrames.erase(key);
+        m_parkedFrames.erase(key);
         setLastActionTitle(title(A::unstash));
         return true;
     } else {
@@ -291,9 +310,9 @@ bool WindowSnapService::perform(WindowSnapAction action, std::optional<TargetWin
         if (carried == A::stash) {
             // A window already parked at its stash frame keeps the frame it
             // had before, or "Bring Back" could never return it.
-            auto it = m_stashFrames.find(key);
-            const auto parked = targetFrame(A::stash, v, *w, m_gap);
-            const bool alreadyParked = it != m_stashFrames.end() && parked && nearlyEqual(*parked, *w);
+            auto parked = m_parkedFrames.find(key);
+            const bool alreadyParked = m_stashFrames.count(key) && parked != m_parkedFrames.end() &&
+                                       nearlyEqual(parked->second, *w);
             if (!alreadyParked) m_stashFrames[key] = *w;
         }
         newFrame = targetFrame(carried, v, *w, m_gap);
@@ -305,7 +324,12 @@ bool WindowSnapService::perform(WindowSnapAction action, std::optional<TargetWin
         frame = fitFrameInside(frame, v);
         if (m_preferences.pinFrame) frame = avoidPinnedFrame(frame, m_preferences.pinFrame->rect(), v);
     }
-    if (!m_platform.windows->setFrame(*window, frame)) return fail(kCouldNotMove);
+    if (!m_platform.windows->setFrame(*window, frame)) {
+        const auto now = carried == A::stash ? m_platform.windows->frame(*window) : std::nullopt;
+        if (!now || !isParked(*now, frame, v)) return fail(kCouldNotMove);
+        frame = *now;
+    }
+    if (carried == A::stash) m_parkedFrames[key] = frame;
     if (removeRestoreEntry) m_restoreFrames.erase(key);
     setLastActionTitle(title(carried));
     return true;

@@ -110,6 +110,8 @@ private:
     std::map<WindowKey, QRectF> m_restoreFrames;
     std::map<WindowKey, QRectF> m_stashFrames;
     std::map<WindowKey, WindowSnapAction> m_cycleState;
+    // Where each stashed window was parked, to know it still sits there.
+    std::map<WindowKey, QRectF> m_parkedFrames;
 };
 
 // The usable area snapped windows get on a screen.

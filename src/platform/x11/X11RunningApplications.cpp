@@ -4,7 +4,7 @@
 #include "platform/x11/XConnection.h"
 
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -143,7 +143,8 @@ void X11RunningApplications::watchClients()
 void X11RunningApplications::watchProcess(int64_t pid)
 {
     if (m_processes.count(pid) || m_unwatchable.count(pid)) return;
-    const int fd = ::pidfd_open(static_cast<pid_t>(pid), 0);
+    // Through syscall(): the C library's declaration lacks C linkage here.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
     if (fd < 0) {
         if (errno == ESRCH) {
             QTimer::singleShot(0, this, [this, pid] { processExited(pid); });

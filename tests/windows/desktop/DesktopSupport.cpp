@@ -1,0 +1,180 @@
+#include "DesktopSupport.h"
+
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstring>
+
+namespace {
+
+struct Conn {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    ~Conn() { xcb_disconnect(c); }
+    xcb_atom_t atom(const char *name)
+    {
+        auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+    std::vector<uint32_t> words(xcb_window_t w, const char *prop, xcb_atom_t type)
+    {
+        auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom(prop), type, 0, 1024), nullptr);
+        std::vector<uint32_t> out;
+        if (r && r->format == 32) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+            out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        free(r);
+        return out;
+    }
+};
+
+Conn &conn()
+{
+    static Conn c;
+    return c;
+}
+
+}  // namespace
+
+TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QStringLiteral(VM_WINDOW_CLIENT), args);
+    if (!m_process->waitForStarted(5000)) return;
+    m_pid = m_process->processId();
+    for (;;) {
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(5000)) return;
+        while (m_process->canReadLine()) {
+            const QByteArray line = m_process->readLine().trimmed();
+            if (line == "ready") {
+                m_ok = desk::waitUntil([this] {
+                    for (uint32_t w : m_windows)
+                        if (!desk::isManaged(w)) return false;
+                    return true;
+                });
+                return;
+            }
+            m_windows.push_back(line.toUInt());
+        }
+    }
+}
+
+TestClient::~TestClient()
+{
+    if (m_process->state() == QProcess::NotRunning) return;
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(3000)) kill();
+    // Let the window manager forget the windows before the next test.
+    desk::waitUntil([this] {
+        for (uint32_t w : m_windows)
+            if (desk::exists(w)) return false;
+        return true;
+    });
+}
+
+void TestClient::kill()
+{
+    m_process->kill();
+    m_process->waitForFinished(3000);
+}
+
+QStringList TestClient::output()
+{
+    QStringList lines;
+    m_process->waitForReadyRead(100);
+    while (m_process->canReadLine()) lines << QString::fromUtf8(m_process->readLine().trimmed());
+    return lines;
+}
+
+namespace desk {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QRect frameOnScreen(uint32_t window)
+{
+    auto &x = conn();
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto *tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, top), nullptr);
+        if (!tree) return {};
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        top = parent;
+    }
+    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, top), nullptr);
+    if (!geo) return {};
+    const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
+    free(geo);
+    return r;
+}
+
+QRect toPixels(const QRectF &p)
+{
+    return QRect(qRound(p.x()), qRound(1080 - p.y() - p.height()), qRound(p.width()), qRound(p.height()));
+}
+
+bool activate(uint32_t window)
+{
+    auto &x = conn();
+    xcb_client_message_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = x.atom("_NET_ACTIVE_WINDOW");
+    ev.data.data32[0] = 2;
+    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(x.c);
+    return waitUntil([&] {
+        auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return !v.empty() && v[0] == window;
+    });
+}
+
+bool isManaged(uint32_t window)
+{
+    auto &x = conn();
+    auto list = x.words(x.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    if (std::find(list.begin(), list.end(), window) == list.end()) return false;
+    return !x.words(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty() || wmState(window) != 0;
+}
+
+bool exists(uint32_t window)
+{
+    auto &x = conn();
+    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr);
+    free(geo);
+    return geo != nullptr;
+}
+
+uint32_t wmState(uint32_t window)
+{
+    auto &x = conn();
+    auto v = x.words(window, "WM_STATE", x.atom("WM_STATE"));
+    return v.empty() ? 0 : v[0];
+}
+
+bool near(const QRect &a, const QRect &b)
+{
+    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 && std::abs(a.width() - b.width()) <= 1 &&
+           std::abs(a.height() - b.height()) <= 1;
+}
+
+}  // namespace desk

@@ -1,0 +1,50 @@
+#pragma once
+#include <QProcess>
+#include <QRect>
+#include <QRectF>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A separate process with top-level windows (tests/windows/client).
+class TestClient {
+public:
+    // `args` as the client takes them; waits until its windows are managed.
+    explicit TestClient(const QStringList &args);
+    ~TestClient();
+    bool ok() const { return m_ok; }
+    int64_t pid() const { return m_pid; }
+    const std::vector<uint32_t> &windows() const { return m_windows; }
+    uint32_t window(size_t i = 0) const { return m_windows.at(i); }
+    // Ends the process (SIGKILL) and waits for it.
+    void kill();
+    // Lines the client printed since it became ready ("closed <id>").
+    QStringList output();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    std::vector<uint32_t> m_windows;
+    int64_t m_pid = 0;
+    bool m_ok = false;
+};
+
+namespace desk {
+// Pumps the event loop until `done` holds or `ms` pass.
+bool waitUntil(const std::function<bool()> &done, int ms = 3000);
+// The window's on-screen frame read straight from the server: the geometry of
+// its top-level ancestor (the decoration frame), root pixels.
+QRect frameOnScreen(uint32_t window);
+// A frame in the global point space as root pixels on the test desktop
+// (primary monitor 1080 pixels high, one pixel per point).
+QRect toPixels(const QRectF &points);
+// Makes the window active through the window manager and waits for it.
+bool activate(uint32_t window);
+bool isManaged(uint32_t window);
+bool exists(uint32_t window);
+// WM_STATE of the client window (1 normal, 3 iconic, 0 unknown).
+uint32_t wmState(uint32_t window);
+// One window's frame "near" another: every edge within one pixel.
+bool near(const QRect &a, const QRect &b);
+}  // namespace desk
