@@ -381,6 +381,13 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
+    {
+        // The first grab sets up shared memory and is slow; it must not
+        // stand at the head of the timeline.
+        QImage warmUp;
+        if (!plan.isWindowCapture) (void)grabber.grabRootInto(plan.sourcePixels, warmUp);
+    }
+    next = monotonicNowNs();
 
     while (!m_stopCapture.load()) {
         sleepUntil(next);

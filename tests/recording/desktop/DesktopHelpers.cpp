@@ -60,7 +60,7 @@ TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock)
     spec.channels = 2;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = 960 * 2 * sizeof(float);  // 20 ms ahead of the sink
+    attr.tlength = 2400 * 2 * sizeof(float);  // 50 ms ahead of the sink
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
