@@ -25,6 +25,8 @@ Mp4Writer::~Mp4Writer() { close(); }
 
 std::expected<std::unique_ptr<Mp4Writer>, AnyCaptureError> Mp4Writer::create(const Mp4WriterSettings &settings)
 {
+    // The encoders narrate every file on stderr; only errors are of interest.
+    av_log_set_level(AV_LOG_ERROR);
     std::unique_ptr<Mp4Writer> w(new Mp4Writer);
     w->m_settings = settings;
     const QByteArray path = settings.path.toUtf8();

@@ -195,13 +195,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSession(const QString 
     }
     // The recording counts as started once its first frame has been taken:
     // 50 looks, 20 ms apart.
-    for (int i = 0; i < 50; ++i) {
-        {
-            std::lock_guard lk(m_state);
-            if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-            if (m_didReceiveFrame) return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::unique_lock lk(m_state);
+        m_stateCv.wait_for(lk, std::chrono::milliseconds(1000), [&] { return m_teardown || m_didReceiveFrame; });
+        if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+        if (m_didReceiveFrame) return {};
     }
     std::lock_guard lk(m_lifecycle);
     {
@@ -230,6 +228,7 @@ void ScreenRecorder::openAudio(const RecordingConfig &config)
                                      std::lock_guard lk(m_state);
                                      if (!m_audioFailure) m_audioFailure = AnyCaptureError(audioError(kind, e));
                                      m_audioAppendEnabled = false;
+                                     m_stateCv.notify_all();
                                  });
         if (!ok) {
             if (!failure) failure = AnyCaptureError(audioError(kind, ok.error()));
@@ -318,6 +317,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_pauseBeganNs.reset();
         m_pausedAccumulated = 0;
         m_startedAtNs = monotonicNowNs();
+        m_segments.clear();
+        m_audioStopNs.reset();
+        m_audioReachedStop = false;
+        m_audioClosed = false;
+        m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
         m_counters = {};
     }
@@ -377,6 +381,13 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
+    {
+        // The first grab sets up shared memory and is slow; it must not
+        // stand at the head of the timeline.
+        QImage warmUp;
+        if (!plan.isWindowCapture) (void)grabber.grabRootInto(plan.sourcePixels, warmUp);
+    }
+    next = monotonicNowNs();
 
     while (!m_stopCapture.load()) {
         sleepUntil(next);
@@ -489,12 +500,19 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
             // the last one before it by 1/600 s.
             if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - kResumeGapNs;
             m_awaitingResumeFrame = false;
+            m_awaitingResumeFrameWasSet = true;
         }
+        const bool resumed = m_awaitingResumeFrameWasSet;
+        m_awaitingResumeFrameWasSet = false;
         m_lastRawPTS = rawNs;
         const int64_t t = rawNs - m_pausedOffsetNs;
         if (!m_sessionStarted) {
             m_sessionStarted = true;
             m_firstPTS = t;
+            m_segments.push_back({rawNs, std::nullopt, 0});
+            m_stateCv.notify_all();
+        } else if (resumed) {
+            m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
         }
         m_lastPTS = t;
         m_didReceiveFrame = true;
@@ -513,9 +531,24 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
     double gain = 1;
     PlacedAudio placed;
     {
+        // Sound sources deliver late (a source may hand over seconds at
+        // once), so each block is judged by when it was captured: blocks
+        // from a paused stretch are dropped, the others take the time
+        // offset of the stretch they were captured in.
         std::lock_guard lk(m_state);
-        if (m_teardown || m_isPaused || m_awaitingResumeFrame || !m_sessionStarted || !m_audioAppendEnabled) return;
-        placed.outNs = chunk.captureTimeNs - m_pausedOffsetNs - *m_firstPTS;
+        if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
+        const int64_t tc = chunk.captureTimeNs;
+        if (m_audioStopNs && tc >= *m_audioStopNs) {
+            m_audioReachedStop = true;
+            m_stateCv.notify_all();
+            return;
+        }
+        const Segment *segment = nullptr;
+        for (const auto &seg : m_segments)
+            if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
+        if (!segment) return;
+        if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
+        placed.outNs = tc - segment->offsetNs - *m_firstPTS;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
@@ -608,6 +641,7 @@ void ScreenRecorder::pause()
     if (!m_isRecording.load() || m_isPaused) return;
     m_isPaused = true;
     m_pauseBeganNs = monotonicNowNs();
+    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
 }
 
 void ScreenRecorder::resume()
@@ -625,6 +659,8 @@ void ScreenRecorder::tearDownLocked()
     {
         std::lock_guard lk(m_state);
         m_teardown = true;
+        m_audioClosed = true;
+        m_stateCv.notify_all();
     }
     m_stopCapture = true;
     if (m_captureThread.joinable()) m_captureThread.join();
@@ -682,16 +718,26 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
         // Teardown is set together with the end of the pause: whatever was
         // captured after the pause began is never written.
         std::lock_guard st(m_state);
-        if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+        const int64_t now = monotonicNowNs();
+        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
+        m_audioStopNs = m_pauseBeganNs.value_or(now);
+        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
         m_pauseBeganNs.reset();
         m_teardown = true;
         m_isPaused = false;
-        m_audioAppendEnabled = false;
     }
     m_isRecording = false;
 
     m_stopCapture = true;
     if (m_captureThread.joinable()) m_captureThread.join();
+    {
+        // Sound captured before the stop may still be on its way.
+        std::unique_lock st(m_state);
+        if (m_audio && m_sessionStarted && m_audioAppendEnabled)
+            m_stateCv.wait_for(st, std::chrono::milliseconds(2500), [&] { return m_audioReachedStop || !m_audioAppendEnabled; });
+        m_audioClosed = true;
+        m_audioAppendEnabled = false;
+    }
     if (m_audio) m_audio->stop();
     m_audio.reset();
     if (m_webcam) m_webcam->stop();

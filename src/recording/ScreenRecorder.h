@@ -74,6 +74,13 @@ private:
         int slot = 0;
         int64_t ptsUs = 0;
     };
+    // A stretch of recording between a start or resume and a pause or stop,
+    // in raw monotonic time, with the offset its times are moved by.
+    struct Segment {
+        int64_t startNs = 0;
+        std::optional<int64_t> endNs;
+        int64_t offsetNs = 0;
+    };
     struct PlacedAudio {
         int64_t outNs = 0;  // time in the file
         std::vector<float> samples;
@@ -108,6 +115,12 @@ private:
 
     // The sample state: only touched with m_state held.
     mutable std::mutex m_state;
+    std::condition_variable m_stateCv;
+    std::vector<Segment> m_segments;
+    std::optional<int64_t> m_audioStopNs;
+    bool m_audioReachedStop = false;
+    bool m_audioClosed = false;
+    bool m_awaitingResumeFrameWasSet = false;
     RecordingConfig m_activeConfig;
     RecordingAudioPolicy m_audioPolicy = RecordingAudioPolicy::none;
     WebcamPiPCompositor::Style m_webcamStyle;

@@ -18,9 +18,9 @@ int64_t monotonicNowNs()
 namespace {
 
 constexpr int kChunkFrames = 480;  // 10 ms
-// A measured time further than this from the sample-count time means
-// samples were lost (or the clock jumped): the timeline is re-anchored.
-constexpr int64_t kReanchorNs = 15'000'000;
+// A measured time this much later than the sample-count time means samples
+// were lost (or the clock jumped): the timeline is re-anchored.
+constexpr int64_t kLostSamplesNs = 500'000'000;
 
 AudioCaptureError errorFromPulse(int code)
 {
@@ -88,9 +88,8 @@ private:
     void run(const ChunkHandler &onChunk, const FailureHandler &onFailure)
     {
         // Chunks are timed by counting samples from an anchor on the
-        // monotonic clock; the anchor moves only when the measured time
-        // strays too far (lost samples), so scheduling jitter never reaches
-        // the timeline while real gaps do.
+        // monotonic clock, so scheduling jitter never reaches the timeline
+        // while real gaps do.
         int64_t anchorNs = 0;
         int64_t framesSinceAnchor = 0;
         bool anchored = false;
@@ -103,14 +102,21 @@ private:
                 return;
             }
             const int64_t now = monotonicNowNs();
-            const pa_usec_t latency = pa_simple_get_latency(m_pa, &error);
+            // The server's latency figure swings with what other clients
+            // queue (a monitor reports the sink's), so it is not used: the
+            // read time bounds the capture time from above.
             const int64_t chunkNs = static_cast<int64_t>(kChunkFrames) * 1000000000LL / kAudioSampleRate;
-            const int64_t measured = now - static_cast<int64_t>(latency) * 1000 - chunkNs;
+            const int64_t measured = now - chunkNs;
             const int64_t counted = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
-            if (!anchored || std::llabs(measured - counted) > kReanchorNs) {
+            // A read can only come late, never early: a measured time before
+            // the counted one means the anchor was taken late, and moves it
+            // back; one far after it means samples were lost.
+            if (!anchored || measured - counted > kLostSamplesNs) {
                 anchorNs = measured;
                 framesSinceAnchor = 0;
                 anchored = true;
+            } else if (measured < counted) {
+                anchorNs -= counted - measured;
             }
             chunk.captureTimeNs = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
             framesSinceAnchor += kChunkFrames;
