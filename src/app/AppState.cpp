@@ -148,7 +148,8 @@ AppState::AppState(AppStateDependencies deps, QObject *parent) : QObject(parent)
     // 1. Services.
     m_accessibilityOnboarding =
         std::make_unique<AccessibilityOnboarding>(d.accessibilityTrust, *d.alerts, *d.defaults);
-    m_screenCaptureGate = std::make_unique<ScreenCaptureGate>(d.screenCaptureAccess, *d.alerts, *d.defaults);
+    m_screenCaptureGate = std::make_unique<ScreenCaptureGate>(d.screenCaptureAccess, *d.alerts, *d.defaults,
+                                                              std::function<void()>{}, d.signing);
     m_globalHotkeys = std::make_unique<GlobalHotkeyMonitor>(*d.hotkeyCenter);
     m_recordingSession = RecordingSession::idleSession(RecordingConfig{}, mainDisplayID().value_or(0));
 

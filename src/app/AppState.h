@@ -5,6 +5,7 @@
 #include "capture/CaptureKind.h"
 #include "capture/FilenameTemplate.h"
 #include "capture/SaveLocationPreferences.h"
+#include "capture/ScreenCaptureGate.h"
 #include "capture/StillCaptureService.h"
 #include "history/CaptureHousekeeping.h"
 #include "history/HistoryStore.h"
@@ -70,6 +71,9 @@ struct AppStateDependencies {
     std::shared_ptr<PermissionAlertPresenting> alerts;
     std::shared_ptr<AccessibilityTrusting> accessibilityTrust;
     std::shared_ptr<ScreenCaptureAccessProviding> screenCaptureAccess;
+    // The build's signing information, which decides whether the capture gate
+    // asks at all (an unsigned build, as every build here, is let through).
+    std::function<std::optional<SigningInformation>()> signing;
     std::shared_ptr<PermissionProbe> permissionProbe;
     SystemHotkeyCenter *hotkeyCenter = nullptr;
     std::shared_ptr<WindowSnapService> windowSnap;
