@@ -40,10 +40,10 @@ TEST(ThemeTextRole, FontsScaleButTrackingDoesNot)
     const QFont title = themeFont(ThemeTextRole::pageTitle, 1.3);
     EXPECT_DOUBLE_EQ(title.pointSizeF(), 39.0);
     EXPECT_EQ(title.weight(), QFont::Bold);
-    EXPECT_DOUBLE_EQ(title.letterSpacing(), -0.6);
+    EXPECT_NEAR(title.letterSpacing(), -0.6, 1.0 / 64);  // Qt keeps spacing in 1/64 steps
     const QFont foot = themeFont(ThemeTextRole::footnote, 0.85);
     EXPECT_NEAR(foot.pointSizeF(), 10.2, 1e-9);
-    EXPECT_DOUBLE_EQ(foot.letterSpacing(), 0.1);
+    EXPECT_NEAR(foot.letterSpacing(), 0.1, 1.0 / 64);
     EXPECT_TRUE(themeTextStyle(ThemeTextRole::mono).monospaced);
     EXPECT_NEAR(ThemePalette::hairline().alphaF(), 0.12, 1e-3);
 }
