@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Failure messages name actions by their raw value.
+inline void PrintTo(HotkeyAction a, std::ostream *os) { *os << hotkeyaction::rawValue(a).toStdString(); }
 
 namespace {
 
@@ -231,6 +235,16 @@ TEST_F(HotkeyDesktop, CentreIdentifiersAndCombinationsHeldInProcess)
     ASSERT_EQ(second.registeredIDs().size(), 1);
     EXPECT_GT(second.registeredIDs().first(), monitor->registeredIDs().last());
 
+    // A monitor that goes away takes its grabs with it.
+    {
+        GlobalHotkeyMonitor third(*center);
+        third.registry.bindings = {HotkeyBinding{"slot-3", A::openWindowPeek, "l", ctrlAlt}};
+        third.start();
+        EXPECT_EQ(third.registeredIDs().size(), 1);
+    }
+    OtherClient after;
+    EXPECT_TRUE(after.grab(kb.keyCode("l"), mask));
+
     // A press whose registration is gone by the time it's read does nothing.
     kb.click(f, ctrlAlt);
     center->unregisterHotkey(1);
@@ -308,4 +322,28 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
     QTest::qWait(500);
     EXPECT_EQ(reports.size(), stopped);
+}
+
+TEST_F(HotkeyDesktop, AGroupSwitchRegistersCharacterKeysAgain)
+{
+    HotkeyRegistry r;
+    r.upsert(HotkeyBinding{"custom-z", A::openHistory, "z", ctrlAlt});
+    monitor->registry = r;
+    ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
+    monitor->start();
+    const xcb_keycode_t usZ = 52, deZ = 29;
+    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+
+    const size_t passes = reports.size();
+    kb.lockGroup(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 5000));
+    EXPECT_EQ(clickAndWait(deZ, ctrlAlt), A::openHistory);
+    expectNothingFrom(usZ, ctrlAlt);
+
+    const size_t passesDe = reports.size();
+    kb.lockGroup(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 5000));
+    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+    monitor->stop();
+    ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
 }

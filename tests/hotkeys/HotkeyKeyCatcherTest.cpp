@@ -111,7 +111,9 @@ TEST_F(RecorderWindow, RecordsCombinationsRefusesBareKeysAndCancelsOnEscape)
             EXPECT_EQ(refusals.size(), refusedBefore) << label;
             break;
         }
-        if (c.outcome != Outcome::cancels) EXPECT_EQ(cancels, cancelsBefore) << label;
+        if (c.outcome != Outcome::cancels) {
+            EXPECT_EQ(cancels, cancelsBefore) << label;
+        }
     }
     // No window shortcut ran and the focus never left the recorder.
     EXPECT_EQ(shortcutsFired, 0);

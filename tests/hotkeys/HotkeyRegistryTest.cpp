@@ -160,7 +160,9 @@ TEST(HotkeyPreset, BindingLists)
     // Its default Ctrl+Alt+F went to snapMaximize: left unassigned.
     int emptied = 0;
     for (const HotkeyBinding &b : spectacle) {
-        if (b.action == A::snapCenterThird) EXPECT_EQ(b, bind(A::snapCenterThird, "", 0));
+        if (b.action == A::snapCenterThird) {
+            EXPECT_EQ(b, bind(A::snapCenterThird, "", 0));
+        }
         if (!b.isAssigned()) ++emptied;
     }
     EXPECT_EQ(emptied, 2);  // capturePreviousArea and snapCenterThird
@@ -174,7 +176,9 @@ TEST(HotkeyPreset, BindingLists)
                                     bind(A::snapMaximize, "up", 9), bind(A::snapBottomHalf, "down", 9),
                                     bind(A::snapNextDisplay, "right", 13), bind(A::snapPreviousDisplay, "left", 13)}));
     for (const HotkeyBinding &b : windows.mid(12))
-        if (b.action != A::capturePreviousArea) EXPECT_TRUE(b.isAssigned()) << b.id.toStdString();
+        if (b.action != A::capturePreviousArea) {
+            EXPECT_TRUE(b.isAssigned()) << b.id.toStdString();
+        }
     EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "up", 3));
 }
 

@@ -72,6 +72,12 @@ void XTestKeyboard::setNumLock(bool on)
     if (numLockOn() != on) click(*m_keymap->keyCodeForKeysym(XKB_KEY_Num_Lock), {});
 }
 
+void XTestKeyboard::lockGroup(uint8_t group)
+{
+    xcb_xkb_latch_lock_state(m_conn, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
+    sync();
+}
+
 bool runCommand(const QString &program, const QStringList &args)
 {
     QProcess p;

@@ -28,6 +28,8 @@ public:
     bool numLockOn();
     void setCapsLock(bool on);
     void setNumLock(bool on);
+    // Makes a layout group the active one, as a layout-switch key does.
+    void lockGroup(uint8_t group);
     // Reads the keyboard map again (after a layout switch).
     void reload();
 
