@@ -41,8 +41,9 @@ X11RunningApplications::X11RunningApplications(QObject *parent) : QObject(parent
 {
     m_events = std::make_unique<XConnection>();
     m_fallback = new QTimer(this);
-    m_fallback->setInterval(1000);
+    m_fallback->setInterval(500);
     connect(m_fallback, &QTimer::timeout, this, &X11RunningApplications::checkWithoutPidfd);
+    m_fallback->start();
     if (!m_events->ok()) return;
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(*m_events, m_events->root(), XCB_CW_EVENT_MASK, &mask);
@@ -52,6 +53,7 @@ X11RunningApplications::X11RunningApplications(QObject *parent) : QObject(parent
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(*m_events), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11RunningApplications::readEvents);
     m_lastActive = X11Clients::activeWindow(*m_events);
+    m_lastActivePid = m_lastActive ? X11Clients::pidOf(*m_events, m_lastActive) : 0;
     watchClients();
 }
 
@@ -124,10 +126,13 @@ void X11RunningApplications::readEvents()
         if (!any) break;
         if (clientsChanged) watchClients();
         if (!activeChanged) continue;
+        // Window ids are reused once their client disconnects, so the
+        // owner counts as well as the id.
         const uint32_t active = X11Clients::activeWindow(c);
-        if (active == 0 || active == m_lastActive) continue;
+        const int64_t pid = active ? X11Clients::pidOf(c, active) : 0;
+        if (active == 0 || (active == m_lastActive && pid == m_lastActivePid)) continue;
         m_lastActive = active;
-        const int64_t pid = X11Clients::pidOf(c, active);
+        m_lastActivePid = pid;
         if (pid >= 1 && m_activated) {
             if (auto app = application(pid)) m_activated(*app);
         }
@@ -151,7 +156,6 @@ void X11RunningApplications::watchProcess(int64_t pid)
             return;
         }
         m_unwatchable.insert(pid);
-        if (!m_fallback->isActive()) m_fallback->start();
         return;
     }
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -176,9 +180,14 @@ void X11RunningApplications::processExited(int64_t pid)
 
 void X11RunningApplications::checkWithoutPidfd()
 {
+    // Also sweeps the pidfd-watched processes: a notification lost in the
+    // event dispatcher must not leave a dead process behind.
     std::vector<int64_t> gone;
     for (int64_t pid : m_unwatchable)
         if (!processAlive(pid)) gone.push_back(pid);
+    for (const auto &[pid, notifier] : m_processes)
+        if (!processAlive(pid)) gone.push_back(pid);
     for (int64_t pid : gone) processExited(pid);
-    if (m_unwatchable.empty()) m_fallback->stop();
+    // Events the socket notifier did not announce are read here as well.
+    if (m_events && m_events->ok()) readEvents();
 }

@@ -12,9 +12,10 @@ class XConnection;
 
 // Applications are the processes that own client windows. Activation comes
 // from _NET_ACTIVE_WINDOW changes on the root; an exit is seen through a
-// pidfd of every process that had windows (a one-second check where pidfds
-// are not available). Both are delivered from the creating thread's event
-// loop, never from another thread.
+// pidfd of every process that had windows. A half-second sweep re-checks
+// those processes and the event connection, so nothing is lost when a
+// notification is missed or pidfds are not available. Everything is
+// delivered from the creating thread's event loop, never another thread.
 class X11RunningApplications : public QObject, public RunningApplications {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ private:
     void watchClients();
     void watchProcess(int64_t pid);
     void processExited(int64_t pid);
-    void checkWithoutPidfd();
+    void checkWithoutPidfd();  // the half-second sweep
 
     std::unique_ptr<XConnection> m_events;
     QSocketNotifier *m_notifier = nullptr;
@@ -44,4 +45,5 @@ private:
     ActivationHandler m_activated;
     TerminationHandler m_terminated;
     uint32_t m_lastActive = 0;
+    int64_t m_lastActivePid = 0;
 };

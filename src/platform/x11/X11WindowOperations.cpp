@@ -48,39 +48,95 @@ Extents extentsFrom(XConnection &c, xcb_get_property_cookie_t cookie)
     return e;
 }
 
-// Everything needed to know where a window is, asked for in one go.
-struct FrameRequest {
-    xcb_get_geometry_cookie_t geometry;
-    xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t extents, gtk;
-};
-
-FrameRequest requestFrame(XConnection &c, uint32_t w)
-{
-    return FrameRequest{xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, c.root(), 0, 0),
-                        xcb_get_property(c, 0, w, c.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
-                        xcb_get_property(c, 0, w, c.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4)};
-}
-
 struct PixelFrame {
     QRect client;   // the client window in root pixels
-    QRect visible;  // what the user sees as the window
-    Extents frame, shadow;
+    QRect outer;    // its top-level ancestor (the decoration frame), border included
+    Extents shadow; // client-side shadows drawn inside the client
+    // The decorations the window manager declares (_NET_FRAME_EXTENTS). They
+    // hold still while a frame is being moved, unlike a difference of two
+    // geometries read while the window manager is half way through.
+    std::optional<Extents> declared;
+    // What the user sees as the window: the frame without shadows.
+    QRect visible() const
+    {
+        return outer.adjusted(shadow.left, shadow.top, -shadow.right, -shadow.bottom);
+    }
+    // What the frame adds to the client's size.
+    QSize decoration() const { return outer.size() - client.size(); }
 };
 
-std::optional<PixelFrame> takeFrame(XConnection &c, const FrameRequest &r)
+// Reads where windows are, sending each round of requests for all windows
+// before reading any reply. The frame is read from the server's geometry
+// of the decoration window, never from _NET_FRAME_EXTENTS, which a window
+// manager may update later than the frame itself.
+std::vector<std::optional<PixelFrame>> readFrames(XConnection &c, const std::vector<uint32_t> &windows)
 {
-    XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, r.geometry, nullptr));
-    XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, r.origin, nullptr));
-    PixelFrame f;
-    f.frame = extentsFrom(c, r.extents);
-    f.shadow = extentsFrom(c, r.gtk);
-    if (!geo || !origin) return std::nullopt;
-    f.client = QRect(origin->dst_x, origin->dst_y, geo->width, geo->height);
-    f.visible = f.client.adjusted(f.shadow.left - f.frame.left, f.shadow.top - f.frame.top,
-                                  f.frame.right - f.shadow.right, f.frame.bottom - f.shadow.bottom);
-    return f;
+    const size_t n = windows.size();
+    std::vector<std::optional<PixelFrame>> out(n);
+    std::vector<xcb_get_geometry_cookie_t> geometry(n);
+    std::vector<xcb_translate_coordinates_cookie_t> origin(n);
+    std::vector<xcb_get_property_cookie_t> gtk(n);
+    std::vector<xcb_query_tree_cookie_t> tree(n);
+    std::vector<xcb_get_property_cookie_t> declared(n);
+    const xcb_atom_t gtkAtom = c.atom("_GTK_FRAME_EXTENTS"), frameAtom = c.atom("_NET_FRAME_EXTENTS");
+    for (size_t i = 0; i < n; ++i) {
+        geometry[i] = xcb_get_geometry(c, windows[i]);
+        origin[i] = xcb_translate_coordinates(c, windows[i], c.root(), 0, 0);
+        gtk[i] = xcb_get_property(c, 0, windows[i], gtkAtom, XCB_ATOM_CARDINAL, 0, 4);
+        tree[i] = xcb_query_tree(c, windows[i]);
+        declared[i] = xcb_get_property(c, 0, windows[i], frameAtom, XCB_ATOM_CARDINAL, 0, 4);
+    }
+    std::vector<xcb_window_t> top(n, XCB_WINDOW_NONE), parent(n, XCB_WINDOW_NONE);
+    for (size_t i = 0; i < n; ++i) {
+        XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, geometry[i], nullptr));
+        XReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(c, origin[i], nullptr));
+        const Extents shadow = extentsFrom(c, gtk[i]);
+        XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, tree[i], nullptr));
+        XReply<xcb_get_property_reply_t> ext(xcb_get_property_reply(c, declared[i], nullptr));
+        if (!geo || !at || !t) continue;
+        PixelFrame f;
+        f.client = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
+        f.outer = QRect(at->dst_x - geo->border_width, at->dst_y - geo->border_width, geo->width + 2 * geo->border_width,
+                        geo->height + 2 * geo->border_width);
+        f.shadow = shadow;
+        if (ext && ext->format == 32 && xcb_get_property_value_length(ext.get()) >= 16) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(ext.get()));
+            f.declared = Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                 static_cast<int>(v[3])};
+        }
+        out[i] = f;
+        top[i] = windows[i];
+        parent[i] = t->parent;
+    }
+    // Climb to the children of the root, one level for all windows at a time.
+    for (int depth = 0; depth < 8; ++depth) {
+        std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> pending;
+        for (size_t i = 0; i < n; ++i)
+            if (out[i] && parent[i] != XCB_WINDOW_NONE && parent[i] != c.root())
+                pending.emplace_back(i, xcb_query_tree(c, parent[i]));
+        if (pending.empty()) break;
+        for (auto &[i, cookie] : pending) {
+            XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, cookie, nullptr));
+            top[i] = parent[i];
+            parent[i] = t ? t->parent : xcb_window_t(XCB_WINDOW_NONE);
+        }
+    }
+    std::vector<std::pair<size_t, xcb_get_geometry_cookie_t>> frames;
+    for (size_t i = 0; i < n; ++i)
+        if (out[i] && top[i] != windows[i]) frames.emplace_back(i, xcb_get_geometry(c, top[i]));
+    for (auto &[i, cookie] : frames) {
+        XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, cookie, nullptr));
+        if (!geo) {
+            out[i].reset();
+            continue;
+        }
+        // A child of the root: its position is in root coordinates.
+        out[i]->outer = QRect(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
+    }
+    return out;
 }
+
+std::optional<PixelFrame> readFrame(XConnection &c, uint32_t window) { return readFrames(c, {window}).front(); }
 
 bool within1(const QRect &a, const QRect &b)
 {
@@ -155,9 +211,9 @@ std::optional<QRectF> X11WindowOperations::frame(uint32_t window)
 {
     auto &c = connection();
     if (!c.ok() || window == 0) return std::nullopt;
-    auto f = takeFrame(c, requestFrame(c, window));
+    auto f = readFrame(c, window);
     if (!f) return std::nullopt;
-    return space().toPoints(QRectF(f->visible));
+    return space().toPoints(QRectF(f->visible()));
 }
 
 std::vector<std::optional<QRectF>> X11WindowOperations::frames(const std::vector<uint32_t> &windows)
@@ -165,12 +221,10 @@ std::vector<std::optional<QRectF>> X11WindowOperations::frames(const std::vector
     auto &c = connection();
     std::vector<std::optional<QRectF>> out(windows.size());
     if (!c.ok()) return out;
-    std::vector<FrameRequest> requests;
-    requests.reserve(windows.size());
-    for (uint32_t w : windows) requests.push_back(requestFrame(c, w));
+    const auto frames = readFrames(c, windows);
     const auto s = space();
     for (size_t i = 0; i < windows.size(); ++i) {
-        if (auto f = takeFrame(c, requests[i])) out[i] = s.toPoints(QRectF(f->visible));
+        if (frames[i]) out[i] = s.toPoints(QRectF(frames[i]->visible()));
     }
     return out;
 }
@@ -186,11 +240,37 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     const QRect want(static_cast<int>(std::lround(px.x())), static_cast<int>(std::lround(px.y())),
                      static_cast<int>(std::lround(px.width())), static_cast<int>(std::lround(px.height())));
 
-    const FrameRequest request = requestFrame(c, window);
     auto stateCookie = xcb_get_property(c, 0, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32);
-    auto current = takeFrame(c, request);
+    auto current = readFrame(c, window);
     XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
     if (!current) return false;
+
+    // The request names the frame's top-left (north-west gravity) and the
+    // client's size: the wanted frame plus any client-side shadows, less what
+    // the decorations add.
+    // Without declared extents, what the decorations add is measured now,
+    // before anything moves.
+    const QSize measured = current->decoration();
+    auto decorationOf = [&](const PixelFrame &basis) {
+        if (!basis.declared) return measured;
+        return QSize(basis.declared->left + basis.declared->right, basis.declared->top + basis.declared->bottom);
+    };
+    auto clientSize = [&](const PixelFrame &basis) {
+        const Extents &sh = basis.shadow;
+        return QSize(want.width() + sh.left + sh.right, want.height() + sh.top + sh.bottom) - decorationOf(basis);
+    };
+    auto send = [&](const PixelFrame &basis) {
+        const QSize size = clientSize(basis);
+        if (size.width() < 1 || size.height() < 1) return false;
+        const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
+        sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
+                        {flags, static_cast<uint32_t>(want.x() - basis.shadow.left),
+                         static_cast<uint32_t>(want.y() - basis.shadow.top), static_cast<uint32_t>(size.width()),
+                         static_cast<uint32_t>(size.height())});
+        xcb_flush(c);
+        return true;
+    };
+    if (clientSize(*current).width() < 1 || clientSize(*current).height() < 1) return false;
 
     // Watch the window so the confirmation wakes on its configure events.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -198,45 +278,57 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
 
     const xcb_atom_t maxV = c.atom("_NET_WM_STATE_MAXIMIZED_VERT"), maxH = c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
     bool maximized = false;
-    if (state && state->type == XCB_ATOM_ATOM) {
+    if (state && state->type == XCB_ATOM_ATOM && state->format == 32) {
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(state.get()));
-        const int n = xcb_get_property_value_length(state.get()) / 4;
-        for (int i = 0; i < n; ++i) maximized = maximized || atoms[i] == maxV || atoms[i] == maxH;
+        const int count = xcb_get_property_value_length(state.get()) / 4;
+        for (int i = 0; i < count; ++i) maximized = maximized || atoms[i] == maxV || atoms[i] == maxH;
     }
-    if (maximized) {
-        // A maximised window ignores moves: leave that state first.
-        sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
-    }
-
-    // The request names the outer frame's top-left (north-west gravity) and
-    // the client's size, which includes client-side shadows.
-    const Extents &fe = current->frame, &sh = current->shadow;
-    const int clientWidth = want.width() - fe.left - fe.right + sh.left + sh.right;
-    const int clientHeight = want.height() - fe.top - fe.bottom + sh.top + sh.bottom;
-    if (clientWidth < 1 || clientHeight < 1) {
-        const uint32_t none = 0;
-        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
-        return false;
-    }
-    const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
-    sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
-                    {flags, static_cast<uint32_t>(want.x() - sh.left), static_cast<uint32_t>(want.y() - sh.top),
-                     static_cast<uint32_t>(clientWidth), static_cast<uint32_t>(clientHeight)});
-    xcb_flush(c);
+    // A maximised window ignores moves: leave that state first.
+    if (maximized) sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
+    send(*current);
+    QSize usedDecoration = decorationOf(*current);
+    Extents usedShadow = current->shadow;
+    int resends = 0;
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    // The window manager has answered once the frame changed; when it then
+    // stays put somewhere else for a while, that is where its rules let the
+    // window go.
+    QRect last = current->visible();
+    Clock::time_point lastChange{};
+    bool changed = false;
     bool confirmed = false;
     for (;;) {
         drainEvents(c);
-        auto now = takeFrame(c, requestFrame(c, window));
+        auto now = readFrame(c, window);
         if (!now) break;  // the window is gone
-        if (within1(now->visible, want)) {
+        if (within1(now->visible(), want)) {
             confirmed = true;
             break;
         }
+        if (now->visible() != last) {
+            last = now->visible();
+            lastChange = Clock::now();
+            changed = true;
+        }
+        // Decorations can change with the state (a maximised window may have
+        // no side borders): ask again with the client size they now imply.
+        const auto same = [](const Extents &x, const Extents &y) {
+            return x.left == y.left && x.right == y.right && x.top == y.top && x.bottom == y.bottom;
+        };
+        if ((decorationOf(*now) != usedDecoration || !same(now->shadow, usedShadow)) && resends < 2) {
+            ++resends;
+            usedDecoration = decorationOf(*now);
+            usedShadow = now->shadow;
+            if (!send(*now)) break;
+            changed = false;
+            continue;
+        }
+        if (changed && Clock::now() - lastChange > std::chrono::milliseconds(kSettleMs)) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
+        // Configure events on the window wake this up early.
         pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
         ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 20)));
     }
@@ -253,20 +345,19 @@ std::optional<TargetWindow> X11WindowOperations::windowAtPoint(const QPointF &po
     if (!c.ok()) return std::nullopt;
     const QPointF px = space().pointToPixels(point);
     auto stacking = X11Clients::list(c, true);
-    std::vector<FrameRequest> requests;
+    std::vector<uint32_t> ids;
+    for (const auto &client : stacking) ids.push_back(client.window);
+    const auto frames = readFrames(c, ids);
     std::vector<xcb_get_window_attributes_cookie_t> attrs;
-    for (const auto &client : stacking) {
-        requests.push_back(requestFrame(c, client.window));
-        attrs.push_back(xcb_get_window_attributes(c, client.window));
-    }
+    for (uint32_t id : ids) attrs.push_back(xcb_get_window_attributes(c, id));
     std::optional<TargetWindow> hit;
     // Stacking order is bottom to top: the last window containing the point
     // is the front-most one. Every reply is read so none is left behind.
     for (size_t i = 0; i < stacking.size(); ++i) {
-        auto f = takeFrame(c, requests[i]);
+        const auto &f = frames[i];
         XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attrs[i], nullptr));
         if (!f || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || stacking[i].minimized) continue;
-        const QRect &v = f->visible;
+        const QRect v = f->visible();
         const bool inside = px.x() >= v.x() && px.x() < v.x() + v.width() && px.y() >= v.y() && px.y() < v.y() + v.height();
         if (inside) hit = stacking[i].pid >= 1 ? std::optional<TargetWindow>(TargetWindow{stacking[i].window, stacking[i].pid})
                                                : std::nullopt;

@@ -21,4 +21,7 @@ public:
 
     // How long a move may take to be confirmed.
     static constexpr int kTimeoutMs = 1000;
+    // How long the window manager may stay quiet after answering a move
+    // before the window's place counts as final.
+    static constexpr int kSettleMs = 250;
 };

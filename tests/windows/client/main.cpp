@@ -28,7 +28,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return a;
 }
 
-struct Spec {
+struct WindowArgs {
     bool dock = false;
     std::string title;
     int x = 0, y = 0, w = 0, h = 0;
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
 {
     std::string klass = "VmTestClient";
     bool setPid = true;
-    std::vector<Spec> specs;
+    std::vector<WindowArgs> specs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--class" && i + 1 < argc) {
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         } else if (a == "--no-pid") {
             setPid = false;
         } else if (a == "--window" && i + 5 < argc) {
-            Spec s;
+            WindowArgs s;
             s.title = argv[++i];
             s.x = atoi(argv[++i]);
             s.y = atoi(argv[++i]);
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
             s.h = atoi(argv[++i]);
             specs.push_back(s);
         } else if (a == "--dock" && i + 16 < argc) {
-            Spec s;
+            WindowArgs s;
             s.dock = true;
             s.title = "dock";
             s.x = atoi(argv[++i]);

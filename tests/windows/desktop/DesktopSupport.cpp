@@ -142,9 +142,20 @@ bool activate(uint32_t window)
     xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&ev));
     xcb_flush(x.c);
-    return waitUntil([&] {
+    // Window ids are reused between clients, so the property may still name
+    // a departed window with this id: the activation must also hold a while.
+    auto isActive = [&] {
         auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
         return !v.empty() && v[0] == window;
+    };
+    QElapsedTimer held;
+    return waitUntil([&] {
+        if (!isActive()) {
+            held.invalidate();
+            return false;
+        }
+        if (!held.isValid()) held.start();
+        return held.elapsed() >= 150;
     });
 }
 

@@ -27,8 +27,6 @@ TEST(SnapFrameGeometry, WorkedExamplesWithGap)
         double gap;
         QRectF expected;
     };
-    const double third = 1440.0 / 3;  // helper for the repeating decimals below
-    (void)third;
     const std::vector<Case> cases = {
         {A::leftHalf, 10, {0, 25, 715, 875}},
         {A::rightHalf, 10, {725, 25, 715, 875}},

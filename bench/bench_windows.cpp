@@ -1,0 +1,222 @@
+// Window snapping speed on the test desktop (scripts/bench.sh bench_windows):
+// the perform latency of a snap (read, write, confirmed read-back) against
+// `wmctrl -e` moving the same window in the same run, and capturing the
+// layout of 50 windows. The windows belong to a child process: this program
+// started again with --window-client.
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11ScreenAreas.h"
+#include "platform/x11/X11WindowOperations.h"
+#include "windows/WindowSnapService.h"
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString g_self;
+
+// Child mode: N plain windows of class "BenchClient", ids on stdout, until
+// stdin closes.
+int runClient(int count)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) return 1;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char wmClass[] = "benchclient\0BenchClient";
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < count; ++i) {
+        const xcb_window_t w = xcb_generate_id(c);
+        const int16_t x = static_cast<int16_t>(50 + (i % 10) * 30), y = static_cast<int16_t>(50 + (i / 10) * 30);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        const std::string title = "bench " + std::to_string(i);
+        xcb_icccm_set_wm_name(c, w, XCB_ATOM_STRING, 8, static_cast<uint32_t>(title.size()), title.data());
+        xcb_icccm_set_wm_class(c, w, sizeof wmClass, wmClass);
+        xcb_size_hints_t hints;
+        std::memset(&hints, 0, sizeof hints);
+        xcb_icccm_size_hints_set_position(&hints, 1, x, y);
+        xcb_icccm_size_hints_set_size(&hints, 1, 400, 300);
+        xcb_icccm_set_wm_normal_hints(c, w, &hints);
+        xcb_map_window(c, w);
+        windows.push_back(w);
+    }
+    xcb_flush(c);
+    for (auto w : windows) printf("%u\n", w);
+    printf("ready\n");
+    fflush(stdout);
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[0].revents) {
+            char buf[64];
+            if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
+        }
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) free(e);
+        if (xcb_connection_has_error(c)) break;
+    }
+    xcb_disconnect(c);
+    return 0;
+}
+
+struct Client {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    std::vector<uint32_t> windows;
+    int64_t pid = 0;
+
+    explicit Client(int count)
+    {
+        process->start(g_self, {"--window-client", QString::number(count)});
+        process->waitForStarted();
+        pid = process->processId();
+        for (;;) {
+            if (!process->canReadLine() && !process->waitForReadyRead(5000)) return;
+            const QByteArray line = process->readLine().trimmed();
+            if (line == "ready") break;
+            windows.push_back(line.toUInt());
+        }
+        // Until the window manager has framed every window.
+        X11WindowOperations ops;
+        QElapsedTimer t;
+        t.start();
+        while (ops.windows(pid).size() < windows.size() && t.elapsed() < 5000) QThread::msleep(10);
+        QThread::msleep(200);
+    }
+    ~Client()
+    {
+        process->closeWriteChannel();
+        if (!process->waitForFinished(3000)) process->kill();
+    }
+};
+
+struct Percentiles {
+    double median = 0, p99 = 0;
+};
+
+Percentiles percentiles(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) return {};
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, static_cast<size_t>(ms.size() * 0.99))]};
+}
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration snaps the window once: the service reads its frame, writes
+// the new one and waits until the window is confirmed there.
+void BM_SnapPerform(benchmark::State &state)
+{
+    Client client(1);
+    QTemporaryDir dir;
+    auto platform = WindowSnapService::Platform{std::make_shared<X11WindowOperations>(),
+                                                std::make_shared<X11RunningApplications>(),
+                                                std::make_shared<X11ScreenAreas>(),
+                                                std::make_shared<SettingsStore>(dir.filePath("bench.conf"))};
+    WindowSnapService service(platform, WindowSnapPreferences::defaultPreferences());
+    const TargetWindow target{client.windows.at(0), client.pid};
+    std::vector<double> samples;
+    bool left = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = service.perform(left ? WindowSnapAction::leftHalf : WindowSnapAction::rightHalf, target);
+        samples.push_back(since(start));
+        if (!ok) state.SkipWithError(service.lastErrorText().toUtf8().constData());
+        left = !left;
+    }
+    const auto p = percentiles(samples);
+    state.counters["median_ms"] = p.median;
+    state.counters["p99_ms"] = p.p99;
+}
+
+// The same window moved between the same two frames by wmctrl: the time
+// until the wmctrl process has exited (it does not wait for the move), and
+// that time plus our own read-back until the window is there.
+void BM_WmctrlMove(benchmark::State &state)
+{
+    Client client(1);
+    X11WindowOperations ops;
+    const QString id = QString::number(client.windows.at(0));
+    // wmctrl takes the client size: the decorations are what the outer frame
+    // adds to the 400 by 300 client.
+    const QRectF initial = *ops.frame(client.windows.at(0));
+    const int dw = qRound(initial.width()) - 400, dh = qRound(initial.height()) - 300;
+    std::vector<double> exited, confirmed;
+    bool left = true;
+    for (auto _ : state) {
+        const QRectF target = left ? QRectF(0, 0, 960, 1080) : QRectF(960, 0, 960, 1080);
+        const QString geometry =
+            QStringLiteral("0,%1,0,%2,%3").arg(qRound(target.x())).arg(960 - dw).arg(1080 - dh);
+        const auto start = std::chrono::steady_clock::now();
+        QProcess::execute("wmctrl", {"-i", "-r", id, "-e", geometry});
+        exited.push_back(since(start));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000) {
+            auto now = ops.frame(client.windows.at(0));
+            if (now && std::abs(now->x() - target.x()) <= 1 && std::abs(now->y() - target.y()) <= 1 &&
+                std::abs(now->width() - target.width()) <= 1 && std::abs(now->height() - target.height()) <= 1)
+                break;
+        }
+        confirmed.push_back(since(start));
+        left = !left;
+    }
+    const auto e = percentiles(exited), c = percentiles(confirmed);
+    state.counters["median_ms"] = e.median;
+    state.counters["p99_ms"] = e.p99;
+    state.counters["confirmed_median_ms"] = c.median;
+    state.counters["confirmed_p99_ms"] = c.p99;
+}
+
+void BM_CaptureLayout50(benchmark::State &state)
+{
+    Client client(50);
+    QTemporaryDir dir;
+    auto platform = WindowSnapService::Platform{std::make_shared<X11WindowOperations>(),
+                                                std::make_shared<X11RunningApplications>(),
+                                                std::make_shared<X11ScreenAreas>(),
+                                                std::make_shared<SettingsStore>(dir.filePath("bench.conf"))};
+    WindowSnapService service(platform, WindowSnapPreferences::defaultPreferences());
+    size_t captured = 0;
+    for (auto _ : state) {
+        auto entries = service.captureLayout();
+        captured = entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["windows"] = static_cast<double>(captured);
+    if (captured < 50) state.SkipWithError("fewer than 50 windows captured");
+}
+
+BENCHMARK(BM_SnapPerform)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WmctrlMove)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureLayout50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--window-client") == 0) return runClient(std::atoi(argv[2]));
+    QCoreApplication app(argc, argv);
+    g_self = QCoreApplication::applicationFilePath();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

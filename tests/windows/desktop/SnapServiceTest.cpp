@@ -1,0 +1,343 @@
+#include "DesktopSupport.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11ScreenAreas.h"
+#include "platform/x11/X11WindowOperations.h"
+#include "windows/SnapFrameGeometry.h"
+#include "windows/WindowSnapService.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using A = WindowSnapAction;
+
+const QRectF kLeftArea(0, 0, 1920, 1080);
+const QRectF kRightArea(1920, 56, 1280, 1024);
+
+class SnapDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<X11WindowOperations> ops = std::make_shared<X11WindowOperations>();
+    std::shared_ptr<X11RunningApplications> apps = std::make_shared<X11RunningApplications>();
+    std::unique_ptr<WindowSnapService> service = make();
+
+    std::unique_ptr<WindowSnapService> make(std::optional<WindowSnapPreferences> prefs = std::nullopt)
+    {
+        auto store = std::make_shared<SettingsStore>(dir.filePath("vellumark.conf"));
+        return std::make_unique<WindowSnapService>(
+            WindowSnapService::Platform{ops, apps, std::make_shared<X11ScreenAreas>(), store}, prefs);
+    }
+    QRectF frame(uint32_t w) { return ops->frame(w).value_or(QRectF()); }
+    static bool at(uint32_t w, const QRectF &points) { return desk::near(desk::frameOnScreen(w), desk::toPixels(points)); }
+    static std::string show(uint32_t w)
+    {
+        const QRect r = desk::frameOnScreen(w);
+        return QStringLiteral("on screen %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    }
+};
+
+TEST_F(SnapDesktop, EveryFrameActionPutsTheWindowAtItsFrameOnItsMonitor)
+{
+    TestClient client({"--class", "Families", "--window", "left", "300", "200", "500", "400", "--window", "right",
+                       "2300", "300", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    struct Side {
+        uint32_t window;
+        QRectF area;
+        double gap;
+    };
+    for (const Side &side : {Side{client.window(0), kLeftArea, 0}, Side{client.window(1), kRightArea, 10}}) {
+        service->updateGap(side.gap);
+        for (A action : allWindowSnapActions()) {
+            const QRectF before = frame(side.window);
+            const auto expected = targetFrame(action, side.area, before, side.gap);
+            if (!expected || action == A::stash) continue;  // stash has its own test
+            const TargetWindow target{side.window, client.pid()};
+            ASSERT_TRUE(service->perform(action, target))
+                << rawValue(action).toStdString() << ": " << service->lastErrorText().toStdString();
+            EXPECT_EQ(service->lastActionTitle(), title(action));
+            EXPECT_TRUE(at(side.window, fitFrameInside(*expected, side.area)))
+                << rawValue(action).toStdString() << " gap " << side.gap << " " << show(side.window);
+            if (action == A::center) {
+                // Centring keeps the size.
+                EXPECT_NEAR(frame(side.window).width(), before.width(), 1);
+            }
+        }
+    }
+    EXPECT_EQ(service->restoreFrames().size(), 2u);
+}
+
+TEST_F(SnapDesktop, LeftRightThenRestoreReturnsTheFrontWindowToItsPlace)
+{
+    TestClient client({"--class", "Restorer", "--window", "doc", "400", "300", "600", "450"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window()));
+    const QRectF original = frame(client.window());
+    // No window is handed in: the frontmost application's focused window is the target.
+    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    EXPECT_TRUE(at(client.window(), QRectF(0, 0, 960, 1080))) << show(client.window());
+    ASSERT_TRUE(service->perform(A::rightHalf)) << service->lastErrorText().toStdString();
+    EXPECT_TRUE(at(client.window(), QRectF(960, 0, 960, 1080))) << show(client.window());
+    ASSERT_TRUE(service->perform(A::restore)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Restore");
+    EXPECT_TRUE(at(client.window(), original)) << show(client.window());
+    EXPECT_FALSE(service->perform(A::restore));
+    EXPECT_EQ(service->lastError(), "Nothing to restore for that window yet.");
+    EXPECT_FALSE(service->lastActionTitle());
+}
+
+TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
+{
+    TestClient client({"--class", "Stasher", "--window", "left", "300", "200", "500", "400", "--window", "right",
+                       "2300", "300", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    for (uint32_t w : client.windows()) {
+        const TargetWindow target{w, client.pid()};
+        const QRectF original = frame(w);
+        const bool onLeft = w == client.window(0);
+        const QRectF area = onLeft ? kLeftArea : kRightArea;
+        ASSERT_TRUE(service->perform(A::stash, target)) << service->lastErrorText().toStdString();
+        EXPECT_EQ(service->lastActionTitle(), "Slide Off-Screen");
+        const QRectF parked = frame(w);
+        EXPECT_NEAR(parked.width(), original.width(), 1);
+        EXPECT_NEAR(parked.y(), original.y(), 1);
+        if (onLeft) {
+            // Exactly the 24-point strip stays on the monitor.
+            EXPECT_NEAR(parked.x(), area.right() - 24, 1) << show(w);
+        } else {
+            // At the edge of the whole screen the window manager keeps a
+            // little more of the window visible; most of it is still gone.
+            EXPECT_GE(area.right() - parked.x(), 23) << show(w);
+            EXPECT_LE(area.right() - parked.x(), parked.width() / 2) << show(w);
+        }
+        // Stashing a stashed window keeps the place it came from.
+        ASSERT_TRUE(service->perform(A::stash, target)) << service->lastErrorText().toStdString();
+        ASSERT_TRUE(service->perform(A::unstash, target)) << service->lastErrorText().toStdString();
+        EXPECT_EQ(service->lastActionTitle(), "Bring Back");
+        EXPECT_TRUE(at(w, original)) << show(w);
+        EXPECT_FALSE(service->perform(A::unstash, target));
+        EXPECT_EQ(service->lastError(), "Nothing stashed for that window.");
+    }
+}
+
+TEST_F(SnapDesktop, CyclesStepThroughTheirSizes)
+{
+    TestClient client({"--class", "Cycler", "--window", "c", "300", "200", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    const TargetWindow t{client.window(), client.pid()};
+    auto step = [&](A cycle, A expected) {
+        ASSERT_TRUE(service->perform(cycle, t));
+        EXPECT_EQ(service->lastActionTitle(), title(expected));
+        EXPECT_TRUE(at(t.window, *targetFrame(expected, kLeftArea, frame(t.window), 0))) << rawValue(expected).toStdString();
+    };
+    step(A::cycleLeft, A::leftHalf);
+    step(A::cycleLeft, A::leftTwoThirds);
+    step(A::cycleLeft, A::firstThird);
+    step(A::cycleLeft, A::leftHalf);
+    // Another sequence starts from its beginning, and so does one after any other action.
+    step(A::cycleRight, A::rightHalf);
+    step(A::cycleLeft, A::leftHalf);
+    step(A::cycleLeft, A::leftTwoThirds);
+    ASSERT_TRUE(service->perform(A::topHalf, t)) << service->lastErrorText().toStdString();
+    step(A::cycleLeft, A::leftHalf);
+    step(A::cycleMaximize, A::maximize);
+    step(A::cycleMaximize, A::almostMaximize);
+    const QRectF beforeCentre = frame(t.window);
+    ASSERT_TRUE(service->perform(A::cycleMaximize, t)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Center");
+    EXPECT_TRUE(at(t.window, *targetFrame(A::center, kLeftArea, beforeCentre, 0)));
+}
+
+TEST_F(SnapDesktop, DisplayMovesWrapAroundTheMonitors)
+{
+    TestClient client({"--class", "Mover", "--window", "m", "480", "270", "960", "540"});
+    ASSERT_TRUE(client.ok());
+    const TargetWindow t{client.window(), client.pid()};
+    const QRectF start = frame(t.window);
+    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Next Display");
+    const QRectF onRight = fitFrameInside(frameMovedToDisplay(start, kLeftArea, kRightArea), kRightArea);
+    EXPECT_TRUE(at(t.window, onRight)) << show(t.window);
+    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();  // from the last display to the first
+    EXPECT_TRUE(at(t.window, fitFrameInside(frameMovedToDisplay(onRight, kRightArea, kLeftArea), kLeftArea)));
+    ASSERT_TRUE(service->perform(A::previousDisplay, t)) << service->lastErrorText().toStdString();  // from the first to the last
+    EXPECT_LT(std::abs(frame(t.window).x() - onRight.x()), 2);
+}
+
+TEST_F(SnapDesktop, TileAndCascadeArrangeEveryWindowOfTheApp)
+{
+    TestClient client({"--class", "Arranger", "--window", "a", "100", "100", "700", "500", "--window", "b", "300",
+                       "300", "400", "300", "--window", "c", "500", "500", "400", "300"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window(2)));
+    service->updateGap(8);
+    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Tile App Windows");
+    const auto cells = gridFrames(3, kLeftArea, 8);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), cells[i])) << i << " " << show(client.window(i));
+
+    ASSERT_TRUE(service->perform(A::cascadeApp)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Cascade App Windows");
+    // Every window takes the first one's size (capped at 70 % of the area),
+    // 28 points further right and down each.
+    const QRectF first = cells[0];
+    const double cw = std::min(first.width(), 0.7 * 1920), ch = std::min(first.height(), 0.7 * 1080);
+    for (size_t i = 0; i < 3; ++i) {
+        const QRectF expected(28.0 * i, 1080 - ch - 28.0 * i, cw, ch);
+        EXPECT_TRUE(at(client.window(i), expected)) << i << " " << show(client.window(i));
+    }
+}
+
+TEST_F(SnapDesktop, SavedLayoutRestoresEveryWindowEvenWithSharedTitles)
+{
+    TestClient client({"--class", "Layouts", "--window", "Doc", "100", "100", "500", "400", "--window", "Doc", "700",
+                       "200", "400", "300", "--window", "Other", "2200", "300", "600", "500"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window(0)));
+    std::vector<QRectF> saved;
+    for (uint32_t w : client.windows()) saved.push_back(frame(w));
+    ASSERT_TRUE(service->perform(A::saveLayout)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Save Layout");
+    ASSERT_EQ(service->preferences().savedLayout.size(), 3u);
+    EXPECT_EQ(service->preferences().savedLayout[0].bundleID, "Layouts");
+    EXPECT_EQ(service->preferences().savedLayout[2].title, "Other");
+
+    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(service->perform(A::restoreLayout)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Restore Layout");
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), saved[i])) << i << " " << show(client.window(i));
+
+    // The saved layout survives in the stored preferences.
+    auto reloaded = make();
+    EXPECT_EQ(reloaded->preferences().savedLayout, service->preferences().savedLayout);
+}
+
+TEST_F(SnapDesktop, CapturedLayoutIsPutBackWindowByWindow)
+{
+    TestClient client({"--class", "Capture", "--window", "one", "100", "100", "500", "400", "--window", "two", "700",
+                       "200", "400", "300"});
+    ASSERT_TRUE(client.ok());
+    auto captured = service->captureLayout();
+    std::vector<WindowLayoutEntry> ours;
+    for (const auto &e : captured)
+        if (e.bundleID == "Capture") ours.push_back(e);
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_EQ(ours[0].title, "one");
+    EXPECT_EQ(ours[0].frame.rect(), frame(client.window(0)));
+    ops->setFrame(client.window(0), QRectF(1000, 100, 300, 300));
+    ops->setFrame(client.window(1), QRectF(1300, 100, 300, 300));
+    EXPECT_EQ(service->applyLayout(ours), 2);
+    EXPECT_TRUE(at(client.window(0), ours[0].frame.rect()));
+    EXPECT_TRUE(at(client.window(1), ours[1].frame.rect()));
+    // The same window twice is moved once.
+    EXPECT_EQ(service->applyLayout({ours[0], ours[0]}), 1);
+}
+
+TEST_F(SnapDesktop, IgnoredApplicationsAreRefusedAndToggled)
+{
+    TestClient client({"--class", "Ignored", "--window", "i", "300", "200", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window()));
+    const QRectF before = frame(client.window());
+    service->toggleIgnoredTargetApp();
+    EXPECT_EQ(service->lastActionTitle(), "Ignoring Ignored");
+    EXPECT_TRUE(service->preferences().ignoredBundleIDs.contains("Ignored"));
+    EXPECT_FALSE(service->perform(A::leftHalf));
+    EXPECT_EQ(service->lastError(), "That app is on the ignored list.");
+    EXPECT_TRUE(service->restoreFrames().empty());
+    EXPECT_TRUE(at(client.window(), before));
+    // The ignore list is stored; toggling again takes it off.
+    EXPECT_TRUE(make()->preferences().ignoredBundleIDs.contains("Ignored"));
+    service->toggleIgnoredTargetApp();
+    EXPECT_EQ(service->lastActionTitle(), "Snaps apply to Ignored");
+    EXPECT_TRUE(service->perform(A::leftHalf));
+}
+
+TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
+{
+    TestClient client({"--class", "Ruled", "--window", "Inbox", "300", "200", "600", "400"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window()));
+    auto target = service->currentTarget();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->displayName(), QString::fromUtf8("Ruled — Inbox"));
+
+    WindowSnapPreferences prefs = service->preferences();
+    prefs.appRules = {WindowAppRule{"Ruled", A::maximize, std::nullopt}};
+    service->setPreferences(prefs);
+    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Maximize");
+    EXPECT_TRUE(at(client.window(), kLeftArea));
+    ASSERT_TRUE(service->perform(A::leftTwoThirds)) << service->lastErrorText().toStdString();
+    EXPECT_EQ(service->lastActionTitle(), "Left Two-Thirds");
+    prefs.appRules = {WindowAppRule{"Ruled", A::tileApp, std::nullopt}};
+    service->setPreferences(prefs);
+    EXPECT_FALSE(service->perform(A::rightHalf));
+    EXPECT_EQ(service->lastError(), "Could not compute snap frame.");
+    prefs.appRules.clear();
+    service->setPreferences(prefs);
+
+    // A pinned frame pushes an overlapping window beside it, one gap away.
+    service->updateGap(10);
+    ops->setFrame(client.window(), QRectF(660, 340, 600, 400));
+    service->setPinFrame(QRectF(1000, 300, 400, 400));
+    ASSERT_TRUE(service->perform(A::center)) << service->lastErrorText().toStdString();
+    EXPECT_TRUE(at(client.window(), QRectF(390, 340, 600, 400))) << show(client.window());
+    service->setPinFrame(std::nullopt);
+
+    service->pinFocusedWindow();
+    EXPECT_EQ(service->lastActionTitle(), "Pinned frame");
+    EXPECT_EQ(service->preferences().pinFrame->rect(), frame(client.window()));
+}
+
+TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
+{
+    TestClient client({"--class", "Docked", "--window", "d", "2300", "300", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    const TargetWindow t{client.window(), client.pid()};
+    {
+        TestClient panel({"--class", "Panel", "--dock", "1920", "0", "1280", "40", "0", "0", "40", "0", "0", "0", "0",
+                          "0", "1920", "3199", "0", "0"});
+        ASSERT_TRUE(panel.ok());
+        ASSERT_TRUE(service->perform(A::maximize, t)) << service->lastErrorText().toStdString();
+        EXPECT_TRUE(at(t.window, QRectF(1920, 56, 1280, 984))) << show(t.window);
+    }
+    ops->setFrame(t.window, QRectF(2300, 300, 500, 400));
+    {
+        // A reservation covering the whole right monitor leaves no area.
+        TestClient wall({"--class", "Wall", "--dock", "3190", "0", "10", "1024", "0", "1280", "0", "0", "0", "0", "0",
+                         "1023", "0", "0", "0", "0"});
+        ASSERT_TRUE(wall.ok());
+        const QRectF before = frame(t.window);
+        EXPECT_FALSE(service->perform(A::almostMaximize, t));
+        EXPECT_EQ(service->lastError(), "No screen available for snapping.");
+        EXPECT_TRUE(at(t.window, before));
+    }
+}
+
+TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
+{
+    auto client = std::make_unique<TestClient>(QStringList{"--class", "Leaver", "--window", "x", "300", "200", "500", "400"});
+    ASSERT_TRUE(client->ok());
+    const int64_t pid = client->pid();
+    ASSERT_TRUE(desk::activate(client->window()));
+    ASSERT_TRUE(desk::waitUntil([&] { return service->lastExternalPID() == pid; }));
+    ASSERT_TRUE(service->perform(A::stash)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(service->perform(A::cycleLeft)) << service->lastErrorText().toStdString();
+    auto has = [&](const auto &map) {
+        return std::any_of(map.begin(), map.end(), [&](const auto &e) { return e.first.pid == pid; });
+    };
+    ASSERT_TRUE(has(service->restoreFrames()) && has(service->stashFrames()) && has(service->cycleState()));
+    client->kill();
+    EXPECT_TRUE(desk::waitUntil([&] {
+        return !has(service->restoreFrames()) && !has(service->stashFrames()) && !has(service->cycleState());
+    }));
+    // The application that was in front is gone: nothing to move.
+    EXPECT_FALSE(service->perform(A::leftHalf));
+    EXPECT_EQ(service->lastError(), "Nothing to move yet. Click a window in another app to choose it, then come back "
+                                    "— or press a shortcut while you are using that app.");
+}
+
+}  // namespace
