@@ -107,6 +107,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
         for (double t : toneTimes)
             if (std::abs(t - f) < std::abs(nearest)) nearest = t - f;
         worst = std::max(worst, std::abs(nearest));
+        std::printf("flash %.3f tone %+.1f ms\n", f, nearest * 1000);
         EXPECT_LE(std::abs(nearest), kFrame) << "flash at " << f << " s, tone " << nearest * 1000 << " ms away";
     }
     std::printf("sync: %zu flashes, %zu tones, worst distance %.1f ms\n", flashTimes.size(), toneTimes.size(), worst * 1000);
