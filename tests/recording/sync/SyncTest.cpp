@@ -50,17 +50,17 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
 
     std::mutex mutex;
     std::condition_variable cv;
-    std::deque<int64_t> flashes;
+    std::deque<int64_t> pendingFlashes;
     bool done = false;
     std::thread flasher([&] {
         for (;;) {
             int64_t at = 0;
             {
                 std::unique_lock lk(mutex);
-                cv.wait(lk, [&] { return done || !flashes.empty(); });
-                if (flashes.empty()) return;
-                at = flashes.front();
-                flashes.pop_front();
+                cv.wait(lk, [&] { return done || !pendingFlashes.empty(); });
+                if (pendingFlashes.empty()) return;
+                at = pendingFlashes.front();
+                pendingFlashes.pop_front();
             }
             while (monotonicNowNs() < at) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(at - monotonicNowNs(), 1'000'000)));
             window.fill(0xFFFFFF);
@@ -80,7 +80,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
             for (int64_t s = first; s < first + frames; ++s)
                 if (s >= kFirstBurst && (s - kFirstBurst) % kBurstEvery == 0) {
                     std::lock_guard lk(mutex);
-                    flashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
+                    pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
                     cv.notify_one();
                 }
         });
@@ -97,20 +97,26 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     ASSERT_TRUE(result);
 
     const ProbedMedia m = probeMedia(file);
-    const auto flashTimes = flashOnsets(m, 128);
     const auto toneTimes = toneOnsets(m, 0.2f, 0.5);
-    ASSERT_GE(flashTimes.size(), 18u);
-    ASSERT_GE(toneTimes.size(), 18u);
+    // Each flash happened between the last dark frame and the first white
+    // one; its tone must lie within one frame of that interval.
+    int flashes = 0;
     double worst = 0;
-    for (double f : flashTimes) {
-        double nearest = 1e9;
-        for (double t : toneTimes)
-            if (std::abs(t - f) < std::abs(nearest)) nearest = t - f;
-        worst = std::max(worst, std::abs(nearest));
-        std::printf("flash %.3f tone %+.1f ms\n", f, nearest * 1000);
-        EXPECT_LE(std::abs(nearest), kFrame) << "flash at " << f << " s, tone " << nearest * 1000 << " ms away";
+    for (size_t i = 1; i < m.frameBrightness.size(); ++i) {
+        if (!(m.frameBrightness[i] >= 128 && m.frameBrightness[i - 1] < 128)) continue;
+        ++flashes;
+        const double from = m.frameTimes[i - 1], to = m.frameTimes[i];
+        double best = 1e9;
+        for (double t : toneTimes) {
+            const double off = t < from ? from - t : (t > to ? t - to : 0.0);
+            best = std::min(best, off);
+        }
+        worst = std::max(worst, best);
+        EXPECT_LE(best, kFrame) << "flash between " << from << " and " << to << " s";
     }
-    std::printf("sync: %zu flashes, %zu tones, worst distance %.1f ms\n", flashTimes.size(), toneTimes.size(), worst * 1000);
+    EXPECT_GE(flashes, 18);
+    EXPECT_GE(toneTimes.size(), 18u);
+    std::printf("sync: %d flashes, %zu tones, worst distance %.1f ms\n", flashes, toneTimes.size(), worst * 1000);
 }
 
 }  // namespace
