@@ -140,6 +140,18 @@ bool Mp4Writer::writeVideo(const QImage &picture, int64_t ptsUs)
     return true;
 }
 
+bool Mp4Writer::writeVideoFrame(AVFrame *frame, int64_t ptsUs)
+{
+    if (!m_headerWritten || m_failure || !frame) return false;
+    int64_t pts = av_rescale(ptsUs, 90000, 1000000);
+    if (pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
+    m_lastVideoPts = pts;
+    frame->pts = pts;
+    if (!encode(m_video, m_videoStream, frame)) return false;
+    ++m_videoFrames;
+    return true;
+}
+
 bool Mp4Writer::encodeAudioFrames(bool flushPartial)
 {
     const int frameSize = m_audioFrame->nb_samples;

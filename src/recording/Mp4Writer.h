@@ -39,6 +39,9 @@ public:
     // A BGRA picture of any size (scaled to the output size) at `ptsUs`
     // microseconds after the start of the file. Times must rise.
     bool writeVideo(const QImage &picture, int64_t ptsUs);
+    // A YUV 4:2:0 frame of the output size; the encoder copies it, so the
+    // caller may reuse it once this returns.
+    bool writeVideoFrame(AVFrame *frame, int64_t ptsUs);
     // Interleaved stereo float samples appended right after the previous ones.
     bool writeAudio(const float *interleaved, int frames);
     int64_t audioFramesWritten() const { return m_audioFramesQueued; }

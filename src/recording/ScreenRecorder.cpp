@@ -6,7 +6,9 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 #include "recording/AudioGain.h"
+#include "recording/FrameConverter.h"
 #include "recording/Mp4Writer.h"
+#include "recording/ShmScreenReader.h"
 
 #include <xcb/xfixes.h>
 
@@ -327,7 +329,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     }
     {
         std::lock_guard lk(m_queue);
-        m_slots.assign(kFramePoolSize, QImage());
+        for (int i = 0; i < kFramePoolSize; ++i) {
+            AVFrame *frame = allocateYuvFrame(plan->outputSize.width(), plan->outputSize.height());
+            if (!frame) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+            m_slots.push_back(frame);
+        }
         m_freeSlots.clear();
         for (int i = kFramePoolSize - 1; i >= 0; --i) m_freeSlots.push_back(i);
         m_ready.clear();
@@ -366,7 +372,13 @@ void ScreenRecorder::startWebcam()
 
 void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor)
 {
-    X11ScreenGrabber grabber;
+    // A display or an area is read straight out of a reused shared-memory
+    // segment; the pointer and the camera are drawn there and the picture
+    // goes to the encoder's format in one pass, so a frame is never copied
+    // in between. A window's picture comes from its Composite pixmap.
+    ShmScreenReader reader;
+    X11ScreenGrabber windowGrabber;
+    FrameConverter converter;
     XConnection &xc = XConnection::forThisThread();
     if (showCursor && xc.ok()) {
         XReply<xcb_xfixes_query_version_reply_t> v(
@@ -374,27 +386,25 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (!v) showCursor = false;
     }
     const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
-    int64_t next = monotonicNowNs();
-    int64_t nextMonitorCheck = next + kMonitorCheckNs;
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
-    {
-        // The first grab sets up shared memory and is slow; it must not
-        // stand at the head of the timeline.
-        QImage warmUp;
-        if (!plan.isWindowCapture) (void)grabber.grabRootInto(plan.sourcePixels, warmUp);
-    }
-    next = monotonicNowNs();
+    const uint32_t window = frameWindowId ? frameWindowId : plan.windowId;
+    // The first read sets up shared memory and is slow; it must not stand
+    // at the head of the timeline.
+    if (!plan.isWindowCapture) (void)reader.read(plan.sourcePixels);
+    int64_t next = monotonicNowNs();
+    int64_t nextMonitorCheck = next + kMonitorCheckNs;
+    QImage windowPicture;
 
     while (!m_stopCapture.load()) {
         sleepUntil(next);
         if (m_stopCapture.load()) break;
-        int64_t now = monotonicNowNs();
+        const int64_t now = monotonicNowNs();
         if (now - next >= interval) {
-            // Ticks that passed while capture or writer were busy.
+            // Ticks that passed while capture was busy.
             const int64_t missed = (now - next) / interval;
             {
                 std::lock_guard lk(m_state);
@@ -427,20 +437,19 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             }
         }
         if (slot < 0) {
+            // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
             continue;
         }
-        QImage &image = m_slots[static_cast<size_t>(slot)];
         const int64_t t = monotonicNowNs();
         QPoint origin = plan.sourcePixels.topLeft();
+        QImage picture;
         if (plan.isWindowCapture) {
-            auto grabbed = grabber.grabWindow(frameWindowId ? frameWindowId : plan.windowId);
+            auto grabbed = windowGrabber.grabWindow(window);
             if (!grabbed) {
                 releaseSlot(slot);
-                const WindowState state = grabbed.error() == GrabError::noServer
-                                              ? WindowState::noServer
-                                              : windowState(xc, frameWindowId ? frameWindowId : plan.windowId);
+                const WindowState state = grabbed.error() == GrabError::noServer ? WindowState::noServer : windowState(xc, window);
                 if (state == WindowState::gone) {
                     reportInterruption(streamError(-3815, QStringLiteral("The recorded window was closed.")));
                     return;
@@ -451,33 +460,51 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
                 }
                 continue;  // minimised or unmapped for now: no new picture
             }
-            image = std::move(*grabbed);
+            windowPicture = std::move(*grabbed);
+            picture = QImage(windowPicture.bits(), windowPicture.width(), windowPicture.height(),
+                             static_cast<qsizetype>(windowPicture.bytesPerLine()), QImage::Format_RGB32);
             if (showCursor && xc.ok()) {
-                XReply<xcb_translate_coordinates_reply_t> pos(xcb_translate_coordinates_reply(
-                    xc, xcb_translate_coordinates(xc, frameWindowId ? frameWindowId : plan.windowId, xc.root(), 0, 0), nullptr));
+                XReply<xcb_translate_coordinates_reply_t> pos(
+                    xcb_translate_coordinates_reply(xc, xcb_translate_coordinates(xc, window, xc.root(), 0, 0), nullptr));
                 if (pos) origin = QPoint(pos->dst_x, pos->dst_y);
             }
         } else {
-            auto ok = grabber.grabRootInto(plan.sourcePixels, image);
-            if (!ok) {
+            auto pixels = reader.read(plan.sourcePixels);
+            if (!pixels) {
                 releaseSlot(slot);
-                if (ok.error() == GrabError::noServer || !xc.ok()) {
+                if (pixels.error() == GrabError::noServer || !xc.ok()) {
                     reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
                     return;
                 }
-                if (ok.error() == GrabError::outsideScreen) {
+                if (pixels.error() == GrabError::outsideScreen) {
                     reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
                     return;
                 }
                 continue;
             }
+            picture = QImage(*pixels, plan.sourcePixels.width(), plan.sourcePixels.height(),
+                             static_cast<qsizetype>(plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
         }
-        if (showCursor && xc.ok()) drawCursor(xc, image, origin, 1.0, 1.0);
+        if (showCursor && xc.ok()) drawCursor(xc, picture, origin, 1.0, 1.0);
         if (live && m_webcam && m_webcamCompositor) {
-            if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(image, *camera, style);
+            if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
+        }
+        if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
+                               picture.height(), m_slots[static_cast<size_t>(slot)])) {
+            releaseSlot(slot);
+            continue;
         }
         handleFrame(slot, t);
     }
+}
+
+void ScreenRecorder::freeSlots()
+{
+    std::lock_guard lk(m_queue);
+    for (AVFrame *f : m_slots) freeFrame(f);
+    m_slots.clear();
+    m_freeSlots.clear();
+    m_ready.clear();
 }
 
 void ScreenRecorder::releaseSlot(int slot)
@@ -596,7 +623,7 @@ void ScreenRecorder::writerLoop()
         }
         for (auto &a : audio) placeAudio(std::move(a));
         if (frame) {
-            const bool ok = m_writer->writeVideo(m_slots[static_cast<size_t>(frame->slot)], frame->ptsUs);
+            const bool ok = m_writer->writeVideoFrame(m_slots[static_cast<size_t>(frame->slot)], frame->ptsUs);
             releaseSlot(frame->slot);
             std::lock_guard lk(m_state);
             if (ok)
@@ -676,6 +703,7 @@ void ScreenRecorder::tearDownLocked()
     if (m_writerThread.joinable()) m_writerThread.join();
     if (m_writer) m_writer->cancel();
     m_writer.reset();
+    freeSlots();
     std::lock_guard lk(m_state);
     m_isWindowCapture = false;
 }
@@ -748,6 +776,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     }
     m_queueCv.notify_all();
     if (m_writerThread.joinable()) m_writerThread.join();
+    freeSlots();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;

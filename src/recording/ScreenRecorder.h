@@ -18,6 +18,7 @@
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
+struct AVFrame;
 
 // Records a display, an area of a display or a window into an MP4.
 //
@@ -100,6 +101,7 @@ private:
     void placeAudio(PlacedAudio &&audio);
     void reportInterruption(const SystemError &error);
     void releaseSlot(int slot);
+    void freeSlots();
     void tearDownLocked();  // stops threads and sources; m_lifecycle held
     RecordingStopResult resultLocked() const;
 
@@ -145,7 +147,7 @@ private:
     // Frame pool and queues between the capture, sound and writer threads.
     std::mutex m_queue;
     std::condition_variable m_queueCv;
-    std::vector<QImage> m_slots;
+    std::vector<AVFrame *> m_slots;  // encoder-ready frames, allocated per recording
     std::vector<int> m_freeSlots;
     std::deque<ReadyFrame> m_ready;
     std::deque<PlacedAudio> m_audioQueue;

@@ -20,7 +20,12 @@ namespace {
 constexpr int kChunkFrames = 480;  // 10 ms
 // A measured time this much later than the sample-count time means samples
 // were lost (or the clock jumped): the timeline is re-anchored.
-constexpr int64_t kLostSamplesNs = 500'000'000;
+constexpr int64_t kLostSamplesNs = 1'000'000'000;
+// A source reporting more latency than this may deliver in large blocks.
+constexpr int64_t kBurstLatencyNs = 200'000'000;
+// A read returning this fast found its data waiting.
+constexpr int64_t kImmediateReadNs = 2'000'000;
+constexpr int64_t kMaxPendingNs = 100'000'000;
 
 AudioCaptureError errorFromPulse(int code)
 {
@@ -87,40 +92,72 @@ public:
 private:
     void run(const ChunkHandler &onChunk, const FailureHandler &onFailure)
     {
-        // Chunks are timed by counting samples from an anchor on the
-        // monotonic clock, so scheduling jitter never reaches the timeline
-        // while real gaps do.
+        // Blocks are timed by counting samples from an anchor on the
+        // monotonic clock, so scheduling jitter never reaches the timeline.
+        //
+        // The anchor: a read time bounds the capture time from above. The
+        // server's latency figure says how old the first block is, but it
+        // is only believed when the data bears it out: a source that hands
+        // over seconds at once has that much sound ready to read at once,
+        // while a live source (a monitor, whose figure follows its sink)
+        // has not.
+        const int64_t chunkNs = static_cast<int64_t>(kChunkFrames) * 1000000000LL / kAudioSampleRate;
+        std::vector<AudioChunk> pending;
+        int64_t firstReadNs = 0;
+        int64_t firstLatencyNs = 0;
+        int64_t lastReadNs = 0;
         int64_t anchorNs = 0;
         int64_t framesSinceAnchor = 0;
         bool anchored = false;
+        auto deliver = [&](AudioChunk &&chunk) {
+            chunk.captureTimeNs = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
+            framesSinceAnchor += kChunkFrames;
+            if (onChunk) onChunk(std::move(chunk));
+        };
         while (!m_stop) {
             AudioChunk chunk;
             chunk.samples.resize(kChunkFrames * kAudioChannels);
             int error = 0;
+            const int64_t before = monotonicNowNs();
             if (pa_simple_read(m_pa, chunk.samples.data(), chunk.samples.size() * sizeof(float), &error) < 0) {
                 if (!m_stop && onFailure) onFailure(errorFromPulse(error));
                 return;
             }
             const int64_t now = monotonicNowNs();
-            // The server's latency figure swings with what other clients
-            // queue (a monitor reports the sink's), so it is not used: the
-            // read time bounds the capture time from above.
-            const int64_t chunkNs = static_cast<int64_t>(kChunkFrames) * 1000000000LL / kAudioSampleRate;
+            const int64_t latency = static_cast<int64_t>(pa_simple_get_latency(m_pa, &error)) * 1000;
+            if (!anchored) {
+                const bool waited = now - before > kImmediateReadNs;
+                if (pending.empty()) {
+                    firstReadNs = now;
+                    firstLatencyNs = latency;
+                } else if (waited || static_cast<int64_t>(pending.size()) * chunkNs >= std::max(firstLatencyNs, kMaxPendingNs)) {
+                    const int64_t ready = static_cast<int64_t>(pending.size()) * chunkNs;
+                    if (firstLatencyNs > kBurstLatencyNs && ready >= firstLatencyNs / 2)
+                        anchorNs = firstReadNs - firstLatencyNs - chunkNs;
+                    else
+                        anchorNs = lastReadNs - ready;  // the last ready block ended as it was read
+                    anchored = true;
+                    for (auto &p : pending) deliver(std::move(p));
+                    pending.clear();
+                }
+                lastReadNs = now;
+                if (!anchored) {
+                    pending.push_back(std::move(chunk));
+                    continue;
+                }
+            }
             const int64_t measured = now - chunkNs;
             const int64_t counted = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
-            // A read can only come late, never early: a measured time before
-            // the counted one means the anchor was taken late, and moves it
-            // back; one far after it means samples were lost.
-            if (!anchored || measured - counted > kLostSamplesNs) {
+            if (measured - latency - counted > kLostSamplesNs) {
+                // Far more time passed than sound came: samples were lost.
                 anchorNs = measured;
                 framesSinceAnchor = 0;
-                anchored = true;
             } else if (measured < counted) {
+                // A read can only come late, never early: the anchor was
+                // taken late and moves back.
                 anchorNs -= counted - measured;
             }
-            chunk.captureTimeNs = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
-            framesSinceAnchor += kChunkFrames;
-            if (onChunk) onChunk(std::move(chunk));
+            deliver(std::move(chunk));
         }
     }
 

@@ -53,6 +53,8 @@ struct RecorderFixture : ::testing::Test {
     QString path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
     void TearDown() override
     {
+        if (qEnvironmentVariableIsSet("VM_KEEP"))
+            for (const auto &f : QDir(dir.path()).entryList(QDir::Files)) QFile::copy(dir.filePath(f), QStringLiteral("/tmp/vm_keep_") + f);
         if (recorder.isRecording()) (void)recorder.stop();
     }
 };
@@ -76,7 +78,6 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_EQ(result->pixelHeight, 1080);
     EXPECT_NEAR(result->durationSeconds, 3.0, 0.3);
     EXPECT_GT(result->framesWritten, 60);
-    if (qEnvironmentVariableIsSet("VM_KEEP")) QFile::copy(file, QStringLiteral("/tmp/vm_keep.mp4"));
 
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened);
@@ -180,13 +181,9 @@ TEST_F(RecorderFixture, MicrophoneWinsOverSystemAudio)
     ASSERT_TRUE(recorder.stop());
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.audioStream());
-    // The sine source hands over its sound in late blocks: there is sound,
-    // and it is no faster than 440 Hz, so the 1 kHz tone played is not in it.
-    const double end = m.audio.size() / 48000.0;
-    EXPECT_GT(rms(m, 0, end), 0.005);
-    const double hz = zeroCrossingFrequency(m, 0, end);
-    EXPECT_GT(hz, 50);
-    EXPECT_LT(hz, 450);
+    // The sine source's 440 Hz, not the 1 kHz tone played into the sink.
+    EXPECT_GT(rms(m, 0.5, 2.5), 0.1);
+    EXPECT_NEAR(zeroCrossingFrequency(m, 0.5, 2.5), 440, 10);
 }
 
 TEST_F(RecorderFixture, SecondStartIsRefusedAndLeavesTheFirstFile)
