@@ -1,0 +1,53 @@
+#pragma once
+#include "capture/CaptureKind.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// The small rounded preview of a capture file: a reduced copy of a
+// screenshot, an early frame of a recording, or a symbol while there is none.
+// The picture is made on a worker thread when the view is shown or its file
+// changes, and dropped when the view is hidden.
+class CaptureThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    CaptureThumbnail(std::optional<QString> url, CaptureKind kind, double cornerRadius, QWidget *parent = nullptr);
+
+    const std::optional<QString> &url() const { return m_url; }
+    // A new file starts a new load; a result for the old file is dropped.
+    void setUrl(std::optional<QString> url);
+    CaptureKind kind() const { return m_kind; }
+    double cornerRadius() const { return m_cornerRadius; }
+    const std::optional<QImage> &image() const { return m_image; }
+
+    // At most 240 pixels on the longer side, with the file's orientation
+    // applied, never enlarged; none for anything unreadable. Blocking.
+    static std::optional<QImage> makeImageThumbnail(const QString &path);
+    // The frame at 0.1 s, upright, within 240 × 240; none without one. Blocking.
+    static std::optional<QImage> makeVideoThumbnail(const QString &path);
+    // Makes the picture on a worker thread and hands it to `done` on the
+    // thread of `context` (dropped when `context` is gone). None for no file.
+    static void loadThumbnail(std::optional<QString> url, CaptureKind kind, QObject *context,
+                              std::function<void(std::optional<QImage>)> done);
+
+signals:
+    // A load finished for the current file (with a picture or without).
+    void loaded();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+
+private:
+    void startLoad();
+
+    std::optional<QString> m_url;
+    CaptureKind m_kind;
+    double m_cornerRadius;
+    std::optional<QImage> m_image;
+    quint64 m_generation = 0;
+};

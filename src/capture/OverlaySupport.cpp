@@ -1,0 +1,120 @@
+#include "capture/OverlaySupport.h"
+
+#include "platform/x11/X11OverlaySupport.h"
+#include "platform/x11/X11ScreenGrabber.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+#include <memory>
+
+namespace overlay {
+
+std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &displays)
+{
+    std::map<uint32_t, QImage> out;
+    QRect all;
+    for (const auto &d : displays) all = all.united(d.pixelFrame);
+    if (all.isEmpty()) return out;
+    static X11ScreenGrabber *grabber = new X11ScreenGrabber;  // GUI thread only; kept for its shm segment
+    auto root = grabber->grabRoot(all);
+    if (!root) return out;
+    // Each monitor's picture shares the root grab's memory instead of copying it.
+    auto *shared = new QImage(std::move(*root));
+    int users = 0;
+    for (const auto &d : displays) {
+        const QRect r = d.pixelFrame.translated(-all.topLeft()).intersected(shared->rect());
+        if (r.isEmpty()) continue;
+        ++users;
+    }
+    auto *counter = new std::pair<QImage *, int>(shared, users);
+    auto releaseOne = [](void *info) {
+        auto *c = static_cast<std::pair<QImage *, int> *>(info);
+        if (--c->second == 0) {
+            delete c->first;
+            delete c;
+        }
+    };
+    for (const auto &d : displays) {
+        const QRect r = d.pixelFrame.translated(-all.topLeft()).intersected(shared->rect());
+        if (r.isEmpty()) continue;
+        const uchar *bits = shared->constScanLine(r.y()) + static_cast<size_t>(r.x()) * 4;
+        out[d.id] = QImage(bits, r.width(), r.height(), shared->bytesPerLine(), shared->format(), releaseOne, counter);
+    }
+    if (users == 0) {
+        delete shared;
+        delete counter;
+    }
+    return out;
+}
+
+QImage dimmed(const QImage &picture, double opacity)
+{
+    if (picture.isNull()) return {};
+    const QImage src = (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                        picture.format() == QImage::Format_ARGB32)
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.size(), QImage::Format_RGB32);
+    // Black at `opacity` over an opaque picture: every channel times (1 - opacity).
+    const uint32_t k = static_cast<uint32_t>(std::lround((1.0 - opacity) * 256));
+    for (int y = 0; y < src.height(); ++y) {
+        const auto *s = reinterpret_cast<const uint32_t *>(src.constScanLine(y));
+        auto *d = reinterpret_cast<uint32_t *>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const uint32_t p = s[x];
+            const uint32_t rb = (((p & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
+            const uint32_t g = (((p & 0x00FF00u) * k) >> 8) & 0x00FF00u;
+            d[x] = 0xFF000000u | rb | g;
+        }
+    }
+    return out;
+}
+
+double devicePixelRatio()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+
+QRect logicalGeometry(const DisplayInfo &d)
+{
+    const double r = devicePixelRatio();
+    const QRect p = d.pixelFrame;
+    return QRect(qRound(p.x() / r), qRound(p.y() / r), qRound(p.width() / r), qRound(p.height() / r));
+}
+
+void grabKeyboardWhileShown(QWidget *widget)
+{
+    if (!widget) return;
+    widget->grabKeyboard();
+    auto tries = std::make_shared<int>(0);
+    auto *timer = new QTimer(widget);
+    timer->setInterval(15);
+    QObject::connect(timer, &QTimer::timeout, widget, [widget, timer, tries] {
+        QWindow *w = widget->windowHandle();
+        const bool granted = widget->isVisible() && w && x11overlay::isViewable(static_cast<uint32_t>(w->winId())) &&
+                             w->setKeyboardGrabEnabled(true);
+        if (granted || ++*tries > 200 || !widget->isVisible()) timer->deleteLater();
+    });
+    timer->start();
+}
+
+void releaseKeyboard(QWidget *widget)
+{
+    if (!widget) return;
+    widget->releaseKeyboard();
+    if (QWindow *w = widget->windowHandle()) w->setKeyboardGrabEnabled(false);
+}
+
+void showOnAllDesktops(QWidget *widget)
+{
+    if (!widget) return;
+    x11overlay::setOnAllDesktops(static_cast<uint32_t>(widget->winId()));
+}
+
+}  // namespace overlay

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+// What floating panels and full-screen overlays need from the X server that
+// Qt has no interface for. Calls use the calling thread's own connection.
+namespace x11overlay {
+
+// True when a compositing manager owns _NET_WM_CM_S<screen>: only then can
+// windows be translucent.
+bool compositorRunning();
+
+// Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF): as a
+// property before it is mapped, as a request to the window manager after.
+void setOnAllDesktops(uint32_t window);
+
+// True when the window is mapped and all its ancestors are.
+bool isViewable(uint32_t window);
+
+}  // namespace x11overlay
