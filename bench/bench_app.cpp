@@ -2,6 +2,7 @@
 // a 10,000-entry history, and a fullscreen-shortcut press to the PNG on disk
 // at 1920x1080. Run with: scripts/bench.sh bench_app
 #include "app/AppState.h"
+#include "app/OverlayAdapters.h"
 #include "app/PlaceholderControllers.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
@@ -101,8 +102,8 @@ AppStateDependencies dependencies(SystemHotkeyCenter &center)
     d.displays = std::make_shared<X11Displays>();
     d.hotkeyCenter = &center;
     d.windowSnap = std::make_shared<WindowSnapService>(WindowSnapService::x11Platform());
-    d.selectionOverlay = std::make_shared<PendingSelectionOverlay>();
-    d.quickAccess = std::make_shared<PendingQuickAccess>();
+    d.selectionOverlay = std::make_shared<SelectionOverlayAdapter>(d.displays);
+    d.quickAccess = std::make_shared<QuickAccessAdapter>();
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
     d.watchMemoryPressure = false;
     return d;

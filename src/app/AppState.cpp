@@ -10,6 +10,7 @@
 #include "app/LaunchAtLogin.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/NSAlertPermissionPresenter.h"
+#include "app/OverlayAdapters.h"
 #include "app/PlaceholderControllers.h"
 #include "app/QuickAccessPresenting.h"
 #include "app/RecordingFlowing.h"
@@ -111,10 +112,10 @@ AppStateDependencies AppStateDependencies::production()
     d.permissionProbe = std::make_shared<SystemPermissionProbe>();
     d.hotkeyCenter = &SystemHotkeyCenter::shared();
     d.windowSnap = std::make_shared<WindowSnapService>(WindowSnapService::x11Platform());
-    d.selectionOverlay = std::make_shared<PendingSelectionOverlay>();
-    d.windowChooser = std::make_shared<PendingWindowChooser>();
-    d.quickAccess = std::make_shared<PendingQuickAccess>();
-    d.pinnedImages = std::make_shared<PendingImagePinning>();
+    d.selectionOverlay = std::make_shared<SelectionOverlayAdapter>(d.displays);
+    d.windowChooser = std::make_shared<WindowChooserAdapter>();
+    d.quickAccess = std::make_shared<QuickAccessAdapter>();
+    d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<PendingSnapPalette>();
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
     d.recordingFlows = std::make_shared<PendingRecordingFlows>();

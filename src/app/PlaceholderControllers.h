@@ -5,43 +5,9 @@
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
 #include "app/ImageOpening.h"
-#include "app/ImagePinning.h"
-#include "app/QuickAccessPresenting.h"
 #include "app/RecordingFlowing.h"
-#include "app/SelectionOverlaying.h"
 #include "app/SnapPalettePresenting.h"
-#include "app/WindowChoosing.h"
 #include "app/WindowSwitching.h"
-
-class PendingSelectionOverlay : public SelectionOverlaying {
-public:
-    void begin(Completion completion, std::function<void()> cancel) override;
-};
-
-// Lists the managed windows of at least 80 by 80 points and asks with a
-// plain modal list.
-class PendingWindowChooser : public WindowChoosing {
-public:
-    std::vector<ChoosableWindow> listWindows() override;
-    void present(const QString &title, const QString &message, const QString &confirmTitle,
-                 const std::vector<ChoosableWindow> &windows,
-                 std::function<void(const ChoosableWindow &)> completion) override;
-};
-
-class PendingQuickAccess : public QuickAccessPresenting {
-public:
-    void show(const StillCaptureResult &result, Action, Action, Action, Action) override { m_current = result; }
-    void close() override { m_current.reset(); }
-    std::optional<StillCaptureResult> current() const override { return m_current; }
-
-private:
-    std::optional<StillCaptureResult> m_current;
-};
-
-class PendingImagePinning : public ImagePinning {
-public:
-    void pin(const QImage &image, double scale) override;
-};
 
 class PendingSnapPalette : public SnapPalettePresenting {
 public:
