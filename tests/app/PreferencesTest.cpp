@@ -3,6 +3,7 @@
 #include "app/AppSection.h"
 #include "app/GeneralPreferences.h"
 #include "app/LaunchAtLogin.h"
+#include "app/MainWindowVisibility.h"
 #include "app/NSAlertPermissionPresenter.h"
 #include "app/ThemePalette.h"
 #include "app/ThemeSettings.h"
@@ -119,4 +120,32 @@ TEST(LaunchAtLogin, ExecQuotesTheProgramPath)
 {
     EXPECT_TRUE(LaunchAtLogin::autostartEntry("/opt/my apps/vellumark").contains("Exec=\"/opt/my apps/vellumark\"\n"));
     EXPECT_TRUE(LaunchAtLogin::autostartEntry("/opt/a$b%c").contains("Exec=\"/opt/a\\\\$b%%c\"\n"));
+}
+
+TEST(MainWindowVisibility, HidesTitledWindowsAndRestoresRepairedFrames)
+{
+    QWidget small;
+    small.setGeometry(100, 100, 600, 400);
+    QWidget big;
+    big.setGeometry(50, 50, 1000, 700);
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    QWidget switcher;
+    switcher.setObjectName("vellumark.windowPeek");
+    for (QWidget *w : {&small, &big, &panel, &switcher}) w->show();
+    MainWindowVisibility::hide();
+    EXPECT_FALSE(small.isVisible());
+    EXPECT_FALSE(big.isVisible());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(switcher.isVisible());
+    EXPECT_EQ(MainWindowVisibility::savedWindows().size(), 2u);
+    MainWindowVisibility::restore();
+    EXPECT_TRUE(small.isVisible());
+    EXPECT_EQ(small.size(), QSize(720, 480));
+    EXPECT_EQ(big.geometry().size(), QSize(1000, 700));
+    EXPECT_TRUE(MainWindowVisibility::savedWindows().empty());
+
+    EXPECT_EQ(MainWindowVisibility::repairedFrame(QRect(1500, 900, 600, 400), QRect(0, 0, 1920, 1080)),
+              QRect(1200, 600, 720, 480));
+    EXPECT_EQ(MainWindowVisibility::repairedFrame(QRect(10, 10, 1000, 700), QRect(0, 0, 1920, 1080)),
+              QRect(10, 10, 1000, 700));
 }
