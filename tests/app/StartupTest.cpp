@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 namespace {
 
@@ -62,10 +63,18 @@ TEST_F(AppFixture, FreshStartShowsTheInitialStateAndRegistersHotkeysOnlyInTheSta
     state.historyWriter().flush();
     EXPECT_FALSE(QFileInfo::exists(path("library/history.json")));
 
-    // A second start block adds no second timer or observers.
+    // Housekeeping repeats every 900 s; a second start block adds no second
+    // timer and runs no second pass.
+    auto periodic = [&] {
+        int n = 0;
+        for (QTimer *t : state.findChildren<QTimer *>()) n += (t->isActive() && t->interval() == 900 * 1000) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(periodic(), 1);
     const auto firstRun = state.lastHousekeepingRun();
     state.startServices();
     EXPECT_EQ(state.lastHousekeepingRun(), firstRun);
+    EXPECT_EQ(periodic(), 1);
 }
 
 TEST_F(AppFixture, StoredRecordsLoadAndBadOnesFallBack)
