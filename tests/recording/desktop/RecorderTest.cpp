@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -407,6 +408,59 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(recorder.stop());
     EXPECT_EQ(composited, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecorderFixture, PointerIsDrawnOnlyWhenAsked)
+{
+    TestWindow window(600, 400, 200, 200, true, 0x000000);
+    ASSERT_TRUE(window.waitViewable());
+    {
+        XConnection c;
+        xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
+        xcb_flush(c);
+    }
+    std::this_thread::sleep_for(100ms);
+    const QRectF area(600, 400, 200, 200);
+    int brightest[2] = {0, 0};
+    for (bool cursor : {false, true}) {
+        RecordingConfig cfg = config30();
+        cfg.showCursor = cursor;
+        const QString file = path(cursor ? "cursor.mp4" : "nocursor.mp4");
+        ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, area, cfg, std::nullopt));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(recorder.stop());
+        for (int b : probeMedia(file).frameMaxLuma) brightest[cursor] = std::max(brightest[cursor], b);
+    }
+    EXPECT_LT(brightest[0], 40);
+    EXPECT_GT(brightest[1], 150);  // the pointer's light pixels
+}
+
+// Runs last: it takes a monitor away and puts it back.
+TEST_F(RecorderFixture, RemovedMonitorEndsTheRecordingOnce)
+{
+    std::optional<DisplayInfo> right;
+    for (const auto &d : X11Displays().displays())
+        if (d.name == QLatin1String("VM-RIGHT")) right = d;
+    if (!right) GTEST_SKIP() << "the test desktop has no second monitor";
+    int calls = 0;
+    recorder.setOnUnexpectedStop([&](const AnyCaptureError &) { ++calls; });
+    const QString file = path("monitor.mp4");
+    ASSERT_TRUE(recorder.startSession(file, right->id, QRectF(0, 0, 320, 240), config30(), std::nullopt));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VM-RIGHT")}), 0);
+    const bool called = QTest::qWaitFor([&] { return calls > 0; }, 3000);
+    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-RIGHT"),
+                                                 QStringLiteral("1280/338x1024/271+1920+0"), QStringLiteral("none")});
+    ASSERT_TRUE(called);
+    QTest::qWait(200);
+    EXPECT_EQ(calls, 1);
+    auto result = recorder.stop();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(hasRecordedVideo(file));
 }
 
 }  // namespace
