@@ -19,6 +19,8 @@
 #include <cmath>
 #include <thread>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -461,6 +463,35 @@ TEST_F(RecorderFixture, RemovedMonitorEndsTheRecordingOnce)
     auto result = recorder.stop();
     ASSERT_TRUE(result);
     EXPECT_TRUE(hasRecordedVideo(file));
+}
+
+}  // namespace
+
+namespace {
+
+// The disk fills up mid-recording (a file-size limit stands in for it): the
+// unfinishable file is removed and stop reports the writer's failure.
+TEST_F(RecorderFixture, WriterFailureWithoutAPlayableFileIsAnError)
+{
+    TestWindow window(0, 0, 640, 480, true, 0x000000);
+    ASSERT_TRUE(window.waitViewable());
+    const QString file = path("full.mp4");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4 * 1024;
+    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, QRectF(0, 0, 640, 480), config30(), std::nullopt));
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 20; ++i) {
+        window.fill(i % 2 ? 0xFF8800 : 0x0088FF);  // changing pictures fill the file fast
+        std::this_thread::sleep_for(50ms);
+    }
+    auto result = recorder.stop();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(captureErrorMessage(result.error()).startsWith(QStringLiteral("Could not finish the recording file (")));
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 }  // namespace
