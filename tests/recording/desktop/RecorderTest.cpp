@@ -421,11 +421,18 @@ TEST_F(RecorderFixture, PointerIsDrawnOnlyWhenAsked)
     TestWindow window(600, 400, 200, 200, true, 0x000000);
     ASSERT_TRUE(window.waitViewable());
     {
+        // The window manager may hold the pointer for a moment after the
+        // windows of earlier tests: warp until the pointer is there.
         XConnection c;
-        xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
-        xcb_flush(c);
+        bool there = false;
+        for (int i = 0; i < 50 && !there; ++i) {
+            xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
+            XReply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c, xcb_query_pointer(c, c.root()), nullptr));
+            there = p && p->root_x == 700 && p->root_y == 500;
+            if (!there) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(there);
     }
-    std::this_thread::sleep_for(100ms);
     const QRectF area(600, 400, 200, 200);
     int brightest[2] = {0, 0};
     for (bool cursor : {false, true}) {
