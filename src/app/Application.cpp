@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/AppState.h"
+#include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
 #include "platform/Log.h"
 
@@ -7,12 +9,16 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// The quit path every way of quitting takes: open sheets close, then the
+// event loop ends and the coordinator's will-terminate handling runs.
+std::function<void()> g_quit = [] { QApplication::quit(); };
 
 void onSignal(int)
 {
@@ -28,7 +34,7 @@ void installQuitSignals(QApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] auto n = ::read(g_signalPipe[0], &byte, 1);
-        QApplication::quit();
+        g_quit();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -56,5 +62,22 @@ int runVellumark(int argc, char **argv)
     case SingleInstance::Role::failed: qCCritical(lcApp, "Could not claim the single-instance socket"); return 1;
     case SingleInstance::Role::primary: break;
     }
-    return app.exec();
+
+    AppState state(AppStateDependencies::production());
+    GeneralPreferences::apply(state.showDockIcon());
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
+    g_quit = [&state] {
+        state.closeSheets();
+        QApplication::quit();
+    };
+    // Command URLs given to the first launch run once the start block has run.
+    QStringList urls;
+    for (const QString &argument : app.arguments().mid(1))
+        if (argument.startsWith(QStringLiteral("vellumark:"), Qt::CaseInsensitive)) urls << argument;
+    if (!urls.isEmpty())
+        QMetaObject::invokeMethod(&state, [&state, urls] { state.handleLaunchArguments(urls); }, Qt::QueuedConnection);
+
+    const int code = app.exec();
+    g_quit = [] { QApplication::quit(); };
+    return code;
 }

@@ -1,0 +1,227 @@
+// The coordinator on the test desktop: start-up to registered hot keys with
+// a 10,000-entry history, and a fullscreen-shortcut press to the PNG on disk
+// at 1920x1080. Run with: scripts/bench.sh bench_app
+#include "app/AppState.h"
+#include "app/OverlayAdapters.h"
+#include "app/PlaceholderControllers.h"
+#include "capture/StillCaptureService.h"
+#include "common/X11TestWindow.h"
+#include "history/HistoryStore.h"
+#include "hotkeys/SystemHotkeyCenter.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/X11KeyGrabber.h"
+#include "platform/x11/X11Keymap.h"
+#include "platform/x11/XConnection.h"
+#include "windows/WindowSnapService.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+constexpr int kHistoryItems = 10000;
+
+bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// XTest is looked up at run time so that nothing of the product links it.
+using FakeInput = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t,
+                                        int16_t, uint8_t);
+
+class Keyboard {
+public:
+    Keyboard() : keymap(conn.get())
+    {
+        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
+            fakeInput = reinterpret_cast<FakeInput>(dlsym(lib, "xcb_test_fake_input"));
+    }
+    bool ok() const { return fakeInput && keymap.ok(); }
+    void key(xcb_keycode_t code, bool down)
+    {
+        fakeInput(conn, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(conn);
+    }
+    xcb_keycode_t code(xkb_keysym_t sym) { return keymap.keyCodeForKeysym(sym).value_or(0); }
+
+    XConnection conn;
+    X11Keymap keymap;
+    FakeInput fakeInput = nullptr;
+};
+
+QString historyPath() { return g_dir->filePath("library/history.json"); }
+
+// A history file of 10,000 screenshots whose files exist.
+void writeHistory()
+{
+    QDir().mkpath(g_dir->filePath("library"));
+    QDir().mkpath(g_dir->filePath("shots"));
+    HistoryStore store;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < kHistoryItems; ++i) {
+        HistoryItem item;
+        item.id = QUuid::createUuid();
+        item.createdAt = now.addSecs(-i * 60);
+        item.fileName = QStringLiteral("Vellumark-%1.png").arg(i);
+        item.fileURL = g_dir->filePath("shots/" + item.fileName);
+        item.pixelWidth = 1920;
+        item.pixelHeight = 1080;
+        QFile touch(*item.fileURL);
+        touch.open(QIODevice::WriteOnly);
+        store.items.append(item);
+    }
+    QFile f(historyPath());
+    f.open(QIODevice::WriteOnly);
+    f.write(*HistoryStore::encode(store));
+}
+
+AppStateDependencies dependencies(SystemHotkeyCenter &center)
+{
+    AppStateDependencies d;
+    d.defaults = std::make_shared<SettingsStore>(g_dir->filePath("settings.conf"));
+    d.historyURL = historyPath();
+    d.libraryRoot = g_dir->filePath("library");
+    d.defaultCapturesDirectory = g_dir->filePath("Pictures/Vellumark");
+    d.temporaryFolder = g_dir->filePath("tmp");
+    d.capturer = std::make_shared<StillCaptureService>();
+    d.displays = std::make_shared<X11Displays>();
+    d.hotkeyCenter = &center;
+    d.windowSnap = std::make_shared<WindowSnapService>(WindowSnapService::x11Platform());
+    d.selectionOverlay = std::make_shared<SelectionOverlayAdapter>(d.displays);
+    d.quickAccess = std::make_shared<QuickAccessAdapter>();
+    d.windowPeek = std::make_shared<PendingWindowSwitcher>();
+    d.watchMemoryPressure = false;
+    return d;
+}
+
+void BM_StartupToHotkeysRegistered(benchmark::State &state)
+{
+    SystemHotkeyCenter center(std::make_unique<X11KeyGrabber>());
+    {
+        // One untimed start warms the X connection, fonts and the settings file.
+        AppState warm(dependencies(center));
+        AppState *raw = &warm;
+        pumpUntil([raw] { return raw->servicesStarted(); });
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto app = std::make_unique<AppState>(dependencies(center));
+        bool registered = false;
+        QObject::connect(app.get(), &AppState::hotkeysRegistered, [&] { registered = true; });
+        if (!pumpUntil([&] { return registered; })) {
+            state.SkipWithError("hot keys never registered");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.counters["history_items"] = double(app->history().items.size());
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToHotkeysRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The whole start block: hot keys, then the first housekeeping pass over the
+// 10,000 entries.
+void BM_StartupToStartBlockDone(benchmark::State &state)
+{
+    SystemHotkeyCenter center(std::make_unique<X11KeyGrabber>());
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto app = std::make_unique<AppState>(dependencies(center));
+        AppState *raw = app.get();
+        if (!pumpUntil([raw] { return raw->servicesStarted(); })) {
+            state.SkipWithError("start block never ran");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToStartBlockDone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShortcutPressToPngOnDisk(benchmark::State &state)
+{
+    Keyboard kb;
+    if (!kb.ok()) {
+        state.SkipWithError("needs the test desktop and libxcb-xtest");
+        return;
+    }
+    // Screen-like content under the primary 1920x1080 monitor.
+    X11TestWindow::Options options;
+    options.geometry = QRect(0, 0, 1920, 1080);
+    options.paint = [](int x, int y) {
+        if ((y / 40) % 6 == 0) return qRgb(240, 240, 240);
+        return X11TestWindow::pattern(x, y);
+    };
+    options.overrideRedirect = true;
+    X11TestWindow window(options);
+    window.waitShown();
+
+    SystemHotkeyCenter center(std::make_unique<X11KeyGrabber>());
+    AppState app(dependencies(center));
+    AppState *raw = &app;
+    pumpUntil([raw] { return raw->servicesStarted(); });
+    const xcb_keycode_t shift = kb.code(XKB_KEY_Shift_L), super = kb.code(XKB_KEY_Super_L), seven = kb.code(XKB_KEY_7);
+    std::optional<QString> saved;
+    bool finished = false;
+    QObject::connect(&app, &AppState::captureFinished, [&](const std::optional<QString> &path) {
+        saved = path;
+        finished = true;
+    });
+    for (auto _ : state) {
+        finished = false;
+        QElapsedTimer clock;
+        clock.start();
+        kb.key(shift, true);
+        kb.key(super, true);
+        kb.key(seven, true);
+        kb.key(seven, false);
+        kb.key(super, false);
+        kb.key(shift, false);
+        if (!pumpUntil([&] { return finished; }) || !saved) {
+            state.SkipWithError("no PNG written");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        QFile::remove(*saved);
+        state.ResumeTiming();
+    }
+    state.counters["includes_fixed_wait_ms"] = 50;
+}
+BENCHMARK(BM_ShortcutPressToPngOnDisk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    writeHistory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

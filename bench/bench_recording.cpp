@@ -1,0 +1,199 @@
+// Our recorder against `ffmpeg -f x11grab` with the same encoder settings
+// (libx264 preset veryfast, the recorder's bit rate, yuv420p) on the same
+// X server: frames written and dropped, CPU seconds per second of video,
+// and the CPU ratio ours / ffmpeg. Run inside the test desktop with a
+// screen large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_recording
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/XConnection.h"
+#include "recording/ScreenRecorder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kSeconds = 20;
+
+double cpuSeconds(const rusage &r)
+{
+    return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+}
+
+// A child that keeps the screen changing: coloured bars sliding across a
+// full-screen window, 60 times a second.
+pid_t startAnimator(int w, int h)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    XConnection c;
+    if (!c.ok()) _exit(1);
+    const xcb_window_t win = xcb_generate_id(c);
+    const uint32_t values[] = {0, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, c.root(), 0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, c.screen()->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, win);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, win, 0, nullptr);
+    for (int frame = 0;; ++frame) {
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t colour = (static_cast<uint32_t>(frame * 7 + i * 40) & 0xFF) << 16 | ((i * 90) & 0xFF) << 8 | ((frame * 3) & 0xFF);
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            const xcb_rectangle_t r{static_cast<int16_t>((frame * 8 + i * w / 16) % w), 0, static_cast<uint16_t>(w / 16), static_cast<uint16_t>(h)};
+            xcb_poly_fill_rectangle(c, win, gc, 1, &r);
+        }
+        xcb_flush(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+void stopChild(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+struct Row {
+    int width, height, fps;
+    int64_t oursWritten = 0, oursDropped = 0;
+    double oursCpu = 0;
+    int64_t ffWritten = 0, ffDropped = 0;
+    double ffCpu = 0;
+};
+
+std::optional<DisplayInfo> displaySized(int w, int h)
+{
+    for (const auto &d : X11Displays().displays())
+        if (d.pixelFrame.width() == w && d.pixelFrame.height() == h && d.pixelFrame.topLeft() == QPoint(0, 0)) return d;
+    return std::nullopt;
+}
+
+void runOurs(Row &row, const QString &path)
+{
+    auto display = displaySized(row.width, row.height);
+    if (!display) return;
+    ScreenRecorder recorder;
+    RecordingConfig config;
+    config.fps = row.fps;
+    config.quality = RecordingQuality::high;  // native size
+    config.showCursor = true;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    auto started = recorder.startSession(path, display->id, std::nullopt, config, std::nullopt);
+    if (!started) {
+        std::fprintf(stderr, "recording did not start: %s\n", qPrintable(captureErrorMessage(started.error())));
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    auto result = recorder.stop();
+    getrusage(RUSAGE_SELF, &after);
+    if (!result) return;
+    row.oursWritten = result->framesWritten;
+    row.oursDropped = result->framesDropped;
+    row.oursCpu = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
+}
+
+void runFfmpeg(Row &row, const QString &path)
+{
+    const int64_t bitRate = static_cast<int64_t>(row.width) * row.height * 4 * 2;  // the "high" preset
+    const QString errPath = path + QStringLiteral(".log");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const QByteArray size = QStringLiteral("%1x%2").arg(row.width).arg(row.height).toUtf8();
+        const QByteArray rate = QByteArray::number(row.fps), rateGop = QByteArray::number(row.fps * 2);
+        const QByteArray br = QByteArray::number(static_cast<qlonglong>(bitRate));
+        const QByteArray input = qgetenv("DISPLAY") + "+0,0";
+        const QByteArray out = path.toUtf8(), err = errPath.toUtf8();
+        freopen(err.constData(), "w", stderr);
+        execlp("ffmpeg", "ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-draw_mouse", "1", "-framerate",
+               rate.constData(), "-video_size", size.constData(), "-i", input.constData(), "-t", "20", "-c:v", "libx264",
+               "-preset", "veryfast", "-b:v", br.constData(), "-g", rateGop.constData(), "-pix_fmt", "yuv420p", "-f", "mp4",
+               out.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    QFile log(errPath);
+    log.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(log.readAll());
+    // The last progress line: "frame= N ... drop=M".
+    const auto frameAt = text.lastIndexOf(QStringLiteral("frame="));
+    if (frameAt >= 0) row.ffWritten = text.mid(frameAt + 6).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    // Frames it had to repeat to keep the rate are frames it did not grab.
+    auto counter = [&](const QString &key) {
+        const auto at = text.lastIndexOf(key);
+        return at >= 0 ? text.mid(at + key.size()).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong() : 0LL;
+    };
+    const int64_t dup = counter(QStringLiteral("dup=")), drop = counter(QStringLiteral("drop="));
+    row.ffWritten -= dup;
+    row.ffDropped = std::max<int64_t>(0, static_cast<int64_t>(kSeconds) * row.fps - row.ffWritten) + drop;
+    row.ffCpu = cpuSeconds(usage) / kSeconds;
+}
+
+void BM_Recording(benchmark::State &state)
+{
+    static bool header = false;
+    if (!header) {
+        header = true;
+        std::printf("| size @ fps | ours written / dropped | ours CPU s/s | ours CPU ms/frame | ffmpeg written / dropped "
+                    "| ffmpeg CPU s/s | ffmpeg CPU ms/frame | CPU ratio ours/ffmpeg |\n");
+    }
+    Row row{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+    if (row.width == 3840) {
+        QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-BIG"),
+                                                     QStringLiteral("3840/1016x2160/571+0+0"), QStringLiteral("none")});
+    }
+    if (!displaySized(row.width, row.height)) {
+        state.SkipWithError("no display of that size (start the desktop with VELLUMARK_SCREEN=3840x2160)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const pid_t animator = startAnimator(row.width, row.height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        runOurs(row, dir.filePath(QStringLiteral("ours.mp4")));
+        runFfmpeg(row, dir.filePath(QStringLiteral("ffmpeg.mp4")));
+        stopChild(animator);
+    }
+    state.counters["ours_written"] = static_cast<double>(row.oursWritten);
+    state.counters["ours_dropped"] = static_cast<double>(row.oursDropped);
+    state.counters["ours_cpu_per_s"] = row.oursCpu;
+    state.counters["ffmpeg_written"] = static_cast<double>(row.ffWritten);
+    state.counters["ffmpeg_dropped"] = static_cast<double>(row.ffDropped);
+    state.counters["ffmpeg_cpu_per_s"] = row.ffCpu;
+    state.counters["cpu_ratio"] = row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0;
+    // CPU per frame grabbed as well: a tool that grabs fewer frames spends less.
+    const double oursPerFrame = row.oursWritten > 0 ? row.oursCpu * kSeconds / row.oursWritten * 1000 : 0;
+    const double ffPerFrame = row.ffWritten > 0 ? row.ffCpu * kSeconds / row.ffWritten * 1000 : 0;
+    std::printf("| %dx%d @ %d | %lld / %lld | %.2f | %.1f | %lld / %lld | %.2f | %.1f | %.2f |\n", row.width, row.height,
+                row.fps, static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
+                oursPerFrame, static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
+                ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
+}
+
+BENCHMARK(BM_Recording)->Args({1920, 1080, 30})->Args({1920, 1080, 60})->Args({3840, 2160, 30})->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

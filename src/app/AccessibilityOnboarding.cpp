@@ -1,0 +1,83 @@
+#include "app/AccessibilityOnboarding.h"
+
+#include "grantwell/MacPermissionPane.h"
+#include "platform/PermissionAlerts.h"
+#include "platform/SettingsStore.h"
+#include "platform/Workspace.h"
+#include "platform/x11/X11WindowList.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+const QString AccessibilityOnboarding::kAlertTitle = QStringLiteral("Allow Vellumark in Accessibility");
+
+bool SystemAccessibilityTrust::isTrusted() { return X11WindowList().windowManagerRunning(); }
+
+QString AccessibilityOnboarding::alertMessage(AccessibilityFeature feature)
+{
+    const QString first = feature == AccessibilityFeature::windowSnapping
+                              ? QStringLiteral("Window snapping needs Accessibility permission to move and resize other apps’ windows.")
+                              : QStringLiteral("The Switcher needs Accessibility permission to bring the window you pick to the front.");
+    return first +
+           QStringLiteral("\n\nIn system settings → Privacy & Security → Accessibility, turn on Vellumark. ") +
+           QStringLiteral("If Vellumark isn’t in the list, click + and choose it from Applications, or use Show "
+                          "Vellumark in file manager and drag it into the list.");
+}
+
+AccessibilityOnboarding::AccessibilityOnboarding(std::shared_ptr<AccessibilityTrusting> trust,
+                                                 PermissionAlertPresenting &alerts, SettingsStore &defaults,
+                                                 std::function<void()> openPane, std::function<void()> revealApp,
+                                                 Schedule schedule)
+    : m_trust(std::move(trust)), m_alerts(alerts), m_defaults(defaults), m_openPane(std::move(openPane)),
+      m_revealApp(std::move(revealApp)), m_schedule(std::move(schedule))
+{
+    if (!m_openPane) m_openPane = [] { permissionpane::open(MacPermissionPane::accessibility); };
+    if (!m_revealApp)
+        m_revealApp = [] {
+            const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
+            DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder));
+        };
+    if (!m_schedule)
+        m_schedule = [](double seconds, std::function<void()> work) {
+            QTimer::singleShot(int(seconds * 1000), qApp, std::move(work));
+        };
+}
+
+void AccessibilityOnboarding::showSystemPrompt()
+{
+    if (!m_trust->isTrusted()) m_trust->prompt();
+}
+
+bool AccessibilityOnboarding::ensureTrusted(AccessibilityFeature feature)
+{
+    if (m_trust->isTrusted()) return true;
+    if (!m_defaults.boolValue(kPromptShownKey, false)) {
+        showSystemPrompt();
+        m_defaults.setBool(kPromptShownKey, true);
+        return false;
+    }
+    const PermissionAlertChoice choice = m_alerts.present(
+        kAlertTitle, alertMessage(feature), {PermissionAlertChoice::openSettings, PermissionAlertChoice::revealInFinder});
+    switch (choice) {
+    case PermissionAlertChoice::openSettings: m_openPane(); break;
+    case PermissionAlertChoice::revealInFinder:
+        m_revealApp();
+        m_openPane();
+        break;
+    case PermissionAlertChoice::cancel: break;
+    }
+    return false;
+}
+
+void AccessibilityOnboarding::requestAccess()
+{
+    if (m_trust->isTrusted()) {
+        m_openPane();
+        return;
+    }
+    showSystemPrompt();
+    m_defaults.setBool(kPromptShownKey, true);
+    m_schedule(0.8, m_openPane);
+}

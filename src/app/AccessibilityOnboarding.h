@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+class PermissionAlertPresenting;
+class SettingsStore;
+
+// Whether other applications' windows may be moved, and the system's own way
+// of asking for it.
+class AccessibilityTrusting {
+public:
+    virtual ~AccessibilityTrusting() = default;
+    virtual bool isTrusted() = 0;
+    // Shows the system's request for access, when the system has one.
+    virtual void prompt() = 0;
+};
+
+// On X11 windows can be moved whenever an EWMH window manager runs; there is
+// no system request to show.
+class SystemAccessibilityTrust : public AccessibilityTrusting {
+public:
+    bool isTrusted() override;
+    void prompt() override {}
+};
+
+// The two features that act on other applications' windows.
+enum class AccessibilityFeature { windowSnapping, switcher };
+
+// Checks the trust before a window action and guides the user to grant it:
+// the system's request the first time, the application's alert later.
+class AccessibilityOnboarding {
+public:
+    using Schedule = std::function<void(double seconds, std::function<void()> work)>;
+
+    AccessibilityOnboarding(std::shared_ptr<AccessibilityTrusting> trust, PermissionAlertPresenting &alerts,
+                            SettingsStore &defaults, std::function<void()> openPane = {},
+                            std::function<void()> revealApp = {}, Schedule schedule = {});
+
+    bool ensureTrusted(AccessibilityFeature feature);
+    void requestAccess();
+
+    static inline const QString kPromptShownKey = QStringLiteral("accessibility.systemPromptShown");
+    static const QString kAlertTitle;
+    static QString alertMessage(AccessibilityFeature feature);
+
+private:
+    void showSystemPrompt();
+
+    std::shared_ptr<AccessibilityTrusting> m_trust;
+    PermissionAlertPresenting &m_alerts;
+    SettingsStore &m_defaults;
+    std::function<void()> m_openPane;
+    std::function<void()> m_revealApp;
+    Schedule m_schedule;
+};

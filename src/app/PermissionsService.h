@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+
+enum class PermissionKind { screenRecording, accessibility, microphone, camera };
+enum class PermissionStatus { unknown, granted, denied, restricted };
+
+inline constexpr std::array<PermissionKind, 4> kAllPermissionKinds = {
+    PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::microphone, PermissionKind::camera};
+
+QString rawValue(PermissionKind kind);
+QString rawValue(PermissionStatus status);
+std::optional<PermissionKind> permissionKindFromRaw(const QString &raw);
+
+// What the system allows right now; none of these questions prompts the user.
+class PermissionProbe {
+public:
+    virtual ~PermissionProbe() = default;
+    virtual bool screenCaptureAllowed() = 0;
+    virtual bool accessibilityTrusted() = 0;
+    virtual bool microphoneAvailable() = 0;
+    virtual bool cameraAvailable() = 0;
+};
+
+// The desktop's answers: screen capture with an X server, accessibility with
+// an EWMH window manager, the microphone when PulseAudio has a source, the
+// camera when a video device opens.
+class SystemPermissionProbe : public PermissionProbe {
+public:
+    bool screenCaptureAllowed() override;
+    bool accessibilityTrusted() override;
+    bool microphoneAvailable() override;
+    bool cameraAvailable() override;
+};
+
+// The last known state of the four permissions.
+struct PermissionsService {
+    std::map<PermissionKind, PermissionStatus> statuses = {
+        {PermissionKind::screenRecording, PermissionStatus::unknown},
+        {PermissionKind::accessibility, PermissionStatus::unknown},
+        {PermissionKind::microphone, PermissionStatus::unknown},
+        {PermissionKind::camera, PermissionStatus::unknown}};
+
+    bool operator==(const PermissionsService &) const = default;
+
+    PermissionStatus status(PermissionKind kind) const;
+    // Every kind read again: granted or denied.
+    static PermissionsService refresh(PermissionProbe &probe);
+};

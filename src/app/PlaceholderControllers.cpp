@@ -1,0 +1,50 @@
+#include "app/PlaceholderControllers.h"
+
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+void PendingSnapPalette::show(std::function<void(WindowSnapAction)>)
+{
+    qCWarning(lcApp, "The snap palette is not available in this build");
+}
+
+void PendingWindowSwitcher::present(const std::optional<QString> &)
+{
+    qCWarning(lcApp, "The switcher is not available in this build");
+}
+
+void PendingRecordingFlows::startRecording() { qCWarning(lcApp, "Recording is not available in this build"); }
+
+void PendingRecordingFlows::stopRecording(std::function<void()> done)
+{
+    if (done) done();
+}
+
+std::optional<CaptureChoice> MessageBoxCaptureChooser::choose()
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("captureChooser"));
+    box.setText(QStringLiteral("Choose what to capture."));
+    std::vector<std::pair<QAbstractButton *, CaptureChoice>> buttons;
+    for (CaptureChoice c : {CaptureChoice::area, CaptureChoice::window, CaptureChoice::fullscreen})
+        buttons.emplace_back(box.addButton(title(c), QMessageBox::AcceptRole), c);
+    box.setEscapeButton(box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+    box.exec();
+    for (const auto &[button, choice] : buttons)
+        if (box.clickedButton() == button) return choice;
+    return std::nullopt;
+}
+
+void PendingImageOpening::openImageEditor(const QString &)
+{
+    qCWarning(lcApp, "The image editor is not available in this build");
+}
+
+bool PendingImageOpening::printImage(const QImage &, const QString &)
+{
+    qCWarning(lcApp, "Printing is not available in this build");
+    return false;
+}

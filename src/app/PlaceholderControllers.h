@@ -1,0 +1,57 @@
+#pragma once
+// Stand-ins for the panels and flows that are not part of the application
+// yet: each does the least that keeps the coordinator's roads open (a
+// selection is cancelled, a panel is not shown) and says so in the log.
+#include "app/BackgroundMonitoring.h"
+#include "app/CaptureChoosing.h"
+#include "app/ImageOpening.h"
+#include "app/RecordingFlowing.h"
+#include "app/SnapPalettePresenting.h"
+#include "app/WindowSwitching.h"
+
+class PendingSnapPalette : public SnapPalettePresenting {
+public:
+    bool isShown() const override { return false; }
+    void show(std::function<void(WindowSnapAction)> choice) override;
+    void hide() override {}
+};
+
+class PendingWindowSwitcher : public WindowSwitching {
+public:
+    bool isEnabled() const override { return true; }
+    bool isPresented() const override { return false; }
+    bool hasSession() const override { return false; }
+    void present(const std::optional<QString> &shortcutID) override;
+    void presentOrAdvance() override { present(std::nullopt); }
+    void dismiss(bool) override {}
+    void releaseThumbnails() override {}
+    void startExtraShortcuts() override {}
+    void stopExtraShortcuts() override {}
+    void stopDockPeek() override {}
+};
+
+class PendingRecordingFlows : public RecordingFlowing {
+public:
+    bool isRecordingPrepPending() const override { return false; }
+    bool isActive() const override { return false; }
+    void startRecording() override;
+    void stopRecording(std::function<void()> done) override;
+    void cancelRecordingPrep() override {}
+};
+
+// "Choose what to capture." with the three capture buttons and Cancel.
+class MessageBoxCaptureChooser : public CaptureChoosing {
+public:
+    std::optional<CaptureChoice> choose() override;
+};
+
+class PendingImageOpening : public ImageOpening {
+public:
+    void openImageEditor(const QString &path) override;
+    bool printImage(const QImage &image, const QString &jobTitle) override;
+};
+
+class PendingBackgroundMonitor : public BackgroundMonitoring {
+public:
+    void start() override {}
+};

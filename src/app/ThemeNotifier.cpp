@@ -1,0 +1,7 @@
+#include "app/ThemeNotifier.h"
+
+ThemeNotifier &ThemeNotifier::shared()
+{
+    static ThemeNotifier notifier;
+    return notifier;
+}

@@ -1,0 +1,176 @@
+#include "platform/AudioCapture.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+int64_t monotonicNowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+namespace {
+
+constexpr int kChunkFrames = 480;  // 10 ms
+// A measured time this much later than the sample-count time means samples
+// were lost (or the clock jumped): the timeline is re-anchored.
+constexpr int64_t kLostSamplesNs = 1'000'000'000;
+// A source reporting more latency than this may deliver in large blocks.
+constexpr int64_t kBurstLatencyNs = 200'000'000;
+// A read returning this fast found its data waiting.
+constexpr int64_t kImmediateReadNs = 2'000'000;
+constexpr int64_t kMaxPendingNs = 100'000'000;
+
+AudioCaptureError errorFromPulse(int code)
+{
+    AudioCaptureError e;
+    e.description = QString::fromUtf8(pa_strerror(code));
+    switch (code) {
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_CONNECTIONTERMINATED:
+    case PA_ERR_INVALIDSERVER:
+        e.kind = AudioCaptureErrorKind::serverUnavailable;
+        break;
+    case PA_ERR_NOENTITY:
+        e.kind = AudioCaptureErrorKind::noDevice;
+        break;
+    default:
+        e.kind = AudioCaptureErrorKind::failed;
+    }
+    return e;
+}
+
+class PulseAudioCapture : public AudioCapture {
+public:
+    PulseAudioCapture(AudioSourceKind kind, std::optional<QString> device) : m_kind(kind), m_device(std::move(device)) {}
+    ~PulseAudioCapture() override { stop(); }
+
+    std::expected<void, AudioCaptureError> start(ChunkHandler onChunk, FailureHandler onFailure) override
+    {
+        if (m_thread.joinable()) return {};
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_FLOAT32LE;
+        spec.rate = kAudioSampleRate;
+        spec.channels = kAudioChannels;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(-1);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = kChunkFrames * kAudioChannels * sizeof(float);
+        QByteArray device;
+        if (m_kind == AudioSourceKind::systemAudio)
+            device = "@DEFAULT_MONITOR@";
+        else if (m_device)
+            device = m_device->toUtf8();
+        int error = 0;
+        m_pa = pa_simple_new(nullptr, "Vellumark", PA_STREAM_RECORD, device.isEmpty() ? nullptr : device.constData(),
+                             m_kind == AudioSourceKind::systemAudio ? "System audio" : "Microphone", &spec, nullptr,
+                             &attr, &error);
+        if (!m_pa) return std::unexpected(errorFromPulse(error));
+        m_stop = false;
+        m_thread = std::thread([this, onChunk = std::move(onChunk), onFailure = std::move(onFailure)] {
+            run(onChunk, onFailure);
+        });
+        return {};
+    }
+
+    void stop() override
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_pa) pa_simple_free(m_pa);
+        m_pa = nullptr;
+    }
+
+private:
+    void run(const ChunkHandler &onChunk, const FailureHandler &onFailure)
+    {
+        // Blocks are timed by counting samples from an anchor on the
+        // monotonic clock, so scheduling jitter never reaches the timeline.
+        //
+        // The anchor: a read time bounds the capture time from above. The
+        // server's latency figure says how old the first block is, but it
+        // is only believed when the data bears it out: a source that hands
+        // over seconds at once has that much sound ready to read at once,
+        // while a live source (a monitor, whose figure follows its sink)
+        // has not.
+        const int64_t chunkNs = static_cast<int64_t>(kChunkFrames) * 1000000000LL / kAudioSampleRate;
+        std::vector<AudioChunk> pending;
+        int64_t firstReadNs = 0;
+        int64_t firstLatencyNs = 0;
+        int64_t lastReadNs = 0;
+        int64_t anchorNs = 0;
+        int64_t framesSinceAnchor = 0;
+        bool anchored = false;
+        auto deliver = [&](AudioChunk &&chunk) {
+            chunk.captureTimeNs = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
+            framesSinceAnchor += kChunkFrames;
+            if (onChunk) onChunk(std::move(chunk));
+        };
+        while (!m_stop) {
+            AudioChunk chunk;
+            chunk.samples.resize(kChunkFrames * kAudioChannels);
+            int error = 0;
+            const int64_t before = monotonicNowNs();
+            if (pa_simple_read(m_pa, chunk.samples.data(), chunk.samples.size() * sizeof(float), &error) < 0) {
+                if (!m_stop && onFailure) onFailure(errorFromPulse(error));
+                return;
+            }
+            const int64_t now = monotonicNowNs();
+            const int64_t latency = static_cast<int64_t>(pa_simple_get_latency(m_pa, &error)) * 1000;
+            if (!anchored) {
+                const bool waited = now - before > kImmediateReadNs;
+                if (pending.empty()) {
+                    firstReadNs = now;
+                    firstLatencyNs = latency;
+                } else if (waited || static_cast<int64_t>(pending.size()) * chunkNs >= std::max(firstLatencyNs, kMaxPendingNs)) {
+                    const int64_t ready = static_cast<int64_t>(pending.size()) * chunkNs;
+                    if (firstLatencyNs > kBurstLatencyNs && ready >= firstLatencyNs / 2)
+                        anchorNs = firstReadNs - firstLatencyNs - chunkNs;
+                    else
+                        anchorNs = lastReadNs - ready;  // the last ready block ended as it was read
+                    anchored = true;
+                    for (auto &p : pending) deliver(std::move(p));
+                    pending.clear();
+                }
+                lastReadNs = now;
+                if (!anchored) {
+                    pending.push_back(std::move(chunk));
+                    continue;
+                }
+            }
+            const int64_t measured = now - chunkNs;
+            const int64_t counted = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
+            if (measured - latency - counted > kLostSamplesNs) {
+                // Far more time passed than sound came: samples were lost.
+                anchorNs = measured;
+                framesSinceAnchor = 0;
+            } else if (measured < counted) {
+                // A read can only come late, never early: the anchor was
+                // taken late and moves back.
+                anchorNs -= counted - measured;
+            }
+            deliver(std::move(chunk));
+        }
+    }
+
+    AudioSourceKind m_kind;
+    std::optional<QString> m_device;
+    pa_simple *m_pa = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioCapture> makePulseAudioCapture(AudioSourceKind kind, const std::optional<QString> &device)
+{
+    return std::make_unique<PulseAudioCapture>(kind, device);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// The file a new recording is written to: the recording template expanded
+// for `moment`, made safe as a file name and always ending in ".mp4" (the
+// template may carry another extension or none), at the first free name in
+// `folder`.
+QString recordingFileName(const QString &pattern, const QDateTime &moment);
+QString recordingOutputPath(const QString &folder, const QString &pattern, const QDateTime &moment);

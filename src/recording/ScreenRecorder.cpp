@@ -1,0 +1,813 @@
+#include "recording/ScreenRecorder.h"
+
+#include "platform/Log.h"
+#include "platform/x11/X11Displays.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/XConnection.h"
+#include "recording/AudioGain.h"
+#include "recording/FrameConverter.h"
+#include "recording/Mp4Writer.h"
+#include "recording/ShmScreenReader.h"
+
+#include <xcb/xfixes.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+constexpr int kFramePoolSize = 8;  // the stream queue depth
+constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
+constexpr int kAudioTolerance = 480;                  // 10 ms: closer than this, blocks join end to end
+constexpr size_t kMaxQueuedAudioBlocks = 300;          // 3 s of sound waiting for the writer
+constexpr int64_t kMonitorCheckNs = 500'000'000;
+
+void sleepUntil(int64_t deadlineNs)
+{
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+SystemError streamError(int code, const QString &text)
+{
+    SystemError e;
+    e.domain = kStreamErrorDomain;
+    e.code = code;
+    e.localizedDescription = text;
+    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(code).arg(text);
+    return e;
+}
+
+SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
+{
+    SystemError e;
+    e.domain = QStringLiteral("PulseAudio");
+    e.code = static_cast<int>(error.kind) + 1;
+    e.localizedDescription = (kind == AudioSourceKind::microphone ? QStringLiteral("The microphone could not be recorded: ")
+                                                                  : QStringLiteral("System audio could not be recorded: ")) +
+                             error.description;
+    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(e.code).arg(e.localizedDescription);
+    return e;
+}
+
+// Draws the pointer into a frame whose top-left corner is at `origin` in
+// root pixels. The cursor image is premultiplied ARGB.
+void drawCursor(XConnection &xc, QImage &frame, QPoint origin, double scaleX, double scaleY)
+{
+    XReply<xcb_xfixes_get_cursor_image_reply_t> cursor(
+        xcb_xfixes_get_cursor_image_reply(xc, xcb_xfixes_get_cursor_image(xc), nullptr));
+    if (!cursor) return;
+    const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+    const int cw = cursor->width, ch = cursor->height;
+    const int left = static_cast<int>(std::lround((cursor->x - cursor->xhot - origin.x()) * scaleX));
+    const int top = static_cast<int>(std::lround((cursor->y - cursor->yhot - origin.y()) * scaleY));
+    for (int y = 0; y < ch; ++y) {
+        const int fy = top + y;
+        if (fy < 0 || fy >= frame.height()) continue;
+        auto *row = reinterpret_cast<uint32_t *>(frame.scanLine(fy));
+        for (int x = 0; x < cw; ++x) {
+            const int fx = left + x;
+            if (fx < 0 || fx >= frame.width()) continue;
+            const uint32_t s = pixels[y * cw + x];
+            const uint32_t a = s >> 24;
+            if (a == 0) continue;
+            const uint32_t d = row[fx];
+            const uint32_t inv = 255 - a;
+            auto channel = [&](int shift) {
+                const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                return std::min<uint32_t>(255, sc + (dc * inv + 127) / 255) << shift;
+            };
+            row[fx] = 0xFF000000u | channel(16) | channel(8) | channel(0);
+        }
+    }
+}
+
+enum class WindowState { viewable, hidden, gone, noServer };
+
+WindowState windowState(XConnection &xc, uint32_t window)
+{
+    if (!xc.ok()) return WindowState::noServer;
+    xcb_generic_error_t *e = nullptr;
+    XReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(xc, xcb_get_window_attributes(xc, window), &e));
+    XReply<xcb_generic_error_t> err(e);
+    if (!xc.ok()) return WindowState::noServer;
+    if (!attrs) return WindowState::gone;
+    return attrs->map_state == XCB_MAP_STATE_VIEWABLE ? WindowState::viewable : WindowState::hidden;
+}
+
+}  // namespace
+
+ScreenRecorder::ScreenRecorder()
+    : ScreenRecorder(std::make_shared<X11Displays>(), std::make_shared<X11WindowList>())
+{
+}
+
+ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::shared_ptr<WindowLister> windows)
+    : m_displays(std::move(displays)), m_windows(std::move(windows)),
+      m_audioFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
+          return makePulseAudioCapture(kind, device);
+      }),
+      m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{}))
+{
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (m_isRecording.load() || m_captureThread.joinable() || m_writerThread.joinable()) {
+        // Leaving with a recording running: finish it so the file stays usable.
+        (void)stop();
+    }
+    std::lock_guard lk(m_lifecycle);
+    tearDownLocked();
+}
+
+void ScreenRecorder::setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback)
+{
+    std::lock_guard lk(m_state);
+    m_onUnexpectedStop = std::move(callback);
+}
+
+void ScreenRecorder::setAudioCaptureFactory(AudioCaptureFactory factory) { m_audioFactory = std::move(factory); }
+void ScreenRecorder::setWebcamFactory(WebcamFactory factory) { m_webcamFactory = std::move(factory); }
+void ScreenRecorder::setWebcamCompositor(WebcamFrameCompositor compositor) { m_webcamCompositor = std::move(compositor); }
+
+RecordingConfig ScreenRecorder::activeConfig() const
+{
+    std::lock_guard lk(m_state);
+    return m_activeConfig;
+}
+
+RecordingAudioPolicy ScreenRecorder::audioPolicy() const
+{
+    std::lock_guard lk(m_state);
+    return m_audioPolicy;
+}
+
+bool ScreenRecorder::isWindowCapture() const
+{
+    std::lock_guard lk(m_state);
+    return m_isWindowCapture;
+}
+
+QSize ScreenRecorder::outputSize() const
+{
+    std::lock_guard lk(m_state);
+    return m_outputSize;
+}
+
+WebcamPiPCompositor::Style ScreenRecorder::webcamStyle() const
+{
+    std::lock_guard lk(m_state);
+    return m_webcamStyle;
+}
+
+ScreenRecorder::Counters ScreenRecorder::counters() const
+{
+    std::lock_guard lk(m_state);
+    return m_counters;
+}
+
+// ---- start -------------------------------------------------------------
+
+std::expected<void, AnyCaptureError> ScreenRecorder::startSession(const QString &outputURL, uint32_t displayID,
+                                                                  const std::optional<QRectF> &cropRect,
+                                                                  const RecordingConfig &config,
+                                                                  const std::optional<uint32_t> &windowID)
+{
+    {
+        std::unique_lock lk(m_lifecycle);
+        if (m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::alreadyRecording));
+        auto started = startSequence(outputURL, displayID, cropRect, config, windowID);
+        if (!started) {
+            tearDownLocked();
+            QFile::remove(outputURL);
+            return started;
+        }
+    }
+    // The recording counts as started once its first frame has been taken:
+    // 50 looks, 20 ms apart.
+    {
+        std::unique_lock lk(m_state);
+        m_stateCv.wait_for(lk, std::chrono::milliseconds(1000), [&] { return m_teardown || m_didReceiveFrame; });
+        if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+        if (m_didReceiveFrame) return {};
+    }
+    std::lock_guard lk(m_lifecycle);
+    {
+        std::lock_guard st(m_state);
+        if (m_didReceiveFrame && !m_teardown) return {};
+        if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    }
+    m_isRecording = false;
+    tearDownLocked();
+    QFile::remove(outputURL);
+    return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+}
+
+void ScreenRecorder::openAudio(const RecordingConfig &config)
+{
+    // The microphone counts as available when the sound server opens it;
+    // with both switches on the microphone wins.
+    RecordingAudioPolicy policy = RecordingAudioPolicy::none;
+    std::optional<AnyCaptureError> failure;
+    auto attempt = [&](AudioSourceKind kind, const std::optional<QString> &device) -> bool {
+        if (!m_audioFactory) return false;
+        auto capture = m_audioFactory(kind, device);
+        if (!capture) return false;
+        auto ok = capture->start([this](AudioChunk &&chunk) { handleAudio(std::move(chunk)); },
+                                 [this, kind](const AudioCaptureError &e) {
+                                     std::lock_guard lk(m_state);
+                                     if (!m_audioFailure) m_audioFailure = AnyCaptureError(audioError(kind, e));
+                                     m_audioAppendEnabled = false;
+                                     m_stateCv.notify_all();
+                                 });
+        if (!ok) {
+            if (!failure) failure = AnyCaptureError(audioError(kind, ok.error()));
+            return false;
+        }
+        m_audio = std::move(capture);
+        return true;
+    };
+    if (config.microphoneEnabled && attempt(AudioSourceKind::microphone, std::nullopt))
+        policy = RecordingAudioPolicy::microphoneOnly;
+    else if (config.systemAudioEnabled && attempt(AudioSourceKind::systemAudio, std::nullopt))
+        policy = RecordingAudioPolicy::systemOnly;
+    std::lock_guard lk(m_state);
+    m_audioPolicy = policy;
+    m_activeConfig.microphoneEnabled = policy == RecordingAudioPolicy::microphoneOnly;
+    m_activeConfig.systemAudioEnabled = policy == RecordingAudioPolicy::systemOnly;
+    m_audioFailure = failure;
+}
+
+std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString &outputURL, uint32_t displayID,
+                                                                   const std::optional<QRectF> &cropRect,
+                                                                   const RecordingConfig &config,
+                                                                   const std::optional<uint32_t> &windowID)
+{
+    QFile::remove(outputURL);
+    {
+        std::lock_guard lk(m_state);
+        m_activeConfig = config;
+        m_audioFailure.reset();
+        m_teardown = false;
+        m_webcamStyle = WebcamPiPCompositor::Style::fromRecordingConfig(config);
+    }
+
+    // Screen content first: without an X server there is nothing to record.
+    XConnection probe;
+    if (!probe.ok()) return std::unexpected(AnyCaptureError(streamError(-3805, QStringLiteral("Cannot connect to the X server."))));
+    const std::vector<DisplayInfo> displays = m_displays->displays();
+    if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
+    DisplayInfo display = displays.front();
+    for (const auto &d : displays)
+        if (d.id == displayID) {
+            display = d;
+            break;
+        }
+    std::optional<WindowInfo> window;
+    if (windowID) {
+        for (const auto &w : m_windows->windows())
+            if ((w.id == *windowID || w.frameId == *windowID) && w.viewable && !w.minimized) {
+                window = w;
+                break;
+            }
+    }
+    const auto plan = planRecordingOutput(displays, display, displayID, cropRect, window, config);
+    if (!plan)
+        return std::unexpected(
+            AnyCaptureError(streamError(-3802, QStringLiteral("The area to record lies outside the display."))));
+
+    // Sound next, so that the file declares only the streams that run.
+    openAudio(config);
+
+    Mp4WriterSettings settings;
+    settings.path = outputURL;
+    settings.width = plan->outputSize.width();
+    settings.height = plan->outputSize.height();
+    settings.fps = plan->fps;
+    settings.bitRate = plan->bitRate;
+    settings.withAudio = m_audio != nullptr;
+    auto writer = Mp4Writer::create(settings);
+    if (!writer) return std::unexpected(writer.error());
+    m_writer = std::move(*writer);
+    m_outputURL = outputURL;
+
+    {
+        std::lock_guard lk(m_state);
+        m_isWindowCapture = plan->isWindowCapture;
+        m_outputSize = plan->outputSize;
+        m_isPaused = false;
+        m_awaitingResumeFrame = false;
+        m_sessionStarted = false;
+        m_didReceiveFrame = false;
+        m_audioAppendEnabled = m_audio != nullptr;
+        m_firstPTS.reset();
+        m_lastPTS.reset();
+        m_lastRawPTS.reset();
+        m_pausedOffsetNs = 0;
+        m_pauseBeganNs.reset();
+        m_pausedAccumulated = 0;
+        m_startedAtNs = monotonicNowNs();
+        m_segments.clear();
+        m_audioStopNs.reset();
+        m_audioReachedStop = false;
+        m_audioClosed = false;
+        m_awaitingResumeFrameWasSet = false;
+        m_interruptionReported = false;
+        m_counters = {};
+    }
+    {
+        std::lock_guard lk(m_queue);
+        for (int i = 0; i < kFramePoolSize; ++i) {
+            AVFrame *frame = allocateYuvFrame(plan->outputSize.width(), plan->outputSize.height());
+            if (!frame) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+            m_slots.push_back(frame);
+        }
+        m_freeSlots.clear();
+        for (int i = kFramePoolSize - 1; i >= 0; --i) m_freeSlots.push_back(i);
+        m_ready.clear();
+        m_audioQueue.clear();
+        m_finishWriter = false;
+    }
+    m_audioNextSample = 0;
+    m_isRecording = true;
+
+    if (config.webcamEnabled) startWebcam();
+
+    m_writerThread = std::thread([this] { writerLoop(); });
+    m_stopCapture = false;
+    const uint32_t frameWindow = window ? window->frameId : 0;
+    m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
+        captureLoop(p, displayID, frameWindow, cursor);
+    });
+    return {};
+}
+
+void ScreenRecorder::startWebcam()
+{
+    // No camera source (none exists on this machine) or a camera that does
+    // not start: the recording goes on without it.
+    std::unique_ptr<RecordingWebcamSource> camera = m_webcamFactory ? m_webcamFactory() : nullptr;
+    RecordingConfig config = activeConfig();
+    if (camera && camera->start(config.webcamDeviceID)) {
+        m_webcam = std::move(camera);
+        return;
+    }
+    std::lock_guard lk(m_state);
+    m_activeConfig.webcamEnabled = false;
+}
+
+// ---- capture -----------------------------------------------------------
+
+void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor)
+{
+    // A display or an area is read straight out of a reused shared-memory
+    // segment; the pointer and the camera are drawn there and the picture
+    // goes to the encoder's format in one pass, so a frame is never copied
+    // in between. A window's picture comes from its Composite pixmap.
+    ShmScreenReader reader;
+    X11ScreenGrabber windowGrabber;
+    FrameConverter converter;
+    XConnection &xc = XConnection::forThisThread();
+    if (showCursor && xc.ok()) {
+        XReply<xcb_xfixes_query_version_reply_t> v(
+            xcb_xfixes_query_version_reply(xc, xcb_xfixes_query_version(xc, 4, 0), nullptr));
+        if (!v) showCursor = false;
+    }
+    const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
+    const bool live = [&] {
+        std::lock_guard lk(m_state);
+        return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
+    }();
+    const WebcamPiPCompositor::Style style = webcamStyle();
+    const uint32_t window = frameWindowId ? frameWindowId : plan.windowId;
+    // The first read sets up shared memory and is slow; it must not stand
+    // at the head of the timeline.
+    if (!plan.isWindowCapture) (void)reader.read(plan.sourcePixels);
+    int64_t next = monotonicNowNs();
+    int64_t nextMonitorCheck = next + kMonitorCheckNs;
+    QImage windowPicture;
+
+    while (!m_stopCapture.load()) {
+        sleepUntil(next);
+        if (m_stopCapture.load()) break;
+        const int64_t now = monotonicNowNs();
+        if (now - next >= interval) {
+            // Ticks that passed while capture was busy.
+            const int64_t missed = (now - next) / interval;
+            {
+                std::lock_guard lk(m_state);
+                m_counters.dropped += missed;
+            }
+            next += missed * interval;
+        }
+        next += interval;
+
+        if (!plan.isWindowCapture && now >= nextMonitorCheck) {
+            nextMonitorCheck = now + kMonitorCheckNs;
+            const auto ds = m_displays->displays();
+            const bool present = std::any_of(ds.begin(), ds.end(), [&](const DisplayInfo &d) { return d.id == displayID; });
+            if (!xc.ok()) {
+                reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
+                return;
+            }
+            if (!present) {
+                reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
+                return;
+            }
+        }
+
+        int slot = -1;
+        {
+            std::lock_guard lk(m_queue);
+            if (!m_freeSlots.empty()) {
+                slot = m_freeSlots.back();
+                m_freeSlots.pop_back();
+            }
+        }
+        if (slot < 0) {
+            // The writer is behind: this frame is skipped, memory stays put.
+            std::lock_guard lk(m_state);
+            ++m_counters.dropped;
+            continue;
+        }
+        const int64_t t = monotonicNowNs();
+        QPoint origin = plan.sourcePixels.topLeft();
+        QImage picture;
+        if (plan.isWindowCapture) {
+            auto grabbed = windowGrabber.grabWindow(window);
+            if (!grabbed) {
+                releaseSlot(slot);
+                const WindowState state = grabbed.error() == GrabError::noServer ? WindowState::noServer : windowState(xc, window);
+                if (state == WindowState::gone) {
+                    reportInterruption(streamError(-3815, QStringLiteral("The recorded window was closed.")));
+                    return;
+                }
+                if (state == WindowState::noServer) {
+                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
+                    return;
+                }
+                continue;  // minimised or unmapped for now: no new picture
+            }
+            windowPicture = std::move(*grabbed);
+            picture = QImage(windowPicture.bits(), windowPicture.width(), windowPicture.height(),
+                             static_cast<qsizetype>(windowPicture.bytesPerLine()), QImage::Format_RGB32);
+            if (showCursor && xc.ok()) {
+                XReply<xcb_translate_coordinates_reply_t> pos(
+                    xcb_translate_coordinates_reply(xc, xcb_translate_coordinates(xc, window, xc.root(), 0, 0), nullptr));
+                if (pos) origin = QPoint(pos->dst_x, pos->dst_y);
+            }
+        } else {
+            auto pixels = reader.read(plan.sourcePixels);
+            if (!pixels) {
+                releaseSlot(slot);
+                if (pixels.error() == GrabError::noServer || !xc.ok()) {
+                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
+                    return;
+                }
+                if (pixels.error() == GrabError::outsideScreen) {
+                    reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
+                    return;
+                }
+                continue;
+            }
+            picture = QImage(*pixels, plan.sourcePixels.width(), plan.sourcePixels.height(),
+                             static_cast<qsizetype>(plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
+        }
+        if (showCursor && xc.ok()) drawCursor(xc, picture, origin, 1.0, 1.0);
+        if (live && m_webcam && m_webcamCompositor) {
+            if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
+        }
+        if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
+                               picture.height(), m_slots[static_cast<size_t>(slot)])) {
+            releaseSlot(slot);
+            continue;
+        }
+        handleFrame(slot, t);
+    }
+}
+
+void ScreenRecorder::freeSlots()
+{
+    std::lock_guard lk(m_queue);
+    for (AVFrame *f : m_slots) freeFrame(f);
+    m_slots.clear();
+    m_freeSlots.clear();
+    m_ready.clear();
+}
+
+void ScreenRecorder::releaseSlot(int slot)
+{
+    std::lock_guard lk(m_queue);
+    m_freeSlots.push_back(slot);
+}
+
+void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
+{
+    int64_t ptsUs = 0;
+    {
+        std::lock_guard lk(m_state);
+        if (m_teardown || m_isPaused) {
+            releaseSlot(slot);
+            return;
+        }
+        if (m_awaitingResumeFrame) {
+            // The pause leaves the timeline: the first frame after it follows
+            // the last one before it by 1/600 s.
+            if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - kResumeGapNs;
+            m_awaitingResumeFrame = false;
+            m_awaitingResumeFrameWasSet = true;
+        }
+        const bool resumed = m_awaitingResumeFrameWasSet;
+        m_awaitingResumeFrameWasSet = false;
+        m_lastRawPTS = rawNs;
+        const int64_t t = rawNs - m_pausedOffsetNs;
+        if (!m_sessionStarted) {
+            m_sessionStarted = true;
+            m_firstPTS = t;
+            m_segments.push_back({rawNs, std::nullopt, 0});
+            m_stateCv.notify_all();
+        } else if (resumed) {
+            m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
+        }
+        m_lastPTS = t;
+        m_didReceiveFrame = true;
+        ptsUs = (t - *m_firstPTS) / 1000;
+        ++m_counters.captured;
+    }
+    {
+        std::lock_guard lk(m_queue);
+        m_ready.push_back({slot, ptsUs});
+    }
+    m_queueCv.notify_one();
+}
+
+void ScreenRecorder::handleAudio(AudioChunk &&chunk)
+{
+    double gain = 1;
+    PlacedAudio placed;
+    {
+        // Sound sources deliver late (a source may hand over seconds at
+        // once), so each block is judged by when it was captured: blocks
+        // from a paused stretch are dropped, the others take the time
+        // offset of the stretch they were captured in.
+        std::lock_guard lk(m_state);
+        if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
+        const int64_t tc = chunk.captureTimeNs;
+        if (m_audioStopNs && tc >= *m_audioStopNs) {
+            m_audioReachedStop = true;
+            m_stateCv.notify_all();
+            return;
+        }
+        const Segment *segment = nullptr;
+        for (const auto &seg : m_segments)
+            if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
+        if (!segment) return;
+        if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
+        placed.outNs = tc - segment->offsetNs - *m_firstPTS;
+        gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
+    }
+    applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
+    placed.samples = std::move(chunk.samples);
+    {
+        std::lock_guard lk(m_queue);
+        if (m_audioQueue.size() >= kMaxQueuedAudioBlocks) return;  // the writer is stuck; never grow
+        m_audioQueue.push_back(std::move(placed));
+    }
+    m_queueCv.notify_one();
+}
+
+void ScreenRecorder::reportInterruption(const SystemError &error)
+{
+    std::function<void(const AnyCaptureError &)> callback;
+    {
+        std::lock_guard lk(m_state);
+        if (!m_isRecording.load() || m_teardown || m_interruptionReported) return;
+        m_interruptionReported = true;
+        callback = m_onUnexpectedStop;
+    }
+    qCCritical(lcRecording, "SCStream stopped unexpectedly: %s", qUtf8Printable(error.localizedDescription));
+    if (!callback) return;
+    if (auto *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [callback, error] { callback(AnyCaptureError(error)); }, Qt::QueuedConnection);
+    }
+}
+
+// ---- writer ------------------------------------------------------------
+
+void ScreenRecorder::writerLoop()
+{
+    for (;;) {
+        std::deque<PlacedAudio> audio;
+        std::optional<ReadyFrame> frame;
+        {
+            std::unique_lock lk(m_queue);
+            m_queueCv.wait(lk, [&] { return !m_ready.empty() || !m_audioQueue.empty() || m_finishWriter; });
+            audio.swap(m_audioQueue);
+            if (!m_ready.empty()) {
+                frame = m_ready.front();
+                m_ready.pop_front();
+            }
+            if (!frame && audio.empty() && m_finishWriter) return;
+        }
+        for (auto &a : audio) placeAudio(std::move(a));
+        if (frame) {
+            const bool ok = m_writer->writeVideoFrame(m_slots[static_cast<size_t>(frame->slot)], frame->ptsUs);
+            releaseSlot(frame->slot);
+            std::lock_guard lk(m_state);
+            if (ok)
+                ++m_counters.written;
+            else
+                m_audioAppendEnabled = false;
+        }
+    }
+}
+
+void ScreenRecorder::placeAudio(PlacedAudio &&audio)
+{
+    // Sound is placed by its capture time: a gap (lost blocks) is filled
+    // with silence and an overlap is trimmed, so later sound is never
+    // pulled earlier and drift never builds up.
+    if (!m_writer->hasAudio()) return;
+    int frames = static_cast<int>(audio.samples.size() / 2);
+    const int64_t start = static_cast<int64_t>(std::llround(static_cast<double>(audio.outNs) * kAudioSampleRate / 1e9));
+    int64_t diff = start - m_audioNextSample;
+    int skip = 0;
+    if (diff > kAudioTolerance) {
+        static const std::vector<float> silence(4800 * 2, 0.0f);
+        while (diff > 0) {
+            const int n = static_cast<int>(std::min<int64_t>(diff, 4800));
+            if (!m_writer->writeAudio(silence.data(), n)) return;
+            m_audioNextSample += n;
+            diff -= n;
+        }
+    } else if (diff < -kAudioTolerance) {
+        skip = static_cast<int>(std::min<int64_t>(-diff, frames));
+    }
+    frames -= skip;
+    if (frames <= 0) return;
+    if (m_writer->writeAudio(audio.samples.data() + static_cast<size_t>(skip) * 2, frames)) m_audioNextSample += frames;
+}
+
+// ---- pause, resume, stop -----------------------------------------------
+
+void ScreenRecorder::pause()
+{
+    std::lock_guard lk(m_state);
+    if (!m_isRecording.load() || m_isPaused) return;
+    m_isPaused = true;
+    m_pauseBeganNs = monotonicNowNs();
+    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
+}
+
+void ScreenRecorder::resume()
+{
+    std::lock_guard lk(m_state);
+    if (!m_isRecording.load() || !m_isPaused) return;
+    if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+    m_pauseBeganNs.reset();
+    m_isPaused = false;
+    m_awaitingResumeFrame = true;
+}
+
+void ScreenRecorder::tearDownLocked()
+{
+    {
+        std::lock_guard lk(m_state);
+        m_teardown = true;
+        m_audioClosed = true;
+        m_stateCv.notify_all();
+    }
+    m_stopCapture = true;
+    if (m_captureThread.joinable()) m_captureThread.join();
+    if (m_audio) m_audio->stop();
+    m_audio.reset();
+    if (m_webcam) m_webcam->stop();
+    m_webcam.reset();
+    {
+        std::lock_guard lk(m_queue);
+        m_finishWriter = true;
+    }
+    m_queueCv.notify_all();
+    if (m_writerThread.joinable()) m_writerThread.join();
+    if (m_writer) m_writer->cancel();
+    m_writer.reset();
+    freeSlots();
+    std::lock_guard lk(m_state);
+    m_isWindowCapture = false;
+}
+
+void ScreenRecorder::cancel()
+{
+    std::lock_guard lk(m_lifecycle);
+    m_isRecording = false;
+    {
+        std::lock_guard st(m_state);
+        m_isPaused = false;
+    }
+    const bool hadWriter = m_writer != nullptr;
+    tearDownLocked();
+    if (hadWriter) QFile::remove(m_outputURL);
+}
+
+RecordingStopResult ScreenRecorder::resultLocked() const
+{
+    RecordingStopResult r;
+    double duration = 0.05;
+    if (m_firstPTS && m_lastPTS)
+        duration = (*m_lastPTS - *m_firstPTS) / 1e9;
+    else if (m_startedAtNs)
+        duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
+    if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
+    r.durationSeconds = duration;
+    r.pixelWidth = m_outputSize.width();
+    r.pixelHeight = m_outputSize.height();
+    r.framesWritten = m_counters.written;
+    r.framesDropped = m_counters.dropped;
+    return r;
+}
+
+std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
+{
+    std::lock_guard lk(m_lifecycle);
+    if (!m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
+    {
+        // Teardown is set together with the end of the pause: whatever was
+        // captured after the pause began is never written.
+        std::lock_guard st(m_state);
+        const int64_t now = monotonicNowNs();
+        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
+        m_audioStopNs = m_pauseBeganNs.value_or(now);
+        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
+        m_pauseBeganNs.reset();
+        m_teardown = true;
+        m_isPaused = false;
+    }
+    m_isRecording = false;
+
+    m_stopCapture = true;
+    if (m_captureThread.joinable()) m_captureThread.join();
+    {
+        // Sound captured before the stop may still be on its way.
+        std::unique_lock st(m_state);
+        if (m_audio && m_sessionStarted && m_audioAppendEnabled)
+            m_stateCv.wait_for(st, std::chrono::milliseconds(2500), [&] { return m_audioReachedStop || !m_audioAppendEnabled; });
+        m_audioClosed = true;
+        m_audioAppendEnabled = false;
+    }
+    if (m_audio) m_audio->stop();
+    m_audio.reset();
+    if (m_webcam) m_webcam->stop();
+    m_webcam.reset();
+    {
+        std::lock_guard q(m_queue);
+        m_finishWriter = true;
+    }
+    m_queueCv.notify_all();
+    if (m_writerThread.joinable()) m_writerThread.join();
+    freeSlots();
+
+    std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
+    RecordingStopResult result;
+    bool framesRecorded = false;
+    std::optional<AnyCaptureError> audioFailure;
+    {
+        std::lock_guard st(m_state);
+        result = resultLocked();
+        framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
+        audioFailure = m_audioFailure;
+        m_isWindowCapture = false;
+    }
+    if (!writer) return result;
+    if (!framesRecorded) {
+        writer->cancel();
+        writer.reset();
+        QFile::remove(m_outputURL);
+        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    }
+    auto finished = writer->finish();
+    if (!audioFailure && writer->audioFailure()) audioFailure = writer->audioFailure();
+    writer.reset();
+    if (finished) {
+        result.partialFailure = audioFailure;
+        return result;
+    }
+    if (hasRecordedVideo(m_outputURL)) {
+        // The writer failed, yet what it wrote plays: keep it and say so.
+        result.partialFailure = finished.error();
+        return result;
+    }
+    QFile::remove(m_outputURL);
+    return std::unexpected(finished.error());
+}

@@ -1,0 +1,163 @@
+#pragma once
+#include "media/WebcamPiPLayout.h"
+#include "platform/AudioCapture.h"
+#include "recording/RecordingAudioPolicy.h"
+#include "recording/RecordingOutputPlan.h"
+#include "recording/RecordingWebcamSource.h"
+#include "recording/ScreenRecording.h"
+
+#include <QImage>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class DisplayProvider;
+class WindowLister;
+class Mp4Writer;
+struct AVFrame;
+
+// Records a display, an area of a display or a window into an MP4.
+//
+// Threads: a capture thread grabs the screen at the frame rate and stamps
+// each frame with the monotonic clock; the sound source delivers blocks on
+// its own thread, stamped on the same clock; a writer thread encodes and
+// muxes both. Between capture and writer sits a fixed pool of frame
+// buffers: when the writer falls behind, frames are skipped and counted,
+// memory never grows. All timing state is guarded by one mutex, so pause,
+// resume and stop fall between two samples, never inside one.
+class ScreenRecorder : public ScreenRecording {
+public:
+    using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>(AudioSourceKind, const std::optional<QString> &device)>;
+    using WebcamFactory = std::function<std::unique_ptr<RecordingWebcamSource>()>;
+
+    ScreenRecorder();  // the X11 displays and windows, PulseAudio
+    ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::shared_ptr<WindowLister> windows);
+    ~ScreenRecorder() override;
+
+    bool isRecording() const override { return m_isRecording.load(); }
+    void setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback) override;
+    std::expected<void, AnyCaptureError> startSession(const QString &outputURL, uint32_t displayID,
+                                                      const std::optional<QRectF> &cropRect, const RecordingConfig &config,
+                                                      const std::optional<uint32_t> &windowID) override;
+    void pause() override;
+    void resume() override;
+    std::expected<RecordingStopResult, AnyCaptureError> stop() override;
+    // Undoes a start and deletes the output file.
+    void cancel();
+
+    void setAudioCaptureFactory(AudioCaptureFactory factory);
+    // Without a factory there is no camera: a recording asked to show one
+    // goes on without it.
+    void setWebcamFactory(WebcamFactory factory);
+    void setWebcamCompositor(WebcamFrameCompositor compositor);
+
+    // The settings as actually recorded (audio switches follow the source
+    // used; the camera is off when it could not run).
+    RecordingConfig activeConfig() const;
+    RecordingAudioPolicy audioPolicy() const;
+    bool isWindowCapture() const;
+    QSize outputSize() const;
+    WebcamPiPCompositor::Style webcamStyle() const;
+
+    struct Counters {
+        int64_t captured = 0;  // frames handed to the writer
+        int64_t written = 0;   // frames encoded
+        int64_t dropped = 0;   // frame times skipped because capture or writer was behind
+    };
+    Counters counters() const;
+
+private:
+    struct ReadyFrame {
+        int slot = 0;
+        int64_t ptsUs = 0;
+    };
+    // A stretch of recording between a start or resume and a pause or stop,
+    // in raw monotonic time, with the offset its times are moved by.
+    struct Segment {
+        int64_t startNs = 0;
+        std::optional<int64_t> endNs;
+        int64_t offsetNs = 0;
+    };
+    struct PlacedAudio {
+        int64_t outNs = 0;  // time in the file
+        std::vector<float> samples;
+    };
+
+    std::expected<void, AnyCaptureError> startSequence(const QString &outputURL, uint32_t displayID,
+                                                       const std::optional<QRectF> &cropRect,
+                                                       const RecordingConfig &config,
+                                                       const std::optional<uint32_t> &windowID);
+    void openAudio(const RecordingConfig &config);
+    void startWebcam();
+    void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
+    void writerLoop();
+    void handleFrame(int slot, int64_t rawNs);
+    void handleAudio(AudioChunk &&chunk);
+    void handleAudioFailure(const AudioCaptureError &error);
+    void placeAudio(PlacedAudio &&audio);
+    void reportInterruption(const SystemError &error);
+    void releaseSlot(int slot);
+    void freeSlots();
+    void tearDownLocked();  // stops threads and sources; m_lifecycle held
+    RecordingStopResult resultLocked() const;
+
+    std::shared_ptr<DisplayProvider> m_displays;
+    std::shared_ptr<WindowLister> m_windows;
+    AudioCaptureFactory m_audioFactory;
+    WebcamFactory m_webcamFactory;
+    WebcamFrameCompositor m_webcamCompositor;
+
+    std::mutex m_lifecycle;  // start, stop and cancel, one at a time
+    std::atomic<bool> m_isRecording{false};
+    std::atomic<bool> m_stopCapture{false};
+
+    // The sample state: only touched with m_state held.
+    mutable std::mutex m_state;
+    std::condition_variable m_stateCv;
+    std::vector<Segment> m_segments;
+    std::optional<int64_t> m_audioStopNs;
+    bool m_audioReachedStop = false;
+    bool m_audioClosed = false;
+    bool m_awaitingResumeFrameWasSet = false;
+    RecordingConfig m_activeConfig;
+    RecordingAudioPolicy m_audioPolicy = RecordingAudioPolicy::none;
+    WebcamPiPCompositor::Style m_webcamStyle;
+    bool m_isWindowCapture = false;
+    QSize m_outputSize;
+    bool m_teardown = false;
+    bool m_isPaused = false;
+    bool m_awaitingResumeFrame = false;
+    bool m_sessionStarted = false;
+    bool m_didReceiveFrame = false;
+    bool m_audioAppendEnabled = false;
+    std::optional<int64_t> m_firstPTS, m_lastPTS, m_lastRawPTS;  // nanoseconds, monotonic
+    int64_t m_pausedOffsetNs = 0;
+    std::optional<int64_t> m_pauseBeganNs;
+    std::optional<int64_t> m_startedAtNs;
+    double m_pausedAccumulated = 0;
+    std::optional<AnyCaptureError> m_audioFailure;
+    std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
+    bool m_interruptionReported = false;
+    Counters m_counters;
+
+    // Frame pool and queues between the capture, sound and writer threads.
+    std::mutex m_queue;
+    std::condition_variable m_queueCv;
+    std::vector<AVFrame *> m_slots;  // encoder-ready frames, allocated per recording
+    std::vector<int> m_freeSlots;
+    std::deque<ReadyFrame> m_ready;
+    std::deque<PlacedAudio> m_audioQueue;
+    bool m_finishWriter = false;
+
+    QString m_outputURL;
+    std::unique_ptr<Mp4Writer> m_writer;
+    int64_t m_audioNextSample = 0;  // writer thread only
+    std::unique_ptr<AudioCapture> m_audio;
+    std::unique_ptr<RecordingWebcamSource> m_webcam;
+    std::thread m_captureThread;
+    std::thread m_writerThread;
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include "capture/CaptureErrors.h"
+#include "recording/RecordingConfig.h"
+
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+
+// What stop reports about the recording it finished.
+struct RecordingStopResult {
+    double durationSeconds = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    // Set when the file holds less than asked for: the sound path failed
+    // (or could not start), or the writer failed after it had written a
+    // playable video track. The file is kept; the caller reports this.
+    std::optional<AnyCaptureError> partialFailure;
+    int64_t framesWritten = 0;
+    int64_t framesDropped = 0;
+};
+
+// The screen recorder as the coordinator sees it. startSession and stop
+// block while they set up or finish the file: callers run them off the GUI
+// thread. onUnexpectedStop is called on the GUI thread.
+class ScreenRecording {
+public:
+    virtual ~ScreenRecording() = default;
+    virtual bool isRecording() const = 0;
+    virtual void setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback) = 0;
+    // `cropRect` is in points with the origin at the display's top-left.
+    virtual std::expected<void, AnyCaptureError> startSession(const QString &outputURL, uint32_t displayID,
+                                                              const std::optional<QRectF> &cropRect,
+                                                              const RecordingConfig &config,
+                                                              const std::optional<uint32_t> &windowID) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual std::expected<RecordingStopResult, AnyCaptureError> stop() = 0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/AudioCapture.h"
+#include "platform/x11/XConnection.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A plain X window owned by its own connection, outside Qt: closing the
+// connection destroys the window, as a crashing client would.
+class TestWindow {
+public:
+    TestWindow(int x, int y, int w, int h, bool overrideRedirect, uint32_t colour = 0x000000);
+    ~TestWindow();
+    uint32_t id() const { return m_window; }
+    void fill(uint32_t colour);
+    void kill();  // disconnects the owning client
+    bool waitViewable(int ms = 2000);
+
+private:
+    XConnection *m_conn = nullptr;
+    uint32_t m_window = 0;
+};
+
+// Plays sound into the default sink (the test desktop's null sink) from a
+// generator, 10 ms at a time, and reports for each block when its first
+// sample reaches the sink, on the monotonic clock.
+class TonePlayer {
+public:
+    // generate(firstFrame, frames, out) fills interleaved stereo floats.
+    using Generator = std::function<void(int64_t firstFrame, int frames, float *out)>;
+    using BlockTimer = std::function<void(int64_t firstFrame, int frames, int64_t playTimeNs)>;
+    explicit TonePlayer(Generator generate, BlockTimer onBlock = {});
+    ~TonePlayer();
+    bool ok() const { return m_ok.load(); }
+    void stop();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ok{false};
+    std::thread m_thread;
+};
+
+// A steady sine tone.
+TonePlayer::Generator sineTone(double hz, float amplitude);

@@ -1,0 +1,169 @@
+#include "support/MediaProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+
+const ProbedStream *ProbedMedia::video() const
+{
+    for (const auto &s : streams)
+        if (s.video) return &s;
+    return nullptr;
+}
+
+const ProbedStream *ProbedMedia::audioStream() const
+{
+    for (const auto &s : streams)
+        if (!s.video) return &s;
+    return nullptr;
+}
+
+ProbedMedia probeMedia(const QString &path, bool decode)
+{
+    ProbedMedia m;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0) return m;
+    if (avformat_find_stream_info(fmt, nullptr) < 0) {
+        avformat_close_input(&fmt);
+        return m;
+    }
+    m.opened = true;
+    m.durationSeconds = fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : 0;
+    std::vector<AVCodecContext *> decoders(fmt->nb_streams, nullptr);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters *p = fmt->streams[i]->codecpar;
+        ProbedStream s;
+        s.video = p->codec_type == AVMEDIA_TYPE_VIDEO;
+        s.codec = QString::fromUtf8(avcodec_get_name(p->codec_id));
+        s.width = p->width;
+        s.height = p->height;
+        s.sampleRate = p->sample_rate;
+        s.channels = p->ch_layout.nb_channels;
+        m.streams.push_back(s);
+        if (!decode) continue;
+        const AVCodec *codec = avcodec_find_decoder(p->codec_id);
+        if (!codec) continue;
+        decoders[i] = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[i], p);
+        avcodec_open2(decoders[i], codec, nullptr);
+    }
+    if (decode) {
+        AVPacket *pkt = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        bool audioStarted = false;
+        auto drain = [&](unsigned idx) {
+            AVCodecContext *c = decoders[idx];
+            const AVStream *st = fmt->streams[idx];
+            while (avcodec_receive_frame(c, frame) == 0) {
+                const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp * av_q2d(st->time_base);
+                if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+                    // Luma mean of a sparse grid, centre pixel colour from the planes.
+                    const int w = frame->width, h = frame->height;
+                    double sum = 0;
+                    int n = 0;
+                    for (int y = 0; y < h; y += 8)
+                        for (int x = 0; x < w; x += 8) {
+                            sum += frame->data[0][y * frame->linesize[0] + x];
+                            ++n;
+                        }
+                    int peak = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) peak = std::max<int>(peak, frame->data[0][y * frame->linesize[0] + x]);
+                    m.frameMaxLuma.push_back(peak);
+                    m.frameTimes.push_back(t);
+                    m.frameBrightness.push_back(n ? sum / n : 0);
+                    const int cx = w / 2, cy = h / 2;
+                    const double Y = frame->data[0][cy * frame->linesize[0] + cx];
+                    const double U = frame->data[1][(cy / 2) * frame->linesize[1] + cx / 2] - 128.0;
+                    const double V = frame->data[2][(cy / 2) * frame->linesize[2] + cx / 2] - 128.0;
+                    auto clamp = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 255.0)); };
+                    const double yy = 1.164 * (Y - 16);
+                    m.centreColour.push_back(clamp(yy + 1.596 * V) << 16 | clamp(yy - 0.392 * U - 0.813 * V) << 8 |
+                                             clamp(yy + 2.017 * U));
+                } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
+                    if (!audioStarted) {
+                        m.audioStart = t;
+                        audioStarted = true;
+                    }
+                    if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                        const auto *left = reinterpret_cast<const float *>(frame->data[0]);
+                        m.audio.insert(m.audio.end(), left, left + frame->nb_samples);
+                    }
+                }
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(fmt, pkt) >= 0) {
+            const unsigned idx = static_cast<unsigned>(pkt->stream_index);
+            if (idx < decoders.size() && decoders[idx]) {
+                avcodec_send_packet(decoders[idx], pkt);
+                drain(idx);
+            }
+            av_packet_unref(pkt);
+        }
+        for (unsigned i = 0; i < decoders.size(); ++i)
+            if (decoders[i]) {
+                avcodec_send_packet(decoders[i], nullptr);
+                drain(i);
+            }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+    }
+    for (auto *c : decoders) avcodec_free_context(&c);
+    avformat_close_input(&fmt);
+    return m;
+}
+
+std::vector<double> toneOnsets(const ProbedMedia &m, float threshold, double quietGap)
+{
+    std::vector<double> out;
+    const int window = 48;  // 1 ms blocks
+    double quietSince = -1e9;
+    bool loud = false;
+    for (size_t i = 0; i + window <= m.audio.size(); i += window) {
+        float peak = 0;
+        for (int k = 0; k < window; ++k) peak = std::max(peak, std::abs(m.audio[i + k]));
+        const double t = m.audioStart + static_cast<double>(i) / 48000.0;
+        if (peak >= threshold) {
+            if (!loud && t - quietSince >= quietGap) out.push_back(t);
+            loud = true;
+        } else {
+            if (loud) quietSince = t;
+            loud = false;
+        }
+    }
+    return out;
+}
+
+std::vector<double> flashOnsets(const ProbedMedia &m, double threshold)
+{
+    std::vector<double> out;
+    for (size_t i = 1; i < m.frameBrightness.size(); ++i)
+        if (m.frameBrightness[i] >= threshold && m.frameBrightness[i - 1] < threshold) out.push_back(m.frameTimes[i]);
+    return out;
+}
+
+double zeroCrossingFrequency(const ProbedMedia &m, double from, double to)
+{
+    const size_t a = static_cast<size_t>(std::max(0.0, (from - m.audioStart) * 48000));
+    const size_t b = std::min(m.audio.size(), static_cast<size_t>(std::max(0.0, (to - m.audioStart) * 48000)));
+    if (b <= a + 1) return 0;
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i)
+        if ((m.audio[i - 1] < 0) != (m.audio[i] < 0)) ++crossings;
+    return crossings / 2.0 / ((b - a) / 48000.0);
+}
+
+double rms(const ProbedMedia &m, double from, double to)
+{
+    const size_t a = static_cast<size_t>(std::max(0.0, (from - m.audioStart) * 48000));
+    const size_t b = std::min(m.audio.size(), static_cast<size_t>(std::max(0.0, (to - m.audioStart) * 48000)));
+    if (b <= a) return 0;
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += m.audio[i] * m.audio[i];
+    return std::sqrt(sum / (b - a));
+}
