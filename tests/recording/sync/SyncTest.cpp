@@ -54,6 +54,31 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     std::condition_variable cv;
     std::deque<int64_t> pendingFlashes;
     bool done = false;
+    auto makePlayer = [&] {
+        return std::make_unique<TonePlayer>(
+        [](int64_t first, int frames, float *out) {
+            for (int i = 0; i < frames; ++i) {
+                const int64_t s = first + i;
+                const float v = inBurst(s) ? 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * s / 48000.0)) : 0.0f;
+                out[2 * i] = out[2 * i + 1] = v;
+            }
+        },
+        [&](int64_t first, int frames, int64_t playTimeNs) {
+            for (int64_t s = first; s < first + frames; ++s)
+                if (s >= kFirstBurst && (s - kFirstBurst) % kBurstEvery == 0) {
+                    std::lock_guard lk(mutex);
+                    pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
+                    cv.notify_one();
+                }
+            });
+    };
+    // The sound server may still be settling when the test begins.
+    auto player = makePlayer();
+    for (int i = 0; i < 10 && !player->ok(); ++i) {
+        std::this_thread::sleep_for(200ms);
+        player = makePlayer();
+    }
+    ASSERT_TRUE(player->ok());
     std::thread flasher([&] {
         for (;;) {
             int64_t at = 0;
@@ -70,25 +95,8 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
             window.fill(0x000000);
         }
     });
-    TonePlayer player(
-        [](int64_t first, int frames, float *out) {
-            for (int i = 0; i < frames; ++i) {
-                const int64_t s = first + i;
-                const float v = inBurst(s) ? 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * s / 48000.0)) : 0.0f;
-                out[2 * i] = out[2 * i + 1] = v;
-            }
-        },
-        [&](int64_t first, int frames, int64_t playTimeNs) {
-            for (int64_t s = first; s < first + frames; ++s)
-                if (s >= kFirstBurst && (s - kFirstBurst) % kBurstEvery == 0) {
-                    std::lock_guard lk(mutex);
-                    pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
-                    cv.notify_one();
-                }
-        });
-    ASSERT_TRUE(player.ok());
     std::this_thread::sleep_for(31s);
-    player.stop();
+    player->stop();
     {
         std::lock_guard lk(mutex);
         done = true;
