@@ -62,6 +62,15 @@ struct RecorderFixture : ::testing::Test {
     }
 };
 
+// Sleeps and says how long really passed: a loaded machine oversleeps, and
+// the recording's length must match the time that passed, not the request.
+double nap(std::chrono::milliseconds d)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(d);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
 {
     TonePlayer tone(sineTone(1000, 0.5f));
@@ -72,14 +81,14 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::systemOnly);
-    std::this_thread::sleep_for(3s);
+    const double recorded = nap(3s);
     auto result = recorder.stop();
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(result->partialFailure);
     EXPECT_EQ(result->pixelWidth, 1920);
     EXPECT_EQ(result->pixelHeight, 1080);
-    EXPECT_NEAR(result->durationSeconds, 3.0, 0.3);
+    EXPECT_NEAR(result->durationSeconds, recorded, 0.3);
     EXPECT_GT(result->framesWritten, 60);
 
     const ProbedMedia m = probeMedia(file);
@@ -92,7 +101,7 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_EQ(m.audioStream()->codec, QStringLiteral("aac"));
     EXPECT_EQ(m.audioStream()->sampleRate, 48000);
     EXPECT_EQ(m.audioStream()->channels, 2);
-    EXPECT_NEAR(m.durationSeconds, 3.0, 0.3);
+    EXPECT_NEAR(m.durationSeconds, recorded, 0.3);
     EXPECT_NEAR(zeroCrossingFrequency(m, 2.0, 2.9), 1000, 20);
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
@@ -107,28 +116,28 @@ TEST_F(RecorderFixture, PausedStretchLeavesTheFileAndStopWhilePausedWritesNothin
     // One second recorded, one second paused, one more recorded.
     const QString file = path("paused.mp4");
     ASSERT_TRUE(recorder.startSession(file, display.id, area, config30(), std::nullopt));
-    std::this_thread::sleep_for(1s);
+    double recorded = nap(1s);
     recorder.pause();
     recorder.pause();
     std::this_thread::sleep_for(1s);
     recorder.resume();
     recorder.resume();
-    std::this_thread::sleep_for(1s);
+    recorded += nap(1s);
     auto result = recorder.stop();
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->durationSeconds, 2.0, 0.3);
-    EXPECT_NEAR(probeMedia(file, false).durationSeconds, 2.0, 0.3);
+    EXPECT_NEAR(result->durationSeconds, recorded, 0.3);
+    EXPECT_NEAR(probeMedia(file, false).durationSeconds, recorded, 0.3);
 
     // Whatever shows after the pause began never reaches the file.
     const QString paused = path("stop-while-paused.mp4");
     ASSERT_TRUE(recorder.startSession(paused, display.id, area, config30(), std::nullopt));
-    std::this_thread::sleep_for(1s);
+    recorded = nap(1s);
     recorder.pause();
     window.fill(0xFFFFFF);
     std::this_thread::sleep_for(500ms);
     result = recorder.stop();
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->durationSeconds, 1.0, 0.2);
+    EXPECT_NEAR(result->durationSeconds, recorded, 0.2);
     const ProbedMedia m = probeMedia(paused);
     ASSERT_FALSE(m.frameBrightness.empty());
     for (double b : m.frameBrightness) EXPECT_LT(b, 60);
@@ -219,7 +228,7 @@ TEST_F(RecorderFixture, KilledWindowEndsTheRecordingOnceAndKeepsWhatWasRecorded)
     const QString file = path("killed.mp4");
     ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, std::nullopt, config30(), window->id()));
     ASSERT_TRUE(recorder.isWindowCapture());
-    std::this_thread::sleep_for(1s);
+    const double recorded = nap(1s);
     window->kill();
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 3000));
     QTest::qWait(300);
@@ -229,7 +238,7 @@ TEST_F(RecorderFixture, KilledWindowEndsTheRecordingOnceAndKeepsWhatWasRecorded)
     EXPECT_TRUE(recorder.isRecording());  // the owner decides to stop and save
     auto result = recorder.stop();
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->durationSeconds, 1.0, 0.35);
+    EXPECT_NEAR(result->durationSeconds, recorded, 0.35);
     EXPECT_TRUE(hasRecordedVideo(file));
     EXPECT_GT(probeMedia(file).frameBrightness.size(), 15u);
 }
