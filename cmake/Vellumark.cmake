@@ -21,12 +21,13 @@ function(vellumark_library name)
   set_property(GLOBAL APPEND PROPERTY VELLUMARK_LIBRARIES vm_${name})
 endfunction()
 
-# vellumark_test(<name> [DESKTOP] [LIBS targets...] [TIMEOUT seconds])
+# vellumark_test(<name> [DESKTOP] [LIBS targets...] [TIMEOUT seconds] [PROCESSORS n])
 # Builds test_<name> from every .cpp in the calling folder plus the shared
 # test main. DESKTOP tests run inside their own Xvfb/openbox/PulseAudio
-# desktop; the others run headless.
+# desktop; the others run headless. PROCESSORS tells ctest how many cores a
+# test keeps busy (encoders), so parallel runs leave timing-sensitive tests room.
 function(vellumark_test name)
-  cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT;PROCESSORS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${sources})
   target_compile_options(test_${name} PRIVATE ${VELLUMARK_WARNINGS})
@@ -44,4 +45,7 @@ function(vellumark_test name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLUMARK_HEADLESS=1")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_PROCESSORS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${ARG_PROCESSORS})
+  endif()
 endfunction()

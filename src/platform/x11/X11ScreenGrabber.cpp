@@ -87,7 +87,7 @@ bool X11ScreenGrabber::ensureShm(size_t bytes)
     return true;
 }
 
-std::expected<void, GrabError> X11ScreenGrabber::grabDrawable(uint32_t drawable, const QRect &r, QImage &into)
+std::expected<uint8_t *, GrabError> X11ScreenGrabber::readDrawable(uint32_t drawable, const QRect &r)
 {
     xcb_connection_t *c = *m_conn;
     const size_t bytes = static_cast<size_t>(r.width()) * r.height() * 4;
@@ -98,10 +98,9 @@ std::expected<void, GrabError> X11ScreenGrabber::grabDrawable(uint32_t drawable,
         xcb_generic_error_t *e = nullptr;
         XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &e));
         XReply<xcb_generic_error_t> err(e);
-        if (!reply) return std::unexpected(GrabError::failed);
+        if (!reply) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
         if (!serverFormatIsArgb32(c, reply->depth)) return std::unexpected(GrabError::failed);
-        copyOpaque(static_cast<const uint8_t *>(m_shmAddr), r.width(), r.height(), r.width() * 4, into);
-        return {};
+        return static_cast<uint8_t *>(m_shmAddr);
     }
     auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(r.x()),
                                 static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
@@ -109,10 +108,28 @@ std::expected<void, GrabError> X11ScreenGrabber::grabDrawable(uint32_t drawable,
     xcb_generic_error_t *e = nullptr;
     XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, &e));
     XReply<xcb_generic_error_t> err(e);
-    if (!reply || !serverFormatIsArgb32(c, reply->depth)) return std::unexpected(GrabError::failed);
-    if (static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes) return std::unexpected(GrabError::failed);
-    copyOpaque(xcb_get_image_data(reply.get()), r.width(), r.height(), r.width() * 4, into);
+    if (!reply) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
+    if (!serverFormatIsArgb32(c, reply->depth) || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes)
+        return std::unexpected(GrabError::failed);
+    m_fallback.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
+    return m_fallback.data();
+}
+
+std::expected<void, GrabError> X11ScreenGrabber::grabDrawable(uint32_t drawable, const QRect &r, QImage &into)
+{
+    auto pixels = readDrawable(drawable, r);
+    if (!pixels) return std::unexpected(pixels.error());
+    copyOpaque(*pixels, r.width(), r.height(), r.width() * 4, into);
     return {};
+}
+
+std::expected<uint8_t *, GrabError> X11ScreenGrabber::readRootView(const QRect &pixels)
+{
+    if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
+    const QRect rootRect(0, 0, m_conn->screen()->width_in_pixels, m_conn->screen()->height_in_pixels);
+    const QRect r = pixels.normalized();
+    if (r.isEmpty() || !rootRect.contains(r)) return std::unexpected(GrabError::outsideScreen);
+    return readDrawable(m_conn->root(), r);
 }
 
 std::expected<void, GrabError> X11ScreenGrabber::grabRootInto(const QRect &pixels, QImage &into)

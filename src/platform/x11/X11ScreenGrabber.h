@@ -2,6 +2,7 @@
 #include "platform/ScreenGrabber.h"
 
 #include <memory>
+#include <vector>
 
 class XConnection;
 
@@ -19,7 +20,12 @@ public:
     // frame; used by the recorder's capture thread.
     std::expected<void, GrabError> grabRootInto(const QRect &pixels, QImage &into);
 
+    // The pixels of a rectangle lying wholly inside the root, as 32-bit BGRX
+    // rows of width × 4 bytes, without a copy; valid until the next call.
+    std::expected<uint8_t *, GrabError> readRootView(const QRect &pixels);
+
 private:
+    std::expected<uint8_t *, GrabError> readDrawable(uint32_t drawable, const QRect &r);
     std::expected<void, GrabError> grabDrawable(uint32_t drawable, const QRect &r, QImage &into);
     bool ensureShm(size_t bytes);
     void releaseShm();
@@ -31,4 +37,5 @@ private:
     int m_shmId = -1;
     void *m_shmAddr = nullptr;
     size_t m_shmSize = 0;
+    std::vector<uint8_t> m_fallback;  // pixels when the server has no SHM
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <memory>
 
@@ -284,7 +285,20 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
         for (int i = 0; i < count; ++i) maximized = maximized || atoms[i] == maxV || atoms[i] == maxH;
     }
     // A maximised window ignores moves: leave that state first.
-    if (maximized) sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
+    if (maximized) {
+        sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
+        xcb_flush(c);
+        // The window manager puts the window back where it was before it was
+        // maximised; a move sent before that has happened would be undone by
+        // it. Wait (within the operation's budget) until the state is gone.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto atoms = x11::cardinals(c, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+            if (std::none_of(atoms.begin(), atoms.end(), [&](uint32_t a) { return a == maxV || a == maxH; })) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (auto restored = readFrame(c, window)) current = restored;
+    }
     send(*current);
     QSize usedDecoration = decorationOf(*current);
     Extents usedShadow = current->shadow;

@@ -77,18 +77,24 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     ASSERT_TRUE(tone.ok());
     const DisplayInfo display = leftDisplay();
     const QString file = path("display.mp4");
+    // The recording may begin before the start call returns (the sound source
+    // opens after the first frame) and end when stop returns: its length lies
+    // between the time slept and the whole span around the two calls.
+    const auto beforeStart = std::chrono::steady_clock::now();
     auto started = recorder.startSession(file, display.id, std::nullopt, config30(true), std::nullopt);
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::systemOnly);
     const double recorded = nap(3s);
     auto result = recorder.stop();
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeStart).count();
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(result->partialFailure);
     EXPECT_EQ(result->pixelWidth, 1920);
     EXPECT_EQ(result->pixelHeight, 1080);
-    EXPECT_NEAR(result->durationSeconds, recorded, 0.3);
+    EXPECT_GE(result->durationSeconds, recorded - 0.3);
+    EXPECT_LE(result->durationSeconds, span + 0.3);
     EXPECT_GT(result->framesWritten, 60);
 
     const ProbedMedia m = probeMedia(file);
@@ -101,7 +107,8 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_EQ(m.audioStream()->codec, QStringLiteral("aac"));
     EXPECT_EQ(m.audioStream()->sampleRate, 48000);
     EXPECT_EQ(m.audioStream()->channels, 2);
-    EXPECT_NEAR(m.durationSeconds, recorded, 0.3);
+    EXPECT_GE(m.durationSeconds, recorded - 0.3);
+    EXPECT_LE(m.durationSeconds, span + 0.3);
     EXPECT_NEAR(zeroCrossingFrequency(m, 2.0, 2.9), 1000, 20);
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
