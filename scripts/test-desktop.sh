@@ -41,14 +41,25 @@ unset SESSION_MANAGER WAYLAND_DISPLAY
 
 # Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right.
 : "${VELLUMARK_SCREEN:=3200x1080}"
-exec {dfd}<> <(:)
-Xvfb -displayfd "$dfd" -screen 0 "${VELLUMARK_SCREEN}x24" -noreset -nolisten tcp \
-     +extension RANDR +extension Composite +extension XTEST \
-     >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+# Xvfb picks a free display itself (-displayfd); desktops starting at the
+# same moment can still race for one, so a failed start is retried.
+start_xvfb() {
+  local fifo="$work/displayfd"
+  rm -f "$fifo"; mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${VELLUMARK_SCREEN}x24" -noreset -nolisten tcp \
+       +extension RANDR +extension Composite +extension XTEST \
+       3>"$fifo" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  display=""
+  read -r -t 10 display <"$fifo" || true
+  [ -n "$display" ] && kill -0 "$xvfb_pid" 2>/dev/null
+}
 display=""
-for _ in $(seq 1 100); do
-  if read -r -t 0.1 -u "$dfd" display && [ -n "$display" ]; then break; fi
+for attempt in 1 2 3 4 5; do
+  if start_xvfb; then pids+=("$xvfb_pid"); break; fi
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null
+  display=""
+  sleep "0.$((RANDOM % 9 + 1))"
 done
 if [ -z "$display" ]; then
   echo "test-desktop: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1

@@ -61,6 +61,16 @@ std::optional<double> SettingsStore::doubleValue(const QString &key) const
 
 void SettingsStore::setDouble(const QString &key, double value) { m_settings->setValue(key, value); }
 
+std::optional<long long> SettingsStore::intValue(const QString &key) const
+{
+    if (!m_settings->contains(key)) return std::nullopt;
+    bool ok = false;
+    const double d = m_settings->value(key).toDouble(&ok);
+    return ok ? std::optional<long long>(static_cast<long long>(d)) : std::nullopt;
+}
+
+void SettingsStore::setInt(const QString &key, long long value) { m_settings->setValue(key, value); }
+
 std::optional<QString> SettingsStore::string(const QString &key) const
 {
     if (!m_settings->contains(key)) return std::nullopt;

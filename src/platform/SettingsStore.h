@@ -28,6 +28,8 @@ public:
     void setBool(const QString &key, bool value);
     std::optional<double> doubleValue(const QString &key) const;
     void setDouble(const QString &key, double value);
+    std::optional<long long> intValue(const QString &key) const;
+    void setInt(const QString &key, long long value);
     std::optional<QString> string(const QString &key) const;
     void setString(const QString &key, const QString &value);
 

@@ -7,6 +7,8 @@
 #include "platform/x11/X11WindowList.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,17 @@ struct StillCaptureDesktop : ::testing::Test {
 
     void SetUp() override { ASSERT_EQ(monitors.size(), 2u) << "the test desktop has two monitors"; }
 };
+
+TEST_F(StillCaptureDesktop, QtSeesTheSameMonitors)
+{
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    for (const auto &m : monitors) {
+        bool matched = false;
+        for (const QScreen *s : screens) matched = matched || s->geometry() == m.pixelFrame;
+        EXPECT_TRUE(matched) << m.name.toStdString();
+    }
+}
 
 TEST_F(StillCaptureDesktop, EachMonitorByItsIdGivesItsPixels)
 {

@@ -128,6 +128,18 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
         parent = up->parent;
     }
     info.frameId = frame;
+    if (frame != p.w) {
+        // The decoration window itself is the truth: the window manager may
+        // update _NET_FRAME_EXTENTS a moment after it changes the frame.
+        XReply<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
+        if (fg) {
+            QRect outerFrame(fg->x, fg->y, fg->width + 2 * fg->border_width, fg->height + 2 * fg->border_width);
+            if (gtk.size() == 4)
+                outerFrame.adjust(static_cast<int>(gtk[0]), static_cast<int>(gtk[2]), -static_cast<int>(gtk[1]),
+                                  -static_cast<int>(gtk[3]));
+            info.pixelFrame = outerFrame;
+        }
+    }
     XReply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
     info.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;

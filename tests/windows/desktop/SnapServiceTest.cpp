@@ -7,6 +7,7 @@
 #include "windows/WindowSnapService.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -338,6 +339,25 @@ TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
     EXPECT_FALSE(service->perform(A::leftHalf));
     EXPECT_EQ(service->lastError(), "Nothing to move yet. Click a window in another app to choose it, then come back "
                                     "— or press a shortcut while you are using that app.");
+}
+
+TEST_F(SnapDesktop, OwnWindowInFrontLeavesTheLastOtherAppAsTarget)
+{
+    TestClient client({"--class", "Other", "--window", "o", "300", "200", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    ASSERT_TRUE(desk::activate(client.window()));
+    ASSERT_TRUE(desk::waitUntil([&] { return service->lastExternalPID() == client.pid(); }));
+
+    // This program's own window comes to the front.
+    QWidget own;
+    own.setWindowTitle("own");
+    own.resize(300, 200);
+    own.show();
+    ASSERT_TRUE(desk::waitUntil([&] { return desk::isManaged(static_cast<uint32_t>(own.winId())); }));
+    ASSERT_TRUE(desk::activate(static_cast<uint32_t>(own.winId())));
+    EXPECT_EQ(service->targetProcessID(), client.pid());
+    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    EXPECT_TRUE(at(client.window(), QRectF(0, 0, 960, 1080))) << show(client.window());
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "settings/LegalAcceptanceView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *panel(const QColor &bg)
+{
+    auto *w = new QWidget;
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, bg);
+    w->setPalette(p);
+    return w;
+}
+
+QFrame *divider(const QColor &c)
+{
+    auto *d = new QFrame;
+    d->setFixedHeight(1);
+    d->setStyleSheet(QStringLiteral("background: %1;").arg(c.name()));
+    return d;
+}
+}  // namespace
+
+LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<void()> onAccept, QWidget *parent,
+                                         const SettingsColors &colors, const QString &resourceRoot)
+    : QWidget(parent), m_defaults(defaults), m_onAccept(std::move(onAccept)), m_resourceRoot(resourceRoot)
+{
+    setObjectName(QStringLiteral("legalAcceptanceView"));
+    setAccessibleName(QStringLiteral("legalAcceptanceView"));
+    setMinimumSize(640, 520);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors.canvas);
+    setPalette(pal);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *header = panel(colors.surface);
+    auto *hl = new QVBoxLayout(header);
+    hl->setContentsMargins(24, 24, 24, 24);
+    hl->setSpacing(8);
+    auto *brand = new QLabel(QStringLiteral("Vellumark"));
+    brand->setObjectName(QStringLiteral("legalBrand"));
+    brand->setAccessibleName(QStringLiteral("Vellumark"));
+    brand->setStyleSheet(QStringLiteral("font-size: 34pt; font-weight: bold; color: %1;").arg(colors.ink.name()));
+    auto *tagline = new QLabel(QStringLiteral("Capture. Record. Arrange."));
+    tagline->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: 600; color: %1;").arg(colors.accent.name()));
+    auto *intro = new QLabel(QStringLiteral("Before you start, read the disclaimer and agree to continue."));
+    intro->setWordWrap(true);
+    intro->setStyleSheet(QStringLiteral("font-size: 14pt; color: %1;").arg(colors.inkMuted.name()));
+    hl->addWidget(brand);
+    hl->addWidget(tagline);
+    hl->addWidget(intro);
+    root->addWidget(header);
+    root->addWidget(divider(colors.hairline));
+
+    auto *pickerRow = panel(colors.canvas);
+    auto *pl = new QHBoxLayout(pickerRow);
+    pl->setContentsMargins(24, 14, 24, 14);
+    pl->setSpacing(0);
+    m_segments = new QButtonGroup(this);
+    m_segments->setExclusive(true);
+    int index = 0;
+    for (LegalDocument d : kAllLegalDocuments) {
+        auto *b = new QPushButton(legal::title(d));
+        b->setCheckable(true);
+        b->setObjectName(QStringLiteral("legalSegment-") + legal::rawValue(d));
+        m_segments->addButton(b, index++);
+        pl->addWidget(b);
+    }
+    pl->addStretch(1);
+    connect(m_segments, &QButtonGroup::idClicked, this,
+            [this](int id) { setSelectedDoc(kAllLegalDocuments[static_cast<size_t>(id)]); });
+    root->addWidget(pickerRow);
+
+    // Shown exactly as written: the documents are read, not rendered.
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("legalDocumentText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; padding: 24px; }")
+                              .arg(colors.surface.name(), colors.ink.name()));
+    root->addWidget(m_text, 1);
+    root->addWidget(divider(colors.hairline));
+
+    auto *footer = panel(colors.surfaceAlt);
+    auto *fl = new QVBoxLayout(footer);
+    fl->setContentsMargins(20, 20, 20, 20);
+    fl->setSpacing(14);
+    m_agree = new QCheckBox(QStringLiteral("I have read the Disclaimer and agree to the EULA and Privacy Policy."));
+    m_agree->setObjectName(QStringLiteral("legalAgreeToggle"));
+    connect(m_agree, &QCheckBox::toggled, this, &LegalAcceptanceView::refresh);
+    fl->addWidget(m_agree);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    m_continue = new QPushButton(QStringLiteral("Continue"));
+    m_continue->setObjectName(QStringLiteral("legalAcceptButton"));
+    m_continue->setDefault(true);
+    connect(m_continue, &QPushButton::clicked, this, &LegalAcceptanceView::accept);
+    row->addWidget(m_continue);
+    fl->addLayout(row);
+    root->addWidget(footer);
+
+    // The disclaimer is on screen from the start.
+    setSelectedDoc(LegalDocument::disclaimer);
+}
+
+void LegalAcceptanceView::setSelectedDoc(LegalDocument d)
+{
+    m_selected = d;
+    if (d == LegalDocument::disclaimer) m_didOpenDisclaimer = true;
+    m_segments->button(static_cast<int>(d))->setChecked(true);
+    m_text->setPlainText(legal::text(d, m_resourceRoot));
+    refresh();
+}
+
+bool LegalAcceptanceView::agreed() const { return m_agree->isChecked(); }
+void LegalAcceptanceView::setAgreed(bool on) { m_agree->setChecked(on); }
+
+bool LegalAcceptanceView::canContinue() const
+{
+    if (!agreed() || !m_didOpenDisclaimer) return false;
+    // Nobody can agree to a document they were shown empty.
+    for (LegalDocument d : kAllLegalDocuments)
+        if (legal::text(d, m_resourceRoot).trimmed().isEmpty()) return false;
+    return true;
+}
+
+QString LegalAcceptanceView::shownText() const { return m_text->toPlainText(); }
+
+void LegalAcceptanceView::refresh() { m_continue->setEnabled(canContinue()); }
+
+void LegalAcceptanceView::accept()
+{
+    if (!canContinue()) return;
+    legal::recordAcceptance(m_defaults);
+    if (m_onAccept) m_onAccept();
+}

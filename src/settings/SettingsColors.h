@@ -1,0 +1,14 @@
+#pragma once
+#include <QColor>
+
+// The palette colours the settings views paint with; the app hands in its
+// theme's values.
+struct SettingsColors {
+    QColor canvas{0xF6, 0xF4, 0xEF};
+    QColor surface{0xFF, 0xFF, 0xFF};
+    QColor surfaceAlt{0xF0, 0xEE, 0xE8};
+    QColor ink{0x1C, 0x1B, 0x19};
+    QColor inkMuted{0x6B, 0x68, 0x62};
+    QColor accent{0x2F, 0x6F, 0xEB};
+    QColor hairline{0xE2, 0xDF, 0xD8};
+};
