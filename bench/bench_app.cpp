@@ -112,6 +112,12 @@ AppStateDependencies dependencies(SystemHotkeyCenter &center)
 void BM_StartupToHotkeysRegistered(benchmark::State &state)
 {
     SystemHotkeyCenter center(std::make_unique<X11KeyGrabber>());
+    {
+        // One untimed start warms the X connection, fonts and the settings file.
+        AppState warm(dependencies(center));
+        AppState *raw = &warm;
+        pumpUntil([raw] { return raw->servicesStarted(); });
+    }
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();

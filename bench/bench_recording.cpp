@@ -90,7 +90,11 @@ void runOurs(Row &row, const QString &path)
     config.showCursor = true;
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    if (!recorder.startSession(path, display->id, std::nullopt, config, std::nullopt)) return;
+    auto started = recorder.startSession(path, display->id, std::nullopt, config, std::nullopt);
+    if (!started) {
+        std::fprintf(stderr, "recording did not start: %s\n", qPrintable(captureErrorMessage(started.error())));
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     auto result = recorder.stop();
     getrusage(RUSAGE_SELF, &after);
@@ -127,12 +131,25 @@ void runFfmpeg(Row &row, const QString &path)
     // The last progress line: "frame= N ... drop=M".
     const auto frameAt = text.lastIndexOf(QStringLiteral("frame="));
     if (frameAt >= 0) row.ffWritten = text.mid(frameAt + 6).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
-    row.ffDropped = std::max<int64_t>(0, static_cast<int64_t>(kSeconds) * row.fps - row.ffWritten);
+    // Frames it had to repeat to keep the rate are frames it did not grab.
+    auto counter = [&](const QString &key) {
+        const auto at = text.lastIndexOf(key);
+        return at >= 0 ? text.mid(at + key.size()).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong() : 0LL;
+    };
+    const int64_t dup = counter(QStringLiteral("dup=")), drop = counter(QStringLiteral("drop="));
+    row.ffWritten -= dup;
+    row.ffDropped = std::max<int64_t>(0, static_cast<int64_t>(kSeconds) * row.fps - row.ffWritten) + drop;
     row.ffCpu = cpuSeconds(usage) / kSeconds;
 }
 
 void BM_Recording(benchmark::State &state)
 {
+    static bool header = false;
+    if (!header) {
+        header = true;
+        std::printf("| size @ fps | ours written / dropped | ours CPU s/s | ours CPU ms/frame | ffmpeg written / dropped "
+                    "| ffmpeg CPU s/s | ffmpeg CPU ms/frame | CPU ratio ours/ffmpeg |\n");
+    }
     Row row{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
     if (row.width == 3840) {
         QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-BIG"),
@@ -159,10 +176,13 @@ void BM_Recording(benchmark::State &state)
     state.counters["ffmpeg_dropped"] = static_cast<double>(row.ffDropped);
     state.counters["ffmpeg_cpu_per_s"] = row.ffCpu;
     state.counters["cpu_ratio"] = row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0;
-    std::printf("| %dx%d @ %d | %lld / %lld | %.2f | %lld / %lld | %.2f | %.2f |\n", row.width, row.height, row.fps,
-                static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
-                static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
-                row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
+    // CPU per frame grabbed as well: a tool that grabs fewer frames spends less.
+    const double oursPerFrame = row.oursWritten > 0 ? row.oursCpu * kSeconds / row.oursWritten * 1000 : 0;
+    const double ffPerFrame = row.ffWritten > 0 ? row.ffCpu * kSeconds / row.ffWritten * 1000 : 0;
+    std::printf("| %dx%d @ %d | %lld / %lld | %.2f | %.1f | %lld / %lld | %.2f | %.1f | %.2f |\n", row.width, row.height,
+                row.fps, static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
+                oursPerFrame, static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
+                ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
 }
 
 BENCHMARK(BM_Recording)->Args({1920, 1080, 30})->Args({1920, 1080, 60})->Args({3840, 2160, 30})->Iterations(1)->Unit(benchmark::kSecond);

@@ -13,8 +13,9 @@
 namespace LaunchAtLogin {
 namespace {
 
-// Quoting of the Exec key: the argument in double quotes with ", `, $ and \
-// escaped, then every backslash doubled again for the string encoding.
+// Quoting of the Exec key: the argument in double quotes with the quote,
+// backquote, dollar and backslash escaped, then every backslash doubled again
+// for the string encoding and every percent sign doubled.
 QString quotedExecArgument(const QString &arg)
 {
     QString quoted;

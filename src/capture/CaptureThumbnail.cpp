@@ -152,6 +152,7 @@ std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
 void CaptureThumbnail::loadThumbnail(std::optional<QString> url, CaptureKind kind, QObject *context,
                                      std::function<void(std::optional<QImage>)> done)
 {
+    if (!context) return;
     QPointer<QObject> guard(context);
     if (!url) {
         QMetaObject::invokeMethod(

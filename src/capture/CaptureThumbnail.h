@@ -51,3 +51,12 @@ private:
     std::optional<QImage> m_image;
     quint64 m_generation = 0;
 };
+
+// The same producers under the names the History rows use.
+inline void loadCaptureThumbnail(std::optional<QString> url, CaptureKind kind, QObject *context,
+                                 std::function<void(std::optional<QImage>)> done)
+{
+    CaptureThumbnail::loadThumbnail(std::move(url), kind, context, std::move(done));
+}
+inline std::optional<QImage> imageThumbnail(const QString &path) { return CaptureThumbnail::makeImageThumbnail(path); }
+inline std::optional<QImage> videoThumbnail(const QString &path) { return CaptureThumbnail::makeVideoThumbnail(path); }

@@ -137,13 +137,9 @@ DisplayPickerOverlayView::DisplayPickerOverlayView(const RecordableDisplay &disp
                                                    std::function<void()> onConfirm, std::function<void()> onCancel)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
-      m_display(display), m_store(store), m_translucent(translucent), m_onConfirm(std::move(onConfirm)),
-      m_onCancel(std::move(onCancel))
+      m_display(display), m_store(store), m_frozen(std::move(frozen)), m_translucent(translucent),
+      m_onConfirm(std::move(onConfirm)), m_onCancel(std::move(onCancel))
 {
-    if (!m_translucent && !frozen.isNull()) {
-        m_selectedLook = overlay::dimmed(frozen, 0.35);
-        m_unselectedLook = overlay::dimmed(frozen, 0.55);
-    }
     setObjectName(QStringLiteral("displayPicker-%1").arg(display.id));
     setAccessibleName(QStringLiteral("Choose display %1").arg(display.index));
     if (m_translucent) setAttribute(Qt::WA_TranslucentBackground);
@@ -211,13 +207,9 @@ void DisplayPickerOverlayView::paintEvent(QPaintEvent *)
         p.fillRect(rect(), dim);
         return;
     }
-    const QImage &look = selected ? m_selectedLook : m_unselectedLook;
-    if (!look.isNull()) {
-        p.drawImage(QRectF(rect()), look);
-    } else {
-        p.fillRect(rect(), Qt::black);
-        p.fillRect(rect(), dim);
-    }
+    if (!m_frozen.isNull()) p.drawImage(QRectF(rect()), m_frozen);
+    else p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), dim);
 }
 
 void DisplayPickerOverlayView::keyPressEvent(QKeyEvent *e)

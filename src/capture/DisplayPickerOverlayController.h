@@ -54,7 +54,7 @@ private:
 
     RecordableDisplay m_display;
     QPointer<DisplayPickerStore> m_store;
-    QImage m_selectedLook, m_unselectedLook;  // the monitor under the lighter and the darker veil
+    QImage m_frozen;
     bool m_translucent = false;
     std::function<void()> m_onConfirm, m_onCancel;
     QWidget *m_card = nullptr;

@@ -52,29 +52,6 @@ std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &display
     return out;
 }
 
-QImage dimmed(const QImage &picture, double opacity)
-{
-    if (picture.isNull()) return {};
-    const QImage src = (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied ||
-                        picture.format() == QImage::Format_ARGB32)
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
-    QImage out(src.size(), QImage::Format_RGB32);
-    // Black at `opacity` over an opaque picture: every channel times (1 - opacity).
-    const uint32_t k = static_cast<uint32_t>(std::lround((1.0 - opacity) * 256));
-    for (int y = 0; y < src.height(); ++y) {
-        const auto *s = reinterpret_cast<const uint32_t *>(src.constScanLine(y));
-        auto *d = reinterpret_cast<uint32_t *>(out.scanLine(y));
-        for (int x = 0; x < src.width(); ++x) {
-            const uint32_t p = s[x];
-            const uint32_t rb = (((p & 0xFF00FFu) * k) >> 8) & 0xFF00FFu;
-            const uint32_t g = (((p & 0x00FF00u) * k) >> 8) & 0x00FF00u;
-            d[x] = 0xFF000000u | rb | g;
-        }
-    }
-    return out;
-}
-
 double devicePixelRatio()
 {
     const QScreen *s = QGuiApplication::primaryScreen();

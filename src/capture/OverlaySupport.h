@@ -28,9 +28,6 @@ inline QColor inkMuted() { return QColor::fromRgbF(0.357f, 0.396f, 0.451f); }
 // or when the grab fails.
 std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &displays);
 
-// The picture under a black veil of the given opacity, made once so that
-// painting the overlay is a plain copy.
-QImage dimmed(const QImage &picture, double opacity);
 
 // The monitor's rectangle in Qt's logical window coordinates.
 QRect logicalGeometry(const DisplayInfo &display);

@@ -13,7 +13,6 @@ SelectionOverlayView::SelectionOverlayView(const DisplayInfo &display, QImage fr
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
       m_frozen(std::move(frozen)), m_translucent(translucent)
 {
-    if (!m_translucent) m_dimmed = overlay::dimmed(m_frozen, 0.35);
     setObjectName(QStringLiteral("selectionOverlay"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (m_translucent) setAttribute(Qt::WA_TranslucentBackground);
@@ -45,12 +44,13 @@ void SelectionOverlayView::paintEvent(QPaintEvent *e)
     if (m_translucent) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(all, QColor(0, 0, 0, qRound(0.35 * 255)));
-    } else if (m_dimmed.size() == size()) {
-        p.drawImage(e->rect(), m_dimmed, e->rect());  // a plain copy of what needs repainting
-    } else if (!m_dimmed.isNull()) {
-        p.drawImage(all, m_dimmed);
     } else {
-        p.fillRect(all, QColor(0, 0, 0, qRound(0.35 * 255)));
+        // Only what needs repainting: a drag touches a small part of the monitor.
+        const QRect dirty = e->rect();
+        if (m_frozen.size() == size()) p.drawImage(dirty, m_frozen, dirty);
+        else if (!m_frozen.isNull()) p.drawImage(all, m_frozen);
+        else p.fillRect(dirty, Qt::black);
+        p.fillRect(dirty, QColor(0, 0, 0, qRound(0.35 * 255)));
     }
     if (!selectionRect) return;
     const QRectF sel = toLogical(*selectionRect);

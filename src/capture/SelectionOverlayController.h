@@ -40,8 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent *) override;
 
 private:
-    QImage m_frozen;  // the monitor as it was, shown inside the selection
-    QImage m_dimmed;  // the same under the veil, everywhere else
+    QImage m_frozen;  // the monitor as it was when the selection began
     bool m_translucent = false;
     double m_logicalPerPoint = 1.0;
 };

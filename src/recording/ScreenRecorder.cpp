@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFramePoolSize = 4;
+constexpr int kFramePoolSize = 8;  // the stream queue depth
 constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
 constexpr int kAudioTolerance = 480;                  // 10 ms: closer than this, blocks join end to end
 constexpr size_t kMaxQueuedAudioBlocks = 300;          // 3 s of sound waiting for the writer

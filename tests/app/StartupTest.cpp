@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/GeneralPreferences.h"
+#include "app/MemoryPressureMonitor.h"
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "recording/RecordingConfig.h"
@@ -188,4 +189,14 @@ TEST_F(AppFixture, MemoryPressureTrimsOnlyWhileTheSwitcherIsClosed)
     switcher->presented = false;
     state->trimMemory();
     EXPECT_EQ(switcher->log, QStringList{"release thumbnails"});
+}
+
+TEST_F(AppFixture, MemoryPressureIsWatchedWhereTheKernelOffersIt)
+{
+    auto d = dependencies();
+    d.watchMemoryPressure = true;
+    AppState state(std::move(d));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    const bool offered = MemoryPressureMonitor().isActive();
+    EXPECT_EQ(state.isWatchingMemoryPressure(), offered);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 // Real pointer and keyboard input through XTest (xdotool), as a user gives it.
 inline bool xdo(const QStringList &args)
@@ -71,4 +72,13 @@ inline QByteArray readClipboardAs(const char *target)
     xcb_destroy_window(c, w);
     xcb_flush(c);
     return out;
+}
+
+// The desktop a window is on (_NET_WM_DESKTOP); 0xFFFFFFFF is every desktop.
+inline std::optional<uint32_t> windowDesktop(uint32_t window)
+{
+    auto &c = XConnection::forThisThread();
+    auto v = x11::cardinals(c, window, c.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (v.empty()) return std::nullopt;
+    return v[0];
 }

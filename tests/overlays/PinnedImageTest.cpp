@@ -43,7 +43,10 @@ TEST_F(Pins, CascadeAndStartOverWhenAllAreClosed)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(waitFor([&] { return controller.panels()[i]->geometry() == first.translated(24 * i, 24 * i); }))
             << i << ": " << controller.panels()[i]->geometry().x() << "," << controller.panels()[i]->geometry().y();
-    for (auto *p : controller.panels()) EXPECT_TRUE(waitFor([&] { return x11overlay::isViewable(static_cast<uint32_t>(p->winId())); }));
+    for (auto *p : controller.panels()) {
+        EXPECT_TRUE(waitFor([&] { return x11overlay::isViewable(static_cast<uint32_t>(p->winId())); }));
+        EXPECT_EQ(windowDesktop(static_cast<uint32_t>(p->winId())), 0xFFFFFFFFu) << "on every desktop";
+    }
 
     while (!controller.panels().empty()) controller.closePanel(controller.panels().front());
     controller.pin(picture({400, 300}), 1.0);

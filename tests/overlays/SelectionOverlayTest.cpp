@@ -102,6 +102,9 @@ TEST_F(SelectionOverlay, DragOnTheSecondMonitorReportsItsIdAndLocalRectangle)
 
 TEST_F(SelectionOverlay, ClickWithoutDragKeepsOverlaysThenEscapeCancelsAndClosesAll)
 {
+    // Another program's window has the focus: Escape must still reach the overlay.
+    X11TestWindow focused({QRect(200, 200, 300, 200), &X11TestWindow::pattern, "Focused Elsewhere"});
+    ASSERT_TRUE(focused.waitShown());
     begin();
     ASSERT_TRUE(allViewable(2));
     const auto ids = windowIds();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <thread>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -407,6 +410,95 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(recorder.stop());
     EXPECT_EQ(composited, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecorderFixture, PointerIsDrawnOnlyWhenAsked)
+{
+    TestWindow window(600, 400, 200, 200, true, 0x000000);
+    ASSERT_TRUE(window.waitViewable());
+    {
+        // The window manager may hold the pointer for a moment after the
+        // windows of earlier tests: warp until the pointer is there.
+        XConnection c;
+        bool there = false;
+        for (int i = 0; i < 50 && !there; ++i) {
+            xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
+            XReply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c, xcb_query_pointer(c, c.root()), nullptr));
+            there = p && p->root_x == 700 && p->root_y == 500;
+            if (!there) std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(there);
+    }
+    const QRectF area(600, 400, 200, 200);
+    int brightest[2] = {0, 0};
+    for (bool cursor : {false, true}) {
+        RecordingConfig cfg = config30();
+        cfg.showCursor = cursor;
+        const QString file = path(cursor ? "cursor.mp4" : "nocursor.mp4");
+        ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, area, cfg, std::nullopt));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(recorder.stop());
+        for (int b : probeMedia(file).frameMaxLuma) brightest[cursor] = std::max(brightest[cursor], b);
+    }
+    EXPECT_LT(brightest[0], 40);
+    EXPECT_GT(brightest[1], 150);  // the pointer's light pixels
+}
+
+// Runs last: it takes a monitor away and puts it back.
+TEST_F(RecorderFixture, RemovedMonitorEndsTheRecordingOnce)
+{
+    std::optional<DisplayInfo> right;
+    for (const auto &d : X11Displays().displays())
+        if (d.name == QLatin1String("VM-RIGHT")) right = d;
+    if (!right) GTEST_SKIP() << "the test desktop has no second monitor";
+    int calls = 0;
+    recorder.setOnUnexpectedStop([&](const AnyCaptureError &) { ++calls; });
+    const QString file = path("monitor.mp4");
+    ASSERT_TRUE(recorder.startSession(file, right->id, QRectF(0, 0, 320, 240), config30(), std::nullopt));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VM-RIGHT")}), 0);
+    const bool called = QTest::qWaitFor([&] { return calls > 0; }, 3000);
+    QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-RIGHT"),
+                                                 QStringLiteral("1280/338x1024/271+1920+0"), QStringLiteral("none")});
+    ASSERT_TRUE(called);
+    QTest::qWait(200);
+    EXPECT_EQ(calls, 1);
+    auto result = recorder.stop();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(hasRecordedVideo(file));
+}
+
+}  // namespace
+
+namespace {
+
+// The disk fills up mid-recording (a file-size limit stands in for it): the
+// unfinishable file is removed and stop reports the writer's failure.
+TEST_F(RecorderFixture, WriterFailureWithoutAPlayableFileIsAnError)
+{
+    TestWindow window(0, 0, 640, 480, true, 0x000000);
+    ASSERT_TRUE(window.waitViewable());
+    const QString file = path("full.mp4");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4 * 1024;
+    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, QRectF(0, 0, 640, 480), config30(), std::nullopt));
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 20; ++i) {
+        window.fill(i % 2 ? 0xFF8800 : 0x0088FF);  // changing pictures fill the file fast
+        std::this_thread::sleep_for(50ms);
+    }
+    auto result = recorder.stop();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(captureErrorMessage(result.error()).startsWith(QStringLiteral("Could not finish the recording file (")));
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ ProbedMedia probeMedia(const QString &path, bool decode)
                             sum += frame->data[0][y * frame->linesize[0] + x];
                             ++n;
                         }
+                    int peak = 0;
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) peak = std::max<int>(peak, frame->data[0][y * frame->linesize[0] + x]);
+                    m.frameMaxLuma.push_back(peak);
                     m.frameTimes.push_back(t);
                     m.frameBrightness.push_back(n ? sum / n : 0);
                     const int cx = w / 2, cy = h / 2;

@@ -18,6 +18,7 @@ struct ProbedMedia {
     // Decoded video: presentation time and mean brightness (0-255) per frame.
     std::vector<double> frameTimes;
     std::vector<double> frameBrightness;
+    std::vector<int> frameMaxLuma;  // the brightest pixel of each frame
     // Mean colour of each frame's centre pixel (packed 0xRRGGBB).
     std::vector<unsigned> centreColour;
     // Decoded audio, left channel at 48 kHz, and the time of its first sample.
