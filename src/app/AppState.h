@@ -145,6 +145,8 @@ public:
 
     // --- owned services and fixed places ---
     WindowSnapService &windowSnap() { return *m_deps.windowSnap; }
+    // The recording flows (none until they are built); the menus and quitting read them.
+    RecordingFlowing *recordingFlows() const { return m_deps.recordingFlows.get(); }
     AccessibilityOnboarding &accessibilityOnboarding() { return *m_accessibilityOnboarding; }
     ScreenCaptureGate &screenCaptureGate() { return *m_screenCaptureGate; }
     GlobalHotkeyMonitor &globalHotkeys() { return *m_globalHotkeys; }
