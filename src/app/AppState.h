@@ -133,6 +133,8 @@ public:
     const std::optional<QString> &clipSessionSource() const { return m_clipSessionSource; }
     void setClipSessionSource(const std::optional<QString> &path);
     const RecordingSession &recordingSession() const { return m_recordingSession; }
+    void setRecordingSession(const RecordingSession &session);
+    void setRecordingTimerLabel(const QString &label);
     const RecordingConfig &recordingConfig() const { return m_recordingConfig; }
     void setRecordingConfig(const RecordingConfig &config);
     const QString &recordingTimerLabel() const { return m_recordingTimerLabel; }

@@ -386,7 +386,10 @@ void HistoryView::presentConfirmation()
     cancel->setObjectName(QStringLiteral("historyDeleteCancel"));
     alert->setDefaultButton(destroy);
     alert->setEscapeButton(cancel);
-    connect(destroy, &QPushButton::clicked, this, &HistoryView::performConfirmedDelete);
+    // The alert reports its button before it closes; closing in any other way cancels.
+    connect(alert, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton *button) {
+        if (button == destroy) performConfirmedDelete();
+    });
     connect(alert, &QMessageBox::finished, this, [this] { m_confirm.reset(); });
     m_alert = alert;
     alert->open();
