@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace pagestyle;
 
@@ -145,6 +146,8 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     }());
     label->addWidget(chevron);
     for (QWidget *w : m_open->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A button doesn't size itself by the layout inside it.
+    m_open->setMinimumHeight(std::max(76, label->sizeHint().height()));
     row->addWidget(m_open, 1);
     restyle();
 }
