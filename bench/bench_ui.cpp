@@ -86,9 +86,13 @@ void BM_HistoryPage10k(benchmark::State &state)
 {
     const bool scrollThrough = state.range(0) == 1;
     for (auto _ : state) {
-        AppState app(AppStateDependencies::production());
+        AppStateDependencies deps = AppStateDependencies::production();
+        deps.historyURL = g_dir->filePath(QStringLiteral("data/Vellumark/history.json"));
+        AppState app(std::move(deps));
         if (app.history().items.size() != kHistoryItems) {
-            state.SkipWithError("history not loaded");
+            static std::string message;
+            message = QStringLiteral("history not loaded: %1").arg(app.history().items.size()).toStdString();
+            state.SkipWithError(message.c_str());
             return;
         }
         QElapsedTimer timer;
