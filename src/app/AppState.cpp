@@ -317,6 +317,8 @@ void AppState::setLastCaptureError(const std::optional<QString> &text) { publish
 void AppState::setLastCaptureNotice(const std::optional<QString> &text) { publish(m_lastCaptureNotice, text); }
 void AppState::setEditorSessionSource(const std::optional<QString> &path) { publish(m_editorSessionSource, path); }
 void AppState::setClipSessionSource(const std::optional<QString> &path) { publish(m_clipSessionSource, path); }
+void AppState::setRecordingSession(const RecordingSession &session) { publish(m_recordingSession, session); }
+void AppState::setRecordingTimerLabel(const QString &label) { publish(m_recordingTimerLabel, label); }
 void AppState::setSaveLocations(const SaveLocationPreferences &preferences) { publish(m_saveLocations, preferences); }
 
 void AppState::setRecordingConfig(const RecordingConfig &config)

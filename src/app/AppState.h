@@ -133,6 +133,8 @@ public:
     const std::optional<QString> &clipSessionSource() const { return m_clipSessionSource; }
     void setClipSessionSource(const std::optional<QString> &path);
     const RecordingSession &recordingSession() const { return m_recordingSession; }
+    void setRecordingSession(const RecordingSession &session);
+    void setRecordingTimerLabel(const QString &label);
     const RecordingConfig &recordingConfig() const { return m_recordingConfig; }
     void setRecordingConfig(const RecordingConfig &config);
     const QString &recordingTimerLabel() const { return m_recordingTimerLabel; }
@@ -145,6 +147,8 @@ public:
 
     // --- owned services and fixed places ---
     WindowSnapService &windowSnap() { return *m_deps.windowSnap; }
+    // The recording flows (none until they are built); the menus and quitting read them.
+    RecordingFlowing *recordingFlows() const { return m_deps.recordingFlows.get(); }
     AccessibilityOnboarding &accessibilityOnboarding() { return *m_accessibilityOnboarding; }
     ScreenCaptureGate &screenCaptureGate() { return *m_screenCaptureGate; }
     GlobalHotkeyMonitor &globalHotkeys() { return *m_globalHotkeys; }

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AppScenes.h"
 #include "app/AppState.h"
 #include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
@@ -66,10 +67,9 @@ int runVellumark(int argc, char **argv)
     AppState state(AppStateDependencies::production());
     GeneralPreferences::apply(state.showDockIcon());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
-    g_quit = [&state] {
-        state.closeSheets();
-        QApplication::quit();
-    };
+    // The legal gate or the main content, the tray, and the one quit path.
+    AppScenes scenes(state, decideLegalGate(app.arguments(), state.defaults()));
+    g_quit = [&scenes] { scenes.quit(); };
     // Command URLs given to the first launch run once the start block has run.
     QStringList urls;
     for (const QString &argument : app.arguments().mid(1))

@@ -64,3 +64,38 @@ TEST(SettingsStore, ValuesSurviveReopening)
 }
 
 }  // namespace
+
+#include "platform/Trash.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+TEST(Trash, MissingDataFolderIsCreatedNotReplacedByTheCurrentFolder)
+{
+    QTemporaryDir dir;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QString oldCwd = QDir::currentPath();
+    const QString dataHome = dir.filePath("home/.local/share");  // does not exist yet
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QDir(dir.path()).mkdir("work");
+    QDir::setCurrent(dir.filePath("work"));
+    const QString victim = dir.filePath("shot.png");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("png");
+    }
+    const auto moved = trash::moveToTrash(victim);
+    QDir::setCurrent(oldCwd);
+    qputenv("XDG_DATA_HOME", oldData);
+    if (!moved) GTEST_SKIP() << "this file system has no Trash for the temporary folder";
+    EXPECT_FALSE(QFile::exists(victim));
+    EXPECT_TRUE(QDir(dir.filePath("work")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty())
+        << "nothing lands in the current folder";
+    EXPECT_TRUE(QFile::exists(dataHome + "/Trash/files/shot.png"));
+    EXPECT_TRUE(QFile::exists(dataHome + "/Trash/info/shot.png.trashinfo"));
+}
+
+}  // namespace

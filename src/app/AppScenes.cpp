@@ -1,0 +1,114 @@
+#include "app/AppScenes.h"
+
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "app/MenuBarModel.h"
+#include "app/RecordingFlowing.h"
+#include "settings/LegalDocument.h"
+#include "settings/SheetClosingQuitter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+bool decideLegalGate(const QStringList &arguments, SettingsStore &defaults)
+{
+    const auto has = [&](const char *flag) { return arguments.contains(QLatin1String(flag)); };
+    if (has("--uitesting")) {
+        if (has("--uitesting-accepted-legal")) legal::recordAcceptance(defaults);
+        else legal::resetAcceptance(defaults);
+    }
+    if (has("--force-legal-gate")) {
+        legal::resetAcceptance(defaults);
+        return false;
+    }
+    return legal::isAccepted(defaults);
+}
+
+AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : QObject(parent), m_state(state)
+{
+    m_window = new MainWindow(state, hasAcceptedLegal);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setQuitAction([this] { quit(); });
+
+    m_quitter = std::make_shared<SheetClosingQuitter>(
+        [] { return hasAttachedSheet(); }, [this] { closeSheets(); }, [this] { terminate(); },
+        [this](double seconds, std::function<void()> step) {
+            QTimer::singleShot(static_cast<int>(seconds * 1000), this, std::move(step));
+        });
+
+    // The open-history hot key brings the main window forward.
+    connect(&state, &AppState::activationRequested, this, &AppScenes::showMainWindow);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon), this);
+        m_tray->setToolTip(QStringLiteral("Vellumark"));
+        m_trayMenu = new QMenu;
+        const TrayMenuActions actions{[this] { showMainWindow(); },
+                                      [this] {
+                                          m_state.setSection(AppSection::settings);
+                                          showMainWindow();
+                                      },
+                                      [this] { quit(); }};
+        auto rebuild = [this, actions] { MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions)); };
+        rebuild();
+        connect(m_trayMenu, &QMenu::aboutToShow, this, rebuild);
+        m_tray->setContextMenu(m_trayMenu);
+        m_tray->show();
+    }
+    showMainWindow();
+}
+
+AppScenes::~AppScenes()
+{
+    delete m_trayMenu;
+    delete m_window;
+}
+
+void AppScenes::showMainWindow()
+{
+    if (!m_window) return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool AppScenes::hasAttachedSheet()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->parentWidget())
+            return true;
+    return false;
+}
+
+void AppScenes::closeSheets()
+{
+    // Editor sessions and the first-run prompt close (their pending saves are
+    // flushed by their owners on the way), then every sheet on screen.
+    m_state.closeSheets();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->parentWidget())
+            dialog->reject();
+}
+
+void AppScenes::quit() { m_quitter->quit(); }
+
+void AppScenes::terminate()
+{
+    if (m_terminating) return;
+    RecordingFlowing *flows = m_state.recordingFlows();
+    const bool recording = flows && (flows->isRecordingPrepPending() || isActive(m_state.recordingSession().phase) ||
+                                     flows->isActive());
+    if (!recording) {
+        m_terminating = true;
+        QApplication::quit();
+        return;
+    }
+    // A running recording is finished and saved before the run ends.
+    m_terminating = true;
+    QPointer<AppScenes> self(this);
+    flows->stopRecording([self] { QApplication::quit(); });
+}

@@ -1,0 +1,229 @@
+#include "app/pages/HistoryRow.h"
+
+#include "app/AppState.h"
+#include "app/ThemePalette.h"
+#include "capture/CaptureThumbnail.h"
+#include "capture/OpenWithMenu.h"
+#include "app/pages/PageStyle.h"
+#include "platform/FileManager.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace pagestyle;
+
+namespace {
+
+QString kindText(CaptureKind kind)
+{
+    return kind == CaptureKind::recording ? QStringLiteral("Recording") : QStringLiteral("Screenshot");
+}
+
+QString middleElided(QLabel *label, const QString &text, int width)
+{
+    return QFontMetrics(label->font()).elidedText(text, Qt::ElideMiddle, width);
+}
+
+}  // namespace
+
+QString HistoryRow::dateText(const QDateTime &date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QStringList HistoryRow::factTexts(const HistoryItem &item)
+{
+    QStringList facts{kindText(item.kind)};
+    const QString dot = QString(QChar(0x00B7));
+    if (item.pixelWidth && item.pixelHeight && *item.pixelWidth >= 1 && *item.pixelHeight >= 1)
+        facts << dot << QString::number(*item.pixelWidth) + QChar(0x00D7) + QString::number(*item.pixelHeight);
+    if (item.kind == CaptureKind::recording && item.durationSeconds)
+        facts << dot << QString::asprintf("%.1fs", *item.durationSeconds);
+    facts << dot << dateText(item.createdAt);
+    return facts;
+}
+
+QString HistoryRow::accessibilitySummary(const HistoryItem &item, bool isSelected)
+{
+    QStringList parts{kindText(item.kind)};
+    if (isSelected) parts << QStringLiteral("selected");
+    if (item.kind == CaptureKind::recording && item.durationSeconds)
+        parts << QString::asprintf("%.1f seconds", *item.durationSeconds);
+    return parts.join(QStringLiteral(", "));
+}
+
+HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool isFocused,
+                       std::function<void()> onToggleSelect, std::function<void()> onOpen,
+                       std::function<void()> onRequestDelete, QWidget *parent)
+    : QWidget(parent), m_state(state), m_item(std::move(item)), m_selected(isSelected), m_focused(isFocused),
+      m_onToggleSelect(std::move(onToggleSelect)), m_onOpen(std::move(onOpen)),
+      m_onRequestDelete(std::move(onRequestDelete))
+{
+    setObjectName(QStringLiteral("historyRow"));
+    setAccessibleName(QStringLiteral("historyRow"));
+    setProperty("itemID", m_item.id.toString(QUuid::WithoutBraces));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    m_checkbox = new QPushButton;
+    m_checkbox->setObjectName(QStringLiteral("historyRowCheckbox"));
+    m_checkbox->setFlat(true);
+    m_checkbox->setFixedSize(28, 44);
+    m_checkbox->setFont(systemFont(16, QFont::Medium));
+    connect(m_checkbox, &QPushButton::clicked, this, [this] {
+        if (m_onToggleSelect) m_onToggleSelect();
+    });
+    row->addWidget(m_checkbox);
+
+    m_open = new QPushButton;
+    m_open->setObjectName(QStringLiteral("historyRowOpen"));
+    m_open->setFlat(true);
+    m_open->setAccessibleName(m_item.fileName);
+    m_open->setAccessibleDescription(m_item.kind == CaptureKind::recording ? QStringLiteral("Opens trim and convert editor")
+                                                                         : QStringLiteral("Opens quick actions"));
+    m_open->setMinimumHeight(56 + 20);
+    m_open->installEventFilter(this);
+    m_checkbox->installEventFilter(this);
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_onOpen) m_onOpen();
+    });
+    auto *label = new QHBoxLayout(m_open);
+    label->setContentsMargins(10, 10, 10, 10);
+    label->setSpacing(14);
+    auto *thumbnail = new CaptureThumbnail(m_item.fileURL, m_item.kind, 8);
+    thumbnail->setFixedSize(88, 56);
+    thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(thumbnail);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(4);
+    auto *name = pagestyle::label(m_item.fileName, systemFont(13, QFont::DemiBold), ThemePalette::ink());
+    name->setObjectName(QStringLiteral("historyRowName"));
+    name->setText(middleElided(name, m_item.fileName, 520));
+    name->setToolTip(m_item.fileName);
+    text->addWidget(name);
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    if (m_item.sourceFileName) {
+        auto *badge = pagestyle::label(QStringLiteral("Edited"), systemFont(10, QFont::DemiBold), ThemePalette::accent());
+        identify(badge, QStringLiteral("historyEditedBadge"));
+        badge->setContentsMargins(5, 1, 5, 1);
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; }").arg(ThemePalette::accentWash().name()));
+        facts->addWidget(badge);
+    }
+    const QStringList factList = factTexts(m_item);
+    for (int i = 0; i < factList.size(); ++i) {
+        const bool isSize = i >= 2 && factList[i - 1] == QString(QChar(0x00B7)) && factList[i].contains(QChar(0x00D7));
+        auto *fact = pagestyle::label(factList[i], isSize ? systemFont(11, QFont::Medium, true) : systemFont(11),
+                                      ThemePalette::inkMuted());
+        fact->setObjectName(QStringLiteral("historyRowFact"));
+        facts->addWidget(fact);
+    }
+    facts->addStretch(1);
+    text->addLayout(facts);
+    if (m_item.sourceFileName) {
+        auto *source = pagestyle::label(QStringLiteral("From ") + *m_item.sourceFileName, systemFont(10), ThemePalette::inkMuted());
+        identify(source, QStringLiteral("historySourceLabel"));
+        text->addWidget(source);
+    }
+    label->addLayout(text, 1);
+    auto *chevron = pagestyle::label(QStringLiteral("›"), systemFont(11, QFont::DemiBold), [] {
+        QColor c = ThemePalette::inkMuted();
+        c.setAlphaF(0.7);
+        return c;
+    }());
+    label->addWidget(chevron);
+    for (QWidget *w : m_open->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A button doesn't size itself by the layout inside it.
+    m_open->setMinimumHeight(std::max(76, label->sizeHint().height()));
+    row->addWidget(m_open, 1);
+    restyle();
+}
+
+void HistoryRow::setSelected(bool selected)
+{
+    if (m_selected == selected) return;
+    m_selected = selected;
+    restyle();
+}
+
+void HistoryRow::setFocused(bool focused)
+{
+    if (m_focused == focused) return;
+    m_focused = focused;
+    restyle();
+}
+
+void HistoryRow::restyle()
+{
+    m_checkbox->setText(m_selected ? QStringLiteral("☑") : QStringLiteral("☐"));
+    setTextColor(m_checkbox, m_selected ? ThemePalette::accent() : ThemePalette::inkMuted());
+    m_checkbox->setAccessibleName((m_selected ? QStringLiteral("Deselect ") : QStringLiteral("Select ")) + m_item.fileName);
+    m_open->setProperty("accessibilityValue", accessibilitySummary(m_item, m_selected));
+
+    QColor background = ThemePalette::surface();
+    if (m_selected) {
+        background = ThemePalette::accentWash();
+        background.setAlphaF(0.55);
+    }
+    QColor stroke = ThemePalette::hairline();
+    int width = 1;
+    if (m_focused) {
+        stroke = ThemePalette::accent();
+        width = 2;
+    } else if (m_selected) {
+        stroke = ThemePalette::accent();
+        stroke.setAlphaF(0.45);
+    }
+    m_open->setStyleSheet(QStringLiteral("QPushButton#historyRowOpen { background: %1; border: %2px solid %3; "
+                                         "border-radius: 10px; text-align: left; }")
+                              .arg(background.name(QColor::HexArgb))
+                              .arg(width)
+                              .arg(stroke.name(QColor::HexArgb)));
+}
+
+bool HistoryRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) emit focusChanged(true);
+    else if (event->type() == QEvent::FocusOut) emit focusChanged(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+QMenu *HistoryRow::buildContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->addAction(m_selected ? QStringLiteral("Deselect") : QStringLiteral("Select"), this, [this] {
+        if (m_onToggleSelect) m_onToggleSelect();
+    });
+    if (!m_item.fileURL) return menu;
+    const QString file = *m_item.fileURL;
+    OpenWithMenuContent::forFile(file).addTo(menu);
+    menu->addAction(QStringLiteral("Show in Folder"), this, [file] { filemanager::reveal(file); });
+    if (m_item.kind == CaptureKind::recording)
+        menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] { m_state.setClipSessionSource(file); });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QStringLiteral("Delete…"), this, [this] {
+        if (m_onRequestDelete) m_onRequestDelete();
+    });
+    remove->setObjectName(QStringLiteral("historyDelete"));
+    return menu;
+}
+
+void HistoryRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}

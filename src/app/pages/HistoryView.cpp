@@ -1,0 +1,430 @@
+#include "app/pages/HistoryView.h"
+
+#include "app/AppState.h"
+#include "app/ThemePalette.h"
+#include "app/pages/PageStyle.h"
+#include "app/pages/HistoryRow.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace pagestyle;
+
+namespace {
+// Rows are made in batches as the list scrolls, so a long history opens at once.
+constexpr int kRowBatch = 60;
+}
+
+std::vector<SectionHelpTopic> HistoryView::helpTopics()
+{
+    static const std::vector<SectionHelpTopic> topics = {
+        {QStringLiteral("What History holds"),
+         QStringLiteral("Screenshots and recordings you captured with Vellumark, newest first.")},
+        {QStringLiteral("Open outside files"),
+         QStringLiteral("Use Open… to import an image or video from disk. Vellumark copies it into your captures folder "
+                        "and opens the image or clip editor.")},
+        {QStringLiteral("Open & edit"),
+         QStringLiteral("Double-click or use Edit to open the image or clip editor. Show in Folder jumps to the file.")},
+        {QStringLiteral("Select many"),
+         QStringLiteral("Select All, then Delete Selected to remove files and companion PiP/caption data.")},
+    };
+    return topics;
+}
+
+HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("historyView"));
+    setAccessibleName(QStringLiteral("History"));
+    setBackground(this, ThemePalette::canvas());
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header.
+    auto *header = new QWidget;
+    setBackground(header, ThemePalette::surface());
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(24, 20, 24, 20);
+    h->setSpacing(16);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(QStringLiteral("History"), systemFont(26, QFont::DemiBold), ThemePalette::ink()));
+    titles->addWidget(label(QStringLiteral("Recent captures and recordings"), systemFont(13), ThemePalette::inkMuted()));
+    h->addLayout(titles);
+    h->addSpacing(12);
+    h->addStretch(1);
+    m_filterPicker = new QComboBox;
+    m_filterPicker->setObjectName(QStringLiteral("historyFilter"));
+    m_filterPicker->setAccessibleName(QStringLiteral("Filter history"));
+    m_filterPicker->addItems({QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings")});
+    m_filterPicker->setMaximumWidth(300);
+    connect(m_filterPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        setFilter(index == 1   ? std::optional(CaptureKind::screenshot)
+                  : index == 2 ? std::optional(CaptureKind::recording)
+                               : std::nullopt);
+    });
+    h->addWidget(m_filterPicker);
+    auto *help = new SectionHelpButton(QStringLiteral("historyHelpButton"));
+    connect(help, &QPushButton::clicked, this, [this] { setShowHelp(true); });
+    h->addWidget(help);
+    auto *openMedia = new QPushButton(QStringLiteral("Open…"));
+    identify(openMedia, QStringLiteral("historyOpenMedia"));
+    openMedia->setToolTip(QStringLiteral("Open an image or video from disk and edit it in Vellumark"));
+    // Importing a file waits for the import flow; until then the button is shown but does nothing.
+    openMedia->setEnabled(false);
+    h->addWidget(openMedia);
+    auto *reveal = new QPushButton(QStringLiteral("Reveal Folder"));
+    identify(reveal, QStringLiteral("historyRevealFolder"));
+    reveal->setToolTip(QStringLiteral("Open the captures folder in the file manager"));
+    reveal->setAccessibleDescription(QStringLiteral("Opens the captures folder in the file manager"));
+    connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
+    h->addWidget(reveal);
+    root->addWidget(header);
+
+    // Notice bar.
+    m_noticeBar = new QWidget;
+    m_noticeBar->setObjectName(QStringLiteral("historyNotice"));
+    QColor wash = ThemePalette::accentWash();
+    wash.setAlphaF(0.5);
+    setBackground(m_noticeBar, wash);
+    auto *n = new QHBoxLayout(m_noticeBar);
+    n->setContentsMargins(24, 10, 24, 10);
+    n->setSpacing(10);
+    m_noticeText = label(QString(), systemFont(12), ThemePalette::ink());
+    m_noticeText->setObjectName(QStringLiteral("historyNoticeText"));
+    m_noticeText->setWordWrap(true);
+    n->addWidget(m_noticeText, 1);
+    auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
+    dismiss->setObjectName(QStringLiteral("historyNoticeDismiss"));
+    dismiss->setFont(systemFont(11));
+    dismiss->setAccessibleDescription(QStringLiteral("Dismisses the status notice"));
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_state.setLastCaptureNotice(std::nullopt); });
+    n->addWidget(dismiss);
+    root->addWidget(m_noticeBar);
+
+    // Selection bar.
+    m_selectionBar = new QWidget;
+    m_selectionBar->setObjectName(QStringLiteral("historySelectionBar"));
+    setBackground(m_selectionBar, ThemePalette::canvas());
+    auto *s = new QHBoxLayout(m_selectionBar);
+    s->setContentsMargins(24, 10, 24, 10);
+    s->setSpacing(12);
+    m_selectAll = new QPushButton;
+    identify(m_selectAll, QStringLiteral("historySelectAll"));
+    m_selectAll->setFlat(true);
+    m_selectAll->setFont(systemFont(12, QFont::Medium));
+    connect(m_selectAll, &QPushButton::clicked, this, &HistoryView::toggleSelectAll);
+    s->addWidget(m_selectAll);
+    m_count = label(QString(), systemFont(12), ThemePalette::inkMuted());
+    identify(m_count, QStringLiteral("historySelectionCount"));
+    s->addWidget(m_count);
+    s->addStretch(1);
+    m_deleteSelected = new QPushButton(QStringLiteral("Delete Selected"));
+    identify(m_deleteSelected, QStringLiteral("historyDeleteSelected"));
+    m_deleteSelected->setFont(systemFont(12, QFont::Medium));
+    m_deleteSelected->setAccessibleDescription(QStringLiteral("Deletes selected items and companion recording files"));
+    setTextColor(m_deleteSelected, ThemePalette::danger());
+    connect(m_deleteSelected, &QPushButton::clicked, this, &HistoryView::requestBulkDelete);
+    s->addWidget(m_deleteSelected);
+    root->addWidget(m_selectionBar);
+
+    root->addWidget(divider(ThemePalette::hairline()));
+
+    // List or empty state.
+    m_body = new QStackedWidget;
+    m_list = new QScrollArea;
+    identify(m_list, QStringLiteral("historyList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_listContent = new QWidget;
+    setBackground(m_listContent, ThemePalette::canvas());
+    m_rowsLayout = new QVBoxLayout(m_listContent);
+    m_rowsLayout->setContentsMargins(20, 20, 20, 20);
+    m_rowsLayout->setSpacing(10);
+    m_rowsLayout->addStretch(1);
+    m_list->setWidget(m_listContent);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_builtRows < m_shownItems.size() && value >= m_list->verticalScrollBar()->maximum() - 400)
+            appendRows(kRowBatch);
+    });
+    m_body->addWidget(m_list);
+
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    setBackground(m_empty, ThemePalette::canvas());
+    auto *e = new QVBoxLayout(m_empty);
+    e->setSpacing(10);
+    e->addStretch(1);
+    auto *emptyTitle = label(QStringLiteral("No captures yet"), systemFont(18, QFont::DemiBold), ThemePalette::ink());
+    emptyTitle->setObjectName(QStringLiteral("historyEmptyTitle"));
+    e->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+    e->addWidget(label(QStringLiteral("Capture something, or open an image/video from disk to edit."), systemFont(13),
+                       ThemePalette::inkMuted()),
+                 0, Qt::AlignHCenter);
+    auto *openEmpty = new QPushButton(QStringLiteral("Open Image or Video…"));
+    identify(openEmpty, QStringLiteral("historyOpenMediaEmpty"));
+    openEmpty->setToolTip(QStringLiteral("Import a file from disk into History and open the editor"));
+    openEmpty->setEnabled(false);
+    e->addWidget(openEmpty, 0, Qt::AlignHCenter);
+    e->addStretch(1);
+    m_body->addWidget(m_empty);
+    root->addWidget(m_body, 1);
+
+    // Keyboard: Ctrl+A and Ctrl+Backspace only while the selection bar shows;
+    // the Delete key follows the delete-command rule.
+    auto *selectAllKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+    selectAllKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAllKey, &QShortcut::activated, this, [this] {
+        if (!filteredItems().isEmpty()) toggleSelectAll();
+    });
+    auto *deleteSelectedKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this);
+    deleteSelectedKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteSelectedKey, &QShortcut::activated, this, [this] {
+        if (!filteredItems().isEmpty() && !m_selectedIDs.isEmpty()) requestBulkDelete();
+    });
+    for (const QKeySequence &key : {QKeySequence(QKeySequence::Delete), QKeySequence(Qt::Key_Backspace)}) {
+        auto *deleteKey = new QShortcut(key, this);
+        deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(deleteKey, &QShortcut::activated, this, &HistoryView::handleDeleteCommand);
+    }
+
+    connect(&m_state, &AppState::changed, this, &HistoryView::refresh);
+    refresh();
+}
+
+QList<HistoryItem> HistoryView::filteredItems() const { return m_state.history().filtered(m_filter); }
+
+void HistoryView::refresh()
+{
+    const QList<HistoryItem> items = filteredItems();
+    if (items != m_shownItems) {
+        m_shownItems = items;
+        rebuildRows();
+    }
+    const auto &notice = m_state.lastCaptureNotice();
+    m_noticeBar->setVisible(notice.has_value());
+    m_noticeText->setText(notice.value_or(QString()));
+    updateChrome();
+}
+
+void HistoryView::rebuildRows()
+{
+    for (HistoryRow *row : rows()) delete row;
+    m_builtRows = 0;
+    appendRows(kRowBatch);
+    m_body->setCurrentWidget(m_shownItems.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+}
+
+void HistoryView::appendRows(int count)
+{
+    const int end = std::min<int>(m_shownItems.size(), m_builtRows + count);
+    for (; m_builtRows < end; ++m_builtRows) {
+        const HistoryItem item = m_shownItems[m_builtRows];
+        const QUuid id = item.id;
+        auto *row = new HistoryRow(
+            m_state, item, m_selectedIDs.contains(id), m_focusedRowID == id, [this, id] { toggleSelection(id); },
+            [this, item] { open(item); }, [this, item] { requestDelete(item); });
+        connect(row, &HistoryRow::focusChanged, this, [this, id](bool focused) {
+            if (focused) setFocusedRowID(id);
+            else if (m_focusedRowID == id) setFocusedRowID(std::nullopt);
+        });
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+    }
+}
+
+QList<HistoryRow *> HistoryView::rows() const
+{
+    return m_listContent->findChildren<HistoryRow *>(Qt::FindDirectChildrenOnly);
+}
+
+void HistoryView::updateChrome()
+{
+    const bool hasItems = !m_shownItems.isEmpty();
+    m_selectionBar->setVisible(hasItems);
+    bool allSelected = hasItems;
+    for (const HistoryItem &item : m_shownItems)
+        if (!m_selectedIDs.contains(item.id)) {
+            allSelected = false;
+            break;
+        }
+    m_selectAll->setText(allSelected ? QStringLiteral("☑ Deselect All") : QStringLiteral("☐ Select All"));
+    m_count->setText(selectionCountText());
+    m_deleteSelected->setEnabled(!m_selectedIDs.isEmpty());
+    for (HistoryRow *row : rows()) row->setSelected(m_selectedIDs.contains(row->item().id));
+}
+
+QString HistoryView::selectionCountText() const
+{
+    if (!m_selectedIDs.isEmpty()) return QStringLiteral("%1 selected").arg(m_selectedIDs.size());
+    return QStringLiteral("%1 items").arg(filteredItems().size());
+}
+
+void HistoryView::setFilter(std::optional<CaptureKind> kind)
+{
+    if (kind == m_filter) return;
+    m_filter = kind;
+    const int index = !kind ? 0 : *kind == CaptureKind::screenshot ? 1 : 2;
+    if (m_filterPicker->currentIndex() != index) {
+        QSignalBlocker block(m_filterPicker);
+        m_filterPicker->setCurrentIndex(index);
+    }
+    // Selected items the new filter hides are deselected.
+    QSet<QUuid> visible;
+    for (const HistoryItem &item : filteredItems()) visible.insert(item.id);
+    m_selectedIDs.intersect(visible);
+    refresh();
+}
+
+void HistoryView::setFocusedRowID(std::optional<QUuid> id)
+{
+    m_focusedRowID = id;
+    for (HistoryRow *row : rows()) row->setFocused(id == row->item().id);
+}
+
+void HistoryView::toggleSelection(const QUuid &id)
+{
+    if (!m_selectedIDs.remove(id)) m_selectedIDs.insert(id);
+    updateChrome();
+}
+
+void HistoryView::toggleSelectAll()
+{
+    const QList<HistoryItem> visible = filteredItems();
+    bool all = !visible.isEmpty();
+    for (const HistoryItem &item : visible) all = all && m_selectedIDs.contains(item.id);
+    for (const HistoryItem &item : visible) {
+        if (all) m_selectedIDs.remove(item.id);
+        else m_selectedIDs.insert(item.id);
+    }
+    updateChrome();
+}
+
+void HistoryView::open(const HistoryItem &item)
+{
+    if (!item.fileURL) return;
+    if (item.kind == CaptureKind::recording) {
+        // The clip editor opens as a sheet of the main window for this file.
+        m_state.setClipSessionSource(*item.fileURL);
+        return;
+    }
+    StillCaptureResult result;
+    result.id = item.id;
+    result.mode = CaptureMode::area;
+    result.createdAt = item.createdAt;
+    result.fileName = item.fileName;
+    result.fileURL = *item.fileURL;
+    result.pixelWidth = item.pixelWidth.value_or(0);
+    result.pixelHeight = item.pixelHeight.value_or(0);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    result.scale = screen ? screen->devicePixelRatio() : 2.0;
+    const QUuid id = item.id;
+    QPointer<HistoryView> self(this);
+    m_state.presentQuickAccess(result, [self, id] {
+        if (!self) return;
+        self->m_selectedIDs.remove(id);
+        self->updateChrome();
+    });
+}
+
+void HistoryView::requestDelete(const HistoryItem &item)
+{
+    m_confirm = HistoryConfirm::single(item);
+    presentConfirmation();
+}
+
+void HistoryView::requestBulkDelete()
+{
+    if (m_selectedIDs.isEmpty()) return;
+    m_confirm = HistoryConfirm::bulk(m_selectedIDs);
+    presentConfirmation();
+}
+
+void HistoryView::handleDeleteCommand()
+{
+    if (m_confirm) return;
+    if (m_focusedRowID) {
+        for (const HistoryItem &item : filteredItems()) {
+            if (item.id != *m_focusedRowID) continue;
+            if (m_selectedIDs.isEmpty() || (m_selectedIDs.size() == 1 && m_selectedIDs.contains(item.id))) {
+                requestDelete(item);
+                return;
+            }
+            break;
+        }
+    }
+    if (!m_selectedIDs.isEmpty()) requestBulkDelete();
+}
+
+void HistoryView::presentConfirmation()
+{
+    if (m_alert) {
+        m_alert->disconnect(this);
+        m_alert->close();
+    }
+    auto *alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("historyDeleteAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(HistoryDeleteConfirmation::title(m_confirm));
+    alert->setInformativeText(HistoryDeleteConfirmation::message());
+    QPushButton *destroy = alert->addButton(HistoryDeleteConfirmation::destructiveTitle(m_confirm), QMessageBox::DestructiveRole);
+    identify(destroy, HistoryDeleteConfirmation::destructiveIdentifier(m_confirm));
+    QPushButton *cancel = alert->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("historyDeleteCancel"));
+    alert->setDefaultButton(destroy);
+    alert->setEscapeButton(cancel);
+    // The alert reports its button before it closes; closing in any other way cancels.
+    connect(alert, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton *button) {
+        if (button == destroy) performConfirmedDelete();
+    });
+    connect(alert, &QMessageBox::finished, this, [this] { m_confirm.reset(); });
+    m_alert = alert;
+    alert->open();
+}
+
+void HistoryView::cancelConfirmation()
+{
+    m_confirm.reset();
+    if (m_alert) m_alert->close();
+}
+
+void HistoryView::performConfirmedDelete()
+{
+    if (m_confirm) {
+        const QSet<QUuid> ids = m_confirm->ids();
+        m_selectedIDs.subtract(ids);
+        m_confirm.reset();
+        m_state.trashHistoryItems(ids);
+    }
+    m_confirm.reset();
+    updateChrome();
+}
+
+void HistoryView::setShowHelp(bool show)
+{
+    if (show == showHelp()) return;
+    if (!show) {
+        m_helpSheet->close();
+        return;
+    }
+    auto *sheet = new SectionHelpSheet(QStringLiteral("How History works"), helpTopics(),
+                                       QStringLiteral("historyHelpSheet"), QStringLiteral("historyHelpDone"), this,
+                                       settingsColors());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_helpSheet = sheet;
+    sheet->open();
+}

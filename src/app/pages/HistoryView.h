@@ -1,0 +1,88 @@
+#pragma once
+#include "capture/CaptureKind.h"
+#include "app/pages/HistoryDeleteConfirmation.h"
+#include "history/HistoryItem.h"
+#include "settings/SectionHelpSheet.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class AppState;
+class HistoryRow;
+class QComboBox;
+class QLabel;
+#include <QMessageBox>
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The History section: every capture, newest first, with a kind filter,
+// selection and deletion after a confirmation. Changes nothing itself; every
+// change is the coordinator's.
+class HistoryView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryView(AppState &state, QWidget *parent = nullptr);
+
+    static std::vector<SectionHelpTopic> helpTopics();
+
+    const std::optional<CaptureKind> &filter() const { return m_filter; }
+    void setFilter(std::optional<CaptureKind> kind);
+    const QSet<QUuid> &selectedIDs() const { return m_selectedIDs; }
+    const std::optional<QUuid> &focusedRowID() const { return m_focusedRowID; }
+    void setFocusedRowID(std::optional<QUuid> id);
+    const std::optional<HistoryConfirm> &confirm() const { return m_confirm; }
+    QList<HistoryItem> filteredItems() const;
+
+    void toggleSelection(const QUuid &id);
+    void toggleSelectAll();
+    void open(const HistoryItem &item);
+    void requestDelete(const HistoryItem &item);
+    void requestBulkDelete();
+    void handleDeleteCommand();
+    void performConfirmedDelete();
+    void cancelConfirmation();
+
+    QString selectionCountText() const;
+    QMessageBox *confirmationAlert() const { return m_alert; }
+    QList<HistoryRow *> rows() const;
+    bool showHelp() const { return m_helpSheet != nullptr; }
+    void setShowHelp(bool show);
+    QDialog *helpSheet() const { return m_helpSheet; }
+
+private:
+    void refresh();
+    void rebuildRows();
+    void appendRows(int count);
+    void updateChrome();
+    void presentConfirmation();
+
+    AppState &m_state;
+    std::optional<CaptureKind> m_filter;
+    QSet<QUuid> m_selectedIDs;
+    std::optional<HistoryConfirm> m_confirm;
+    std::optional<QUuid> m_focusedRowID;
+    QPointer<QDialog> m_helpSheet;
+    QPointer<QMessageBox> m_alert;
+
+    QList<HistoryItem> m_shownItems;
+    int m_builtRows = 0;
+    QComboBox *m_filterPicker = nullptr;
+    QWidget *m_noticeBar = nullptr;
+    QLabel *m_noticeText = nullptr;
+    QWidget *m_selectionBar = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_deleteSelected = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QScrollArea *m_list = nullptr;
+    QWidget *m_listContent = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_empty = nullptr;
+};

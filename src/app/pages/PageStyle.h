@@ -1,0 +1,84 @@
+#pragma once
+#include "app/ThemePalette.h"
+#include "settings/SettingsColors.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+
+// Small helpers the pages share for fonts, colours and identifiers.
+namespace pagestyle {
+
+// objectName and accessible name carry the identifier tests and assistive
+// tools find a control by.
+inline void identify(QWidget *widget, const QString &identifier)
+{
+    widget->setObjectName(identifier);
+    widget->setAccessibleName(identifier);
+}
+
+inline QFont systemFont(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false)
+{
+    QFont font = monospaced ? QFont(QStringLiteral("DejaVu Sans Mono")) : QFont();
+    if (monospaced) font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+inline void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+inline void setBackground(QWidget *widget, const QColor &color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    p.setColor(QPalette::Base, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+// Every label shows its text literally: notices and errors can carry file
+// names and other outside text.
+inline QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    setTextColor(l, color);
+    return l;
+}
+
+inline QFrame *divider(const QColor &color, QWidget *parent = nullptr)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    setBackground(line, color);
+    return line;
+}
+
+// The theme's colours for the shared settings views (help sheets, the gate).
+inline SettingsColors settingsColors()
+{
+    SettingsColors c;
+    c.canvas = ThemePalette::canvas();
+    c.surface = ThemePalette::surface();
+    c.surfaceAlt = ThemePalette::surfaceAlt();
+    c.ink = ThemePalette::ink();
+    c.inkMuted = ThemePalette::inkMuted();
+    c.accent = ThemePalette::accent();
+    c.hairline = ThemePalette::hairline();
+    return c;
+}
+
+}  // namespace pagestyle

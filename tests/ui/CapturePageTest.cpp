@@ -1,0 +1,138 @@
+// The Capture page against a coordinator that saves real files.
+#include "UiFixture.h"
+#include "app/pages/CaptureHotkeysSheet.h"
+#include "app/pages/CapturePlaceholderView.h"
+#include "capture/StillCaptureService.h"
+#include "platform/x11/X11Displays.h"
+#include "app/ThemeNotifier.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTest>
+
+class CapturePageTest : public UiFixture {};
+
+TEST_F(CapturePageTest, FullscreenButtonWritesTheScreenAsPNG)
+{
+    capturer.reset();
+    auto deps = dependencies();
+    deps.capturer = std::make_shared<StillCaptureService>();  // the real X server's picture
+    deps.displays = std::make_shared<X11Displays>();
+    AppState state(std::move(deps));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    CapturePlaceholderView page(state);
+    page.show();
+    click(&page, "captureFullscreenButton");
+    ASSERT_TRUE(pumpUntil([&] { return !state.history().items.isEmpty() && !state.isCapturing(); }, 15000))
+        << state.lastCaptureError().value_or("").toStdString();
+    const HistoryItem item = state.history().items.first();
+    ASSERT_TRUE(item.fileURL);
+    QImageReader reader(*item.fileURL);
+    EXPECT_EQ(reader.format(), "png");
+    const QImage image = reader.read();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), *item.pixelWidth);
+    EXPECT_GE(image.width(), 1280);  // one of the test desktop's monitors
+}
+
+TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
+{
+    auto state = makeStarted();
+    CapturePlaceholderView page(*state);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find(&page, "captureNotice")->isVisible());
+    EXPECT_FALSE(find(&page, "captureError")->isVisible());
+    // Every build here is unsigned: the red diagnostic shows whatever the permission.
+    EXPECT_TRUE(find(&page, "captureSigningDiagnostic")->isVisible());
+    EXPECT_TRUE(text(&page, "captureSigningDiagnostic").startsWith("Screen Recording preflight: "));
+    EXPECT_FALSE(find(&page, "capturePermissionDiagnostic")->isVisible());
+
+    // Outside text is shown literally.
+    state->setLastCaptureNotice(QStringLiteral("<b>Unknown snap URL action: x</b>"));
+    EXPECT_TRUE(find(&page, "captureNotice")->isVisible());
+    EXPECT_EQ(find<QLabel>(&page, "captureNotice")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text(&page, "captureNotice"), "<b>Unknown snap URL action: x</b>");
+
+    struct Case {
+        QString error;
+        bool button;
+    };
+    for (const Case &c : std::vector<Case>{{"Vellumark needs SCREEN RECORDING permission.", true},
+                                           {"Signing is ad-hoc.", true},
+                                           {"Could not use that folder: read-only", false}}) {
+        state->setLastCaptureError(c.error);
+        EXPECT_EQ(text(&page, "captureError"), c.error);
+        EXPECT_EQ(find<QLabel>(&page, "captureError")->textFormat(), Qt::PlainText);
+        EXPECT_EQ(find(&page, "openScreenRecordingSettings")->isVisible(), c.button) << c.error.toStdString();
+    }
+
+    // Same folder: one line; separate folders: two, also when both are the same.
+    SaveLocationPreferences prefs = state->saveLocations();
+    prefs.useSameFolderForImagesAndRecordings = true;
+    state->setSaveLocations(prefs);
+    ASSERT_NE(find(&page, "capturesFolderPath"), nullptr);
+    EXPECT_EQ(find(&page, "screenshotsFolderPath"), nullptr);
+    prefs.useSameFolderForImagesAndRecordings = false;
+    state->setSaveLocations(prefs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(text(&page, "screenshotsFolderPath").startsWith("Screenshots: "));
+    EXPECT_TRUE(text(&page, "recordingsFolderPath").startsWith("Recordings: "));
+
+    state->setSection(AppSection::capture);
+    click(&page, "openHistoryFromCapture");
+    EXPECT_EQ(state->section(), AppSection::history);
+    EXPECT_EQ(find<QPushButton>(&page, "revealCapturesFolder")->text(), "Show in Folder");
+}
+
+TEST_F(CapturePageTest, HelpAndShortcutSheets)
+{
+    auto state = makeStarted();
+    HotkeyRegistry registry = state->hotkeys();
+    registry.bindings[1].keyEquivalent.clear();
+    state->setHotkeys(registry);
+    CapturePlaceholderView page(*state);
+    page.show();
+
+    click(&page, "captureHelpButton");
+    ASSERT_TRUE(page.showHelp());
+    QDialog *help = page.helpSheet();
+    EXPECT_EQ(help->objectName(), "captureHelpSheet");
+    EXPECT_EQ(help->size(), QSize(460, 408));
+    QStringList headings;
+    for (QLabel *l : help->findChildren<QLabel *>())
+        if (l->text().size() > 2 && l->text()[0].isDigit() && l->text()[1] == '.') headings << l->text();
+    EXPECT_EQ(headings, (QStringList{"1. Screenshots", "2. Record Display", "3. Clarity", "4. Audio & overlays"}));
+    click(help, "captureHelpDone");
+    ASSERT_TRUE(pumpUntil([&] { return !page.showHelp(); }));
+    click(&page, "captureHelpButton");
+    EXPECT_TRUE(page.showHelp());
+    page.setShowHelp(false);
+    ASSERT_TRUE(pumpUntil([&] { return !page.showHelp(); }));
+
+    click(&page, "captureHotkeysButton");
+    ASSERT_TRUE(page.showHotkeys());
+    CaptureHotkeysSheet *sheet = page.hotkeysSheet();
+    QList<QWidget *> rows = sheet->findChildren<QWidget *>("captureHotkeyRow");
+    ASSERT_EQ(rows.size(), 42);
+    EXPECT_EQ(rows[0]->findChild<QLabel *>("captureHotkeyChip")->text(), "Shift+Super+1");
+    EXPECT_EQ(rows[1]->findChild<QLabel *>("captureHotkeyChip")->text(), "None");
+    EXPECT_EQ(rows[0]->property("bindingID").toString(), registry.bindings[0].id);
+    // Return closes it like Done.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !page.showHotkeys(); }));
+}
+
+TEST_F(CapturePageTest, TextScaleFollowsTheStoredTheme)
+{
+    auto state = makeStarted();
+    CapturePlaceholderView page(*state);
+    page.show();
+    const double before = find<QLabel>(&page, "captureTitle")->font().pointSizeF();
+    const double heading = find<QLabel>(&page, "captureRecordingHeading")->font().pointSizeF();
+    ThemeSettings::save({1.3, 1.0}, *defaults);
+    ThemeNotifier::shared().post();
+    EXPECT_NEAR(find<QLabel>(&page, "captureTitle")->font().pointSizeF(), before * 1.3, 0.01);
+    EXPECT_DOUBLE_EQ(find<QLabel>(&page, "captureRecordingHeading")->font().pointSizeF(), heading);
+}

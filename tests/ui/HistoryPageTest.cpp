@@ -1,0 +1,196 @@
+// The History page: rows, filter and selection, the delete rules and the
+// confirmation, with files moved to the real Trash.
+#include "UiFixture.h"
+#include "app/pages/HistoryRow.h"
+#include "app/pages/HistoryView.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+
+class HistoryPageTest : public UiFixture {
+protected:
+    HistoryRow *rowNamed(HistoryView &view, const QString &name)
+    {
+        for (HistoryRow *row : view.rows())
+            if (row->item().fileName == name) return row;
+        return nullptr;
+    }
+    static QStringList facts(HistoryRow *row)
+    {
+        QStringList out;
+        for (QLabel *l : row->findChildren<QLabel *>("historyRowFact")) out << l->text();
+        return out;
+    }
+};
+
+TEST_F(HistoryPageTest, RowsReadKindSizeDurationAndDate)
+{
+    writeHistory({{"A.png", CaptureKind::screenshot, 1920, 1080},
+                  {"Clip.mp4", CaptureKind::recording, 1280, 720, 12.34},
+                  {"Odd.png", CaptureKind::screenshot, 0, 1080, 3.0},
+                  {"Edited.png", CaptureKind::screenshot, 10, std::nullopt, std::nullopt, QString("Shot.png")}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    ASSERT_EQ(view.rows().size(), 4);
+    EXPECT_EQ(view.rows().first()->item().fileName, "Edited.png");  // newest first
+
+    HistoryRow *a = rowNamed(view, "A.png");
+    const QString date = HistoryRow::dateText(a->item().createdAt);
+    EXPECT_EQ(facts(a), (QStringList{"Screenshot", "·", "1920×1080", "·", date}));
+    EXPECT_EQ(a->openButton()->accessibleDescription(), "Opens quick actions");
+    HistoryRow *clip = rowNamed(view, "Clip.mp4");
+    EXPECT_EQ(facts(clip).mid(0, 6), (QStringList{"Recording", "·", "1280×720", "·", "12.3s", "·"}));
+    EXPECT_EQ(HistoryRow::accessibilitySummary(clip->item(), false), "Recording, 12.3 seconds");
+    EXPECT_EQ(HistoryRow::accessibilitySummary(clip->item(), true), "Recording, selected, 12.3 seconds");
+    EXPECT_EQ(facts(rowNamed(view, "Odd.png")).size(), 3);  // no size, no duration for a screenshot
+    HistoryRow *edited = rowNamed(view, "Edited.png");
+    ASSERT_NE(edited->findChild<QLabel *>("historyEditedBadge"), nullptr);
+    EXPECT_EQ(text(edited, "historySourceLabel"), "From Shot.png");
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4} at ").match(date).hasMatch()) << date.toStdString();
+
+    std::unique_ptr<QMenu> menu(clip->buildContextMenu(nullptr));
+    QStringList items;
+    for (QAction *act : menu->actions()) items << act->text();
+    EXPECT_EQ(items.first(), "Select");
+    EXPECT_TRUE(items.contains("Show in Folder"));
+    EXPECT_TRUE(items.contains("Trim & Convert…"));
+    EXPECT_EQ(items.last(), "Delete…");
+}
+
+TEST_F(HistoryPageTest, FilterSelectionAndCounts)
+{
+    const auto items = writeHistory({{"S1.png"}, {"R1.mp4", CaptureKind::recording}, {"S2.png"},
+                                     {"S3.png"}, {"S4.png"}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    EXPECT_EQ(text(&view, "historySelectionCount"), "5 items");
+    auto id = [&](const QString &name) { return rowNamed(view, name)->item().id; };
+    view.toggleSelection(id("S1.png"));
+    view.toggleSelection(id("S2.png"));
+    view.toggleSelection(id("R1.mp4"));
+    EXPECT_EQ(text(&view, "historySelectionCount"), "3 selected");
+    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(1);
+    EXPECT_EQ(view.selectedIDs().size(), 2);
+    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(0);
+    EXPECT_EQ(view.selectedIDs().size(), 2);
+
+    view.toggleSelectAll();
+    EXPECT_EQ(view.selectedIDs().size(), 5);
+    EXPECT_TRUE(find<QPushButton>(&view, "historySelectAll")->text().contains("Deselect All"));
+    view.toggleSelectAll();
+    EXPECT_TRUE(view.selectedIDs().isEmpty());
+
+    // Recordings only, none selected: one visible item still reads "1 items".
+    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(2);
+    EXPECT_EQ(text(&view, "historySelectionCount"), "1 items");
+    EXPECT_FALSE(find<QPushButton>(&view, "historyDeleteSelected")->isEnabled());
+
+    state->setLastCaptureNotice(QStringLiteral("<i>note</i>"));
+    EXPECT_TRUE(find(&view, "historyNotice")->isVisible());
+    EXPECT_EQ(text(&view, "historyNoticeText"), "<i>note</i>");
+    click(&view, "historyNoticeDismiss");
+    EXPECT_FALSE(state->lastCaptureNotice());
+    EXPECT_FALSE(find(&view, "historyNotice")->isVisible());
+}
+
+TEST_F(HistoryPageTest, EmptyStateWithoutMatchingItems)
+{
+    writeHistory({{"S1.png"}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    view.setFilter(CaptureKind::recording);
+    EXPECT_TRUE(find(&view, "historyEmpty")->isVisible());
+    EXPECT_EQ(text(&view, "historyEmptyTitle"), "No captures yet");
+    EXPECT_FALSE(find(&view, "historySelectionBar")->isVisible());
+}
+
+TEST_F(HistoryPageTest, DeleteKeyRulesAndConfirmationTitles)
+{
+    writeHistory({{"A.png"}, {"B.png"}, {"C.png"}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    auto id = [&](const QString &name) { return rowNamed(view, name)->item().id; };
+
+    // Nothing selected, focus on A: a single confirmation for A.
+    view.setFocusedRowID(id("A.png"));
+    view.handleDeleteCommand();
+    ASSERT_TRUE(view.confirmationAlert());
+    EXPECT_EQ(view.confirmationAlert()->text(), "Delete “A.png”?");
+    EXPECT_NE(view.confirmationAlert()->findChild<QPushButton *>("historyDeleteConfirm"), nullptr);
+    // While it is up, the delete command does nothing.
+    view.toggleSelection(id("B.png"));
+    view.handleDeleteCommand();
+    EXPECT_TRUE(view.confirm()->isSingle());
+    view.confirmationAlert()->findChild<QPushButton *>("historyDeleteCancel")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !view.confirm(); }));
+
+    // B selected, focus on A: the selection wins.
+    view.handleDeleteCommand();
+    ASSERT_TRUE(view.confirm());
+    EXPECT_EQ(view.confirmationAlert()->text(), "Delete 1 selected item?");
+    auto *bulk = view.confirmationAlert()->findChild<QPushButton *>("historyBulkDeleteConfirm");
+    ASSERT_NE(bulk, nullptr);
+    EXPECT_EQ(bulk->text(), "Delete 1");
+    view.cancelConfirmation();
+
+    // Only A selected with focus on A: single.
+    view.toggleSelection(id("B.png"));
+    view.toggleSelection(id("A.png"));
+    view.handleDeleteCommand();
+    EXPECT_TRUE(view.confirm()->isSingle());
+    view.cancelConfirmation();
+
+    // A focus that is no visible row counts as none.
+    view.toggleSelection(id("A.png"));
+    view.setFocusedRowID(QUuid::createUuid());
+    view.handleDeleteCommand();
+    EXPECT_FALSE(view.confirm());
+    EXPECT_EQ(HistoryDeleteConfirmation::title(HistoryConfirm::bulk({QUuid::createUuid(), QUuid::createUuid(),
+                                                                      QUuid::createUuid()})),
+              "Delete 3 selected items?");
+}
+
+TEST_F(HistoryPageTest, ConfirmedBulkDeleteMovesFilesToTheTrash)
+{
+    const auto items = writeHistory({{"A.png"}, {"B.png"}, {"C.png"}});
+    auto deps = dependencies();
+    deps.trash = {};  // the desktop's Trash under this test's data folder
+    QDir().mkpath(path("data"));
+    AppState state(std::move(deps));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    HistoryView view(state);
+    view.show();
+    auto id = [&](const QString &name) { return rowNamed(view, name)->item().id; };
+    const QString fileA = *rowNamed(view, "A.png")->item().fileURL;
+    view.toggleSelection(id("A.png"));
+    view.toggleSelection(id("B.png"));
+    click(&view, "historyDeleteSelected");
+    ASSERT_TRUE(view.confirm());
+    EXPECT_EQ(view.confirmationAlert()->text(), "Delete 2 selected items?");
+    view.confirmationAlert()->findChild<QPushButton *>("historyBulkDeleteConfirm")->click();
+    ASSERT_TRUE(pumpUntil([&] { return view.rows().size() == 1; }))
+        << state.history().items.size() << " " << state.lastCaptureNotice().value_or("-").toStdString() << " "
+        << state.lastCaptureError().value_or("-").toStdString();
+    EXPECT_TRUE(view.selectedIDs().isEmpty());
+    EXPECT_EQ(state.lastCaptureNotice(), "Moved 2 items to the Trash.");
+    EXPECT_EQ(text(&view, "historyNoticeText"), "Moved 2 items to the Trash.");
+    EXPECT_FALSE(QFile::exists(fileA));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    EXPECT_TRUE(QFile::exists(trash + "/files/A.png")) << trash.toStdString();
+    EXPECT_TRUE(QFile::exists(trash + "/files/B.png"));
+    EXPECT_TRUE(QFile::exists(trash + "/info/A.png.trashinfo"));
+
+    // One item through its row menu: no notice.
+    state.setLastCaptureNotice(std::nullopt);
+    view.requestDelete(view.rows().first()->item());
+    EXPECT_EQ(view.confirmationAlert()->text(), "Delete “C.png”?");
+    view.performConfirmedDelete();
+    ASSERT_TRUE(pumpUntil([&] { return find(&view, "historyEmpty")->isVisible(); }));
+    EXPECT_FALSE(state.lastCaptureNotice());
+}

@@ -1,0 +1,131 @@
+// The tray menu and the main menu are built from one model; these read it
+// without a tray (the test desktop has none).
+#include "UiFixture.h"
+#include "app/MenuBarModel.h"
+#include "recording/RecordingSession.h"
+
+#include <QMenu>
+
+namespace {
+
+const MenuEntry *findEntry(const std::vector<MenuEntry> &entries, const QString &title)
+{
+    for (const MenuEntry &e : entries)
+        if (e.title == title) return &e;
+    return nullptr;
+}
+
+QStringList titles(const std::vector<MenuEntry> &entries)
+{
+    QStringList out;
+    for (const MenuEntry &e : entries) out << (e.kind == MenuEntry::Kind::separator ? QStringLiteral("---") : e.title);
+    return out;
+}
+
+}  // namespace
+
+class MenuModelTest : public UiFixture {};
+
+TEST_F(MenuModelTest, TrayMenuItemsShortcutsAndIdentifiers)
+{
+    auto state = makeStarted();
+    bool opened = false, settings = false, quit = false;
+    const auto entries = MenuBarModel::trayMenu(*state, {[&] { opened = true; }, [&] { settings = true; }, [&] { quit = true; }});
+    EXPECT_EQ(titles(entries),
+              (QStringList{"Capture Area", "Capture Window", "Capture Fullscreen", "Capture Previous Area", "---",
+                           "Start Recording (hides window)", "---", "Snap Window", "---", "Open Vellumark", "History",
+                           "Windows", "---", "Settings…", "---", "Quit Vellumark"}));
+    struct Case {
+        QString title, identifier, shortcut;
+    };
+    const std::vector<Case> cases = {
+        {"Capture Area", "menuCaptureArea", "Shift+Super+1"},
+        {"Capture Window", "menuCaptureWindow", MenuBarModel::shortcutText(state->hotkeys(), HotkeyAction::captureWindow)},
+        {"Capture Previous Area", "menuCapturePreviousArea", ""},
+        {"Start Recording (hides window)", "menuStartRecording", "Ctrl+Shift+Super+R"},
+        {"Snap Window", "menuSnapWindow", ""},
+        {"Open Vellumark", "menuOpenMain", ""},
+        {"Quit Vellumark", "", ""},
+    };
+    for (const Case &c : cases) {
+        const MenuEntry *e = findEntry(entries, c.title);
+        ASSERT_NE(e, nullptr) << c.title.toStdString();
+        EXPECT_EQ(e->identifier, c.identifier) << c.title.toStdString();
+        EXPECT_EQ(e->shortcut, c.shortcut) << c.title.toStdString();
+        EXPECT_TRUE(e->enabled);
+    }
+    EXPECT_EQ(findEntry(entries, "Start Recording (hides window)")->detail, "Or press Ctrl+Shift+Super+R to start/stop");
+    EXPECT_EQ(findEntry(entries, "Capture Previous Area")->helpText,
+              "Capture the last area you selected again, without dragging");
+
+    const MenuEntry *snap = findEntry(entries, "Snap Window");
+    EXPECT_EQ(titles(snap->children).mid(0, 4), (QStringList{"Snap Palette…", "Switcher…", "---", "Left Half"}));
+    EXPECT_EQ(snap->children.back().identifier, "menuIgnoreFrontmost");
+    EXPECT_TRUE(snap->children.back().title.startsWith("Ignore ")) << snap->children.back().title.toStdString();
+    EXPECT_EQ(snap->children.size(), 28u);
+
+    state->setSection(AppSection::capture);
+    findEntry(entries, "Windows")->action();
+    EXPECT_EQ(state->section(), AppSection::windows);
+    findEntry(entries, "History")->action();
+    EXPECT_EQ(state->section(), AppSection::history);
+    findEntry(entries, "Quit Vellumark")->action();
+    findEntry(entries, "Open Vellumark")->action();
+    EXPECT_TRUE(quit && opened);
+    EXPECT_FALSE(settings);
+    findEntry(entries, "Start Recording (hides window)")->action();
+    EXPECT_EQ(recording->log, QStringList{"start"});
+}
+
+TEST_F(MenuModelTest, RecordingLineFollowsTheSessionAndClearedBindingsShowNothing)
+{
+    auto state = makeStarted();
+    const TrayMenuActions none{};
+    for (RecordingPhase phase : {RecordingPhase::recording, RecordingPhase::paused}) {
+        RecordingSession session;
+        session.phase = phase;
+        state->setRecordingSession(session);
+        state->setRecordingTimerLabel("01:23");
+        const auto entries = MenuBarModel::trayMenu(*state, none);
+        EXPECT_EQ(entries[5].kind, MenuEntry::Kind::text);
+        EXPECT_EQ(entries[5].title, "Recording 01:23");
+        EXPECT_EQ(entries[6].title, "Stop Recording");
+        EXPECT_EQ(entries[6].identifier, "menuStopRecording");
+        entries[6].action();
+    }
+    EXPECT_EQ(recording->log, (QStringList{"stop", "stop"}));
+    for (RecordingPhase phase : {RecordingPhase::finished, RecordingPhase::failed}) {
+        RecordingSession session;
+        session.phase = phase;
+        state->setRecordingSession(session);
+        EXPECT_EQ(MenuBarModel::trayMenu(*state, none)[5].identifier, "menuStartRecording");
+    }
+
+    HotkeyRegistry registry = state->hotkeys();
+    for (HotkeyBinding &b : registry.bindings)
+        if (b.action == HotkeyAction::recordToggle) b.keyEquivalent.clear();
+    state->setHotkeys(registry);
+    const auto entries = MenuBarModel::trayMenu(*state, none);
+    EXPECT_EQ(entries[5].shortcut, "");
+    EXPECT_EQ(entries[5].detail, "");
+
+    // The capture menu's recording item reads the phase.
+    RecordingSession active;
+    active.phase = RecordingPhase::countdown;
+    state->setRecordingSession(active);
+    EXPECT_EQ(MenuBarModel::captureMenu(*state).back().title, "Stop Recording");
+}
+
+TEST_F(MenuModelTest, MenusShowTheirShortcutsInTheDesktopsWording)
+{
+    auto state = makeStarted();
+    QMenu menu;
+    MenuBarModel::fillMenu(&menu, MenuBarModel::captureMenu(*state));
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions().first()->text(), "Capture Area\tShift+Super+1");
+    const auto file = MenuBarModel::fileMenu(*state, [] {});
+    EXPECT_EQ(findEntry(file, "Quit Vellumark")->shortcut, "Ctrl+Q");
+    // No update source is configured: the item shows disabled.
+    EXPECT_FALSE(findEntry(file, "Check for Updates…")->enabled);
+    EXPECT_EQ(titles(MenuBarModel::snapMenu(*state)).last(), "Restore");
+}

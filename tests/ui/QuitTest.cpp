@@ -1,0 +1,101 @@
+// Quitting with a help sheet open, in this process and in the real program.
+#include "UiFixture.h"
+#include "app/AppScenes.h"
+#include "app/MainWindow.h"
+#include "app/pages/CapturePlaceholderView.h"
+#include "platform/SettingsStore.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+
+class QuitTest : public UiFixture {};
+
+TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
+{
+    const auto items = writeHistory({{"A.png"}, {"B.png"}});
+    auto state = makeStarted();
+    QFile::remove(path("library/history.json"));
+    // A change whose write is still pending when the quit comes.
+    state->trashHistoryItems({items.first().id});
+    AppScenes scenes(*state, true);
+    state->setSection(AppSection::capture);
+    auto *page = qobject_cast<CapturePlaceholderView *>(scenes.mainWindow()->content()->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->setShowHelp(true);
+    ASSERT_TRUE(pumpUntil([&] { return AppScenes::hasAttachedSheet(); }));
+
+    bool sheetOpenAtExit = true;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { sheetOpenAtExit = AppScenes::hasAttachedSheet(); });
+    QTimer::singleShot(0, &scenes, [&] { scenes.quit(); });
+    // A safety net so a broken quit can't hang the test run.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardFired = true;
+        QCoreApplication::exit(1);
+    });
+    guard.start(10000);
+    const int code = QApplication::exec();
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(sheetOpenAtExit);
+    EXPECT_FALSE(page->showHelp());
+    QFile written(path("library/history.json"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray json = written.readAll();
+    EXPECT_TRUE(json.contains("A.png") != json.contains("B.png")) << json.toStdString();
+}
+
+TEST_F(QuitTest, QuittingDuringARecordingStopsItFirst)
+{
+    auto state = makeStarted();
+    recording->active = true;
+    AppScenes scenes(*state, true);
+    QTimer::singleShot(0, &scenes, [&] { scenes.quit(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(recording->log, QStringList{"stop"});
+}
+
+namespace {
+QString storeFile() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellumark/vellumark.conf"; }
+}
+
+TEST(RealProgram, LegalArgumentsAndSigtermQuit)
+{
+    struct Case {
+        QStringList arguments;
+        bool stored;
+    };
+    for (const Case &c : std::vector<Case>{{{"--uitesting", "--uitesting-accepted-legal"}, true},
+                                           {{"--force-legal-gate"}, false}}) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(VELLUMARK_BIN, c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        // The acceptance is decided before the window shows; wait for the store.
+        QDeadlineTimer deadline(10000);
+        bool seen = false;
+        while (!deadline.hasExpired()) {
+            SettingsStore store(storeFile());
+            seen = store.contains("acceptedLegalVersion") == c.stored && QFile::exists(storeFile());
+            if (seen && !c.stored) QThread::msleep(1500);  // let the app get past its start
+            if (seen) break;
+            QThread::msleep(100);
+        }
+        EXPECT_TRUE(seen) << c.arguments.join(' ').toStdString();
+        if (c.stored) {
+            SettingsStore store(storeFile());
+            EXPECT_EQ(store.intValue("acceptedLegalVersion"), 1);
+            EXPECT_TRUE(store.doubleValue("acceptedLegalAt").has_value());
+        }
+        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+}
