@@ -11,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyGrabber.h"
+#include "BenchKeyboard.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/XConnection.h"
 #include "windows/WindowSnapService.h"
@@ -39,30 +40,6 @@ bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
     }
     return true;
 }
-
-// XTest is looked up at run time so that nothing of the product links it.
-using FakeInput = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t,
-                                        int16_t, uint8_t);
-
-class Keyboard {
-public:
-    Keyboard() : keymap(conn.get())
-    {
-        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
-            fakeInput = reinterpret_cast<FakeInput>(dlsym(lib, "xcb_test_fake_input"));
-    }
-    bool ok() const { return fakeInput && keymap.ok(); }
-    void key(xcb_keycode_t code, bool down)
-    {
-        fakeInput(conn, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(conn);
-    }
-    xcb_keycode_t code(xkb_keysym_t sym) { return keymap.keyCodeForKeysym(sym).value_or(0); }
-
-    XConnection conn;
-    X11Keymap keymap;
-    FakeInput fakeInput = nullptr;
-};
 
 QString historyPath() { return g_dir->filePath("library/history.json"); }
 

@@ -4,6 +4,7 @@
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/x11/X11KeyGrabber.h"
+#include "BenchKeyboard.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/XConnection.h"
 
@@ -20,35 +21,6 @@
 #include <vector>
 
 namespace {
-
-// XTest is a test-only library: looked up at run time so the product's
-// libraries never link it.
-using FakeInput = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t,
-                                        int16_t, uint8_t);
-
-class Keyboard {
-public:
-    Keyboard() : keymap(conn.get())
-    {
-        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
-            fakeInput = reinterpret_cast<FakeInput>(dlsym(lib, "xcb_test_fake_input"));
-    }
-    bool ok() const { return fakeInput && keymap.ok(); }
-    void key(xcb_keycode_t code, bool down)
-    {
-        fakeInput(conn, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(conn);
-    }
-    void sync()
-    {
-        XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    }
-    xcb_keycode_t code(xkb_keysym_t sym) { return keymap.keyCodeForKeysym(sym).value_or(0); }
-
-    XConnection conn;
-    X11Keymap keymap;
-    FakeInput fakeInput = nullptr;
-};
 
 double percentile(std::vector<double> v, double p)
 {
