@@ -3,16 +3,20 @@
 // scrolling through every row). Run with: scripts/bench.sh bench_ui
 #include "app/AppState.h"
 #include "history/HistoryStore.h"
+#include "app/pages/HistoryList.h"
+#include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
 #include "platform/x11/X11WindowList.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QScrollArea>
+#include <QSet>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -63,13 +67,36 @@ void BM_ProcessStartToMainWindowShown(benchmark::State &state)
 }
 BENCHMARK(BM_ProcessStartToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Every fifth entry is a recording.
+QString captureName(int i)
+{
+    return i % 5 ? QStringLiteral("Screenshot %1.png").arg(i) : QStringLiteral("Recording %1.mp4").arg(i);
+}
+
+// Real files behind every entry, so the start block keeps them all and the
+// rows' thumbnails have pictures to read.
+void writeCaptureFiles()
+{
+    QImage picture(384, 216, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    for (int i = 0; i < kHistoryItems; ++i) {
+        QFile f(g_dir->filePath(captureName(i)));
+        f.open(QIODevice::WriteOnly);
+        f.write(i % 5 ? png : QByteArray("not a movie"));
+    }
+}
+
 void writeHistory()
 {
     HistoryStore store;
     store.retentionDays = 0;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < kHistoryItems; ++i) {
-        const QString name = QStringLiteral("Screenshot %1.png").arg(i);
+        const QString name = captureName(i);
         store.items.append({QUuid::createUuid(), i % 5 ? CaptureKind::screenshot : CaptureKind::recording,
                             now.addSecs(-i), name, g_dir->filePath(name), 1920, 1080,
                             i % 5 ? std::nullopt : std::optional(12.5), std::nullopt});
@@ -80,8 +107,7 @@ void writeHistory()
     f.write(*HistoryStore::encode(store));
 }
 
-// The page is measured before the start block runs, so the 10,000 entries
-// (whose files don't exist) are all still in the history.
+// First paint, and paging through all 10,000 entries to the end.
 void BM_HistoryPage10k(benchmark::State &state)
 {
     const bool scrollThrough = state.range(0) == 1;
@@ -101,18 +127,29 @@ void BM_HistoryPage10k(benchmark::State &state)
         view.resize(860, 680);
         view.show();
         view.repaint();
+        QSet<QUuid> seen;
+        qsizetype mostRows = view.rows().size();
+        int pages = 1;
+        for (HistoryRow *row : view.rows()) seen.insert(row->item().id);
         if (scrollThrough) {
-            auto *list = view.findChild<QScrollArea *>(QStringLiteral("historyList"));
+            // Page by page to the end, painting each page as a user would see it.
+            HistoryList *list = view.list();
             QScrollBar *bar = list->verticalScrollBar();
-            while (bar->value() < bar->maximum() || view.rows().size() < kHistoryItems) {
+            while (bar->value() < bar->maximum()) {
                 bar->setValue(bar->value() + list->viewport()->height());
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                // No event loop runs here to delete retired rows; do what it would.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 view.repaint();
-                if (bar->value() >= bar->maximum() && view.rows().size() >= kHistoryItems) break;
+                ++pages;
+                for (HistoryRow *row : view.rows()) seen.insert(row->item().id);
+                mostRows = std::max(mostRows, view.rows().size());
             }
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        state.counters["rows"] = view.rows().size();
+        state.counters["pages"] = pages;
+        state.counters["rows_seen"] = double(seen.size());
+        state.counters["most_rows_alive"] = double(mostRows);
     }
 }
 BENCHMARK(BM_HistoryPage10k)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -126,6 +163,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
+    writeCaptureFiles();
     writeHistory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

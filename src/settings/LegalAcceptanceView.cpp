@@ -1,6 +1,8 @@
 #include "settings/LegalAcceptanceView.h"
 
-#include <QButtonGroup>
+#include "settings/SegmentedPicker.h"
+
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,18 +69,15 @@ LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<
     auto *pl = new QHBoxLayout(pickerRow);
     pl->setContentsMargins(24, 14, 24, 14);
     pl->setSpacing(0);
-    m_segments = new QButtonGroup(this);
-    m_segments->setExclusive(true);
+    QStringList titles;
+    for (LegalDocument d : kAllLegalDocuments) titles << legal::title(d);
+    m_segments = new SegmentedPicker(titles);
     int index = 0;
-    for (LegalDocument d : kAllLegalDocuments) {
-        auto *b = new QPushButton(legal::title(d));
-        b->setCheckable(true);
-        b->setObjectName(QStringLiteral("legalSegment-") + legal::rawValue(d));
-        m_segments->addButton(b, index++);
-        pl->addWidget(b);
-    }
+    for (LegalDocument d : kAllLegalDocuments)
+        m_segments->button(index++)->setObjectName(QStringLiteral("legalSegment-") + legal::rawValue(d));
+    pl->addWidget(m_segments);
     pl->addStretch(1);
-    connect(m_segments, &QButtonGroup::idClicked, this,
+    connect(m_segments, &SegmentedPicker::currentIndexChanged, this,
             [this](int id) { setSelectedDoc(kAllLegalDocuments[static_cast<size_t>(id)]); });
     root->addWidget(pickerRow);
 
@@ -120,7 +119,7 @@ void LegalAcceptanceView::setSelectedDoc(LegalDocument d)
 {
     m_selected = d;
     if (d == LegalDocument::disclaimer) m_didOpenDisclaimer = true;
-    m_segments->button(static_cast<int>(d))->setChecked(true);
+    m_segments->setCurrentIndex(static_cast<int>(d));
     m_text->setPlainText(legal::text(d, m_resourceRoot));
     refresh();
 }

@@ -8,7 +8,7 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
-class QButtonGroup;
+class SegmentedPicker;
 class SettingsStore;
 
 // The first-run gate: the three documents, the agree box and Continue.
@@ -35,7 +35,7 @@ private:
     QString m_resourceRoot;
     LegalDocument m_selected = LegalDocument::disclaimer;
     bool m_didOpenDisclaimer = false;
-    QButtonGroup *m_segments = nullptr;
+    SegmentedPicker *m_segments = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QCheckBox *m_agree = nullptr;
     QPushButton *m_continue = nullptr;

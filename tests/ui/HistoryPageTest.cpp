@@ -2,9 +2,12 @@
 // confirmation, with files moved to the real Trash.
 #include "UiFixture.h"
 #include "app/pages/HistoryRow.h"
+#include "app/pages/HistoryList.h"
 #include "app/pages/HistoryView.h"
+#include "settings/SegmentedPicker.h"
 
-#include <QComboBox>
+#include <QScrollBar>
+#include <QTest>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -16,6 +19,10 @@ protected:
         for (HistoryRow *row : view.rows())
             if (row->item().fileName == name) return row;
         return nullptr;
+    }
+    static void chooseFilter(HistoryView &view, int index)
+    {
+        find<SegmentedPicker>(&view, "historyFilter")->button(index)->click();
     }
     static QStringList facts(HistoryRow *row)
     {
@@ -73,9 +80,9 @@ TEST_F(HistoryPageTest, FilterSelectionAndCounts)
     view.toggleSelection(id("S2.png"));
     view.toggleSelection(id("R1.mp4"));
     EXPECT_EQ(text(&view, "historySelectionCount"), "3 selected");
-    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(1);
+    chooseFilter(view, 1);
     EXPECT_EQ(view.selectedIDs().size(), 2);
-    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(0);
+    chooseFilter(view, 0);
     EXPECT_EQ(view.selectedIDs().size(), 2);
 
     view.toggleSelectAll();
@@ -85,7 +92,7 @@ TEST_F(HistoryPageTest, FilterSelectionAndCounts)
     EXPECT_TRUE(view.selectedIDs().isEmpty());
 
     // Recordings only, none selected: one visible item still reads "1 items".
-    find<QComboBox>(&view, "historyFilter")->setCurrentIndex(2);
+    chooseFilter(view, 2);
     EXPECT_EQ(text(&view, "historySelectionCount"), "1 items");
     EXPECT_FALSE(find<QPushButton>(&view, "historyDeleteSelected")->isEnabled());
 
@@ -193,4 +200,65 @@ TEST_F(HistoryPageTest, ConfirmedBulkDeleteMovesFilesToTheTrash)
     view.performConfirmedDelete();
     ASSERT_TRUE(pumpUntil([&] { return find(&view, "historyEmpty")->isVisible(); }));
     EXPECT_FALSE(state.lastCaptureNotice());
+}
+
+TEST_F(HistoryPageTest, ALongHistoryBuildsOnlyTheRowsNearTheViewAndKeepsFocusOrder)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < 1500; ++i)
+        entries.push_back({QStringLiteral("Shot %1.png").arg(i, 4, 10, QChar('0')), CaptureKind::screenshot, 8, 6});
+    entries[700].source = QStringLiteral("Original.png");  // one taller row among them
+    writeHistory(entries);
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.resize(1080, 720);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    HistoryList *list = view.list();
+    const int bounded = view.rows().size();
+    ASSERT_GT(bounded, 3);
+    EXPECT_LT(bounded, 40);
+    EXPECT_EQ(view.rows().first()->item().fileName, "Shot 1499.png");
+
+    // Everything selected first: rows made later must show it.
+    view.toggleSelectAll();
+    HistoryRow *top = view.rows().first();
+    top->openButton()->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return view.focusedRowID() == top->item().id; }));
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    HistoryRow *last = view.rows().last();
+    EXPECT_EQ(last->item().fileName, "Shot 0000.png");
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_TRUE(list->viewport()->rect().contains(last->geometry())) << last->geometry().y();
+    // The focused row stays while it is out of view, so focus keeps its entry.
+    EXPECT_EQ(view.rows().first(), top);
+    EXPECT_EQ(view.focusedRowID(), top->item().id);
+    EXPECT_LE(view.rows().size(), bounded + 1);
+
+    // The taller row is placed by its own height: no overlap with its neighbours.
+    list->ensureVisible(list->items()[1500 - 1 - 700].id);
+    QCoreApplication::processEvents();
+    const QList<HistoryRow *> around = view.rows();
+    for (qsizetype i = 2; i < around.size(); ++i)
+        if (around[i - 1] != top) {
+            EXPECT_LT(around[i - 1]->geometry().bottom(), around[i]->geometry().top());
+        }
+
+    // Tab walks the rows in list order, and the list follows focus.
+    HistoryRow *middle = around[around.size() / 2];
+    middle->openButton()->setFocus();
+    for (int step = 0; step < 30; ++step) {
+        const qsizetype at = view.rows().indexOf(middle);
+        ASSERT_GE(at, 0);
+        HistoryRow *next = view.rows().value(at + 1);
+        ASSERT_NE(next, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next->checkboxButton()) << step;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next->openButton()) << step;
+        EXPECT_TRUE(list->viewport()->rect().contains(next->geometry())) << step;
+        middle = next;
+    }
 }

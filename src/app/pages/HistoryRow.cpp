@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -21,6 +22,27 @@
 using namespace pagestyle;
 
 namespace {
+
+// The wide open button: a flat button that draws its own rounded card, so a
+// change of selection or focus is a repaint, not a style sheet to re-apply.
+class RowCardButton : public QPushButton {
+public:
+    QColor fill;
+    QColor stroke;
+    double strokeWidth = 1;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double inset = strokeWidth / 2;
+        const QRectF card = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        p.setPen(QPen(stroke, strokeWidth));
+        p.setBrush(fill);
+        p.drawRoundedRect(card, 10, 10);
+    }
+};
 
 QString kindText(CaptureKind kind)
 {
@@ -87,7 +109,7 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     });
     row->addWidget(m_checkbox);
 
-    m_open = new QPushButton;
+    m_open = new RowCardButton;
     m_open->setObjectName(QStringLiteral("historyRowOpen"));
     m_open->setFlat(true);
     m_open->setAccessibleName(m_item.fileName);
@@ -187,11 +209,11 @@ void HistoryRow::restyle()
         stroke = ThemePalette::accent();
         stroke.setAlphaF(0.45);
     }
-    m_open->setStyleSheet(QStringLiteral("QPushButton#historyRowOpen { background: %1; border: %2px solid %3; "
-                                         "border-radius: 10px; text-align: left; }")
-                              .arg(background.name(QColor::HexArgb))
-                              .arg(width)
-                              .arg(stroke.name(QColor::HexArgb)));
+    auto *card = static_cast<RowCardButton *>(m_open);
+    card->fill = background;
+    card->stroke = stroke;
+    card->strokeWidth = width;
+    card->update();
 }
 
 bool HistoryRow::eventFilter(QObject *watched, QEvent *event)

@@ -30,6 +30,7 @@ public:
     // The context menu as it is built when the user asks for it.
     QMenu *buildContextMenu(QWidget *parent);
     QPushButton *openButton() const { return m_open; }
+    QPushButton *checkboxButton() const { return m_checkbox; }
 
 signals:
     // Keyboard focus entered (true) or left (false) the row.

@@ -3,27 +3,21 @@
 #include "app/AppState.h"
 #include "app/ThemePalette.h"
 #include "app/pages/PageStyle.h"
+#include "app/pages/HistoryList.h"
 #include "app/pages/HistoryRow.h"
+#include "settings/SegmentedPicker.h"
 
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
-
-namespace {
-// Rows are made in batches as the list scrolls, so a long history opens at once.
-constexpr int kRowBatch = 60;
-}
 
 std::vector<SectionHelpTopic> HistoryView::helpTopics()
 {
@@ -63,12 +57,11 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     h->addLayout(titles);
     h->addSpacing(12);
     h->addStretch(1);
-    m_filterPicker = new QComboBox;
+    m_filterPicker = new SegmentedPicker({QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings")});
     m_filterPicker->setObjectName(QStringLiteral("historyFilter"));
     m_filterPicker->setAccessibleName(QStringLiteral("Filter history"));
-    m_filterPicker->addItems({QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings")});
     m_filterPicker->setMaximumWidth(300);
-    connect(m_filterPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(m_filterPicker, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
         setFilter(index == 1   ? std::optional(CaptureKind::screenshot)
                   : index == 2 ? std::optional(CaptureKind::recording)
                                : std::nullopt);
@@ -142,22 +135,9 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
 
     // List or empty state.
     m_body = new QStackedWidget;
-    m_list = new QScrollArea;
+    m_list = new HistoryList([this](const HistoryItem &item, QWidget *host) { return makeRow(item, host); });
     identify(m_list, QStringLiteral("historyList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_listContent = new QWidget;
-    setBackground(m_listContent, ThemePalette::canvas());
-    m_rowsLayout = new QVBoxLayout(m_listContent);
-    m_rowsLayout->setContentsMargins(20, 20, 20, 20);
-    m_rowsLayout->setSpacing(10);
-    m_rowsLayout->addStretch(1);
-    m_list->setWidget(m_listContent);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_builtRows < m_shownItems.size() && value >= m_list->verticalScrollBar()->maximum() - 400)
-            appendRows(kRowBatch);
-    });
+    setBackground(m_list->viewport(), ThemePalette::canvas());
     m_body->addWidget(m_list);
 
     m_empty = new QWidget;
@@ -210,7 +190,8 @@ void HistoryView::refresh()
     const QList<HistoryItem> items = filteredItems();
     if (items != m_shownItems) {
         m_shownItems = items;
-        rebuildRows();
+        m_list->setItems(items);
+        m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     }
     const auto &notice = m_state.lastCaptureNotice();
     m_noticeBar->setVisible(notice.has_value());
@@ -218,35 +199,24 @@ void HistoryView::refresh()
     updateChrome();
 }
 
-void HistoryView::rebuildRows()
+HistoryRow *HistoryView::makeRow(const HistoryItem &item, QWidget *parent)
 {
-    for (HistoryRow *row : rows()) delete row;
-    m_builtRows = 0;
-    appendRows(kRowBatch);
-    m_body->setCurrentWidget(m_shownItems.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+    const QUuid id = item.id;
+    auto *row = new HistoryRow(
+        m_state, item, m_selectedIDs.contains(id), m_focusedRowID == id, [this, id] { toggleSelection(id); },
+        [this, item] { open(item); }, [this, item] { requestDelete(item); }, parent);
+    connect(row, &HistoryRow::focusChanged, this, [this, id](bool focused) {
+        if (focused) {
+            setFocusedRowID(id);
+            m_list->ensureVisible(id);
+        } else if (m_focusedRowID == id) {
+            setFocusedRowID(std::nullopt);
+        }
+    });
+    return row;
 }
 
-void HistoryView::appendRows(int count)
-{
-    const int end = std::min<int>(m_shownItems.size(), m_builtRows + count);
-    for (; m_builtRows < end; ++m_builtRows) {
-        const HistoryItem item = m_shownItems[m_builtRows];
-        const QUuid id = item.id;
-        auto *row = new HistoryRow(
-            m_state, item, m_selectedIDs.contains(id), m_focusedRowID == id, [this, id] { toggleSelection(id); },
-            [this, item] { open(item); }, [this, item] { requestDelete(item); });
-        connect(row, &HistoryRow::focusChanged, this, [this, id](bool focused) {
-            if (focused) setFocusedRowID(id);
-            else if (m_focusedRowID == id) setFocusedRowID(std::nullopt);
-        });
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-    }
-}
-
-QList<HistoryRow *> HistoryView::rows() const
-{
-    return m_listContent->findChildren<HistoryRow *>(Qt::FindDirectChildrenOnly);
-}
+QList<HistoryRow *> HistoryView::rows() const { return m_list->rows(); }
 
 void HistoryView::updateChrome()
 {
@@ -275,10 +245,7 @@ void HistoryView::setFilter(std::optional<CaptureKind> kind)
     if (kind == m_filter) return;
     m_filter = kind;
     const int index = !kind ? 0 : *kind == CaptureKind::screenshot ? 1 : 2;
-    if (m_filterPicker->currentIndex() != index) {
-        QSignalBlocker block(m_filterPicker);
-        m_filterPicker->setCurrentIndex(index);
-    }
+    m_filterPicker->setCurrentIndex(index);
     // Selected items the new filter hides are deselected.
     QSet<QUuid> visible;
     for (const HistoryItem &item : filteredItems()) visible.insert(item.id);

@@ -14,13 +14,12 @@
 
 class AppState;
 class HistoryRow;
-class QComboBox;
+class HistoryList;
+class SegmentedPicker;
 class QLabel;
 #include <QMessageBox>
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The History section: every capture, newest first, with a kind filter,
 // selection and deletion after a confirmation. Changes nothing itself; every
@@ -51,15 +50,16 @@ public:
 
     QString selectionCountText() const;
     QMessageBox *confirmationAlert() const { return m_alert; }
+    // The rows that exist as widgets now: those in and near the visible part of the list.
     QList<HistoryRow *> rows() const;
+    HistoryList *list() const { return m_list; }
     bool showHelp() const { return m_helpSheet != nullptr; }
     void setShowHelp(bool show);
     QDialog *helpSheet() const { return m_helpSheet; }
 
 private:
     void refresh();
-    void rebuildRows();
-    void appendRows(int count);
+    HistoryRow *makeRow(const HistoryItem &item, QWidget *parent);
     void updateChrome();
     void presentConfirmation();
 
@@ -72,8 +72,7 @@ private:
     QPointer<QMessageBox> m_alert;
 
     QList<HistoryItem> m_shownItems;
-    int m_builtRows = 0;
-    QComboBox *m_filterPicker = nullptr;
+    SegmentedPicker *m_filterPicker = nullptr;
     QWidget *m_noticeBar = nullptr;
     QLabel *m_noticeText = nullptr;
     QWidget *m_selectionBar = nullptr;
@@ -81,8 +80,6 @@ private:
     QLabel *m_count = nullptr;
     QPushButton *m_deleteSelected = nullptr;
     QStackedWidget *m_body = nullptr;
-    QScrollArea *m_list = nullptr;
-    QWidget *m_listContent = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    HistoryList *m_list = nullptr;
     QWidget *m_empty = nullptr;
 };

@@ -1,0 +1,40 @@
+#include "settings/SegmentedPicker.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    m_group->setExclusive(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *b = new QPushButton(titles[i]);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::StrongFocus);
+        m_group->addButton(b, i);
+        row->addWidget(b);
+    }
+    setCurrentIndex(titles.isEmpty() ? -1 : 0);
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == m_current) return;
+        m_current = id;
+        emit currentIndexChanged(id);
+    });
+}
+
+int SegmentedPicker::currentIndex() const { return m_current; }
+
+int SegmentedPicker::count() const { return int(m_group->buttons().size()); }
+
+QAbstractButton *SegmentedPicker::button(int index) const { return m_group->button(index); }
+
+void SegmentedPicker::setCurrentIndex(int index)
+{
+    if (QAbstractButton *b = m_group->button(index)) {
+        b->setChecked(true);
+        m_current = index;
+    }
+}
