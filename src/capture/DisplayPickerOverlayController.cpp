@@ -214,12 +214,7 @@ void DisplayPickerOverlayView::paintEvent(QPaintEvent *)
 
 void DisplayPickerOverlayView::keyPressEvent(QKeyEvent *e)
 {
-    // Escape cancels; Return deliberately does not confirm.
-    if (e->key() == Qt::Key_Escape) {
-        if (m_onCancel) m_onCancel();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!overlay::cancelOnEscape(e, m_onCancel)) QWidget::keyPressEvent(e);
 }
 
 DisplayPickerOverlayController::DisplayPickerOverlayController(std::shared_ptr<DisplayProvider> displays, QObject *parent)
@@ -231,10 +226,7 @@ DisplayPickerOverlayController::~DisplayPickerOverlayController() { dismiss(); }
 
 std::vector<DisplayPickerOverlayView *> DisplayPickerOverlayController::windows() const
 {
-    std::vector<DisplayPickerOverlayView *> out;
-    for (const auto &w : m_windows)
-        if (w) out.push_back(w.data());
-    return out;
+    return overlay::liveWindows(m_windows);
 }
 
 void DisplayPickerOverlayController::present(const std::vector<RecordableDisplay> &displays, Choice onChoose)
@@ -263,10 +255,7 @@ void DisplayPickerOverlayController::present(const std::vector<RecordableDisplay
         auto *view = new DisplayPickerOverlayView(
             d, m_store, overlay::logicalGeometry(info), it != frozen.end() ? it->second : QImage(), translucent,
             [self] { if (self) self->confirm(); }, [self] { if (self) self->cancel(); });
-        overlay::showOnAllDesktops(view);
-        view->show();
-        view->raise();
-        view->setFocus();
+        overlay::showOverlayWindow(view);
         m_windows.push_back(view);
     }
     if (!m_windows.empty()) overlay::grabKeyboardWhileShown(m_windows.back());
@@ -274,13 +263,7 @@ void DisplayPickerOverlayController::present(const std::vector<RecordableDisplay
 
 void DisplayPickerOverlayController::dismiss()
 {
-    for (auto &w : m_windows) {
-        if (!w) continue;
-        overlay::releaseKeyboard(w);
-        w->hide();
-        w->deleteLater();
-    }
-    m_windows.clear();
+    overlay::closeOverlayWindows(m_windows);
     if (m_store) m_store->deleteLater();
     m_store = nullptr;
 }

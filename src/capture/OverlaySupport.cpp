@@ -94,4 +94,12 @@ void showOnAllDesktops(QWidget *widget)
     x11overlay::setOnAllDesktops(static_cast<uint32_t>(widget->winId()));
 }
 
+void showOverlayWindow(QWidget *view)
+{
+    showOnAllDesktops(view);
+    view->show();
+    view->raise();
+    view->setFocus();
+}
+
 }  // namespace overlay

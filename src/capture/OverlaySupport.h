@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -40,6 +43,41 @@ double devicePixelRatio();
 // holds the keyboard for a moment).
 void grabKeyboardWhileShown(QWidget *widget);
 void releaseKeyboard(QWidget *widget);
+
+// The overlay windows of a controller that still exist.
+template <typename View>
+std::vector<View *> liveWindows(const std::vector<QPointer<View>> &windows)
+{
+    std::vector<View *> out;
+    for (const auto &w : windows)
+        if (w) out.push_back(w.data());
+    return out;
+}
+
+// Shows one monitor's overlay above everything on every desktop, with focus.
+void showOverlayWindow(QWidget *view);
+
+// Releases the keyboard and closes every overlay window; the list is emptied.
+template <typename View>
+void closeOverlayWindows(std::vector<QPointer<View>> &windows)
+{
+    for (auto &w : windows) {
+        if (!w) continue;
+        releaseKeyboard(w);
+        w->hide();
+        w->deleteLater();
+    }
+    windows.clear();
+}
+
+// Escape cancels an overlay; true when the key was Escape. Return does not
+// confirm anything: a stray Enter must not take a capture.
+inline bool cancelOnEscape(const QKeyEvent *e, const std::function<void()> &onCancel)
+{
+    if (e->key() != Qt::Key_Escape) return false;
+    if (onCancel) onCancel();
+    return true;
+}
 
 // Prepares a top-level widget's native window to appear on every desktop.
 void showOnAllDesktops(QWidget *widget);

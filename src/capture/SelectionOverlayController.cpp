@@ -103,11 +103,7 @@ void SelectionOverlayView::mouseReleaseEvent(QMouseEvent *e)
 
 void SelectionOverlayView::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape) {
-        if (onCancel) onCancel();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!overlay::cancelOnEscape(e, onCancel)) QWidget::keyPressEvent(e);
 }
 
 SelectionOverlayController::SelectionOverlayController(std::shared_ptr<DisplayProvider> displays, QObject *parent)
@@ -119,10 +115,7 @@ SelectionOverlayController::~SelectionOverlayController() { close(); }
 
 std::vector<SelectionOverlayView *> SelectionOverlayController::windows() const
 {
-    std::vector<SelectionOverlayView *> out;
-    for (const auto &w : m_windows)
-        if (w) out.push_back(w.data());
-    return out;
+    return overlay::liveWindows(m_windows);
 }
 
 void SelectionOverlayController::begin(Completion onComplete, std::function<void()> onCancel)
@@ -146,10 +139,7 @@ void SelectionOverlayController::begin(Completion onComplete, std::function<void
             if (self && weakView) self->handleEnd(id, scale, weakView, p);
         };
         view->onCancel = [self] { if (self) self->handleCancel(); };
-        overlay::showOnAllDesktops(view);
-        view->show();
-        view->raise();
-        view->setFocus();
+        overlay::showOverlayWindow(view);
         m_windows.push_back(view);
     }
     // The last monitor's overlay takes the keyboard, so Escape always arrives.
@@ -158,13 +148,7 @@ void SelectionOverlayController::begin(Completion onComplete, std::function<void
 
 void SelectionOverlayController::close()
 {
-    for (auto &w : m_windows) {
-        if (!w) continue;
-        overlay::releaseKeyboard(w);
-        w->hide();
-        w->deleteLater();
-    }
-    m_windows.clear();
+    overlay::closeOverlayWindows(m_windows);
     m_session.reset();
 }
 
