@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/MainWindow.h"
 #include "app/MediaImport.h"
 #include "history/HistoryIndexWriter.h"
 #include "recording/Mp4Writer.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -343,6 +345,18 @@ TEST_F(ImportFixture, CancellingTheDialogDoesNothing)
     EXPECT_FALSE(state->hasOpenSheet());
 }
 
+TEST_F(ImportFixture, CtrlOInTheMainWindowAsksForAFile)
+{
+    auto state = makeImporter();
+    MainWindow window(*state, true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(fileChooser->requests.size(), 1u);
+    EXPECT_EQ(fileChooser->requests[0].prompt, "Open");
+}
+
 TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
 {
     auto state = makeImporter();
@@ -380,6 +394,14 @@ TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
     state->openClipEditor(path("Desktop/clip.mp4"), 30, 1);
     state.reset();
     pumpUntil([] { return false; }, 50);
+
+    // The first-run folder question alone counts as an open sheet.
+    AppState fresh(dependencies());
+    fresh.showSaveLocationSetupIfNeeded();
+    ASSERT_TRUE(fresh.isPresentingSaveLocationSetup());
+    EXPECT_TRUE(fresh.hasOpenSheet());
+    fresh.closeSheets();
+    EXPECT_FALSE(fresh.hasOpenSheet());
 }
 
 TEST_F(ImportFixture, AddingToTheHistoryReplacesTheSameFileAndTrashesOnlyExpiredOnes)
