@@ -3,11 +3,13 @@
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
 #include "app/CaptureSaving.h"
+#include "app/FileOpenDialog.h"
 #include "app/GeneralPreferences.h"
 #include "app/HotkeyDispatch.h"
 #include "app/ImageOpening.h"
 #include "app/ImagePinning.h"
 #include "app/LaunchAtLogin.h"
+#include "app/MediaImport.h"
 #include "app/MemoryPressureMonitor.h"
 #include "app/NSAlertPermissionPresenter.h"
 #include "app/OverlayAdapters.h"
@@ -121,6 +123,7 @@ AppStateDependencies AppStateDependencies::production()
     d.recordingFlows = std::make_shared<PendingRecordingFlows>();
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<PendingImageOpening>();
+    d.fileChooser = std::make_shared<FileOpenDialog>();
     d.dragEdgeSnap = std::make_shared<PendingBackgroundMonitor>();
     d.displayLayouts = std::make_shared<PendingBackgroundMonitor>();
     d.openFolder = [](const QString &folder) { return DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder)); };
@@ -316,7 +319,14 @@ void AppState::setShowDockIcon(bool show) { publish(m_showDockIcon, show); }
 void AppState::setLastCaptureError(const std::optional<QString> &text) { publish(m_lastCaptureError, text); }
 void AppState::setLastCaptureNotice(const std::optional<QString> &text) { publish(m_lastCaptureNotice, text); }
 void AppState::setEditorSessionSource(const std::optional<QString> &path) { publish(m_editorSessionSource, path); }
-void AppState::setClipSessionSource(const std::optional<QString> &path) { publish(m_clipSessionSource, path); }
+void AppState::setClipSessionSource(const std::optional<QString> &path)
+{
+    if (m_clipSessionSource == path && !m_clipSessionFrameRate && !m_clipSessionDuration) return;
+    m_clipSessionSource = path;
+    m_clipSessionFrameRate.reset();
+    m_clipSessionDuration.reset();
+    emit changed();
+}
 void AppState::setRecordingSession(const RecordingSession &session) { publish(m_recordingSession, session); }
 void AppState::setRecordingTimerLabel(const QString &label) { publish(m_recordingTimerLabel, label); }
 void AppState::setSaveLocations(const SaveLocationPreferences &preferences) { publish(m_saveLocations, preferences); }
@@ -823,6 +833,122 @@ void AppState::closeSheets()
     publish(m_isPresentingSaveLocationSetup, false);
 }
 
+// ---------------------------------------------------------------- editors and import
+
+void AppState::openImageEditor(const QString &path)
+{
+    // The editor works on a picture it can read; anything else leaves the
+    // quick-access panel where it was.
+    if (!importedImagePixelSize(path)) {
+        setLastCaptureError(QStringLiteral("Could not open editor"));
+        return;
+    }
+    if (m_deps.quickAccess) m_deps.quickAccess->close();
+    if (m_deps.imageOpening) m_deps.imageOpening->openImageEditor(path);
+    // The session shows on a later turn, once the panel is gone; a coordinator
+    // destroyed in between drops the call with it.
+    QMetaObject::invokeMethod(this, [this, path] {
+        emit activationRequested();
+        m_editorSessionSource = path;
+        emit changed();
+    }, Qt::QueuedConnection);
+}
+
+void AppState::openClipEditor(const QString &path, int frameRate, double durationSeconds)
+{
+    if (m_deps.quickAccess) m_deps.quickAccess->close();
+    QMetaObject::invokeMethod(this, [this, path, frameRate, durationSeconds] {
+        emit activationRequested();
+        m_clipSessionSource = path;
+        m_clipSessionFrameRate = frameRate;
+        m_clipSessionDuration = durationSeconds;
+        emit changed();
+    }, Qt::QueuedConnection);
+}
+
+void AppState::chooseFileToEdit()
+{
+    if (!m_deps.fileChooser) return;
+    OpenPanelRequest request;
+    request.message = QStringLiteral("Choose an image or video to edit in Vellumark");
+    request.prompt = QStringLiteral("Open");
+    request.contentTypes = importableContentTypes();
+    request.nameFilter = importNameFilter();
+    const auto chosen = m_deps.fileChooser->chooseFile(request);
+    if (!chosen || chosen->isEmpty()) return;
+    QMetaObject::invokeMethod(this, [this, path = *chosen] { importAndOpenMedia(path); }, Qt::QueuedConnection);
+}
+
+void AppState::importAndOpenMedia(const QString &path)
+{
+    const auto kind = classifyImportURL(path);
+    if (!kind) {
+        setLastCaptureError(QStringLiteral("Unsupported file type. Choose an image or video."));
+        return;
+    }
+    // Images and videos alike go to the recordings folder.
+    const QString folder = recordingsDirectory();
+    const QString chosenName = QFileInfo(path).fileName();
+
+    struct Imported {
+        std::expected<QString, FileError> copy = std::unexpected(FileError::failed);
+        std::optional<QSize> pixelSize;
+        double durationSeconds = 1.0;
+    };
+    auto *watcher = new QFutureWatcher<Imported>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, kind = *kind, chosenName] {
+        const Imported imported = watcher->result();
+        watcher->deleteLater();
+        if (!imported.copy) {
+            qCWarning(lcApp) << "Import of" << chosenName << "failed:" << fileErrorText(imported.copy.error());
+            setLastCaptureError(QStringLiteral("Couldn’t import ") + chosenName);
+            return;
+        }
+        const QString copy = *imported.copy;
+        const QString copyName = QFileInfo(copy).fileName();
+        HistoryItem item;
+        item.id = QUuid::createUuid();
+        item.kind = kind;
+        item.createdAt = QDateTime::currentDateTimeUtc();
+        item.fileName = copyName;
+        item.fileURL = copy;
+        if (kind == CaptureKind::screenshot) {
+            if (imported.pixelSize) {
+                item.pixelWidth = imported.pixelSize->width();
+                item.pixelHeight = imported.pixelSize->height();
+            }
+            addHistoryItem(item);
+            setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the image editor"));
+            openImageEditor(copy);
+        } else {
+            item.durationSeconds = imported.durationSeconds;
+            addHistoryItem(item);
+            setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the clip editor"));
+            openClipEditor(copy, 30, imported.durationSeconds);
+        }
+        setSection(AppSection::history);
+    });
+    // Copying and reading the copy stay off the GUI thread.
+    watcher->setFuture(QtConcurrent::run([path, folder, kind = *kind] {
+        Imported imported;
+        imported.copy = copyIntoImportFolder(path, folder);
+        if (!imported.copy) return imported;
+        if (kind == CaptureKind::screenshot) imported.pixelSize = importedImagePixelSize(*imported.copy);
+        else imported.durationSeconds = importedVideoDuration(*imported.copy);
+        return imported;
+    }));
+}
+
+void AppState::addHistoryItem(const HistoryItem &item)
+{
+    HistoryStore next = m_history;
+    const QList<HistoryItem> expired = next.add(item);
+    publish(m_history, next);
+    // Only what retention dropped goes to the Trash; a replaced entry's file stays.
+    trashPrunedHistoryFiles(expired);
+    enqueueHistory();
+}
+
 // ---------------------------------------------------------------- history
 
 void AppState::enqueueHistory() { m_historyWriter->enqueue(m_history); }
@@ -872,9 +998,7 @@ void AppState::presentQuickAccess(const StillCaptureResult &result, std::functio
     m_deps.quickAccess->show(
         result,
         [self, file] {
-            if (!self || !self->m_deps.imageOpening) return;
-            if (self->m_deps.quickAccess) self->m_deps.quickAccess->close();
-            self->m_deps.imageOpening->openImageEditor(file);
+            if (self) self->openImageEditor(file);
         },
         [self, file] {
             if (self) self->printCapture(file);

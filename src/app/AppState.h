@@ -30,6 +30,7 @@
 class BackgroundMonitoring;
 class CaptureChoosing;
 class DisplayProvider;
+class FileOpenChoosing;
 class GlobalHotkeyMonitor;
 class HistoryIndexWriter;
 class ImageOpening;
@@ -86,6 +87,8 @@ struct AppStateDependencies {
     std::shared_ptr<RecordingFlowing> recordingFlows;
     std::shared_ptr<CaptureChoosing> captureChooser;
     std::shared_ptr<ImageOpening> imageOpening;
+    // The modal open dialog of "Open Image or Video…"; none: the command does nothing.
+    std::shared_ptr<FileOpenChoosing> fileChooser;
     std::shared_ptr<BackgroundMonitoring> dragEdgeSnap;
     std::shared_ptr<BackgroundMonitoring> displayLayouts;
     // Opens a folder in the file manager.
@@ -131,7 +134,11 @@ public:
     const std::optional<QString> &editorSessionSource() const { return m_editorSessionSource; }
     void setEditorSessionSource(const std::optional<QString> &path);
     const std::optional<QString> &clipSessionSource() const { return m_clipSessionSource; }
+    // A source set without them leaves the clip editor to read them itself.
     void setClipSessionSource(const std::optional<QString> &path);
+    // The clip session's output frame rate and duration in seconds, when given.
+    std::optional<int> clipSessionFrameRate() const { return m_clipSessionFrameRate; }
+    std::optional<double> clipSessionDuration() const { return m_clipSessionDuration; }
     const RecordingSession &recordingSession() const { return m_recordingSession; }
     void setRecordingSession(const RecordingSession &session);
     void setRecordingTimerLabel(const QString &label);
@@ -211,6 +218,18 @@ public:
     bool hasOpenSheet() const;
     void closeSheets();
 
+    // --- editors and import ---
+    // Opens the image editor on the file, or reports "Could not open editor".
+    void openImageEditor(const QString &path);
+    void openClipEditor(const QString &path, int frameRate, double durationSeconds);
+    // "Open Image or Video…": asks for one file and imports it.
+    void chooseFileToEdit();
+    // Copies the file into the recordings folder, adds it to the history and
+    // opens the copy in its editor. The copy runs off the GUI thread; the
+    // outcome shows as the notice or the error.
+    void importAndOpenMedia(const QString &path);
+    void addHistoryItem(const HistoryItem &item);
+
     // --- history ---
     void recordCapture(const StillCaptureResult &result, bool showQuickAccess);
     void presentQuickAccess(const StillCaptureResult &result, std::function<void()> deleteAction = {});
@@ -286,6 +305,8 @@ private:
     FilenameTemplate m_screenshotTemplate{kScreenshotPattern};
     std::optional<QString> m_editorSessionSource;
     std::optional<QString> m_clipSessionSource;
+    std::optional<int> m_clipSessionFrameRate;
+    std::optional<double> m_clipSessionDuration;
     RecordingSession m_recordingSession;
     RecordingConfig m_recordingConfig;
     FilenameTemplate m_recordingTemplate{kRecordingPattern};

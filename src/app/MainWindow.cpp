@@ -183,6 +183,12 @@ void MainWindow::buildMenus()
         if (m_quit) m_quit();
         else QGuiApplication::quit();
     });
+    // "Open Image or Video…" answers wherever the application has focus, as
+    // the main menu's commands do.
+    auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    open->setObjectName(QStringLiteral("openMediaShortcut"));
+    open->setContext(Qt::ApplicationShortcut);
+    connect(open, &QShortcut::activated, this, [this] { m_state.chooseFileToEdit(); });
     // The main menu is rebuilt each time one of its menus opens, so shortcuts
     // follow the current bindings.
     auto *bar = menuBar();

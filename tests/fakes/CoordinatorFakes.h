@@ -4,6 +4,7 @@
 #include "app/AccessibilityOnboarding.h"
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
+#include "app/FileOpenChoosing.h"
 #include "app/ImageOpening.h"
 #include "app/ImagePinning.h"
 #include "app/PermissionsService.h"
@@ -219,6 +220,19 @@ public:
     }
     QStringList opened;
     QStringList printed;
+};
+
+// The open dialog: answers with `answer` (none = cancelled) and keeps what
+// it was asked to show.
+class FakeFileChooser : public FileOpenChoosing {
+public:
+    std::optional<QString> chooseFile(const OpenPanelRequest &request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+    std::optional<QString> answer;
+    std::vector<OpenPanelRequest> requests;
 };
 
 class FakeMonitor : public BackgroundMonitoring {
