@@ -62,9 +62,8 @@ ContentView::ContentView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *sidebar = new QWidget;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setAccessibleName(QStringLiteral("Sidebar"));
-    sidebar->setMinimumWidth(180);
-    sidebar->setMaximumWidth(240);
-    sidebar->resize(200, sidebar->height());
+    // The column's ideal width (it may be 180 to 240); nothing resizes it.
+    sidebar->setFixedWidth(200);
     setBackground(sidebar, ThemePalette::surfaceAlt().lighter(102));
     auto *side = new QVBoxLayout(sidebar);
     side->setContentsMargins(0, 10, 0, 0);
@@ -100,7 +99,10 @@ ContentView::ContentView(AppState &state, QWidget *parent) : QWidget(parent), m_
     QColor maker = ThemePalette::inkMuted();
     maker.setAlphaF(0.8);
     lines->addWidget(label(QStringLiteral("Vellumark"), systemFont(13, QFont::DemiBold), ThemePalette::ink()));
-    lines->addWidget(label(QStringLiteral("Capture. Record. Arrange."), systemFont(11, QFont::Medium), ThemePalette::inkMuted()));
+    auto *tagline = label(QStringLiteral("Capture. Record. Arrange."), systemFont(11, QFont::Medium), ThemePalette::inkMuted());
+    // Wider fonts than the designed one would cut the line off at the column's edge.
+    tagline->setWordWrap(true);
+    lines->addWidget(tagline);
     lines->addWidget(label(QStringLiteral("Corvanta"), systemFont(10), maker));
     side->addWidget(divider(ThemePalette::hairline()));
     side->addWidget(footer);

@@ -176,10 +176,9 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
 std::vector<MenuEntry> fileMenu(AppState &state, std::function<void()> quit)
 {
     std::vector<MenuEntry> entries;
-    // Importing waits for the import flow; the item shows and stays off until then.
-    MenuEntry open = item(state, QStringLiteral("Open Image or Video…"), std::nullopt, {});
+    AppState *s = &state;
+    MenuEntry open = item(state, QStringLiteral("Open Image or Video…"), std::nullopt, [s] { s->chooseFileToEdit(); });
     open.shortcut = QStringLiteral("Ctrl+O");
-    open.enabled = false;
     entries.push_back(open);
     // No update source is configured in this build.
     MenuEntry updates = item(state, QStringLiteral("Check for Updates…"), std::nullopt, {});

@@ -14,6 +14,10 @@ SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : Q
         auto *b = new QPushButton(titles[i]);
         b->setCheckable(true);
         b->setFocusPolicy(Qt::StrongFocus);
+        // As wide as the title needs: the style's wide minimum for push
+        // buttons would make a short option like "All" as wide as a long one.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(titles[i]) + 24);
+        b->setMaximumWidth(b->minimumWidth() + 40);
         m_group->addButton(b, i);
         row->addWidget(b);
     }

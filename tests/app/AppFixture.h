@@ -70,6 +70,7 @@ protected:
         d.recordingFlows = recording;
         d.captureChooser = captureChooser;
         d.imageOpening = imageOpening;
+        d.fileChooser = fileChooser;
         d.dragEdgeSnap = dragEdge;
         d.displayLayouts = layouts;
         d.openFolder = [this](const QString &folder) {
@@ -96,6 +97,7 @@ protected:
         return state;
     }
 
+    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
     QTemporaryDir tmp;
     std::shared_ptr<SettingsStore> defaults;
     FakeKeyGrabber *grabber = nullptr;

@@ -68,9 +68,7 @@ protected:
     // that a copy in the wrong one shows.
     std::unique_ptr<AppState> makeImporter()
     {
-        AppStateDependencies d = dependencies();
-        d.fileChooser = fileChooser;
-        auto state = std::make_unique<AppState>(std::move(d));
+        auto state = std::make_unique<AppState>(dependencies());
         AppState *raw = state.get();
         EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
         SaveLocationPreferences separate;
@@ -93,7 +91,6 @@ protected:
         pumpUntil([] { return false; }, 30);  // the editor opens a turn later
     }
 
-    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
     int activations = 0;
 };
 

@@ -202,6 +202,30 @@ TEST_F(HistoryPageTest, ConfirmedBulkDeleteMovesFilesToTheTrash)
     EXPECT_FALSE(state.lastCaptureNotice());
 }
 
+TEST_F(HistoryPageTest, OpenAsksForAFileAndARecordingOpensTheClipEditor)
+{
+    writeHistory({{"Clip.mp4", CaptureKind::recording}, {"Timed.mp4", CaptureKind::recording, 640, 480, 4.5}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    click(&view, "historyOpenMedia");
+    ASSERT_EQ(fileChooser->requests.size(), 1u);  // cancelled: nothing else happens
+    EXPECT_EQ(state->history().items.size(), 2);
+
+    // No duration stored: one second at 30 frames per second.
+    view.open(rowNamed(view, "Clip.mp4")->item());
+    ASSERT_TRUE(pumpUntil([&] { return state->clipSessionSource().has_value(); }));
+    EXPECT_TRUE(state->clipSessionSource()->endsWith("/Clip.mp4"));
+    EXPECT_EQ(state->clipSessionFrameRate(), 30);
+    EXPECT_EQ(state->clipSessionDuration(), 1.0);
+    view.open(rowNamed(view, "Timed.mp4")->item());
+    ASSERT_TRUE(pumpUntil([&] { return state->clipSessionDuration() == 4.5; }));
+
+    view.setFilter(CaptureKind::screenshot);
+    click(&view, "historyOpenMediaEmpty");
+    EXPECT_EQ(fileChooser->requests.size(), 2u);
+}
+
 TEST_F(HistoryPageTest, ALongHistoryBuildsOnlyTheRowsNearTheViewAndKeepsFocusOrder)
 {
     std::vector<Entry> entries;

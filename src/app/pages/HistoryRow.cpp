@@ -234,7 +234,7 @@ QMenu *HistoryRow::buildContextMenu(QWidget *parent)
     OpenWithMenuContent::forFile(file).addTo(menu);
     menu->addAction(QStringLiteral("Show in Folder"), this, [file] { filemanager::reveal(file); });
     if (m_item.kind == CaptureKind::recording)
-        menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] { m_state.setClipSessionSource(file); });
+        menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] { m_state.openClipEditor(file, 30, m_item.durationSeconds.value_or(1.0)); });
     menu->addSeparator();
     QAction *remove = menu->addAction(QStringLiteral("Delete…"), this, [this] {
         if (m_onRequestDelete) m_onRequestDelete();

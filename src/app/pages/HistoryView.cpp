@@ -73,8 +73,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *openMedia = new QPushButton(QStringLiteral("Open…"));
     identify(openMedia, QStringLiteral("historyOpenMedia"));
     openMedia->setToolTip(QStringLiteral("Open an image or video from disk and edit it in Vellumark"));
-    // Importing a file waits for the import flow; until then the button is shown but does nothing.
-    openMedia->setEnabled(false);
+    connect(openMedia, &QPushButton::clicked, &m_state, &AppState::chooseFileToEdit);
     h->addWidget(openMedia);
     auto *reveal = new QPushButton(QStringLiteral("Reveal Folder"));
     identify(reveal, QStringLiteral("historyRevealFolder"));
@@ -155,7 +154,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *openEmpty = new QPushButton(QStringLiteral("Open Image or Video…"));
     identify(openEmpty, QStringLiteral("historyOpenMediaEmpty"));
     openEmpty->setToolTip(QStringLiteral("Import a file from disk into History and open the editor"));
-    openEmpty->setEnabled(false);
+    connect(openEmpty, &QPushButton::clicked, &m_state, &AppState::chooseFileToEdit);
     e->addWidget(openEmpty, 0, Qt::AlignHCenter);
     e->addStretch(1);
     m_body->addWidget(m_empty);
@@ -282,7 +281,7 @@ void HistoryView::open(const HistoryItem &item)
     if (!item.fileURL) return;
     if (item.kind == CaptureKind::recording) {
         // The clip editor opens as a sheet of the main window for this file.
-        m_state.setClipSessionSource(*item.fileURL);
+        m_state.openClipEditor(*item.fileURL, 30, item.durationSeconds.value_or(1.0));
         return;
     }
     StillCaptureResult result;
