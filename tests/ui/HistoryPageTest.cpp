@@ -56,7 +56,7 @@ TEST_F(HistoryPageTest, RowsReadKindSizeDurationAndDate)
     HistoryRow *edited = rowNamed(view, "Edited.png");
     ASSERT_NE(edited->findChild<QLabel *>("historyEditedBadge"), nullptr);
     EXPECT_EQ(text(edited, "historySourceLabel"), "From Shot.png");
-    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4} at ").match(date).hasMatch()) << date.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2} \\d{1,2}, \\d{4} at \\d{1,2}[:.]\\d{2}\\D*$").match(date).hasMatch()) << date.toStdString();
 
     std::unique_ptr<QMenu> menu(clip->buildContextMenu(nullptr));
     QStringList items;
