@@ -29,6 +29,9 @@ inline void expectCleanQuitWithHelpSheetOpen(realprocess::QuitWay way)
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/vanishing.png")));
     EXPECT_EQ(historyFileNames(), (QStringList{QStringLiteral("vanishing.png"), QStringLiteral("kept.png")}));
 
+    if (way == QuitWay::trayQuit) {
+        ASSERT_TRUE(app.openTrayMenu(input));
+    }
     ASSERT_TRUE(app.requestQuit(way, input));
     // A generous deadline: how fast the quit is belongs to the benchmarks.
     EXPECT_EQ(app.waitForExit(10000), 0);

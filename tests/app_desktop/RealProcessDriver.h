@@ -268,18 +268,24 @@ inline QStringList historyFileNames()
     return names;
 }
 
-// Writes a real PNG per name into `folder` and a history file listing them.
-inline bool seedHistory(const QString &folder, const QStringList &names)
+// Writes a file per name into `folder` (a real PNG, or an empty file when
+// only its existence matters) and a history file listing them, the last
+// name newest.
+inline bool seedHistory(const QString &folder, const QStringList &names, bool realImages = true)
 {
     QDir().mkpath(folder);
     QDir().mkpath(QFileInfo(historyFile()).path());
     HistoryStore store;
     store.retentionDays = 0;
-    QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-600);
+    QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-10 * names.size() - 60);
     for (const QString &fileName : names) {
-        QImage image(16, 12, QImage::Format_ARGB32);
-        image.fill(Qt::darkCyan);
-        if (!image.save(folder + "/" + fileName, "PNG")) return false;
+        if (realImages) {
+            QImage image(16, 12, QImage::Format_ARGB32);
+            image.fill(Qt::darkCyan);
+            if (!image.save(folder + "/" + fileName, "PNG")) return false;
+        } else if (QFile touch(folder + "/" + fileName); !touch.open(QIODevice::WriteOnly)) {
+            return false;
+        }
         HistoryItem item;
         item.id = QUuid::createUuid();
         item.createdAt = when = when.addSecs(10);
@@ -339,29 +345,35 @@ public:
         return waitFor([&] { return m_screen.hasFocus(sheet.id); });
     }
 
+    // Opens the tray icon's menu with a right click; false when there is no
+    // icon or no menu opened.
+    bool openTrayMenu(Input &input)
+    {
+        std::optional<QPoint> icon;
+        if (!waitFor([&] { return (icon = m_screen.trayIconCentre(pid())).has_value(); })) return false;
+        std::optional<QPoint> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input.click(*icon, 3);
+            waitFor([&] { return (menu = m_screen.popupMenuCentre(pid())).has_value(); }, 3000);
+        }
+        if (!menu) return false;
+        // Off the menu, so that no item is highlighted.
+        input.moveTo(m_main ? m_main->clientPixelFrame.bottomLeft() + QPoint(20, -20) : QPoint(20, 20));
+        return true;
+    }
+
     // Asks the program to quit; false when the request could not be made.
+    // The tray's Quit needs the tray menu open (openTrayMenu): with nothing
+    // highlighted, Up selects its last item, "Quit Vellumark".
     bool requestQuit(QuitWay way, Input &input)
     {
         switch (way) {
         case QuitWay::ctrlQ: input.chord({XKB_KEY_Control_L, XKB_KEY_q}); return true;
         case QuitWay::sigterm: return ::kill(pid_t(pid()), SIGTERM) == 0;
-        case QuitWay::trayQuit: {
-            // The icon's context menu opens on a right click. With the pointer
-            // moved off the menu nothing is highlighted, and Up selects its
-            // last item, "Quit Vellumark".
-            std::optional<QPoint> icon;
-            if (!waitFor([&] { return (icon = m_screen.trayIconCentre(pid())).has_value(); })) return false;
-            std::optional<QPoint> menu;
-            for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-                input.click(*icon, 3);
-                waitFor([&] { return (menu = m_screen.popupMenuCentre(pid())).has_value(); }, 3000);
-            }
-            if (!menu) return false;
-            input.moveTo(m_main ? m_main->clientPixelFrame.bottomLeft() + QPoint(20, -20) : QPoint(20, 20));
+        case QuitWay::trayQuit:
             input.chord({XKB_KEY_Up});
             input.chord({XKB_KEY_Return});
             return true;
-        }
         }
         return false;
     }
