@@ -125,6 +125,12 @@ bool AppScenes::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     QDialog *sheet = widget ? asSheet(widget->window()) : nullptr;
     if (!sheet || sheet->windowModality() == Qt::NonModal) return false;
+    // A widget that claims every key (a shortcut recorder) keeps Ctrl+Q.
+    QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text());
+    claim.ignore();
+    QCoreApplication::sendEvent(widget, &claim);
+    if (claim.isAccepted()) return false;
     key->accept();
     quit();
     return true;

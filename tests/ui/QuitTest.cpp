@@ -3,8 +3,10 @@
 #include "app/AppScenes.h"
 #include "app/MainWindow.h"
 #include "app/pages/CapturePlaceholderView.h"
+#include "hotkeys/HotkeyKeyCatcher.h"
 #include "platform/SettingsStore.h"
 
+#include <QDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -74,6 +76,24 @@ TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
         const QByteArray json = written.readAll();
         EXPECT_TRUE(json.contains("A.png") != json.contains("B.png")) << json.toStdString();
     }
+}
+
+TEST_F(QuitTest, AShortcutRecorderInASheetKeepsCtrlQ)
+{
+    auto state = makeStarted();
+    AppScenes scenes(*state, true);
+    QDialog sheet(scenes.mainWindow());
+    QString recorded;
+    auto *catcher = new HotkeyKeyCatcher(
+        [&](const QString &key, HotkeyModifiers modifiers) { recorded = key + "+" + QString::number(modifiers.rawValue); },
+        [] {}, &sheet);
+    sheet.open();
+    ASSERT_TRUE(pumpUntil([&] { return catcher->hasFocus(); }));
+    QTest::keyClick(catcher, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(recorded, QStringLiteral("q+1"));
+    // Quitting would have closed the sheet on the spot.
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(scenes.mainWindow()->isVisible());
 }
 
 TEST_F(QuitTest, QuittingDuringARecordingStopsItFirst)
