@@ -2,9 +2,9 @@
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
 # different sizes side by side, openbox without key bindings, PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus, and on request a
-# system tray host. HOME and every
-# XDG folder point into a temporary directory, so nothing touches the real
-# home. Everything is torn down when the command ends, whatever its result.
+# system tray host. HOME and every XDG folder point into a temporary
+# directory, so nothing touches the real home. Everything is torn down when
+# the command ends, whatever its result.
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"
