@@ -1,6 +1,8 @@
 // The coordinator on the test desktop: start-up to registered hot keys with
-// a 10,000-entry history, and a fullscreen-shortcut press to the PNG on disk
-// at 1920x1080. Run with: scripts/bench.sh bench_app
+// a 10,000-entry history, a fullscreen-shortcut press to the PNG on disk at
+// 1920x1080, and the real program's quit with a help sheet open (Ctrl+Q,
+// the tray's Quit, SIGTERM) until the process is gone.
+// Run with: scripts/bench.sh bench_app
 #include "app/AppState.h"
 #include "app/OverlayAdapters.h"
 #include "app/PlaceholderControllers.h"
@@ -12,6 +14,7 @@
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "BenchKeyboard.h"
+#include "app_desktop/RealProcessDriver.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/XConnection.h"
 #include "windows/WindowSnapService.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -187,6 +191,86 @@ void BM_ShortcutPressToPngOnDisk(benchmark::State &state)
     state.counters["includes_fixed_wait_ms"] = 50;
 }
 BENCHMARK(BM_ShortcutPressToPngOnDisk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The real program with the History help sheet open and a history of
+// `items` entries, one of whose files has just gone: from the quit request
+// (Ctrl+Q pressed, Return on the tray menu's Quit, SIGTERM sent) until the
+// process is gone, its sheet closed and the history written on the way.
+void BM_QuitWithHelpSheetOpen(benchmark::State &state)
+{
+    using namespace realprocess;
+    const auto way = static_cast<QuitWay>(state.range(0));
+    const int items = int(state.range(1));
+    Input input;
+    Screen screen;
+    if (!input.ok() || !screen.ok()) {
+        state.SkipWithError("needs the test desktop and libxcb-xtest");
+        return;
+    }
+    // The tray's Quit needs a tray host; one is started for this run when the
+    // desktop has none.
+    QProcess trayHost;
+    if (way == QuitWay::trayQuit && !screen.trayHostRunning()) {
+        trayHost.start(QStringLiteral("wmdocker"), {});
+        if (!trayHost.waitForStarted() || !waitFor([&] { return screen.trayHostRunning(); })) {
+            state.SkipWithError("no tray host (wmdocker)");
+            return;
+        }
+    }
+    QStringList names;
+    for (int i = 0; i < items; ++i) names << QStringLiteral("Vellumark-%1.png").arg(i);
+    const QString folder = g_dir->filePath("quit-shots");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        if (!seedHistory(folder, names, false)) {
+            state.SkipWithError("could not write the history");
+            break;
+        }
+        RealVellumark app;
+        std::optional<WindowInfo> sheet;
+        if (!app.start() || !(sheet = app.openHistoryHelpSheet(input))) {
+            state.SkipWithError("the help sheet never opened");
+            break;
+        }
+        if (way == QuitWay::ctrlQ && !app.sheetHasFocus(*sheet)) {
+            state.SkipWithError("the sheet never had the keyboard");
+            break;
+        }
+        if (way == QuitWay::trayQuit && !app.openTrayMenu(input)) {
+            state.SkipWithError("the tray menu never opened");
+            break;
+        }
+        QFile::remove(folder + "/" + names.last());
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        const bool requested = app.requestQuit(way, input);
+        const int code = requested ? app.waitForExit(10000) : -1;
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (code != 0) {
+            state.SkipWithError("the program did not exit with code 0");
+            break;
+        }
+        if (historyFileNames().size() != items - 1) {
+            state.SkipWithError("the history was not written on the way out");
+            break;
+        }
+    }
+    state.SetLabel(name(way));
+    if (trayHost.state() != QProcess::NotRunning) {
+        trayHost.terminate();
+        trayHost.waitForFinished(3000);
+    }
+}
+BENCHMARK(BM_QuitWithHelpSheetOpen)
+    ->ArgNames({"way", "history_items"})
+    ->ArgsProduct({{int(realprocess::QuitWay::ctrlQ), int(realprocess::QuitWay::trayQuit), int(realprocess::QuitWay::sigterm)},
+                   {2, kHistoryItems}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

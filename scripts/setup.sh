@@ -21,6 +21,7 @@ packages=(
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
   scrot wmctrl
+  wmdocker
 )
 
 SUDO=""

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
 # different sizes side by side, openbox without key bindings, PulseAudio with
-# a null sink and a sine-wave source, and a D-Bus session bus. HOME and every
-# XDG folder point into a temporary directory, so nothing touches the real
-# home. Everything is torn down when the command ends, whatever its result.
+# a null sink and a sine-wave source, a D-Bus session bus, and on request a
+# system tray host. HOME and every XDG folder point into a temporary
+# directory, so nothing touches the real home. Everything is torn down when
+# the command ends, whatever its result.
 set -u
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -96,6 +97,17 @@ for _ in $(seq 1 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
+
+# A system tray host (XEmbed), only for the tests that ask for one with
+# VELLUMARK_TEST_TRAY=1: every other test runs without a tray.
+if [ "${VELLUMARK_TEST_TRAY:-0}" = 1 ]; then
+  wmdocker >"$work/tray.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 50); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Docker"' && break
+    sleep 0.1
+  done
+fi
 
 export VELLUMARK_TEST_DESKTOP=1
 "$@"

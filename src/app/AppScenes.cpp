@@ -9,10 +9,23 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+namespace {
+
+// A visible dialog attached to another window.
+QDialog *asSheet(QWidget *w)
+{
+    auto *dialog = qobject_cast<QDialog *>(w);
+    return dialog && dialog->isVisible() && dialog->parentWidget() ? dialog : nullptr;
+}
+
+}  // namespace
 
 bool decideLegalGate(const QStringList &arguments, SettingsStore &defaults)
 {
@@ -39,6 +52,10 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         [this](double seconds, std::function<void()> step) {
             QTimer::singleShot(static_cast<int>(seconds * 1000), this, std::move(step));
         });
+
+    // Ctrl+Q pressed inside a sheet: the main window's shortcut is blocked by
+    // the sheet's modality, so the key is caught on its way to the sheet.
+    qApp->installEventFilter(this);
 
     // The open-history hot key brings the main window forward.
     connect(&state, &AppState::activationRequested, this, &AppScenes::showMainWindow);
@@ -79,19 +96,44 @@ void AppScenes::showMainWindow()
 bool AppScenes::hasAttachedSheet()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->parentWidget())
-            return true;
+        if (asSheet(w)) return true;
     return false;
 }
 
 void AppScenes::closeSheets()
 {
     // Editor sessions and the first-run prompt close (their pending saves are
-    // flushed by their owners on the way), then every sheet on screen.
+    // flushed by their owners on the way), then every sheet on screen, and
+    // the window that carried it.
     m_state.closeSheets();
+    QList<QPointer<QDialog>> sheets;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible() && dialog->parentWidget())
-            dialog->reject();
+        if (QDialog *dialog = asSheet(w)) sheets << dialog;
+    for (const QPointer<QDialog> &sheet : sheets) {
+        if (!sheet || !sheet->isVisible()) continue;
+        QPointer<QWidget> carrier = sheet->parentWidget()->window();
+        sheet->reject();
+        if (carrier && carrier != sheet) carrier->close();
+    }
+}
+
+bool AppScenes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (QKeySequence(key->keyCombination()) != QKeySequence(Qt::CTRL | Qt::Key_Q)) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QDialog *sheet = widget ? asSheet(widget->window()) : nullptr;
+    if (!sheet || sheet->windowModality() == Qt::NonModal) return false;
+    // A widget that claims every key (a shortcut recorder) keeps Ctrl+Q.
+    QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text());
+    claim.ignore();
+    QCoreApplication::sendEvent(widget, &claim);
+    if (claim.isAccepted()) return false;
+    key->accept();
+    quit();
+    return true;
 }
 
 void AppScenes::quit() { m_quitter->quit(); }

@@ -34,6 +34,9 @@ public:
     static bool hasAttachedSheet();
     void closeSheets();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void terminate();
 

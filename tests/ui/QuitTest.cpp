@@ -3,10 +3,13 @@
 #include "app/AppScenes.h"
 #include "app/MainWindow.h"
 #include "app/pages/CapturePlaceholderView.h"
+#include "hotkeys/HotkeyKeyCatcher.h"
 #include "platform/SettingsStore.h"
 
+#include <QDialog>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -15,39 +18,82 @@ class QuitTest : public UiFixture {};
 
 TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
 {
-    const auto items = writeHistory({{"A.png"}, {"B.png"}});
-    auto state = makeStarted();
-    QFile::remove(path("library/history.json"));
-    // A change whose write is still pending when the quit comes.
-    state->trashHistoryItems({items.first().id});
-    AppScenes scenes(*state, true);
-    state->setSection(AppSection::capture);
-    auto *page = qobject_cast<CapturePlaceholderView *>(scenes.mainWindow()->content()->currentPage());
-    ASSERT_NE(page, nullptr);
-    page->setShowHelp(true);
-    ASSERT_TRUE(pumpUntil([&] { return AppScenes::hasAttachedSheet(); }));
+    // The quit path itself, and Ctrl+Q pressed while the sheet has the
+    // keyboard (the main window's own shortcut is blocked by the sheet then).
+    struct Case {
+        const char *how;
+        std::function<void(AppScenes &, QWidget *sheet)> request;
+    };
+    const std::vector<Case> cases{
+        {"quit path", [](AppScenes &scenes, QWidget *) { scenes.quit(); }},
+        {"Ctrl+Q in the sheet", [](AppScenes &, QWidget *sheet) { QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto items = writeHistory({{"A.png"}, {"B.png"}});
+        auto state = makeStarted();
+        QFile::remove(path("library/history.json"));
+        // A change whose write is still pending when the quit comes.
+        state->trashHistoryItems({items.first().id});
+        AppScenes scenes(*state, true);
+        state->setSection(AppSection::capture);
+        auto *page = qobject_cast<CapturePlaceholderView *>(scenes.mainWindow()->content()->currentPage());
+        ASSERT_NE(page, nullptr);
+        page->setShowHelp(true);
+        ASSERT_TRUE(pumpUntil([&] { return AppScenes::hasAttachedSheet(); }));
+        QWidget *sheet = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("captureHelpSheet") && w->isVisible()) sheet = w;
+        ASSERT_NE(sheet, nullptr);
 
-    bool sheetOpenAtExit = true;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { sheetOpenAtExit = AppScenes::hasAttachedSheet(); });
-    QTimer::singleShot(0, &scenes, [&] { scenes.quit(); });
-    // A safety net so a broken quit can't hang the test run.
-    QTimer guard;
-    guard.setSingleShot(true);
-    bool guardFired = false;
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        guardFired = true;
-        QCoreApplication::exit(1);
-    });
-    guard.start(10000);
-    const int code = QApplication::exec();
-    EXPECT_FALSE(guardFired);
-    EXPECT_EQ(code, 0);
-    EXPECT_FALSE(sheetOpenAtExit);
-    EXPECT_FALSE(page->showHelp());
-    QFile written(path("library/history.json"));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray json = written.readAll();
-    EXPECT_TRUE(json.contains("A.png") != json.contains("B.png")) << json.toStdString();
+        bool sheetOpenAtExit = true;
+        const auto watch = QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                                            [&] { sheetOpenAtExit = AppScenes::hasAttachedSheet(); });
+        bool carrierClosed = false;
+        QTimer::singleShot(0, &scenes, [&] {
+            c.request(scenes, sheet);
+            // The sheet is ended at once, and the window that carried it closed.
+            carrierClosed = !scenes.mainWindow()->isVisible();
+        });
+        // A safety net so a broken quit can't hang the test run.
+        QTimer guard;
+        guard.setSingleShot(true);
+        bool guardFired = false;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            guardFired = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(10000);
+        const int code = QApplication::exec();
+        QObject::disconnect(watch);
+        EXPECT_FALSE(guardFired);
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(sheetOpenAtExit);
+        EXPECT_TRUE(carrierClosed);
+        EXPECT_FALSE(page->showHelp());
+        QFile written(path("library/history.json"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray json = written.readAll();
+        EXPECT_TRUE(json.contains("A.png") != json.contains("B.png")) << json.toStdString();
+    }
+}
+
+TEST_F(QuitTest, AShortcutRecorderInASheetKeepsCtrlQ)
+{
+    auto state = makeStarted();
+    AppScenes scenes(*state, true);
+    QDialog sheet(scenes.mainWindow());
+    QString recorded;
+    auto *catcher = new HotkeyKeyCatcher(
+        [&](const QString &key, HotkeyModifiers modifiers) { recorded = key + "+" + QString::number(modifiers.rawValue); },
+        [] {}, &sheet);
+    sheet.open();
+    ASSERT_TRUE(pumpUntil([&] { return catcher->hasFocus(); }));
+    QTest::keyClick(catcher, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(recorded, QStringLiteral("q+1"));
+    // Quitting would have closed the sheet on the spot.
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(scenes.mainWindow()->isVisible());
 }
 
 TEST_F(QuitTest, QuittingDuringARecordingStopsItFirst)

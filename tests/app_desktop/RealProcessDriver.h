@@ -1,0 +1,404 @@
+#pragma once
+// Drives the real vellumark process on the test desktop as a user would:
+// starts it, finds its windows in the X server, clicks and types through
+// XTest, and waits for it to end. Shared by the desktop tests and the
+// benchmarks.
+#include "app/AppState.h"
+#include "app/MainWindow.h"
+#include "fakes/CoordinatorFakes.h"
+#include "history/HistoryStore.h"
+#include "hotkeys/SystemHotkeyCenter.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11Keymap.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/x11/XConnection.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <csignal>
+#include <dlfcn.h>
+#include <functional>
+#include <optional>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace realprocess {
+
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The program under test: the build's own, or VELLUMARK_BIN from the
+// environment, or the one beside the calling program's build folder.
+inline QString binary()
+{
+    if (const QByteArray bin = qgetenv("VELLUMARK_BIN"); !bin.isEmpty()) return QFile::decodeName(bin);
+#ifdef VELLUMARK_BIN
+    return QStringLiteral(VELLUMARK_BIN);
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/vellumark");
+#endif
+}
+
+// Key presses, pointer moves and clicks through XTest on a connection of
+// its own. XTest is a test-only library, so it is looked up at run time.
+class Input {
+public:
+    Input() : m_keymap(m_conn.get())
+    {
+        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
+            m_fake = reinterpret_cast<Fake>(dlsym(lib, "xcb_test_fake_input"));
+    }
+    bool ok() const { return m_conn.ok() && m_fake && m_keymap.ok(); }
+
+    // Presses the keys in order and releases them in reverse.
+    void chord(std::initializer_list<xkb_keysym_t> keys)
+    {
+        std::vector<xcb_keycode_t> codes;
+        for (xkb_keysym_t sym : keys) codes.push_back(m_keymap.keyCodeForKeysym(sym).value_or(0));
+        for (xcb_keycode_t code : codes) send(XCB_KEY_PRESS, code);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it) send(XCB_KEY_RELEASE, *it);
+        sync();
+    }
+    void moveTo(QPoint rootPixel)
+    {
+        m_fake(m_conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_conn.root(), int16_t(rootPixel.x()),
+               int16_t(rootPixel.y()), 0);
+        sync();
+    }
+    void click(QPoint rootPixel, uint8_t button = 1)
+    {
+        moveTo(rootPixel);
+        send(XCB_BUTTON_PRESS, button);
+        send(XCB_BUTTON_RELEASE, button);
+        sync();
+    }
+
+private:
+    using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
+                                       uint8_t);
+    void send(uint8_t type, uint8_t detail) { m_fake(m_conn, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+    // Returns once the server has handled everything sent so far.
+    void sync() { XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+
+    XConnection m_conn;
+    X11Keymap m_keymap;
+    Fake m_fake = nullptr;
+};
+
+// Read-only looks at the X server's windows.
+class Screen {
+public:
+    bool ok() const { return m_conn.ok(); }
+
+    // A managed, viewable window of the process with exactly this title.
+    std::optional<WindowInfo> window(qint64 pid, const QString &title)
+    {
+        for (const WindowInfo &w : m_lister.windows())
+            if (w.pid == pid && w.title == title && w.viewable) return w;
+        return std::nullopt;
+    }
+    bool exists(uint32_t window)
+    {
+        XReply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), nullptr));
+        return a != nullptr;
+    }
+    // True when the keyboard focus is on the window or inside it.
+    bool hasFocus(uint32_t window)
+    {
+        XReply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+        for (xcb_window_t w = f ? f->focus : XCB_NONE; w != XCB_NONE && w != m_conn.root();) {
+            if (w == window) return true;
+            XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
+            if (!t) return false;
+            w = t->parent;
+        }
+        return false;
+    }
+    // Whether a tray host owns the system tray selection of the screen.
+    bool trayHostRunning()
+    {
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(m_conn.screenNumber());
+        XReply<xcb_get_selection_owner_reply_t> o(
+            xcb_get_selection_owner_reply(m_conn, xcb_get_selection_owner(m_conn, m_conn.atom(name.constData())), nullptr));
+        return o && o->owner != XCB_NONE;
+    }
+    // The centre, in root pixels, of the process's icon embedded in the tray:
+    // its viewable window inside another window that the window manager does
+    // not manage (no WM_STATE), unlike its main window and sheets.
+    std::optional<QPoint> trayIconCentre(qint64 pid)
+    {
+        return find(m_conn.root(), true, [&](xcb_window_t w, const xcb_get_window_attributes_reply_t &) {
+            return ownedBy(w, pid) && !isManaged(w) && parentOf(w) != m_conn.root();
+        });
+    }
+    // The centre of an open popup menu of the process: its override-redirect
+    // top-level window that is not a tooltip.
+    std::optional<QPoint> popupMenuCentre(qint64 pid)
+    {
+        const xcb_atom_t tooltip = m_conn.atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+        return find(m_conn.root(), false, [&](xcb_window_t w, const xcb_get_window_attributes_reply_t &a) {
+            if (!a.override_redirect || !ownedBy(w, pid)) return false;
+            for (uint32_t type : x11::cardinals(m_conn, w, m_conn.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM))
+                if (type == tooltip) return false;
+            return true;
+        });
+    }
+
+private:
+    bool isManaged(xcb_window_t w)
+    {
+        return !x11::rawProperty(m_conn, w, m_conn.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).isEmpty();
+    }
+    xcb_window_t parentOf(xcb_window_t w)
+    {
+        XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
+        return t ? t->parent : XCB_NONE;
+    }
+    bool ownedBy(xcb_window_t w, qint64 pid)
+    {
+        const auto pids = x11::cardinals(m_conn, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        return !pids.empty() && qint64(pids[0]) == pid;
+    }
+    // Over the viewable windows below `top` (its children only, or the whole
+    // tree depth-first), the centre of the first that matches, in root pixels.
+    template <typename Match>
+    std::optional<QPoint> find(xcb_window_t top, bool wholeTree, const Match &match)
+    {
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, top), nullptr));
+        if (!tree) return std::nullopt;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+            const xcb_window_t w = children[i];
+            XReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr));
+            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            if (match(w, *a)) {
+                XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr));
+                XReply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
+                    m_conn, xcb_translate_coordinates(m_conn, w, m_conn.root(), 0, 0), nullptr));
+                if (!g || !t) return std::nullopt;
+                return QPoint(t->dst_x + g->width / 2, t->dst_y + g->height / 2);
+            }
+            if (!wholeTree) continue;
+            if (auto inside = find(w, true, match)) return inside;
+        }
+        return std::nullopt;
+    }
+
+    XConnection m_conn;
+    X11WindowList m_lister;
+};
+
+// Where a widget of the main window lies: the same main window is built in
+// this process, on the same display with the same style and fonts, laid out
+// at the real window's client size without being shown on screen, and the
+// widget's centre is read relative to the window.
+inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName)
+{
+    QTemporaryDir dir;
+    SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
+    AppStateDependencies d;
+    d.defaults = std::make_shared<SettingsStore>(dir.filePath("settings.conf"));
+    d.historyURL = dir.filePath("history.json");
+    d.libraryRoot = dir.path();
+    d.defaultCapturesDirectory = dir.filePath("Pictures");
+    d.temporaryFolder = dir.filePath("tmp");
+    d.alerts = std::make_shared<FakeAlerts>();
+    d.hotkeyCenter = &center;
+    d.windowPeek = std::make_shared<FakeSwitcher>();
+    d.snapPalette = std::make_shared<FakeSnapPalette>();
+    d.watchMemoryPressure = false;
+    AppState state(std::move(d));
+    MainWindow window(state, true);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(clientSize);
+    window.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *widget = window.findChild<QWidget *>(objectName);
+    if (!widget || !widget->isVisible()) return std::nullopt;
+    return widget->mapTo(&window, widget->rect().center());
+}
+
+enum class QuitWay { ctrlQ, sigterm, trayQuit };
+
+inline const char *name(QuitWay way)
+{
+    switch (way) {
+    case QuitWay::ctrlQ: return "Ctrl+Q";
+    case QuitWay::sigterm: return "SIGTERM";
+    case QuitWay::trayQuit: return "the tray's Quit";
+    }
+    return "?";
+}
+
+inline QString historyFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vellumark/history.json");
+}
+
+// The file names listed in the history file on disk.
+inline QStringList historyFileNames()
+{
+    QFile f(historyFile());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList names;
+    for (const QJsonValue &item : QJsonDocument::fromJson(f.readAll()).object().value("items").toArray())
+        names << item.toObject().value("fileName").toString();
+    return names;
+}
+
+// Writes a file per name into `folder` (a real PNG, or an empty file when
+// only its existence matters) and a history file listing them, the last
+// name newest.
+inline bool seedHistory(const QString &folder, const QStringList &names, bool realImages = true)
+{
+    QDir().mkpath(folder);
+    QDir().mkpath(QFileInfo(historyFile()).path());
+    HistoryStore store;
+    store.retentionDays = 0;
+    QDateTime when = QDateTime::currentDateTimeUtc().addSecs(-10 * names.size() - 60);
+    for (const QString &fileName : names) {
+        if (realImages) {
+            QImage image(16, 12, QImage::Format_ARGB32);
+            image.fill(Qt::darkCyan);
+            if (!image.save(folder + "/" + fileName, "PNG")) return false;
+        } else if (QFile touch(folder + "/" + fileName); !touch.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        HistoryItem item;
+        item.id = QUuid::createUuid();
+        item.createdAt = when = when.addSecs(10);
+        item.fileName = fileName;
+        item.fileURL = folder + "/" + fileName;
+        item.pixelWidth = 16;
+        item.pixelHeight = 12;
+        store.items.prepend(item);
+    }
+    const auto encoded = HistoryStore::encode(store);
+    QFile f(historyFile());
+    return encoded && f.open(QIODevice::WriteOnly) && f.write(*encoded) == encoded->size();
+}
+
+// One run of the program, ended by SIGKILL if it is still there at the end.
+class RealVellumark {
+public:
+    static constexpr auto kMainTitle = "Vellumark";
+    static constexpr auto kHistorySheetTitle = "How History works";
+
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
+        if (!m_process.waitForStarted()) return false;
+        return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
+    }
+    qint64 pid() const { return m_process.processId(); }
+    const std::optional<WindowInfo> &mainWindow() const { return m_main; }
+
+    // Clicks the History page's Help button until its sheet is on screen.
+    // The window manager may still be placing the window when it first shows,
+    // so its position is read again before every click.
+    std::optional<WindowInfo> openHistoryHelpSheet(Input &input)
+    {
+        if (!m_main) return std::nullopt;
+        const auto offset = mainWindowWidgetOffset(m_main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
+        if (!offset) return std::nullopt;
+        std::optional<WindowInfo> sheet;
+        for (int attempt = 0; attempt < 5 && !sheet; ++attempt) {
+            QRect client;
+            waitFor([&] {
+                const QRect before = client;
+                if (auto main = m_screen.window(pid(), kMainTitle)) client = main->clientPixelFrame;
+                return client.isValid() && client == before;
+            }, 2000);
+            m_lastClick = client.topLeft() + *offset;
+            input.click(m_lastClick);
+            waitFor([&] { return (sheet = m_screen.window(pid(), kHistorySheetTitle)).has_value(); }, 2000);
+        }
+        return sheet;
+    }
+    // Where the last click to open a sheet went, for failure messages.
+    QPoint lastClick() const { return m_lastClick; }
+    bool sheetHasFocus(const WindowInfo &sheet)
+    {
+        return waitFor([&] { return m_screen.hasFocus(sheet.id); });
+    }
+
+    // Opens the tray icon's menu with a right click; false when there is no
+    // icon or no menu opened.
+    bool openTrayMenu(Input &input)
+    {
+        std::optional<QPoint> icon;
+        if (!waitFor([&] { return (icon = m_screen.trayIconCentre(pid())).has_value(); })) return false;
+        std::optional<QPoint> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            input.click(*icon, 3);
+            waitFor([&] { return (menu = m_screen.popupMenuCentre(pid())).has_value(); }, 3000);
+        }
+        if (!menu) return false;
+        // Off the menu, so that no item is highlighted.
+        input.moveTo(m_main ? m_main->clientPixelFrame.bottomLeft() + QPoint(20, -20) : QPoint(20, 20));
+        return true;
+    }
+
+    // Asks the program to quit; false when the request could not be made.
+    // The tray's Quit needs the tray menu open (openTrayMenu): with nothing
+    // highlighted, Up selects its last item, "Quit Vellumark".
+    bool requestQuit(QuitWay way, Input &input)
+    {
+        switch (way) {
+        case QuitWay::ctrlQ: input.chord({XKB_KEY_Control_L, XKB_KEY_q}); return true;
+        case QuitWay::sigterm: return ::kill(pid_t(pid()), SIGTERM) == 0;
+        case QuitWay::trayQuit:
+            input.chord({XKB_KEY_Up});
+            input.chord({XKB_KEY_Return});
+            return true;
+        }
+        return false;
+    }
+    // The exit code of a normal exit; -1 after a crash or when the process is
+    // still running at the deadline.
+    int waitForExit(int timeoutMs = 10000)
+    {
+        if (!m_process.waitForFinished(timeoutMs)) return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    bool windowExists(uint32_t id) { return m_screen.exists(id); }
+
+    ~RealVellumark()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    Screen m_screen;
+    std::optional<WindowInfo> m_main;
+    QPoint m_lastClick;
+};
+
+}  // namespace realprocess
