@@ -132,7 +132,8 @@ void BM_HistoryPage10k(benchmark::State &state)
         int pages = 1;
         for (HistoryRow *row : view.rows()) seen.insert(row->item().id);
         if (scrollThrough) {
-            // Page by page to the end, painting each page as a user would see it.
+            // Page by page to the end; the events of each step include the
+            // repaint of the page, as the user would see it.
             HistoryList *list = view.list();
             QScrollBar *bar = list->verticalScrollBar();
             while (bar->value() < bar->maximum()) {
@@ -140,7 +141,6 @@ void BM_HistoryPage10k(benchmark::State &state)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 // No event loop runs here to delete retired rows; do what it would.
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                view.repaint();
                 ++pages;
                 for (HistoryRow *row : view.rows()) seen.insert(row->item().id);
                 mostRows = std::max(mostRows, view.rows().size());

@@ -229,8 +229,13 @@ TEST_F(HistoryPageTest, OpenAsksForAFileAndARecordingOpensTheClipEditor)
 TEST_F(HistoryPageTest, ALongHistoryBuildsOnlyTheRowsNearTheViewAndKeepsFocusOrder)
 {
     std::vector<Entry> entries;
-    for (int i = 0; i < 1500; ++i)
-        entries.push_back({QStringLiteral("Shot %1.png").arg(i, 4, 10, QChar('0')), CaptureKind::screenshot, 8, 6});
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 7 == 3)  // rows of another shape among them
+            entries.push_back({QStringLiteral("Clip %1.mp4").arg(i, 4, 10, QChar('0')), CaptureKind::recording,
+                               std::nullopt, std::nullopt, i * 0.5});
+        else
+            entries.push_back({QStringLiteral("Shot %1.png").arg(i, 4, 10, QChar('0')), CaptureKind::screenshot, 8, 6});
+    }
     entries[700].source = QStringLiteral("Original.png");  // one taller row among them
     writeHistory(entries);
     auto state = makeStarted();
@@ -256,6 +261,12 @@ TEST_F(HistoryPageTest, ALongHistoryBuildsOnlyTheRowsNearTheViewAndKeepsFocusOrd
     EXPECT_EQ(last->item().fileName, "Shot 0000.png");
     EXPECT_TRUE(last->isSelected());
     EXPECT_TRUE(list->viewport()->rect().contains(last->geometry())) << last->geometry().y();
+    // Rows reused for other entries read as their new entry.
+    for (HistoryRow *row : view.rows()) {
+        EXPECT_EQ(row->findChild<QLabel *>("historyRowName")->toolTip(), row->item().fileName);
+        EXPECT_EQ(facts(row), HistoryRow::factTexts(row->item())) << row->item().fileName.toStdString();
+        EXPECT_EQ(row->property("itemID").toString(), row->item().id.toString(QUuid::WithoutBraces));
+    }
     // The focused row stays while it is out of view, so focus keeps its entry.
     EXPECT_EQ(view.rows().first(), top);
     EXPECT_EQ(view.focusedRowID(), top->item().id);

@@ -19,12 +19,8 @@ bool holdsFocus(const QWidget *row)
     return focus && (focus == row || row->isAncestorOf(focus));
 }
 
-void retire(HistoryRow *row)
-{
-    // Later, not now: the row may be the one whose click led here.
-    row->hide();
-    row->deleteLater();
-}
+// More spare rows of one shape than a screen could ever need are deleted.
+constexpr qsizetype kSparePerShape = 24;
 }  // namespace
 
 HistoryList::HistoryList(RowFactory makeRow, QWidget *parent) : QAbstractScrollArea(parent), m_makeRow(std::move(makeRow))
@@ -40,7 +36,7 @@ int HistoryList::rowHeight(const HistoryItem &item)
     int &cached = item.sourceFileName ? m_withSourceHeight : m_plainHeight;
     if (cached == 0) {
         // A row measured once per shape; the fonts are fixed, so are the heights.
-        std::unique_ptr<HistoryRow> probe(m_makeRow(item, nullptr));
+        std::unique_ptr<HistoryRow> probe(m_makeRow(item, nullptr, nullptr));
         probe->ensurePolished();
         cached = std::max(probe->sizeHint().height(), probe->minimumSizeHint().height());
     }
@@ -74,6 +70,20 @@ void HistoryList::setItems(const QList<HistoryItem> &items)
     }
     updateScrollRange();
     placeRows();
+}
+
+HistoryRow *HistoryList::rowFor(const HistoryItem &item)
+{
+    QList<HistoryRow *> &spare = m_spare[HistoryRow::shapeKey(item)];
+    return m_makeRow(item, viewport(), spare.isEmpty() ? nullptr : spare.takeLast());
+}
+
+void HistoryList::retire(HistoryRow *row)
+{
+    row->hide();
+    QList<HistoryRow *> &spare = m_spare[HistoryRow::shapeKey(row->item())];
+    if (spare.size() < kSparePerShape) spare << row;
+    else row->deleteLater();  // later, not now: its click may be what led here
 }
 
 QList<HistoryRow *> HistoryList::rows() const
@@ -136,7 +146,7 @@ void HistoryList::placeRows()
             const HistoryItem &item = m_items[i];
             HistoryRow *&row = m_rows[item.id];
             if (!row) {
-                row = m_makeRow(item, viewport());
+                row = rowFor(item);
                 made = true;
             }
             wanted.emplace(i, row);

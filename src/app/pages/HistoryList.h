@@ -18,7 +18,9 @@ class HistoryRow;
 class HistoryList : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    using RowFactory = std::function<HistoryRow *(const HistoryItem &item, QWidget *parent)>;
+    // Makes the row of an entry, or, given a spare row of the entry's shape,
+    // rebinds that one to it and returns it.
+    using RowFactory = std::function<HistoryRow *(const HistoryItem &item, QWidget *parent, HistoryRow *spare)>;
 
     explicit HistoryList(RowFactory makeRow, QWidget *parent = nullptr);
 
@@ -43,6 +45,8 @@ private:
     void updateScrollRange();
     void placeRows();
     int indexAt(int contentY) const;
+    HistoryRow *rowFor(const HistoryItem &item);
+    void retire(HistoryRow *row);
 
     RowFactory m_makeRow;
     QList<HistoryItem> m_items;
@@ -50,6 +54,9 @@ private:
     std::vector<int> m_heights;
     int m_contentHeight = 0;
     QHash<QUuid, HistoryRow *> m_rows;
+    // Hidden rows kept for reuse, by shape: scrolling rebinds them instead of
+    // making and polishing new widgets for every row that comes into view.
+    QHash<QString, QList<HistoryRow *>> m_spare;
     // Row heights only differ by whether the entry shows its source line.
     int m_plainHeight = 0;
     int m_withSourceHeight = 0;

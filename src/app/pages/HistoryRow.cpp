@@ -117,7 +117,6 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     m_open = new RowCardButton;
     m_open->setObjectName(QStringLiteral("historyRowOpen"));
     m_open->setFlat(true);
-    m_open->setAccessibleName(m_item.fileName);
     m_open->setAccessibleDescription(m_item.kind == CaptureKind::recording ? QStringLiteral("Opens trim and convert editor")
                                                                          : QStringLiteral("Opens quick actions"));
     m_open->setMinimumHeight(56 + 20);
@@ -129,18 +128,16 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     auto *label = new QHBoxLayout(m_open);
     label->setContentsMargins(10, 10, 10, 10);
     label->setSpacing(14);
-    auto *thumbnail = new CaptureThumbnail(m_item.fileURL, m_item.kind, 8);
-    thumbnail->setFixedSize(88, 56);
-    thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->addWidget(thumbnail);
+    m_thumbnail = new CaptureThumbnail(m_item.fileURL, m_item.kind, 8);
+    m_thumbnail->setFixedSize(88, 56);
+    m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_thumbnail);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
-    auto *name = pagestyle::label(m_item.fileName, systemFont(13, QFont::DemiBold), ThemePalette::ink());
-    name->setObjectName(QStringLiteral("historyRowName"));
-    name->setText(middleElided(name, m_item.fileName, 520));
-    name->setToolTip(m_item.fileName);
-    text->addWidget(name);
+    m_name = pagestyle::label(QString(), systemFont(13, QFont::DemiBold), ThemePalette::ink());
+    m_name->setObjectName(QStringLiteral("historyRowName"));
+    text->addWidget(m_name);
     auto *facts = new QHBoxLayout;
     facts->setSpacing(8);
     if (m_item.sourceFileName) {
@@ -153,17 +150,18 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     const QStringList factList = factTexts(m_item);
     for (int i = 0; i < factList.size(); ++i) {
         const bool isSize = i >= 2 && factList[i - 1] == QString(QChar(0x00B7)) && factList[i].contains(QChar(0x00D7));
-        auto *fact = pagestyle::label(factList[i], isSize ? systemFont(11, QFont::Medium, true) : systemFont(11),
+        auto *fact = pagestyle::label(QString(), isSize ? systemFont(11, QFont::Medium, true) : systemFont(11),
                                       ThemePalette::inkMuted());
         fact->setObjectName(QStringLiteral("historyRowFact"));
         facts->addWidget(fact);
+        m_facts << fact;
     }
     facts->addStretch(1);
     text->addLayout(facts);
     if (m_item.sourceFileName) {
-        auto *source = pagestyle::label(QStringLiteral("From ") + *m_item.sourceFileName, systemFont(10), ThemePalette::inkMuted());
-        identify(source, QStringLiteral("historySourceLabel"));
-        text->addWidget(source);
+        m_source = pagestyle::label(QString(), systemFont(10), ThemePalette::inkMuted());
+        identify(m_source, QStringLiteral("historySourceLabel"));
+        text->addWidget(m_source);
     }
     label->addLayout(text, 1);
     auto *chevron = pagestyle::label(QStringLiteral("›"), systemFont(11, QFont::DemiBold), [] {
@@ -174,8 +172,46 @@ HistoryRow::HistoryRow(AppState &state, HistoryItem item, bool isSelected, bool 
     label->addWidget(chevron);
     for (QWidget *w : m_open->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A button doesn't size itself by the layout inside it.
+    fillTexts();
     m_open->setMinimumHeight(std::max(76, label->sizeHint().height()));
     row->addWidget(m_open, 1);
+    restyle();
+}
+
+QString HistoryRow::shapeKey(const HistoryItem &item)
+{
+    // The widgets a row is made of follow from these; the texts don't matter.
+    const bool size = item.pixelWidth && item.pixelHeight && *item.pixelWidth >= 1 && *item.pixelHeight >= 1;
+    const bool duration = item.kind == CaptureKind::recording && item.durationSeconds;
+    return QStringLiteral("%1%2%3%4")
+        .arg(item.kind == CaptureKind::recording ? 'r' : 's')
+        .arg(size ? 'w' : '-')
+        .arg(duration ? 'd' : '-')
+        .arg(item.sourceFileName ? 'e' : '-');
+}
+
+void HistoryRow::fillTexts()
+{
+    setProperty("itemID", m_item.id.toString(QUuid::WithoutBraces));
+    m_open->setAccessibleName(m_item.fileName);
+    m_name->setText(middleElided(m_name, m_item.fileName, 520));
+    m_name->setToolTip(m_item.fileName);
+    const QStringList factList = factTexts(m_item);
+    for (qsizetype i = 0; i < m_facts.size() && i < factList.size(); ++i) m_facts[i]->setText(factList[i]);
+    if (m_source) m_source->setText(QStringLiteral("From ") + m_item.sourceFileName.value_or(QString()));
+}
+
+void HistoryRow::rebind(HistoryItem item, bool isSelected, bool isFocused, std::function<void()> onToggleSelect,
+                        std::function<void()> onOpen, std::function<void()> onRequestDelete)
+{
+    m_item = std::move(item);
+    m_selected = isSelected;
+    m_focused = isFocused;
+    m_onToggleSelect = std::move(onToggleSelect);
+    m_onOpen = std::move(onOpen);
+    m_onRequestDelete = std::move(onRequestDelete);
+    m_thumbnail->setUrl(m_item.fileURL);
+    fillTexts();
     restyle();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include "history/HistoryItem.h"
 
+#include <QList>
 #include <QWidget>
 #include <functional>
 
 class AppState;
+class CaptureThumbnail;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -18,6 +20,11 @@ public:
                std::function<void()> onOpen, std::function<void()> onRequestDelete, QWidget *parent = nullptr);
 
     const HistoryItem &item() const { return m_item; }
+    // Rows of the same shape are made of the same widgets, so one can show
+    // another entry of that shape by `rebind`, instead of being made anew.
+    static QString shapeKey(const HistoryItem &item);
+    void rebind(HistoryItem item, bool isSelected, bool isFocused, std::function<void()> onToggleSelect,
+                std::function<void()> onOpen, std::function<void()> onRequestDelete);
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     void setFocused(bool focused);
@@ -42,6 +49,7 @@ protected:
 
 private:
     void restyle();
+    void fillTexts();
 
     AppState &m_state;
     HistoryItem m_item;
@@ -52,4 +60,8 @@ private:
     std::function<void()> m_onRequestDelete;
     QPushButton *m_checkbox = nullptr;
     QPushButton *m_open = nullptr;
+    CaptureThumbnail *m_thumbnail = nullptr;
+    QLabel *m_name = nullptr;
+    QList<QLabel *> m_facts;
+    QLabel *m_source = nullptr;
 };

@@ -134,7 +134,8 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
 
     // List or empty state.
     m_body = new QStackedWidget;
-    m_list = new HistoryList([this](const HistoryItem &item, QWidget *host) { return makeRow(item, host); });
+    m_list = new HistoryList(
+        [this](const HistoryItem &item, QWidget *host, HistoryRow *spare) { return makeRow(item, host, spare); });
     identify(m_list, QStringLiteral("historyList"));
     setBackground(m_list->viewport(), ThemePalette::canvas());
     m_body->addWidget(m_list);
@@ -198,17 +199,24 @@ void HistoryView::refresh()
     updateChrome();
 }
 
-HistoryRow *HistoryView::makeRow(const HistoryItem &item, QWidget *parent)
+HistoryRow *HistoryView::makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare)
 {
     const QUuid id = item.id;
-    auto *row = new HistoryRow(
-        m_state, item, m_selectedIDs.contains(id), m_focusedRowID == id, [this, id] { toggleSelection(id); },
-        [this, item] { open(item); }, [this, item] { requestDelete(item); }, parent);
-    connect(row, &HistoryRow::focusChanged, this, [this, id](bool focused) {
+    auto toggle = [this, id] { toggleSelection(id); };
+    auto openItem = [this, item] { open(item); };
+    auto remove = [this, item] { requestDelete(item); };
+    if (spare) {
+        spare->rebind(item, m_selectedIDs.contains(id), m_focusedRowID == id, toggle, openItem, remove);
+        return spare;
+    }
+    auto *row = new HistoryRow(m_state, item, m_selectedIDs.contains(id), m_focusedRowID == id, toggle, openItem,
+                               remove, parent);
+    connect(row, &HistoryRow::focusChanged, this, [this, row](bool focused) {
+        const QUuid rowID = row->item().id;
         if (focused) {
-            setFocusedRowID(id);
-            m_list->ensureVisible(id);
-        } else if (m_focusedRowID == id) {
+            setFocusedRowID(rowID);
+            m_list->ensureVisible(rowID);
+        } else if (m_focusedRowID == rowID) {
             setFocusedRowID(std::nullopt);
         }
     });

@@ -59,7 +59,7 @@ public:
 
 private:
     void refresh();
-    HistoryRow *makeRow(const HistoryItem &item, QWidget *parent);
+    HistoryRow *makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare);
     void updateChrome();
     void presentConfirmation();
 
