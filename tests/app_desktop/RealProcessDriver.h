@@ -210,6 +210,19 @@ private:
     X11WindowList m_lister;
 };
 
+// A coordinator of this test process: its files in `dir`, alerts answered by a double.
+inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
+{
+    AppStateDependencies d;
+    d.defaults = std::make_shared<SettingsStore>(dir.filePath("settings.conf"));
+    d.historyURL = dir.filePath("history.json");
+    d.libraryRoot = dir.path();
+    d.defaultCapturesDirectory = dir.filePath("Pictures");
+    d.temporaryFolder = dir.filePath("tmp");
+    d.alerts = std::make_shared<FakeAlerts>();
+    return d;
+}
+
 // Where a widget of the main window lies: the same main window is built in
 // this process, on the same display with the same style and fonts, laid out
 // at the real window's client size without being shown on screen, and the
@@ -218,13 +231,7 @@ inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QStr
 {
     QTemporaryDir dir;
     SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
-    AppStateDependencies d;
-    d.defaults = std::make_shared<SettingsStore>(dir.filePath("settings.conf"));
-    d.historyURL = dir.filePath("history.json");
-    d.libraryRoot = dir.path();
-    d.defaultCapturesDirectory = dir.filePath("Pictures");
-    d.temporaryFolder = dir.filePath("tmp");
-    d.alerts = std::make_shared<FakeAlerts>();
+    AppStateDependencies d = coordinatorDependencies(dir);
     d.hotkeyCenter = &center;
     d.windowPeek = std::make_shared<FakeSwitcher>();
     d.snapPalette = std::make_shared<FakeSnapPalette>();

@@ -2,6 +2,7 @@
 // launches with command URLs and quitting by signal.
 #include "app/AppState.h"
 #include "app/SingleInstance.h"
+#include "app_desktop/RealProcessDriver.h"
 #include "common/X11TestWindow.h"
 #include "fakes/CoordinatorFakes.h"
 #include "platform/x11/X11WindowList.h"
@@ -27,16 +28,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 8000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using realprocess::waitFor;
 
 QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
 QString historyFile()
@@ -184,13 +176,7 @@ TEST(RealProcess, ForwardedCommandURLsReachTheCoordinator)
     QTemporaryDir tmp;
     auto palette = std::make_shared<FakeSnapPalette>();
     auto switcher = std::make_shared<FakeSwitcher>();
-    AppStateDependencies d;
-    d.defaults = std::make_shared<SettingsStore>(tmp.filePath("s.conf"));
-    d.historyURL = tmp.filePath("history.json");
-    d.libraryRoot = tmp.path();
-    d.defaultCapturesDirectory = tmp.filePath("Pictures");
-    d.temporaryFolder = tmp.filePath("tmp");
-    d.alerts = std::make_shared<FakeAlerts>();
+    AppStateDependencies d = realprocess::coordinatorDependencies(tmp);
     d.snapPalette = palette;
     d.windowPeek = switcher;
     d.watchMemoryPressure = false;
