@@ -104,6 +104,18 @@ TEST_F(HistoryPageTest, FilterSelectionAndCounts)
     EXPECT_FALSE(find(&view, "historyNotice")->isVisible());
 }
 
+TEST_F(HistoryPageTest, AnEmptyHistoryOpensOnTheEmptyState)
+{
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    EXPECT_TRUE(find(&view, "historyEmpty")->isVisible());
+    EXPECT_FALSE(find(&view, "historyList")->isVisible());
+    EXPECT_FALSE(find(&view, "historySelectionBar")->isVisible());
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_FALSE(view.confirm());
+}
+
 TEST_F(HistoryPageTest, EmptyStateWithoutMatchingItems)
 {
     writeHistory({{"S1.png"}});

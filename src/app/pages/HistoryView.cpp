@@ -191,8 +191,9 @@ void HistoryView::refresh()
     if (items != m_shownItems) {
         m_shownItems = items;
         m_list->setItems(items);
-        m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     }
+    // Also on the first refresh: an empty history starts out on the empty state.
+    m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     const auto &notice = m_state.lastCaptureNotice();
     m_noticeBar->setVisible(notice.has_value());
     m_noticeText->setText(notice.value_or(QString()));
