@@ -63,7 +63,8 @@ QString ScreenCaptureGate::signingSummary() const
 
 QString ScreenCaptureGate::permissionDiagnostic() const
 {
-    return QStringLiteral("Screen Recording preflight: ") +
-           (m_access->preflight() ? QStringLiteral("granted") : QStringLiteral("denied")) + QStringLiteral(". ") +
-           signingSummary();
+    const QString preflight = QStringLiteral("Screen Recording preflight: ") +
+                              (m_access->preflight() ? QStringLiteral("granted") : QStringLiteral("denied")) +
+                              QLatin1Char('.');
+    return platformSignsCode() ? preflight + QLatin1Char(' ') + signingSummary() : preflight;
 }

@@ -42,6 +42,10 @@ public:
 
     bool ensureAccess();
     bool isUnsignedOrAdHoc() const;
+    // False where the system has no code signing at all (no signing source,
+    // as on Linux): a build there is let through like an unsigned one, but
+    // nothing about signing is worth telling the user.
+    bool platformSignsCode() const { return bool(m_signingSource); }
     QString signingSummary() const;
     QString permissionDiagnostic() const;
 

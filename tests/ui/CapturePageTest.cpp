@@ -36,6 +36,28 @@ TEST_F(CapturePageTest, FullscreenButtonWritesTheScreenAsPNG)
     EXPECT_GE(image.width(), 1280);  // one of the test desktop's monitors
 }
 
+// Where the system has no code signing (no signing source), nothing is said
+// about signatures; a denied permission still shows the grey diagnostic.
+TEST_F(CapturePageTest, WithoutCodeSigningOnlyADeniedPermissionShowsADiagnostic)
+{
+    for (const bool granted : {true, false}) {
+        probe->screen = granted;
+        screenAccess->granted = granted;
+        auto deps = dependencies();
+        deps.signing = {};
+        AppState state(std::move(deps));
+        ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+        CapturePlaceholderView page(state);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(find(&page, "captureSigningDiagnostic")->isVisible()) << granted;
+        EXPECT_EQ(find(&page, "capturePermissionDiagnostic")->isVisible(), !granted);
+        if (!granted) {
+            EXPECT_EQ(text(&page, "capturePermissionDiagnostic"), "Screen Recording preflight: denied.");
+        }
+    }
+}
+
 TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
 {
     auto state = makeStarted();
@@ -44,7 +66,8 @@ TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
     QCoreApplication::processEvents();
     EXPECT_FALSE(find(&page, "captureNotice")->isVisible());
     EXPECT_FALSE(find(&page, "captureError")->isVisible());
-    // Every build here is unsigned: the red diagnostic shows whatever the permission.
+    // The fixture's build is unsigned on a system that signs code: the red
+    // diagnostic shows whatever the permission.
     EXPECT_TRUE(find(&page, "captureSigningDiagnostic")->isVisible());
     EXPECT_TRUE(text(&page, "captureSigningDiagnostic").startsWith("Screen Recording preflight: "));
     EXPECT_FALSE(find(&page, "capturePermissionDiagnostic")->isVisible());

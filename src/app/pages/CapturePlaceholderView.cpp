@@ -252,7 +252,10 @@ void CapturePlaceholderView::refresh()
 
     m_inProgress->setVisible(m_state.isCapturing());
 
-    const bool unsigned_ = m_state.screenCaptureGate().isUnsignedOrAdHoc();
+    // The signing warning speaks of a signature that a system without code
+    // signing never has; there it would be a permanent false alarm.
+    const ScreenCaptureGate &gate = m_state.screenCaptureGate();
+    const bool unsigned_ = gate.platformSignsCode() && gate.isUnsignedOrAdHoc();
     m_signingDiagnostic->setVisible(unsigned_);
     m_permissionDiagnostic->setVisible(!unsigned_ && !m_screenRecordingGranted);
     if (unsigned_ || !m_screenRecordingGranted) {
