@@ -1,8 +1,8 @@
 // Window snapping speed on the test desktop (scripts/bench.sh bench_windows):
 // the perform latency of a snap (read, write, confirmed read-back) against
 // `wmctrl -e` moving the same window in the same run, and capturing the
-// layout of 50 windows. The windows belong to a child process: this program
-// started again with --window-client.
+// layout of 50 windows. The windows belong to a child process: the window
+// tests' stand-in client.
 #include "platform/SettingsStore.h"
 #include "platform/x11/X11RunningApplications.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -10,11 +10,6 @@
 #include "windows/WindowSnapService.h"
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,56 +18,10 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
-
-QString g_self;
-
-// Child mode: N plain windows of class "BenchClient", ids on stdout, until
-// stdin closes.
-int runClient(int count)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) return 1;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char wmClass[] = "benchclient\0BenchClient";
-    std::vector<xcb_window_t> windows;
-    for (int i = 0; i < count; ++i) {
-        const xcb_window_t w = xcb_generate_id(c);
-        const int16_t x = static_cast<int16_t>(50 + (i % 10) * 30), y = static_cast<int16_t>(50 + (i / 10) * 30);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, 400, 300, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, 0, nullptr);
-        const std::string title = "bench " + std::to_string(i);
-        xcb_icccm_set_wm_name(c, w, XCB_ATOM_STRING, 8, static_cast<uint32_t>(title.size()), title.data());
-        xcb_icccm_set_wm_class(c, w, sizeof wmClass, wmClass);
-        xcb_size_hints_t hints;
-        std::memset(&hints, 0, sizeof hints);
-        xcb_icccm_size_hints_set_position(&hints, 1, x, y);
-        xcb_icccm_size_hints_set_size(&hints, 1, 400, 300);
-        xcb_icccm_set_wm_normal_hints(c, w, &hints);
-        xcb_map_window(c, w);
-        windows.push_back(w);
-    }
-    xcb_flush(c);
-    for (auto w : windows) printf("%u\n", w);
-    printf("ready\n");
-    fflush(stdout);
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
-    for (;;) {
-        if (poll(fds, 2, -1) < 0) continue;
-        if (fds[0].revents) {
-            char buf[64];
-            if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
-        }
-        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) free(e);
-        if (xcb_connection_has_error(c)) break;
-    }
-    xcb_disconnect(c);
-    return 0;
-}
 
 struct Client {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
@@ -81,7 +30,11 @@ struct Client {
 
     explicit Client(int count)
     {
-        process->start(g_self, {"--window-client", QString::number(count)});
+        QStringList args{"--class", "BenchClient"};
+        for (int i = 0; i < count; ++i)
+            args << "--window" << QStringLiteral("bench %1").arg(i) << QString::number(50 + (i % 10) * 30)
+                 << QString::number(50 + (i / 10) * 30) << "400" << "300";
+        process->start(QStringLiteral(VELLUMARK_WINDOW_CLIENT), args);
         process->waitForStarted();
         pid = process->processId();
         for (;;) {
@@ -103,6 +56,16 @@ struct Client {
         if (!process->waitForFinished(3000)) process->kill();
     }
 };
+
+// The snap service on the real desktop, its settings in `dir`.
+WindowSnapService snapService(const QTemporaryDir &dir)
+{
+    return WindowSnapService(WindowSnapService::Platform{std::make_shared<X11WindowOperations>(),
+                                                         std::make_shared<X11RunningApplications>(),
+                                                         std::make_shared<X11ScreenAreas>(),
+                                                         std::make_shared<SettingsStore>(dir.filePath("bench.conf"))},
+                             WindowSnapPreferences::defaultPreferences());
+}
 
 struct Percentiles {
     double median = 0, p99 = 0;
@@ -126,11 +89,7 @@ void BM_SnapPerform(benchmark::State &state)
 {
     Client client(1);
     QTemporaryDir dir;
-    auto platform = WindowSnapService::Platform{std::make_shared<X11WindowOperations>(),
-                                                std::make_shared<X11RunningApplications>(),
-                                                std::make_shared<X11ScreenAreas>(),
-                                                std::make_shared<SettingsStore>(dir.filePath("bench.conf"))};
-    WindowSnapService service(platform, WindowSnapPreferences::defaultPreferences());
+    WindowSnapService service = snapService(dir);
     const TargetWindow target{client.windows.at(0), client.pid};
     std::vector<double> samples;
     bool left = true;
@@ -189,11 +148,7 @@ void BM_CaptureLayout50(benchmark::State &state)
 {
     Client client(50);
     QTemporaryDir dir;
-    auto platform = WindowSnapService::Platform{std::make_shared<X11WindowOperations>(),
-                                                std::make_shared<X11RunningApplications>(),
-                                                std::make_shared<X11ScreenAreas>(),
-                                                std::make_shared<SettingsStore>(dir.filePath("bench.conf"))};
-    WindowSnapService service(platform, WindowSnapPreferences::defaultPreferences());
+    WindowSnapService service = snapService(dir);
     size_t captured = 0;
     for (auto _ : state) {
         auto entries = service.captureLayout();
@@ -212,9 +167,7 @@ BENCHMARK(BM_CaptureLayout50)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--window-client") == 0) return runClient(std::atoi(argv[2]));
     QCoreApplication app(argc, argv);
-    g_self = QCoreApplication::applicationFilePath();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
