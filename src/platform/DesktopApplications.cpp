@@ -86,29 +86,10 @@ QString localized(const Group &g, const QString &key)
     return {};
 }
 
-QStringList dataDirs()
-{
-    QStringList dirs;
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
-    dirs << home;
-    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (system.isEmpty()) system = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString &d : system.split(u':', Qt::SkipEmptyParts)) dirs << d;
-    return dirs;
-}
-
-QStringList configDirs()
-{
-    QStringList dirs;
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.config");
-    dirs << home;
-    QString system = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (system.isEmpty()) system = QStringLiteral("/etc/xdg");
-    for (const QString &d : system.split(u':', Qt::SkipEmptyParts)) dirs << d;
-    return dirs;
-}
+// The XDG data and config folders, most important first (QStandardPaths
+// follows XDG_DATA_HOME/XDG_DATA_DIRS and XDG_CONFIG_HOME/XDG_CONFIG_DIRS).
+QStringList dataDirs() { return QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation); }
+QStringList configDirs() { return QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation); }
 
 // mimeapps.list files, most important first.
 QStringList mimeappsLists()
