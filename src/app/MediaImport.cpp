@@ -1,5 +1,6 @@
 #include "app/MediaImport.h"
 
+#include "history/CompanionFiles.h"
 #include "imageeditor/ImagePNGWriter.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@ namespace {
 
 const QString kAllImages = QStringLiteral("image/*");
 const QString kAllVideos = QStringLiteral("video/*");
-
-struct NameParts {
-    QString stem;
-    QString extension;  // as written; empty when the name has none
-};
-
-// The last path component split at its last dot. A leading dot (".profile")
-// or a trailing one ("notes.") is part of the name, not an extension.
-NameParts splitName(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1) return {name, {}};
-    return {name.left(dot), name.mid(dot + 1)};
-}
 
 // The desktop's type for a bare extension; none when it has no specific one.
 std::optional<QMimeType> typeForExtension(const QString &extension)
@@ -97,7 +83,7 @@ QString importNameFilter()
 
 std::optional<CaptureKind> classifyImportURL(const QString &path)
 {
-    const QString extension = splitName(path).extension.toLower();
+    const QString extension = companionfiles::extension(QFileInfo(path).fileName()).toLower();
     if (kImportImageExtensions.contains(extension)) return CaptureKind::screenshot;
     if (kImportVideoExtensions.contains(extension)) return CaptureKind::recording;
     const auto type = typeForExtension(extension);
@@ -153,10 +139,13 @@ double importedVideoDuration(const QString &path)
 
 QString importedFileName(const QString &sourcePath, const QDateTime &now)
 {
-    const NameParts parts = splitName(sourcePath);
+    // A leading dot (".profile") or a trailing one ("notes.") is part of the name, not an extension.
+    const QString name = QFileInfo(sourcePath).fileName();
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString extension = parts.extension.isEmpty() ? QStringLiteral("bin") : parts.extension;
-    return QStringLiteral("Imported-") + parts.stem + QLatin1Char('-') + stamp + QLatin1Char('.') + extension;
+    QString extension = companionfiles::extension(name);
+    if (extension.isEmpty()) extension = QStringLiteral("bin");
+    return QStringLiteral("Imported-") + companionfiles::stem(name) + QLatin1Char('-') + stamp + QLatin1Char('.') +
+           extension;
 }
 
 std::expected<QString, FileError> copyIntoImportFolder(const QString &sourcePath, const QString &folder,
