@@ -188,10 +188,7 @@ QList<HistoryItem> HistoryView::filteredItems() const { return m_state.history()
 void HistoryView::refresh()
 {
     const QList<HistoryItem> items = filteredItems();
-    if (items != m_shownItems) {
-        m_shownItems = items;
-        m_list->setItems(items);
-    }
+    if (items != m_list->items()) m_list->setItems(items);
     // Also on the first refresh: an empty history starts out on the empty state.
     m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     const auto &notice = m_state.lastCaptureNotice();
@@ -228,10 +225,11 @@ QList<HistoryRow *> HistoryView::rows() const { return m_list->rows(); }
 
 void HistoryView::updateChrome()
 {
-    const bool hasItems = !m_shownItems.isEmpty();
+    const QList<HistoryItem> &shown = m_list->items();
+    const bool hasItems = !shown.isEmpty();
     m_selectionBar->setVisible(hasItems);
     bool allSelected = hasItems;
-    for (const HistoryItem &item : m_shownItems)
+    for (const HistoryItem &item : shown)
         if (!m_selectedIDs.contains(item.id)) {
             allSelected = false;
             break;

@@ -71,7 +71,6 @@ private:
     QPointer<QDialog> m_helpSheet;
     QPointer<QMessageBox> m_alert;
 
-    QList<HistoryItem> m_shownItems;
     SegmentedPicker *m_filterPicker = nullptr;
     QWidget *m_noticeBar = nullptr;
     QLabel *m_noticeText = nullptr;
