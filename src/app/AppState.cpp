@@ -838,8 +838,9 @@ void AppState::closeSheets()
 void AppState::openImageEditor(const QString &path)
 {
     // The editor works on a picture it can read; anything else leaves the
-    // quick-access panel where it was.
-    if (!importedImagePixelSize(path)) {
+    // quick-access panel where it was. Only the header is looked at here, on
+    // the GUI thread; the picture itself is the editor's to decode.
+    if (!QImageReader(path).canRead()) {
         setLastCaptureError(QStringLiteral("Could not open editor"));
         return;
     }
