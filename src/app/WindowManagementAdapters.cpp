@@ -1,14 +1,14 @@
 #include "app/WindowManagementAdapters.h"
 
+#include "platform/DisplayChanges.h"
 #include "platform/Displays.h"
 #include "platform/InputEvents.h"
+#include "platform/Platform.h"
 #include "windows/DisplayLayoutCoordinator.h"
 #include "windows/DragEdgeSnapMonitor.h"
 #include "windows/SnapPaletteController.h"
 #include "windows/WindowSnapService.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 DragEdgeSnapAdapter::DragEdgeSnapAdapter(std::shared_ptr<WindowSnapService> snap,
                                          std::shared_ptr<DisplayProvider> displays)
@@ -64,10 +64,7 @@ DisplayLayoutsAdapter::DisplayLayoutsAdapter(std::shared_ptr<WindowSnapService> 
     };
 }
 
-DisplayLayoutsAdapter::~DisplayLayoutsAdapter()
-{
-    for (const auto &connection : m_screenConnections) QObject::disconnect(connection);
-}
+DisplayLayoutsAdapter::~DisplayLayoutsAdapter() = default;
 
 void DisplayLayoutsAdapter::start()
 {
@@ -78,27 +75,11 @@ void DisplayLayoutsAdapter::start()
 
 void DisplayLayoutsAdapter::watchScreens()
 {
-    // Qt follows the server's RandR notifications; every change of a
-    // screen's presence or place reaches the coordinator, which waits for a
-    // burst to settle.
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app) return;
-    DisplayLayoutCoordinator *c = m_coordinator.get();
-    auto watch = [this, c](QScreen *screen) {
-        m_screenConnections << QObject::connect(screen, &QScreen::geometryChanged, c,
-                                                &DisplayLayoutCoordinator::screenParametersChanged);
-        m_screenConnections << QObject::connect(screen, &QScreen::availableGeometryChanged, c,
-                                                &DisplayLayoutCoordinator::screenParametersChanged);
-    };
-    for (QScreen *s : QGuiApplication::screens()) watch(s);
-    m_screenConnections << QObject::connect(app, &QGuiApplication::screenAdded, c, [c, watch](QScreen *s) {
-        watch(s);
-        c->screenParametersChanged();
-    });
-    m_screenConnections << QObject::connect(app, &QGuiApplication::screenRemoved, c,
-                                            &DisplayLayoutCoordinator::screenParametersChanged);
-    m_screenConnections << QObject::connect(app, &QGuiApplication::primaryScreenChanged, c,
-                                            &DisplayLayoutCoordinator::screenParametersChanged);
+    // The platform reports each burst of monitor changes once; the
+    // coordinator waits for the arrangement to settle.
+    m_screenChanges = platform::makeDisplayChangeMonitor();
+    QObject::connect(m_screenChanges.get(), &DisplayChangeMonitor::displaysChanged, m_coordinator.get(),
+                     &DisplayLayoutCoordinator::screenParametersChanged);
 }
 
 void DisplayLayoutsAdapter::rememberNow() { m_coordinator->rememberNow(); }

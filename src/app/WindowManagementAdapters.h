@@ -5,10 +5,9 @@
 #include "app/DisplayLayoutCoordinating.h"
 #include "app/SnapPalettePresenting.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <memory>
 
+class DisplayChangeMonitor;
 class DisplayLayoutCoordinator;
 class DisplayProvider;
 class DragEdgeSnapMonitor;
@@ -38,7 +37,7 @@ private:
     void watchScreens();
 
     std::unique_ptr<DisplayLayoutCoordinator> m_coordinator;
-    QList<QMetaObject::Connection> m_screenConnections;
+    std::unique_ptr<DisplayChangeMonitor> m_screenChanges;
 };
 
 class SnapPaletteAdapter : public SnapPalettePresenting {
