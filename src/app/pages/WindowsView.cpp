@@ -326,10 +326,9 @@ void WindowsView::refreshTooltips()
 
 void WindowsView::rebuildPage()
 {
-    for (QWidget *w : m_pageItems) {
-        w->hide();
-        w->deleteLater();
-    }
+    // Never called from a click inside the page's items (changes reach
+    // it queued), so they can go at once.
+    for (QWidget *w : m_pageItems) delete w;
     m_pageItems.clear();
     for (size_t i = 0; i < m_tabs.size(); ++i) m_tabs[i]->setChecked(kAllWindowsPages[i] == m_page);
     m_pageSubtitle->setText(subtitle(m_page));
