@@ -15,6 +15,9 @@ constexpr double kLongestTime = 360000000.0;
 
 bool writableTime(double t) { return std::isfinite(t) && std::abs(t) <= kLongestTime; }
 
+// A line that holds nothing but spaces and tabs.
+const QRegularExpression blankLine(QStringLiteral("^[ \\t]*$"));
+
 }  // namespace
 
 QString formatSRTTimestamp(double t)
@@ -63,7 +66,6 @@ std::vector<SubtitleCue> SubtitleProject::parseSRT(const QString &input)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    static const QRegularExpression blankLine(QStringLiteral("^[ \\t]*$"));
     std::vector<SubtitleCue> cues;
     for (const QString &block : text.split(QStringLiteral("\n\n"))) {
         QStringList lines;
@@ -99,9 +101,16 @@ QString SubtitleProject::srtText(const std::vector<SubtitleCue> &input)
     QStringList blocks;
     for (size_t i = 0; i < cues.size(); ++i) {
         const SubtitleCue &c = cues[i];
+        // A line break standing alone between spaces can land at a wrap and
+        // make an empty line, which would end the block early and turn the
+        // rest of the caption into blocks of its own: such lines are left out
+        // (the reader drops blank lines anyway).
+        QStringList lines;
+        for (const QString &line : wrapSubtitleLines(c.text, 42).join(QLatin1Char('\n')).split(QLatin1Char('\n')))
+            if (!blankLine.match(line).hasMatch()) lines.append(line);
         blocks.append(QString::number(i + 1) + QLatin1Char('\n') + formatSRTTimestamp(c.start) +
                       QStringLiteral(" --> ") + formatSRTTimestamp(c.end) + QLatin1Char('\n') +
-                      wrapSubtitleLines(c.text, 42).join(QLatin1Char('\n')));
+                      lines.join(QLatin1Char('\n')));
     }
     if (blocks.isEmpty()) return {};
     return blocks.join(QStringLiteral("\n\n")) + QLatin1Char('\n');

@@ -91,6 +91,14 @@ TEST(SubRip, WritesBlocksAndReadsThemBackToTheMillisecond)
     EXPECT_EQ(back[1], (Timed{10.123, 12.5, "Second"}));
     EXPECT_EQ(SubtitleProject::srtText({}), QString());
 
+    // A caption whose line break falls on a wrap must not write an empty
+    // line: that would end its block and make the rest a cue of its own.
+    const QString tricky = QString(41, QLatin1Char('a')) + QStringLiteral(" \n 1\n00:00:05,000 --> 00:00:06,000\nforged");
+    const auto reread = read(SubtitleProject::srtText({{QUuid::createUuid(), 1, 2, tricky}}));
+    ASSERT_EQ(reread.size(), 1u);
+    EXPECT_EQ(reread[0].start, 1);
+    EXPECT_TRUE(reread[0].text.endsWith(QStringLiteral("forged")));
+
     // Times that can't be written are left out, never written as garbage.
     const std::vector<SubtitleCue> odd{{QUuid::createUuid(), std::numeric_limits<double>::infinity(), 1, "x"},
                                        {QUuid::createUuid(), 1, 2, "ok"}};
