@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "app/GeneralPreferences.h"
 #include "app/ThemeNotifier.h"
 #include "app/ThemeSettings.h"
 #include "app/pages/settings/GeneralTab.h"
@@ -52,6 +53,46 @@ TEST_F(GeneralTabTest, TextSizeAndSpacingStoreClampedValuesAndAnnounceOnce)
 
     view->applyTheme(2.0, 0.1);
     EXPECT_EQ(ThemeSettings::load(*defaults), (ThemeSettings{1.3, 0.8}));
+}
+
+TEST_F(GeneralTabTest, TaskbarAndLoginTogglesStoreAndShowWhatTheSystemReports)
+{
+    showView();
+    auto *dock = find<QCheckBox>("settingsShowDock");
+    auto *login = find<QCheckBox>("settingsLaunchAtLogin");
+    ASSERT_TRUE(dock && login);
+    EXPECT_TRUE(dock->isChecked());
+    dock->click();
+    EXPECT_FALSE(state->showDockIcon());
+    EXPECT_FALSE(GeneralPreferences::load(*defaults));
+
+    const QString autostart = path("config/autostart");
+    struct Case {
+        const char *name;
+        bool blocked;  // a file stands where the autostart folder goes
+    };
+    for (const Case c : {Case{"the system refuses", true}, Case{"registered", false}}) {
+        SCOPED_TRACE(c.name);
+        QDir(autostart).removeRecursively();
+        QFile::remove(autostart);
+        if (c.blocked) {
+            QFile blocker(autostart);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        state->setLastCaptureNotice(std::nullopt);
+        login->click();
+        EXPECT_EQ(login->isChecked(), !c.blocked);
+        EXPECT_EQ(state->launchAtLogin(), !c.blocked);
+        EXPECT_EQ(state->lastCaptureNotice().has_value(), c.blocked) << "a refusal is explained";
+        if (c.blocked) continue;
+        EXPECT_TRUE(QFile::exists(autostart + "/vellumark.desktop"));
+        // Removed behind the app's back: showing the tab again reads the system.
+        QFile::remove(autostart + "/vellumark.desktop");
+        view->generalTab()->refreshLaunchAtLogin();
+        ASSERT_TRUE(pumpUntil([&] { return !state->launchAtLogin(); }));
+        settle();
+        EXPECT_FALSE(login->isChecked());
+    }
 }
 
 TEST_F(GeneralTabTest, RetentionStepperReadsAndWritesTheHistoryRetention)
