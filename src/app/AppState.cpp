@@ -323,6 +323,7 @@ void AppState::setSection(AppSection section) { publish(m_section, section); }
 void AppState::setHotkeys(const HotkeyRegistry &registry) { publish(m_hotkeys, registry); }
 void AppState::setMacOSShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list) { publish(m_macOSShortcuts, list); }
 void AppState::setShowDockIcon(bool show) { publish(m_showDockIcon, show); }
+void AppState::setLaunchAtLogin(bool enabled) { publish(m_launchAtLogin, enabled); }
 void AppState::setLastCaptureError(const std::optional<QString> &text) { publish(m_lastCaptureError, text); }
 void AppState::setLastCaptureNotice(const std::optional<QString> &text) { publish(m_lastCaptureNotice, text); }
 void AppState::setEditorSessionSource(const std::optional<QString> &path) { publish(m_editorSessionSource, path); }
@@ -356,6 +357,8 @@ QString AppState::capturesDirectory(CaptureKind kind) const
     if (m_deps.forcedCapturesDirectory) return *m_deps.forcedCapturesDirectory;
     return m_saveLocations.folderURL(kind, m_defaultCapturesDirectory);
 }
+
+void AppState::setPermissions(const PermissionsService &permissions) { publish(m_permissions, permissions); }
 
 void AppState::refreshPermissions()
 {
@@ -826,6 +829,11 @@ void AppState::chooseSaveLocationAtSetup()
     setSaveFolder(chosen->first, chosen->second, SaveFolderSlot::shared);
     m_deps.defaults->setBool(kDidConfirmSaveLocationKey, true);
     publish(m_isPresentingSaveLocationSetup, false);
+}
+
+std::optional<std::pair<QString, std::optional<QByteArray>>> AppState::askForSaveFolder(const QString &prompt)
+{
+    return m_deps.chooseFolder(prompt);
 }
 
 bool AppState::hasOpenSheet() const

@@ -117,6 +117,10 @@ public:
     AppSection section() const { return m_section; }
     void setSection(AppSection section);
     const PermissionsService &permissions() const { return m_permissions; }
+    // Publishes only a change.
+    void setPermissions(const PermissionsService &permissions);
+    // What the permission answers come from; callers may ask it off the GUI thread.
+    std::shared_ptr<PermissionProbe> permissionProbe() const { return m_deps.permissionProbe; }
     const HotkeyRegistry &hotkeys() const { return m_hotkeys; }
     void setHotkeys(const HotkeyRegistry &registry);
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
@@ -126,6 +130,8 @@ public:
     bool showDockIcon() const { return m_showDockIcon; }
     void setShowDockIcon(bool show);
     bool launchAtLogin() const { return m_launchAtLogin; }
+    // What the system reports now, registered elsewhere or not; stores nothing.
+    void setLaunchAtLogin(bool enabled);
     const std::optional<QString> &lastCaptureError() const { return m_lastCaptureError; }
     void setLastCaptureError(const std::optional<QString> &text);
     bool isCapturing() const { return m_isCapturing; }
@@ -215,6 +221,9 @@ public:
     void openScreenshotsFolder() { openCapturesFolder(CaptureKind::screenshot); }
     void openRecordingsFolder() { openCapturesFolder(CaptureKind::recording); }
     void openSaveFolders();
+    // The folder chooser with the prompt on its confirming button: the folder
+    // and its bookmark, none on cancel.
+    std::optional<std::pair<QString, std::optional<QByteArray>>> askForSaveFolder(const QString &prompt);
     void showSaveLocationSetupIfNeeded();
     void confirmDefaultSaveLocation();
     void chooseSaveLocationAtSetup();

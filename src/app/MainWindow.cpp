@@ -7,6 +7,7 @@
 #include "app/pages/PageStyle.h"
 #include "app/pages/HistoryView.h"
 #include "app/pages/WindowsView.h"
+#include "app/pages/settings/SettingsView.h"
 #include "settings/LegalAcceptanceView.h"
 
 #include <QButtonGroup>
@@ -134,7 +135,7 @@ QWidget *ContentView::makePage(AppSection section)
     case AppSection::history: return new HistoryView(m_state);
     case AppSection::capture: return new CapturePlaceholderView(m_state);
     case AppSection::windows: return new WindowsView(m_state);
-    case AppSection::settings: return placeholderPage(section);
+    case AppSection::settings: return new SettingsView(m_state);
     }
     return placeholderPage(section);
 }
