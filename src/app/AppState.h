@@ -28,6 +28,7 @@
 #include <optional>
 
 class BackgroundMonitoring;
+class DisplayLayoutCoordinating;
 class CaptureChoosing;
 class DisplayProvider;
 class FileOpenChoosing;
@@ -90,7 +91,7 @@ struct AppStateDependencies {
     // The modal open dialog of "Open Image or Video…"; none: the command does nothing.
     std::shared_ptr<FileOpenChoosing> fileChooser;
     std::shared_ptr<BackgroundMonitoring> dragEdgeSnap;
-    std::shared_ptr<BackgroundMonitoring> displayLayouts;
+    std::shared_ptr<DisplayLayoutCoordinating> displayLayouts;
     // Opens a folder in the file manager.
     std::function<bool(const QString &folder)> openFolder;
     // Moves one file to the Trash; the default is the freedesktop Trash.
@@ -164,6 +165,8 @@ public:
     // The recording flows (none until they are built); the menus and quitting read them.
     RecordingFlowing *recordingFlows() const { return m_deps.recordingFlows.get(); }
     AccessibilityOnboarding &accessibilityOnboarding() { return *m_accessibilityOnboarding; }
+    // The layouts remembered per display arrangement; none in a build without them.
+    DisplayLayoutCoordinating *displayLayouts() const { return m_deps.displayLayouts.get(); }
     ScreenCaptureGate &screenCaptureGate() { return *m_screenCaptureGate; }
     GlobalHotkeyMonitor &globalHotkeys() { return *m_globalHotkeys; }
     HistoryIndexWriter &historyWriter() { return *m_historyWriter; }

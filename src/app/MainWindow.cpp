@@ -6,6 +6,7 @@
 #include "app/pages/CapturePlaceholderView.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/HistoryView.h"
+#include "app/pages/WindowsView.h"
 #include "app/pages/settings/SettingsView.h"
 #include "settings/LegalAcceptanceView.h"
 
@@ -133,8 +134,8 @@ QWidget *ContentView::makePage(AppSection section)
     switch (section) {
     case AppSection::history: return new HistoryView(m_state);
     case AppSection::capture: return new CapturePlaceholderView(m_state);
+    case AppSection::windows: return new WindowsView(m_state);
     case AppSection::settings: return new SettingsView(m_state);
-    case AppSection::windows: return placeholderPage(section);
     }
     return placeholderPage(section);
 }
