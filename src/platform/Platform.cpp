@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/x11/X11DisplayChangeMonitor.h"
+#include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyGrabber.h"
 #include "platform/x11/X11OverlaySupport.h"
@@ -39,6 +40,11 @@ std::shared_ptr<ScreenAreaProvider> screenAreas() { return std::make_shared<X11S
 
 std::unique_ptr<KeyGrabber> makeKeyGrabber(QObject *parent) { return std::make_unique<X11KeyGrabber>(parent); }
 
+std::unique_ptr<AudioCapture> makeAudioCapture(AudioSourceKind kind, const std::optional<QString> &device)
+{
+    return makePulseAudioCapture(kind, device);
+}
+
 OverlayWindowSupport &overlayWindows()
 {
     static X11OverlayWindowSupport support;
@@ -46,3 +52,26 @@ OverlayWindowSupport &overlayWindows()
 }
 
 }  // namespace platform
+
+namespace {
+// Stands in where no display server offers global events.
+class UnavailableInputMonitor : public GlobalInputMonitor {
+public:
+    using GlobalInputMonitor::GlobalInputMonitor;
+    bool start() override { return false; }
+    void stop() override {}
+    bool isRunning() const override { return false; }
+    QPoint pointerPixel() const override { return {}; }
+    uint32_t currentModifiers() const override { return 0; }
+    uint32_t pressedButtons() const override { return 0; }
+};
+}  // namespace
+
+std::unique_ptr<GlobalInputMonitor> makeGlobalInputMonitor(QObject *parent)
+{
+    // Only an X11 session offers global events; elsewhere the features that
+    // need them report that they can't start.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet("VELLUMARK_HEADLESS"))
+        return std::make_unique<UnavailableInputMonitor>(parent);
+    return std::make_unique<X11GlobalInputMonitor>(parent);
+}

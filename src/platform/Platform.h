@@ -2,8 +2,10 @@
 // The one place that chooses the display server's implementations. Everything
 // outside src/platform/ asks here (or is handed an interface by its caller),
 // so a second backend is a new folder beside x11/ and a change in Platform.cpp.
+#include "platform/AudioCapture.h"
 #include "platform/DisplayChanges.h"
 #include "platform/Displays.h"
+#include "platform/InputEvents.h"  // makeGlobalInputMonitor, defined in Platform.cpp
 #include "platform/KeyGrabber.h"
 #include "platform/OverlayWindows.h"
 #include "platform/PointerImage.h"
@@ -43,6 +45,9 @@ std::shared_ptr<ScreenAreaProvider> screenAreas();
 
 // System-wide key combinations; lives on the GUI thread.
 std::unique_ptr<KeyGrabber> makeKeyGrabber(QObject *parent = nullptr);
+
+// A microphone or the system audio, from the sound server.
+std::unique_ptr<AudioCapture> makeAudioCapture(AudioSourceKind kind, const std::optional<QString> &device = std::nullopt);
 
 // Panels and overlays: translucency, every desktop, visibility.
 OverlayWindowSupport &overlayWindows();

@@ -95,7 +95,7 @@ ScreenRecorder::ScreenRecorder()
 ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::shared_ptr<WindowLister> windows)
     : m_displays(std::move(displays)), m_windows(std::move(windows)),
       m_audioFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
-          return makePulseAudioCapture(kind, device);
+          return platform::makeAudioCapture(kind, device);
       }),
       m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{}))
 {
