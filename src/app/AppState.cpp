@@ -34,7 +34,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
-#include "platform/x11/X11Displays.h"
+#include "platform/Platform.h"
 #include "recording/ScreenRecorder.h"
 #include "windows/WindowSnapService.h"
 #include "windows/WindowURLCommand.h"
@@ -109,7 +109,7 @@ AppStateDependencies AppStateDependencies::production()
     d.defaults = std::make_shared<SettingsStore>();
     d.capturer = std::make_shared<StillCaptureService>();
     d.screenRecorder = std::make_shared<ScreenRecorder>();
-    d.displays = std::make_shared<X11Displays>();
+    d.displays = platform::displays();
     d.alerts = std::make_shared<NSAlertPermissionPresenter>();
     d.accessibilityTrust = std::make_shared<SystemAccessibilityTrust>();
     d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
