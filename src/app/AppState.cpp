@@ -31,6 +31,7 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
+#include "platform/FileOps.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
@@ -478,8 +479,9 @@ void AppState::toggleRecording()
 
 void AppState::printCapture(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    // A pipe or a device under the capture's name must not hang the interface.
+    const auto file = fileops::openRegularFileDevice(path);
+    const QImage image = file ? QImageReader(file->get()).read() : QImage();
     if (image.isNull()) {
         setLastCaptureError(QStringLiteral("Couldn’t open that capture to print it."));
         return;
@@ -862,7 +864,8 @@ void AppState::openImageEditor(const QString &path)
     // The editor works on a picture it can read; anything else leaves the
     // quick-access panel where it was. Only the header is looked at here, on
     // the GUI thread; the picture itself is the editor's to decode.
-    if (!QImageReader(path).canRead()) {
+    const auto file = fileops::openRegularFileDevice(path);
+    if (!file || !QImageReader(file->get()).canRead()) {
         setLastCaptureError(QStringLiteral("Could not open editor"));
         return;
     }
@@ -1053,8 +1056,8 @@ void AppState::presentQuickAccess(const StillCaptureResult &result, std::functio
 
 void AppState::pinCapture(const QString &path, double scale)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    const auto file = fileops::openRegularFileDevice(path);
+    const QImage image = file ? QImageReader(file->get()).read() : QImage();
     if (image.isNull()) {
         setLastCaptureNotice(QStringLiteral("Couldn’t open that capture to pin it."));
         return;
