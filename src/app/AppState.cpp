@@ -31,6 +31,7 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
+#include "platform/FileOps.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
@@ -41,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -477,8 +479,9 @@ void AppState::toggleRecording()
 
 void AppState::printCapture(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    // A pipe or a device under the capture's name must not hang the interface.
+    const auto file = fileops::openRegularFileDevice(path);
+    const QImage image = file ? QImageReader(file->get()).read() : QImage();
     if (image.isNull()) {
         setLastCaptureError(QStringLiteral("Couldn’t open that capture to print it."));
         return;
@@ -745,6 +748,8 @@ void AppState::restoreSaveFolderAccess()
         if (it == m_saveLocationBookmarks.constEnd()) continue;
         const auto resolved = resolveBookmark(*it);
         if (!resolved) continue;
+        // A bookmark now naming a file is not adopted; the stored folder or the default stays.
+        if (const QFileInfo target(*resolved); target.exists() && !target.isDir()) continue;
         // Access means the folder is there and writable; retried at the next restore otherwise.
         if (!m_accessedSaveFolders.contains(*resolved)) {
             const QFileInfo info(*resolved);
@@ -776,6 +781,10 @@ void AppState::applySaveLocations()
 void AppState::setSaveFolder(const QString &folder, const std::optional<QByteArray> &bookmark, SaveFolderSlot slot)
 {
     const QString path = QDir::cleanPath(folder);
+    if (!QDir::isAbsolutePath(path)) {
+        setLastCaptureError(QStringLiteral("Could not use that folder: ") + fileErrorText(FileError::notFound));
+        return;
+    }
     if (auto made = ensureDirectory(path); !made) {
         setLastCaptureError(QStringLiteral("Could not use that folder: ") + fileErrorText(made.error()));
         return;
@@ -855,7 +864,8 @@ void AppState::openImageEditor(const QString &path)
     // The editor works on a picture it can read; anything else leaves the
     // quick-access panel where it was. Only the header is looked at here, on
     // the GUI thread; the picture itself is the editor's to decode.
-    if (!QImageReader(path).canRead()) {
+    const auto file = fileops::openRegularFileDevice(path);
+    if (!file || !QImageReader(file->get()).canRead()) {
         setLastCaptureError(QStringLiteral("Could not open editor"));
         return;
     }
@@ -949,8 +959,19 @@ void AppState::importAndOpenMedia(const QString &path)
         Imported imported;
         imported.copy = copyIntoImportFolder(path, folder);
         if (!imported.copy) return imported;
-        if (kind == CaptureKind::screenshot) imported.pixelSize = importedImagePixelSize(*imported.copy);
-        else imported.durationSeconds = importedVideoDuration(*imported.copy);
+        if (kind == CaptureKind::screenshot) {
+            imported.pixelSize = importedImagePixelSize(*imported.copy);
+            return imported;
+        }
+        // A video nothing can play is no recording: its copy goes again.
+        const auto video = readImportedVideo(*imported.copy);
+        if (!video) {
+            qCWarning(lcApp) << "Import refused:" << localMediaErrorText(video.error());
+            QFile::remove(*imported.copy);
+            imported.copy = std::unexpected(FileError::failed);
+            return imported;
+        }
+        imported.durationSeconds = *video;
         return imported;
     }));
 }
@@ -1002,8 +1023,12 @@ void AppState::recordCapture(const StillCaptureResult &result, bool showQuickAcc
 void AppState::trashPrunedHistoryFiles(const QList<HistoryItem> &items)
 {
     if (items.isEmpty()) return;
-    // Whatever can't be moved stays where it is; nothing is deleted instead.
-    CaptureHousekeeping::trashFiles(companionsOf(items), m_deps.trash);
+    // Whatever can't be moved stays where it is, with its entry; nothing is deleted instead.
+    const auto trashed = CaptureHousekeeping::trashExpiredCaptures(items, m_deps.trash);
+    if (trashed.kept.isEmpty()) return;
+    HistoryStore next = m_history;
+    next.items.append(trashed.kept);  // the oldest entries: back at the end
+    publish(m_history, next);
 }
 
 void AppState::presentQuickAccess(const StillCaptureResult &result, std::function<void()> deleteAction)
@@ -1031,8 +1056,8 @@ void AppState::presentQuickAccess(const StillCaptureResult &result, std::functio
 
 void AppState::pinCapture(const QString &path, double scale)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    const auto file = fileops::openRegularFileDevice(path);
+    const QImage image = file ? QImageReader(file->get()).read() : QImage();
     if (image.isNull()) {
         setLastCaptureNotice(QStringLiteral("Couldn’t open that capture to pin it."));
         return;
@@ -1110,14 +1135,16 @@ HousekeepingReport AppState::runHousekeeping(bool announce)
     HousekeepingReport report;
 
     const QList<HistoryItem> expired = next.pruneExpired(now);
-    report.expiredEntries = expired.size();
-    report.trashedFiles = CaptureHousekeeping::trashFiles(companionsOf(expired), m_deps.trash).moved;
+    const auto trashed = CaptureHousekeeping::trashExpiredCaptures(expired, m_deps.trash);
+    report.expiredEntries = expired.size() - trashed.kept.size();
+    report.trashedFiles = trashed.moved;
+    report.keptFiles = trashed.kept.size();
+    next.items.append(trashed.kept);  // the oldest entries: back at the end
 
+    // The capture is gone; its marked companion files follow it to the Trash.
     const QList<HistoryItem> missing = next.removeMissingFiles();
     report.missingEntries = missing.size();
-    const auto missingDeleted = CaptureHousekeeping::deleteFiles(companionsOf(missing));
-    report.deletedFiles = missingDeleted.count;
-    report.deletedBytes = missingDeleted.bytes;
+    report.trashedFiles += CaptureHousekeeping::trashOrphanedCompanions(missing, m_deps.trash).moved;
     publish(m_history, next);
 
     const QSet<QString> protectedSet = protectedPaths();
