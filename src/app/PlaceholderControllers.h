@@ -4,7 +4,6 @@
 // selection is cancelled, a panel is not shown) and says so in the log.
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
-#include "app/ImageOpening.h"
 #include "app/RecordingFlowing.h"
 #include "app/SnapPalettePresenting.h"
 #include "app/WindowSwitching.h"
@@ -43,12 +42,6 @@ public:
 class MessageBoxCaptureChooser : public CaptureChoosing {
 public:
     std::optional<CaptureChoice> choose() override;
-};
-
-class PendingImageOpening : public ImageOpening {
-public:
-    void openImageEditor(const QString &path) override;
-    bool printImage(const QImage &image, const QString &jobTitle) override;
 };
 
 class PendingBackgroundMonitor : public BackgroundMonitoring {
