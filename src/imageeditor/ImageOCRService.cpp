@@ -7,6 +7,12 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+// Tesseract parallelises with OpenMP, whose threads spin while they wait: on
+// a busy machine that turns a second of work into minutes. With dynamic
+// adjustment the runtime gives a recognition only as many threads as there
+// are idle cores.
+extern "C" void omp_set_dynamic(int);
+
 namespace ImageOCRService {
 
 namespace {
@@ -23,6 +29,7 @@ tesseract::TessBaseAPI *threadEngine()
     thread_local std::unique_ptr<tesseract::TessBaseAPI> engine;
     thread_local bool failed = false;
     if (engine || failed) return engine.get();
+    omp_set_dynamic(1);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0) {
         failed = true;
