@@ -9,6 +9,7 @@
 #include "settings/SectionHelpSheet.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -54,8 +55,10 @@ QPushButton *actionButton(const QString &label, const QString &id, const QString
 
 QString chipStyle(const QColor &fill, bool ringed)
 {
-    return QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 9px; }")
-        .arg(fill.name(), ringed ? EditorTheme::ink().name() : QStringLiteral("transparent"));
+    // A faint edge keeps the white chip visible on the white toolbar.
+    return QStringLiteral("QPushButton { background: %1; border: %2; border-radius: 9px; }")
+        .arg(fill.name(), ringed ? QStringLiteral("2px solid ") + EditorTheme::ink().name()
+                                 : QStringLiteral("1px solid rgba(26,35,48,40)"));
 }
 
 }  // namespace
@@ -81,20 +84,23 @@ ImageEditorView::ImageEditorView(ImageEditorSession session, ImageEditorHost *ho
     QPalette surface = toolbar->palette();
     surface.setColor(QPalette::Window, EditorTheme::surface());
     toolbar->setPalette(surface);
-    auto *toolbarRow = new QHBoxLayout(toolbar);
-    toolbarRow->setContentsMargins(0, 0, 0, 0);
-    toolbarRow->setSpacing(0);
-    // The tools scroll sideways when the window is too narrow for both groups.
-    auto *paletteScroll = new QScrollArea;
-    paletteScroll->setFrameShape(QFrame::NoFrame);
-    paletteScroll->setWidget(buildToolPalette());
-    paletteScroll->setWidgetResizable(true);
-    paletteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    paletteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    paletteScroll->setFixedHeight(paletteScroll->widget()->sizeHint().height() + 14);
-    toolbarRow->addWidget(paletteScroll, 1);
-    toolbarRow->addWidget(divider(Qt::Vertical));
-    toolbarRow->addWidget(buildActionsRow());
+    // One row when the palette and the actions fit side by side; otherwise the
+    // palette scrolls sideways on top and the actions sit right-aligned below.
+    m_toolbarLayout = new QBoxLayout(QBoxLayout::LeftToRight, toolbar);
+    m_toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    m_toolbarLayout->setSpacing(0);
+    m_paletteScroll = new QScrollArea;
+    m_paletteScroll->setFrameShape(QFrame::NoFrame);
+    m_paletteScroll->setWidget(buildToolPalette());
+    m_paletteScroll->setWidgetResizable(true);
+    m_paletteScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_paletteScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_paletteScroll->setFixedHeight(m_paletteScroll->widget()->sizeHint().height() + 14);
+    m_toolbarLayout->addWidget(m_paletteScroll, 1);
+    m_toolbarDivider = divider(Qt::Vertical);
+    m_toolbarLayout->addWidget(m_toolbarDivider);
+    m_actionsRow = buildActionsRow();
+    m_toolbarLayout->addWidget(m_actionsRow, 0, Qt::AlignRight);
     root->addWidget(toolbar);
 
     m_optionsBar = new EditorOptionsBar(*m_controller, *m_interaction);
@@ -255,6 +261,16 @@ QWidget *ImageEditorView::buildActionsRow()
     connect(done, &QPushButton::clicked, this, &ImageEditorView::requestDone);
     row->addWidget(done);
     return actions;
+}
+
+void ImageEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int needed = m_paletteScroll->widget()->sizeHint().width() + m_actionsRow->sizeHint().width() + 2;
+    const bool oneRow = width() >= needed;
+    m_toolbarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_toolbarDivider->setVisible(oneRow);
+    m_paletteScroll->setFixedHeight(m_paletteScroll->widget()->sizeHint().height() + (oneRow ? 0 : 14));
 }
 
 void ImageEditorView::refresh()

@@ -8,7 +8,9 @@
 
 class EditorOptionsBar;
 class ImageEditorCanvas;
+class QBoxLayout;
 class QLabel;
+class QScrollArea;
 
 class QPushButton;
 class QToolButton;
@@ -34,6 +36,9 @@ public:
 signals:
     void expandedChanged(bool expanded);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildToolPalette();
     QWidget *buildActionsRow();
@@ -45,6 +50,10 @@ private:
     ImageEditorController *m_controller;
     CanvasInteraction *m_interaction;
     ImageEditorCanvas *m_canvas = nullptr;
+    QBoxLayout *m_toolbarLayout = nullptr;
+    QScrollArea *m_paletteScroll = nullptr;
+    QWidget *m_toolbarDivider = nullptr;
+    QWidget *m_actionsRow = nullptr;
     EditorOptionsBar *m_optionsBar = nullptr;
     QLabel *m_status = nullptr;
     QList<QPair<AnnotationTool, QToolButton *>> m_toolButtons;

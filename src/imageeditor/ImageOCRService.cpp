@@ -79,7 +79,7 @@ std::expected<Result, Error> performRecognition(const QImage &bitmap)
     if (!api) return std::unexpected(Error::engineUnavailable);
     const QImage grey = prepared(bitmap);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api->SetSourceResolution(70);
+    api->SetSourceResolution(96);  // a screen's, so no estimate is needed
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
         return std::unexpected(Error::recognitionFailed);
