@@ -28,6 +28,7 @@
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
 #include "platform/Log.h"
@@ -468,13 +469,13 @@ void AppState::toggleRecording()
 
 void AppState::printCapture(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    // The editor's reader: imported HEIC pictures print too, upright.
+    const auto image = ImageLoading::load(path);
+    if (!image) {
         setLastCaptureError(QStringLiteral("Couldn’t open that capture to print it."));
         return;
     }
-    if (m_deps.imageOpening) m_deps.imageOpening->printImage(image, QFileInfo(path).fileName());
+    if (m_deps.imageOpening) m_deps.imageOpening->printImage(*image, QFileInfo(path).fileName());
 }
 
 void AppState::applyHotkeys()

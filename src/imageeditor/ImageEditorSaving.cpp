@@ -96,6 +96,9 @@ std::expected<void, SaveError> overwrite(const QImage &image, const QString &des
         return fail(SaveError::writeFailed);
     }
     QImageWriter writer(&file, format);
+    // As for captures: zlib level 3 compresses screen content nearly as well
+    // as the default in a fraction of the time.
+    if (format == "png") writer.setQuality(70);
     if (!writer.write(image)) {
         const bool encodeError = writer.error() != QImageWriter::DeviceError;
         file.close();
