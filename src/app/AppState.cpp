@@ -7,6 +7,7 @@
 #include "app/FileOpenDialog.h"
 #include "app/GeneralPreferences.h"
 #include "app/HotkeyDispatch.h"
+#include "app/ImageEditorOpening.h"
 #include "app/ImageOpening.h"
 #include "app/ImagePinning.h"
 #include "app/LaunchAtLogin.h"
@@ -29,6 +30,7 @@
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
 #include "platform/FileOps.h"
@@ -126,7 +128,7 @@ AppStateDependencies AppStateDependencies::production()
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
     d.recordingFlows = std::make_shared<PendingRecordingFlows>();
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
-    d.imageOpening = std::make_shared<PendingImageOpening>();
+    d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
     d.fileChooser = std::make_shared<FileOpenDialog>();
     d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
     d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
@@ -479,14 +481,13 @@ void AppState::toggleRecording()
 
 void AppState::printCapture(const QString &path)
 {
-    // A pipe or a device under the capture's name must not hang the interface.
-    const auto file = fileops::openRegularFileDevice(path);
-    const QImage image = file ? QImageReader(file->get()).read() : QImage();
-    if (image.isNull()) {
+    // The editor's reader: imported HEIC pictures print too, upright.
+    const auto image = ImageLoading::load(path);
+    if (!image) {
         setLastCaptureError(QStringLiteral("Couldn’t open that capture to print it."));
         return;
     }
-    if (m_deps.imageOpening) m_deps.imageOpening->printImage(image, QFileInfo(path).fileName());
+    if (m_deps.imageOpening) m_deps.imageOpening->printImage(*image, QFileInfo(path).fileName());
 }
 
 void AppState::applyHotkeys()
@@ -852,6 +853,7 @@ bool AppState::hasOpenSheet() const
 
 void AppState::closeSheets()
 {
+    if (m_deps.imageOpening) m_deps.imageOpening->closeImageEditor();
     setEditorSessionSource(std::nullopt);
     setClipSessionSource(std::nullopt);
     publish(m_isPresentingSaveLocationSetup, false);
@@ -859,25 +861,28 @@ void AppState::closeSheets()
 
 // ---------------------------------------------------------------- editors and import
 
-void AppState::openImageEditor(const QString &path)
+void AppState::openImageEditor(const QString &path, std::function<void()> onOpened)
 {
-    // The editor works on a picture it can read; anything else leaves the
-    // quick-access panel where it was. Only the header is looked at here, on
-    // the GUI thread; the picture itself is the editor's to decode.
-    const auto file = fileops::openRegularFileDevice(path);
-    if (!file || !QImageReader(file->get()).canRead()) {
-        setLastCaptureError(QStringLiteral("Could not open editor"));
-        return;
-    }
-    if (m_deps.quickAccess) m_deps.quickAccess->close();
-    if (m_deps.imageOpening) m_deps.imageOpening->openImageEditor(path);
-    // The session shows on a later turn, once the panel is gone; a coordinator
-    // destroyed in between drops the call with it.
-    QMetaObject::invokeMethod(this, [this, path] {
-        emit activationRequested();
-        m_editorSessionSource = path;
-        emit changed();
-    }, Qt::QueuedConnection);
+    if (!m_deps.imageOpening) return;
+    // The editor decodes the picture away from the GUI thread; anything that
+    // isn't one leaves the quick-access panel where it was.
+    QPointer<AppState> self(this);
+    m_deps.imageOpening->openImageEditor(path, *this, [self, path, onOpened = std::move(onOpened)](bool opened) {
+        if (!self) return;
+        if (!opened) {
+            self->setLastCaptureError(QStringLiteral("Could not open editor"));
+            return;
+        }
+        if (onOpened) onOpened();
+        if (self->m_deps.quickAccess) self->m_deps.quickAccess->close();
+        // The session shows on a later turn, once the panel is gone; a
+        // coordinator destroyed in between drops the call with it.
+        QMetaObject::invokeMethod(self, [self, path] {
+            emit self->activationRequested();
+            self->m_editorSessionSource = path;
+            emit self->changed();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void AppState::openClipEditor(const QString &path, int frameRate, double durationSeconds)
@@ -944,8 +949,10 @@ void AppState::importAndOpenMedia(const QString &path)
                 item.pixelHeight = imported.pixelSize->height();
             }
             addHistoryItem(item);
-            setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the image editor"));
-            openImageEditor(copy);
+            // Said only once the editor really has the picture.
+            openImageEditor(copy, [this, copyName] {
+                setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the image editor"));
+            });
         } else {
             item.durationSeconds = imported.durationSeconds;
             addHistoryItem(item);

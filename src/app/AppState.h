@@ -233,7 +233,8 @@ public:
 
     // --- editors and import ---
     // Opens the image editor on the file, or reports "Could not open editor".
-    void openImageEditor(const QString &path);
+    // `onOpened` runs once the editor has the picture.
+    void openImageEditor(const QString &path, std::function<void()> onOpened = {});
     void openClipEditor(const QString &path, int frameRate, double durationSeconds);
     // "Open Image or Video…": asks for one file and imports it.
     void chooseFileToEdit();

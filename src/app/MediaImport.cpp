@@ -1,6 +1,7 @@
 #include "app/MediaImport.h"
 
 #include "history/CompanionFiles.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 
 #include <QDir>
@@ -93,19 +94,8 @@ std::optional<CaptureKind> classifyImportURL(const QString &path)
 
 std::optional<QSize> importedImagePixelSize(const QString &path)
 {
-    QImageReader reader(path);
-    if (!reader.canRead()) return std::nullopt;
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        // The format keeps its size out of the header: decode to learn it.
-        QImageReader decoder(path);
-        const QImage image = decoder.read();
-        if (image.isNull()) return std::nullopt;
-        const QSizeF pixels = ImagePNGWriter::pixelSize(image);
-        size = QSize(int(std::lround(pixels.width())), int(std::lround(pixels.height())));
-    }
-    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    return size;
+    // The editor's own reader: HEIC through libheif, EXIF orientation applied.
+    return ImageLoading::pixelSize(path);
 }
 
 std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path)

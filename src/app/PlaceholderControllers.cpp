@@ -32,14 +32,3 @@ std::optional<CaptureChoice> MessageBoxCaptureChooser::choose()
         if (box.clickedButton() == button) return choice;
     return std::nullopt;
 }
-
-void PendingImageOpening::openImageEditor(const QString &)
-{
-    qCWarning(lcApp, "The image editor is not available in this build");
-}
-
-bool PendingImageOpening::printImage(const QImage &, const QString &)
-{
-    qCWarning(lcApp, "Printing is not available in this build");
-    return false;
-}

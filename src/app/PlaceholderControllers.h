@@ -3,7 +3,6 @@
 // yet: each does the least that keeps the coordinator's roads open (a
 // selection is cancelled, a panel is not shown) and says so in the log.
 #include "app/CaptureChoosing.h"
-#include "app/ImageOpening.h"
 #include "app/RecordingFlowing.h"
 #include "app/WindowSwitching.h"
 
@@ -34,10 +33,4 @@ public:
 class MessageBoxCaptureChooser : public CaptureChoosing {
 public:
     std::optional<CaptureChoice> choose() override;
-};
-
-class PendingImageOpening : public ImageOpening {
-public:
-    void openImageEditor(const QString &path) override;
-    bool printImage(const QImage &image, const QString &jobTitle) override;
 };
