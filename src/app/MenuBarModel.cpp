@@ -138,6 +138,15 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
         line.title = QStringLiteral("Recording ") + state.recordingTimerLabel();
         line.enabled = false;
         entries.push_back(line);
+        if (RecordingFlowing *flows = state.recordingFlows()) {
+            const RecordingPhase phase = state.recordingSession().phase;
+            if (phase == RecordingPhase::recording)
+                entries.push_back(item(state, QStringLiteral("Pause Recording"), std::nullopt,
+                                       [flows] { flows->pauseRecording(); }, QStringLiteral("menuPauseRecording")));
+            else if (phase == RecordingPhase::paused)
+                entries.push_back(item(state, QStringLiteral("Resume Recording"), std::nullopt,
+                                       [flows] { flows->resumeRecording(); }, QStringLiteral("menuResumeRecording")));
+        }
         entries.push_back(item(state, QStringLiteral("Stop Recording"), HotkeyAction::recordToggle,
                                [s] { stopRecording(*s); }, QStringLiteral("menuStopRecording")));
     } else {

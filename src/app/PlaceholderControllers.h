@@ -5,7 +5,6 @@
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
 #include "app/ImageOpening.h"
-#include "app/RecordingFlowing.h"
 #include "app/SnapPalettePresenting.h"
 #include "app/WindowSwitching.h"
 
@@ -28,15 +27,6 @@ public:
     void startExtraShortcuts() override {}
     void stopExtraShortcuts() override {}
     void stopDockPeek() override {}
-};
-
-class PendingRecordingFlows : public RecordingFlowing {
-public:
-    bool isRecordingPrepPending() const override { return false; }
-    bool isActive() const override { return false; }
-    void startRecording() override;
-    void stopRecording(std::function<void()> done) override;
-    void cancelRecordingPrep() override {}
 };
 
 // "Choose what to capture." with the three capture buttons and Cancel.
