@@ -152,8 +152,12 @@ void RecordingFlows::stopCompanions(RecordingMode mode, int fps, std::function<v
     *next = [self, companions, mode, fps, result, next, done](size_t i) {
         if (!self) return;
         if (i >= companions.size()) {
-            *next = nullptr;  // breaks the cycle of the shared step
-            done(*result);
+            // Resetting the shared step destroys this closure: copy first.
+            auto finish = done;
+            const CompanionStop outcome = *result;
+            auto keep = next;
+            *keep = nullptr;  // breaks the cycle of the shared step
+            finish(outcome);
             return;
         }
         const Companion c = companions[i];

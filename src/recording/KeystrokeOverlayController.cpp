@@ -145,10 +145,8 @@ void KeystrokeOverlayController::stop()
 {
     disconnect(m_connection);
     m_connection = {};
-    if (m_window) {
-        m_window->hide();
-        m_window->deleteLater();
-    }
+    // At once: the window draws from this controller's model.
+    delete m_window.data();
     m_window = nullptr;
     m_model.clear();
 }

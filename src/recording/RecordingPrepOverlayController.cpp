@@ -45,8 +45,15 @@ void RecordingPrepOverlayView::showEvent(QShowEvent *)
     else QTimer::singleShot(0, this, [this] { tick(); });
 }
 
+void RecordingPrepOverlayView::cancel()
+{
+    m_timer->stop();
+    m_onFinished = nullptr;
+}
+
 void RecordingPrepOverlayView::tick()
 {
+    if (!m_onFinished) return;
     if (m_remaining > 0) --m_remaining;
     update();
     reshape();
@@ -194,6 +201,7 @@ void RecordingPrepOverlayController::dismiss()
     removeEscapeMonitors();
     for (auto &w : m_windows) {
         if (!w) continue;
+        w->cancel();
         w->hide();
         w->deleteLater();
     }

@@ -31,6 +31,8 @@ public:
     QRect cardRect() const;
     // The red frame: the highlight, or the window inset by 8.
     QRectF frameRect() const;
+    // Stops the count for good: onFinished is never called.
+    void cancel();
 
 protected:
     void paintEvent(QPaintEvent *) override;
