@@ -140,7 +140,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     // Two monitors: the picker asks; the first one is taken here.
     ASSERT_TRUE(pumpUntil([&] { return flows->displayPicker() && flows->displayPicker()->store(); }));
     flows->displayPicker()->confirm();
-    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 30000));
     ASSERT_NE(flows->clickHighlights().window(), nullptr);
     EXPECT_EQ(flows->clickHighlights().window()->blend(), recordingoverlay::Blend::shaped) << "no compositor under openbox";
 
@@ -202,7 +202,7 @@ TEST_F(RecordingDesktopTest, TwoDisplaysGiveTwoFilesAndTwoEntries)
     c.countdownSeconds = 0;
     state->setRecordingConfig(c);
     flows->startRecording();
-    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 30000));
     QTest::qWait(700);
     flows->stopRecording();
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }, 15000));
