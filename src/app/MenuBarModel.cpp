@@ -138,6 +138,8 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
         line.title = QStringLiteral("Recording ") + state.recordingTimerLabel();
         line.enabled = false;
         entries.push_back(line);
+        entries.push_back(item(state, QStringLiteral("Stop Recording"), HotkeyAction::recordToggle,
+                               [s] { stopRecording(*s); }, QStringLiteral("menuStopRecording")));
         if (RecordingFlowing *flows = state.recordingFlows()) {
             const RecordingPhase phase = state.recordingSession().phase;
             if (phase == RecordingPhase::recording)
@@ -147,8 +149,6 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
                 entries.push_back(item(state, QStringLiteral("Resume Recording"), std::nullopt,
                                        [flows] { flows->resumeRecording(); }, QStringLiteral("menuResumeRecording")));
         }
-        entries.push_back(item(state, QStringLiteral("Stop Recording"), HotkeyAction::recordToggle,
-                               [s] { stopRecording(*s); }, QStringLiteral("menuStopRecording")));
     } else {
         MenuEntry start = item(state, QStringLiteral("Start Recording (hides window)"), HotkeyAction::recordToggle,
                                [s] { startRecording(*s); }, QStringLiteral("menuStartRecording"));

@@ -2,6 +2,7 @@
 // record action to the history, and the faults the real recorder can't be
 // made to show on demand (a start that hangs, a companion that fails).
 #include "AppFixture.h"
+#include "app/MenuBarModel.h"
 #include "app/RecordingFlows.h"
 #include "app/pages/RecordingControlsView.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
@@ -526,4 +527,26 @@ TEST_F(RecordingFlowTest, CameraPanelRowsFollowPlacementAndBackground)
     colour->clear();
     QTest::keyClicks(colour, "#a1b2c3");
     EXPECT_EQ(state->recordingConfig().webcamBackgroundColorHex, "#a1b2c3");
+}
+
+TEST_F(RecordingFlowTest, TrayPausesAndResumes)
+{
+    auto state = makeState();
+    flows->startRecording();
+    ASSERT_TRUE(recordingRuns(*state));
+    auto trayItem = [&](const QString &id) -> std::optional<MenuEntry> {
+        for (const MenuEntry &e : MenuBarModel::trayMenu(*state, TrayMenuActions{}))
+            if (e.identifier == id) return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(trayItem("menuPauseRecording"));
+    EXPECT_FALSE(trayItem("menuResumeRecording"));
+    trayItem("menuPauseRecording")->action();
+    EXPECT_EQ(state->recordingSession().phase, RecordingPhase::paused);
+    ASSERT_TRUE(trayItem("menuResumeRecording"));
+    trayItem("menuResumeRecording")->action();
+    EXPECT_EQ(state->recordingSession().phase, RecordingPhase::recording);
+    EXPECT_EQ(primary->calls().mid(1), (QStringList{"pause", "resume"}));
+    trayItem("menuStopRecording")->action();
+    ASSERT_TRUE(idleAgain(*state));
 }
