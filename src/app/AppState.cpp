@@ -18,6 +18,7 @@
 #include "app/PlaceholderControllers.h"
 #include "app/QuickAccessPresenting.h"
 #include "app/RecordingFlowing.h"
+#include "app/RecordingFlows.h"
 #include "app/SelectionOverlaying.h"
 #include "app/SnapPalettePresenting.h"
 #include "app/WindowChoosing.h"
@@ -126,7 +127,7 @@ AppStateDependencies AppStateDependencies::production()
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<SnapPaletteAdapter>();
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
-    d.recordingFlows = std::make_shared<PendingRecordingFlows>();
+    d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
     d.fileChooser = std::make_shared<FileOpenDialog>();
@@ -190,12 +191,11 @@ AppState::AppState(AppStateDependencies deps, QObject *parent) : QObject(parent)
         };
 
     // 8. A recorder that stops on its own hands over to the recording flows.
+    if (d.recordingFlows) d.recordingFlows->attach(*this);
     if (d.screenRecorder)
-        d.screenRecorder->setOnUnexpectedStop([self](const AnyCaptureError &error) {
-            QMetaObject::invokeMethod(qApp, [self, error] {
-                if (!self) return;
-                self->setLastCaptureError(captureErrorMessage(error));
-                if (self->m_deps.recordingFlows) self->m_deps.recordingFlows->stopRecording();
+        d.screenRecorder->setOnUnexpectedStop([self](const AnyCaptureError &) {
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self && self->m_deps.recordingFlows) self->m_deps.recordingFlows->handleUnexpectedRecordingStop();
             }, Qt::QueuedConnection);
         });
 
@@ -340,6 +340,15 @@ void AppState::setClipSessionSource(const std::optional<QString> &path)
     emit changed();
 }
 void AppState::setRecordingSession(const RecordingSession &session) { publish(m_recordingSession, session); }
+void AppState::setHideUIWhileRecording(bool hide) { publish(m_hideUIWhileRecording, hide); }
+
+void AppState::setPermissionStatus(PermissionKind kind, PermissionStatus status)
+{
+    PermissionsService next = m_permissions;
+    next.statuses[kind] = status;
+    publish(m_permissions, next);
+}
+
 void AppState::setRecordingTimerLabel(const QString &label) { publish(m_recordingTimerLabel, label); }
 void AppState::setSaveLocations(const SaveLocationPreferences &preferences) { publish(m_saveLocations, preferences); }
 

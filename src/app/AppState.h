@@ -154,6 +154,10 @@ public:
     void setRecordingConfig(const RecordingConfig &config);
     const QString &recordingTimerLabel() const { return m_recordingTimerLabel; }
     bool hideUIWhileRecording() const { return m_hideUIWhileRecording; }
+    void setHideUIWhileRecording(bool hide);
+    void setPermissionStatus(PermissionKind kind, PermissionStatus status);
+    // State kept by the recording flows changed; pages and menus redraw.
+    void notifyRecordingStateChanged() { emit changed(); }
     const std::optional<QString> &lastCaptureNotice() const { return m_lastCaptureNotice; }
     void setLastCaptureNotice(const std::optional<QString> &text);
     const SaveLocationPreferences &saveLocations() const { return m_saveLocations; }
@@ -181,6 +185,7 @@ public:
     bool servicesStarted() const { return m_housekeepingTimer != nullptr; }
     bool isWatchingMemoryPressure() const { return m_memoryPressure != nullptr; }
     SettingsStore &defaults() { return *m_deps.defaults; }
+    const AppStateDependencies &dependencies() const { return m_deps; }
 
     QString capturesDirectory(CaptureKind kind) const;
     QString screenshotsDirectory() const { return capturesDirectory(CaptureKind::screenshot); }

@@ -11,13 +11,6 @@ void PendingWindowSwitcher::present(const std::optional<QString> &)
     qCWarning(lcApp, "The switcher is not available in this build");
 }
 
-void PendingRecordingFlows::startRecording() { qCWarning(lcApp, "Recording is not available in this build"); }
-
-void PendingRecordingFlows::stopRecording(std::function<void()> done)
-{
-    if (done) done();
-}
-
 std::optional<CaptureChoice> MessageBoxCaptureChooser::choose()
 {
     QMessageBox box;

@@ -3,7 +3,6 @@
 // yet: each does the least that keeps the coordinator's roads open (a
 // selection is cancelled, a panel is not shown) and says so in the log.
 #include "app/CaptureChoosing.h"
-#include "app/RecordingFlowing.h"
 #include "app/WindowSwitching.h"
 
 class PendingWindowSwitcher : public WindowSwitching {
@@ -18,15 +17,6 @@ public:
     void startExtraShortcuts() override {}
     void stopExtraShortcuts() override {}
     void stopDockPeek() override {}
-};
-
-class PendingRecordingFlows : public RecordingFlowing {
-public:
-    bool isRecordingPrepPending() const override { return false; }
-    bool isActive() const override { return false; }
-    void startRecording() override;
-    void stopRecording(std::function<void()> done) override;
-    void cancelRecordingPrep() override {}
 };
 
 // "Choose what to capture." with the three capture buttons and Cancel.
