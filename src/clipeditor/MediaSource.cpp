@@ -1,6 +1,7 @@
 #include "clipeditor/MediaSource.h"
 
 #include "platform/AudioCapture.h"
+#include "platform/LocalMediaFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,12 +18,10 @@ extern "C" {
 
 #include <cmath>
 #include <deque>
+#include <optional>
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
 struct CodecFreer {
     void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
 };
@@ -63,7 +62,8 @@ int rotationOf(const AVStream *stream)
 }  // namespace
 
 struct MediaSource::Impl {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::optional<LocalMediaFile> media;
+    AVFormatContext *format = nullptr;
     std::unique_ptr<AVCodecContext, CodecFreer> video;
     std::unique_ptr<AVCodecContext, CodecFreer> audio;
     int videoIndex = -1;
@@ -160,17 +160,13 @@ std::unique_ptr<MediaSource> MediaSource::open(const QString &path, QString *err
     std::unique_ptr<MediaSource> source(new MediaSource);
     source->d = std::make_unique<Impl>();
     Impl &d = *source->d;
-    AVDictionary *options = nullptr;
     // A movie chosen by the user may be a playlist in disguise: only the
     // file itself is read, never another file or a network address.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext *raw = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return fail(QStringLiteral("The file can't be opened as a movie."));
-    d.format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0) return fail(QStringLiteral("The movie's streams can't be read."));
+    auto opened = LocalMediaFile::open(path);
+    if (!opened) return fail(localMediaErrorText(opened.error()));
+    d.media.emplace(std::move(*opened));
+    d.format = d.media->format();
+    AVFormatContext *raw = d.format;
     d.videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     d.audioIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     MediaProbe &p = source->m_probe;
@@ -210,8 +206,8 @@ bool MediaSource::seek(double seconds)
     i.ready.clear();
     i.ended = false;
     const int64_t ts = static_cast<int64_t>(std::max(0.0, seconds) * AV_TIME_BASE);
-    const bool ok = avformat_seek_file(i.format.get(), -1, INT64_MIN, ts, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
-                    av_seek_frame(i.format.get(), -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    const bool ok = avformat_seek_file(i.format, -1, INT64_MIN, ts, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                    av_seek_frame(i.format, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0;
     if (i.video) avcodec_flush_buffers(i.video.get());
     if (i.audio) avcodec_flush_buffers(i.audio.get());
     // Resampling keeps a few samples of the old position: start afresh.
@@ -224,7 +220,7 @@ MediaOutput MediaSource::next()
     Impl &i = *d;
     while (i.ready.empty()) {
         if (i.ended) return {};
-        const int read = av_read_frame(i.format.get(), i.packet.get());
+        const int read = av_read_frame(i.format, i.packet.get());
         if (read < 0) {
             // The end: what the decoders still hold comes out now.
             i.ended = true;
