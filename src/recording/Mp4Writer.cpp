@@ -9,6 +9,85 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The longest stretch of a recording that a killed process can lose.
+constexpr const char *kFragmentMicroseconds = "1000000";
+
+// Copies the packets of a finished fragmented movie into an ordinary MP4 whose
+// index comes first, in a new file beside it, and puts that in its place.
+// Nothing is encoded again. On any failure the fragmented movie stays: it
+// plays as it is.
+int rewriteWithIndexFirst(const QString &path)
+{
+    const QFileInfo info(path);
+    QTemporaryFile out(info.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(info.fileName())));
+    if (!out.open()) return AVERROR(EIO);
+    const QByteArray inPath = path.toUtf8(), outPath = out.fileName().toUtf8();
+    AVFormatContext *in = nullptr, *dst = nullptr;
+    int rc = avformat_open_input(&in, inPath.constData(), nullptr, nullptr);
+    if (rc >= 0) rc = avformat_find_stream_info(in, nullptr);
+    if (rc >= 0) rc = avformat_alloc_output_context2(&dst, av_guess_format("mp4", nullptr, nullptr), nullptr, outPath.constData());
+    if (rc >= 0 && !dst) rc = AVERROR(ENOMEM);
+    for (unsigned i = 0; rc >= 0 && i < in->nb_streams; ++i) {
+        AVStream *s = avformat_new_stream(dst, nullptr);
+        if (!s) rc = AVERROR(ENOMEM);
+        if (rc >= 0) rc = avcodec_parameters_copy(s->codecpar, in->streams[i]->codecpar);
+        if (rc >= 0) {
+            s->codecpar->codec_tag = 0;
+            s->time_base = in->streams[i]->time_base;
+            s->avg_frame_rate = in->streams[i]->avg_frame_rate;
+        }
+    }
+    bool ioOpen = false;
+    if (rc >= 0) rc = avio_open(&dst->pb, outPath.constData(), AVIO_FLAG_WRITE);
+    ioOpen = rc >= 0;
+    if (rc >= 0) {
+        AVDictionary *opts = nullptr;
+        av_dict_set(&opts, "movflags", "faststart", 0);
+        rc = avformat_write_header(dst, &opts);
+        av_dict_free(&opts);
+    }
+    AVPacket *packet = rc >= 0 ? av_packet_alloc() : nullptr;
+    if (rc >= 0 && !packet) rc = AVERROR(ENOMEM);
+    while (rc >= 0) {
+        const int read = av_read_frame(in, packet);
+        if (read == AVERROR_EOF) break;
+        if (read < 0) {
+            rc = read;
+            break;
+        }
+        const AVStream *from = in->streams[packet->stream_index];
+        av_packet_rescale_ts(packet, from->time_base, dst->streams[packet->stream_index]->time_base);
+        packet->pos = -1;
+        rc = av_interleaved_write_frame(dst, packet);
+        av_packet_unref(packet);
+    }
+    if (rc >= 0) rc = av_write_trailer(dst);
+    av_packet_free(&packet);
+    if (ioOpen) {
+        const int closeRc = avio_closep(&dst->pb);
+        if (rc >= 0 && closeRc < 0) rc = closeRc;
+    }
+    if (dst) avformat_free_context(dst);
+    if (in) avformat_close_input(&in);
+    if (rc < 0) return rc;
+    // The finished copy reaches the disk before it replaces the only other one.
+    if (::fsync(out.handle()) != 0) return AVERROR(EIO);
+    if (std::rename(outPath.constData(), inPath.constData()) != 0) return AVERROR(errno);
+    out.setAutoRemove(false);
+    return 0;
+}
+
+}  // namespace
+
 SystemError mediaError(int averror, const QString &what)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -89,7 +168,16 @@ std::expected<std::unique_ptr<Mp4Writer>, AnyCaptureError> Mp4Writer::create(con
     rc = avio_open(&w->m_format->pb, path.constData(), AVIO_FLAG_WRITE);
     if (rc < 0) return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot create the recording file"))));
     w->m_ioOpen = true;
-    rc = avformat_write_header(w->m_format, nullptr);
+    // Written in fragments while recording: a process that dies mid-way
+    // leaves a movie that plays up to its last fragment. The index waits for
+    // the first fragment so that it carries the edit lists (encoder delay,
+    // AAC priming) that keep sound and picture aligned.
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set(&opts, "frag_duration", kFragmentMicroseconds, 0);
+    w->m_format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    rc = avformat_write_header(w->m_format, &opts);
+    av_dict_free(&opts);
     if (rc < 0) return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot start the recording file"))));
     w->m_headerWritten = true;
     return w;
@@ -204,6 +292,7 @@ std::expected<void, AnyCaptureError> Mp4Writer::finish()
     }
     m_headerWritten = false;
     if (m_failure) return std::unexpected(*m_failure);
+    m_indexFirst = rewriteWithIndexFirst(m_settings.path) == 0;
     return {};
 }
 
@@ -230,19 +319,50 @@ void Mp4Writer::close()
 
 bool hasRecordedVideo(const QString &path)
 {
+    // A movie whose last write failed can hold an index and the start of a
+    // fragment whose samples never reached the disk: it only counts when a
+    // picture decodes from it without a fault.
     AVFormatContext *fmt = nullptr;
     if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0) return false;
     bool ok = false;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            const AVStream *s = fmt->streams[i];
-            if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-            const double d = s->duration > 0 ? s->duration * av_q2d(s->time_base)
-                                             : (fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : 0.0);
-            ok = d > 0 || s->nb_frames > 0;
-            break;
+    AVCodecContext *dec = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const int index = avformat_find_stream_info(fmt, nullptr) >= 0
+                          ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    const AVCodec *codec = index >= 0 ? avcodec_find_decoder(fmt->streams[index]->codecpar->codec_id) : nullptr;
+    if (codec && packet && frame && (dec = avcodec_alloc_context3(codec)) &&
+        avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar) >= 0) {
+        dec->err_recognition = AV_EF_EXPLODE;
+        dec->thread_count = 1;
+        if (avcodec_open2(dec, codec, nullptr) >= 0) {
+            bool flushed = false;
+            while (!ok) {
+                const int read = av_read_frame(fmt, packet);
+                if (read < 0) {
+                    if (flushed) break;
+                    avcodec_send_packet(dec, nullptr);
+                    flushed = true;
+                } else if (packet->stream_index != index) {
+                    av_packet_unref(packet);
+                    continue;
+                } else {
+                    const bool whole = !(packet->flags & AV_PKT_FLAG_CORRUPT);
+                    const int sent = avcodec_send_packet(dec, packet);
+                    av_packet_unref(packet);
+                    if (!whole || (sent < 0 && sent != AVERROR(EAGAIN))) break;
+                }
+                int got = avcodec_receive_frame(dec, frame);
+                if (got >= 0) ok = !frame->decode_error_flags && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+                else if (got != AVERROR(EAGAIN)) break;
+                if (got >= 0 && !ok) break;
+            }
         }
     }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
     avformat_close_input(&fmt);
     return ok;
 }

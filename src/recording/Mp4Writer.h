@@ -25,7 +25,10 @@ struct Mp4WriterSettings {
     bool withAudio = false;  // an AAC track, 48 kHz stereo 128 kbit/s
 };
 
-// Writes one MP4 (H.264 through libx264, AAC) with the "mp4" muxer. Not
+// Writes one MP4 (H.264 through libx264, AAC) with the "mp4" muxer: in
+// fragments of at most a second while recording, so what was recorded plays
+// even when the process never gets to finish; finishing turns it into an
+// ordinary MP4 with its index first, without encoding anything again. Not
 // thread-safe: one thread owns it from creation to finish.
 class Mp4Writer {
 public:
@@ -50,6 +53,9 @@ public:
 
     // Drains the encoders and completes the file.
     std::expected<void, AnyCaptureError> finish();
+    // After a successful finish: false when the fragmented movie could not be
+    // rewritten and was kept as it is (it still plays).
+    bool indexFirst() const { return m_indexFirst; }
     // Closes the file without completing it.
     void cancel();
     // The first failure met while writing, if any.
@@ -80,6 +86,7 @@ private:
     int64_t m_videoFrames = 0;
     bool m_headerWritten = false;
     bool m_ioOpen = false;
+    bool m_indexFirst = false;
     std::optional<AnyCaptureError> m_failure;
     std::optional<AnyCaptureError> m_audioFailure;
 };

@@ -1,13 +1,125 @@
 #include "recording/Mp4Writer.h"
 #include "support/MediaProbe.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+// The file's top-level boxes in order, and whether its index holds the
+// "mvex" box that marks a fragmented movie.
+struct BoxLayout {
+    QStringList topLevel;
+    bool fragmented = false;
+};
+
+BoxLayout boxLayout(const QString &path)
+{
+    BoxLayout out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    const QByteArray all = f.readAll();
+    qsizetype at = 0;
+    while (at + 8 <= all.size()) {
+        auto u32 = [&](qsizetype i) {
+            return (uint64_t(uint8_t(all[i])) << 24) | (uint64_t(uint8_t(all[i + 1])) << 16) |
+                   (uint64_t(uint8_t(all[i + 2])) << 8) | uint64_t(uint8_t(all[i + 3]));
+        };
+        uint64_t size = u32(at);
+        const QByteArray type = all.mid(at + 4, 4);
+        if (size == 1 && at + 16 <= all.size()) size = (u32(at + 8) << 32) | u32(at + 12);
+        if (size == 0) size = uint64_t(all.size() - at);
+        if (size < 8) break;
+        out.topLevel << QString::fromLatin1(type);
+        if (type == "moov" && all.mid(at, qsizetype(size)).contains("mvex")) out.fragmented = true;
+        at += qsizetype(size);
+    }
+    return out;
+}
+
+// Writes `seconds` of a recording (black then white halfway, with a tone)
+// and, when `finish` is false, leaves the way a killed process does.
+void writeRecording(const QString &path, int seconds, bool finish)
+{
+    Mp4WriterSettings s;
+    s.path = path;
+    s.width = 320;
+    s.height = 240;
+    s.fps = 30;
+    s.bitRate = 320 * 240 * 4;
+    s.withAudio = true;
+    auto writer = Mp4Writer::create(s);
+    if (!writer) std::abort();
+    QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
+    std::vector<float> tone(1600 * 2);
+    for (int i = 0; i < seconds * 30; ++i) {
+        for (int k = 0; k < 1600; ++k)
+            tone[2 * k] = tone[2 * k + 1] = 0.5f * float(std::sin(2 * M_PI * 440 * (i * 1600 + k) / 48000.0));
+        frame.fill(i < seconds * 15 ? Qt::black : Qt::white);
+        if (!(*writer)->writeVideo(frame, i * 33'333LL)) std::abort();
+        if (!(*writer)->writeAudio(tone.data(), 1600)) std::abort();
+    }
+    if (finish) {
+        if (!(*writer)->finish() || !(*writer)->indexFirst()) std::abort();
+        return;
+    }
+    ::raise(SIGKILL);
+}
+
+TEST(Mp4Writer, AKilledRecordingPlaysUpToItsLastFragmentAndAFinishedOneHasItsIndexFirst)
+{
+    QTemporaryDir dir;
+    for (bool finish : {false, true}) {
+        const QString path = dir.filePath(finish ? QStringLiteral("finished.mp4") : QStringLiteral("killed.mp4"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeRecording(path, 6, finish);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (finish) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+
+        const BoxLayout layout = boxLayout(path);
+        EXPECT_EQ(layout.fragmented, !finish) << layout.topLevel.join(' ').toStdString();
+        if (finish) {
+            ASSERT_TRUE(layout.topLevel.contains("moov") && layout.topLevel.contains("mdat"));
+            EXPECT_LT(layout.topLevel.indexOf("moov"), layout.topLevel.indexOf("mdat")) << "index first";
+            EXPECT_FALSE(layout.topLevel.contains("moof"));
+            EXPECT_EQ(dir.path(), QFileInfo(path).path());
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no copy left behind";
+        }
+
+        const ProbedMedia m = probeMedia(path);
+        ASSERT_TRUE(m.opened);
+        ASSERT_TRUE(m.video() && m.audioStream());
+        // A killed process loses the fragment it was filling and what the
+        // encoder still held: about a second.
+        if (finish) {
+            EXPECT_EQ(m.frameBrightness.size(), 180u);
+        } else {
+            EXPECT_GE(m.frameBrightness.size(), 120u);
+            EXPECT_LE(m.frameBrightness.size(), 180u);
+        }
+        EXPECT_LT(m.frameBrightness.front(), 40);
+        EXPECT_GT(m.frameBrightness.at(100), 200);
+        EXPECT_NEAR(zeroCrossingFrequency(m, 1.0, 4.0), 440, 5);
+    }
+}
 
 TEST(Mp4Writer, WritesH264AndAacThatDecodeBack)
 {

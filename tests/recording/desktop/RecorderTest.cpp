@@ -492,8 +492,10 @@ TEST_F(RecorderFixture, RemovedMonitorEndsTheRecordingOnce)
 
 namespace {
 
-// The disk fills up mid-recording (a file-size limit stands in for it): the
-// unfinishable file is removed and stop reports the writer's failure.
+// The disk fills up before anything playable reached it (a file-size limit
+// below the size of the movie's index stands in for it): the unfinishable
+// file is removed and stop reports the writer's failure. (Fragments reach the
+// disk as they are recorded, so a later cut keeps what plays.)
 TEST_F(RecorderFixture, WriterFailureWithoutAPlayableFileIsAnError)
 {
     TestWindow window(0, 0, 640, 480, true, 0x000000);
@@ -503,7 +505,7 @@ TEST_F(RecorderFixture, WriterFailureWithoutAPlayableFileIsAnError)
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 4 * 1024;
+    small.rlim_cur = 512;
     ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, QRectF(0, 0, 640, 480), config30(), std::nullopt));
     setrlimit(RLIMIT_FSIZE, &small);
     for (int i = 0; i < 20; ++i) {
