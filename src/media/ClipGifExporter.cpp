@@ -173,6 +173,9 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
     }
     auto temporary = ExportTemporaryFile::create(request.destination);
     if (!temporary) return writerFailed();
+    // Start decoding at the key frame before the first sample rather than at
+    // the start of the file; from there the reader only moves forward.
+    if (times.front() > 1.0) (*reader)->seek(times.front());
 
     const double delay = gifFrameDelay(request.project, int(times.size()));
     const int centiseconds = std::max(2, int(std::lround(delay * 100)));

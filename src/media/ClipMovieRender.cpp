@@ -3,6 +3,7 @@
 #include "history/CompanionFiles.h"
 #include "media/ClipAudioTrack.h"
 #include "media/ClipMovieWriter.h"
+#include "media/FrameScaler.h"
 #include "media/SubtitleBurnInCompositor.h"
 #include "media/VideoFrameReader.h"
 #include "media/WebcamPiPCompositor.h"
@@ -11,7 +12,6 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -73,11 +73,7 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
     }
     const bool drawing = camera || !captions.empty() || video.quarterTurns() != 0;
     QImage lastCamera;
-    SwsContext *toYuv = nullptr;
-    struct SwsCloser {
-        SwsContext *&sws;
-        ~SwsCloser() { sws_freeContext(sws); }
-    } closer{toYuv};
+    FrameScaler toYuv;
 
     if (project.trimIn > 0) video.seek(project.trimIn);
     long long count = 0;
@@ -94,18 +90,19 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
                     QImage decoded = camera->image(cam, kCameraBox);
                     if (!decoded.isNull()) lastCamera = decoded;  // a failed decode reuses the last picture
                 }
-                if (!lastCamera.isNull()) picture = WebcamPiPCompositor::composite(picture, lastCamera, bubble->styleAt(t));
+                // The picture is this loop's own: draw into it without copies.
+                if (!lastCamera.isNull()) WebcamPiPCompositor::drawBubble(picture, lastCamera, bubble->styleAt(t));
             }
-            if (!captions.empty()) picture = SubtitleBurnInCompositor::burnIn(picture, captions, t);
+            if (!captions.empty()) SubtitleBurnInCompositor::drawCaption(picture, captions, t);
             if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied &&
                 picture.format() != QImage::Format_ARGB32)
                 picture = picture.convertToFormat(QImage::Format_RGB32);
-            toYuv = sws_getCachedContext(toYuv, picture.width(), picture.height(), AV_PIX_FMT_BGRA, yuv->width,
-                                         yuv->height, AVPixelFormat(yuv->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (!toYuv || av_frame_make_writable(yuv) < 0) return writerFailed();
             const uint8_t *src[4] = {picture.constBits(), nullptr, nullptr, nullptr};
             const int stride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-            sws_scale(toYuv, src, stride, 0, picture.height(), yuv->data, yuv->linesize);
+            if (av_frame_make_writable(yuv) < 0 ||
+                !toYuv.scale(src, stride, picture.width(), picture.height(), AV_PIX_FMT_BGRA, yuv->data, yuv->linesize,
+                             yuv->width, yuv->height, AVPixelFormat(yuv->format)))
+                return writerFailed();
         } else if (!video.convertToYuv(frame, yuv)) {
             return writerFailed();
         }

@@ -7,13 +7,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
-#include <libswscale/swscale.h>
 }
 
 VideoFrameReader::~VideoFrameReader()
 {
-    sws_freeContext(m_sws);
-    sws_freeContext(m_yuvSws);
     av_frame_free(&m_frame);
     av_frame_free(&m_lookahead);
     av_packet_free(&m_packet);
@@ -136,22 +133,19 @@ QImage VideoFrameReader::image(AVFrame *frame, QSize box, QSize exact)
         shown = QSize(std::max(1, shown.width()), std::max(1, shown.height()));
     }
     const QSize coded = m_quarterTurns % 2 ? shown.transposed() : shown;
-    m_sws = sws_getCachedContext(m_sws, frame->width, frame->height, AVPixelFormat(frame->format), coded.width(),
-                                 coded.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_sws) return {};
     QImage out(coded, QImage::Format_RGB32);
     uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    if (!m_toImage.scale(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format), dst,
+                         dstStride, coded.width(), coded.height(), AV_PIX_FMT_BGRA))
+        return {};
     if (m_quarterTurns == 0) return out;
     return out.transformed(QTransform().rotate(90.0 * m_quarterTurns));
 }
 
 bool VideoFrameReader::convertToYuv(AVFrame *frame, AVFrame *yuv)
 {
-    m_yuvSws = sws_getCachedContext(m_yuvSws, frame->width, frame->height, AVPixelFormat(frame->format), yuv->width,
-                                    yuv->height, AVPixelFormat(yuv->format), SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_yuvSws || av_frame_make_writable(yuv) < 0) return false;
-    sws_scale(m_yuvSws, frame->data, frame->linesize, 0, frame->height, yuv->data, yuv->linesize);
-    return true;
+    if (av_frame_make_writable(yuv) < 0) return false;
+    return m_toYuv.scale(frame->data, frame->linesize, frame->width, frame->height, AVPixelFormat(frame->format),
+                         yuv->data, yuv->linesize, yuv->width, yuv->height, AVPixelFormat(yuv->format));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "media/FrameScaler.h"
 #include "media/LocalMediaInput.h"
 
 #include <QImage>
@@ -10,7 +11,6 @@
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 // Decodes the first video stream of a local file front to back. Times are
 // seconds on the file's timeline (the stream's first time is 0). The
@@ -68,6 +68,6 @@ private:
     double m_origin = 0;
     double m_timeBase = 0;
     int m_quarterTurns = 0;
-    SwsContext *m_sws = nullptr;
-    SwsContext *m_yuvSws = nullptr;
+    FrameScaler m_toImage;
+    FrameScaler m_toYuv;
 };

@@ -62,10 +62,17 @@ QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Sty
     if (style.hidden) return screenFrame;
     QImage copy = screenFrame.copy();
     if (copy.isNull()) return screenFrame;
+    drawBubble(copy, cameraFrame, style);
+    return copy;
+}
+
+void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
+{
+    if (style.hidden || copy.isNull()) return;
     const double W = copy.width(), H = copy.height();
     const double aspect = cameraFrame.height() > 0 ? double(cameraFrame.width()) / cameraFrame.height() : 16.0 / 9.0;
     const QRectF r = bubbleRect(style, W, H, aspect);
-    if (cameraFrame.isNull()) return copy;
+    if (cameraFrame.isNull()) return;
     // y-up rectangle to QPainter's y-down.
     const QRectF target(r.x(), H - r.y() - r.height(), r.width(), r.height());
 
@@ -78,7 +85,7 @@ QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Sty
                         target.width() / s, target.height() / s);
 
     QPainter p;
-    if (!p.begin(&copy)) return copy;
+    if (!p.begin(&copy)) return;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPainterPath path = shapePath(style.shape, target);
@@ -102,7 +109,6 @@ QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Sty
         p.drawPath(path);
     }
     p.end();
-    return copy;
 }
 
 }  // namespace WebcamPiPCompositor

@@ -20,5 +20,7 @@ std::vector<double> dashPattern(WebcamPiPBorderStyle style, double borderWidth);
 // system doesn't offer: the camera picture is then drawn untreated, as when
 // segmentation finds nobody.
 QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Style &style);
+// The same drawing into a frame the caller owns (no copy).
+void drawBubble(QImage &frame, const QImage &cameraFrame, const Style &style);
 
 }  // namespace WebcamPiPCompositor
