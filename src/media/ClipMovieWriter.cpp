@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -29,6 +30,7 @@ ClipMovieWriter::~ClipMovieWriter()
 
 std::unique_ptr<ClipMovieWriter> ClipMovieWriter::create(const Settings &settings)
 {
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' chatter is not for the user's log
     std::unique_ptr<ClipMovieWriter> w(new ClipMovieWriter);
     w->m_settings = settings;
     if (avformat_alloc_output_context2(&w->m_format, nullptr, settings.muxer, nullptr) < 0 || !w->m_format)

@@ -45,6 +45,13 @@ bool ExportTemporaryFile::deliver()
 {
     if (m_done || !verifyExportedFile(m_path)) return false;
     const QByteArray from = QFile::encodeName(m_path), to = QFile::encodeName(m_destination);
+    // On disk before it replaces anything: a full disk or a crash must not
+    // swap a good file for a partly written one.
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) return false;
     if (::rename(from.constData(), to.constData()) != 0) return false;
     ::removexattr(to.constData(), fileops::kCompanionAttribute);
     m_done = true;
