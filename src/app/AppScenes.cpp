@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuBarModel.h"
 #include "app/RecordingFlowing.h"
+#include "app/pages/settings/SettingsWindow.h"
 #include "settings/LegalDocument.h"
 #include "settings/SheetClosingQuitter.h"
 
@@ -65,10 +66,7 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         m_tray->setToolTip(QStringLiteral("Vellumark"));
         m_trayMenu = new QMenu;
         const TrayMenuActions actions{[this] { showMainWindow(); },
-                                      [this] {
-                                          m_state.setSection(AppSection::settings);
-                                          showMainWindow();
-                                      },
+                                      [this] { SettingsWindow::present(m_state); },
                                       [this] { quit(); }};
         auto rebuild = [this, actions] { MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions)); };
         rebuild();
