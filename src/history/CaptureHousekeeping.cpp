@@ -19,9 +19,12 @@ namespace CaptureHousekeeping {
 
 namespace {
 
-const std::array<QLatin1String, 5> kCompanionSuffixes = {
-    QLatin1String("-webcam.mp4"), QLatin1String("-pip.json"), QLatin1String("-subs.json"),
-    QLatin1String("-pipvideo.mp4"), QLatin1String("-pipvideo.mov")};
+// The export's temporary files are named "-pipvideo" + the destination's
+// extension, so every format the export writes is listed.
+const std::array<QLatin1String, 7> kCompanionSuffixes = {
+    QLatin1String("-webcam.mp4"),   QLatin1String("-pip.json"),     QLatin1String("-subs.json"),
+    QLatin1String("-pipvideo.mp4"), QLatin1String("-pipvideo.mov"), QLatin1String("-pipvideo.m4v"),
+    QLatin1String("-pipvideo.gif")};
 const QLatin1String kProjectExtension(".vellumark");
 
 struct Entry {

@@ -1,6 +1,5 @@
 #include "media/SubtitleBurnInCompositor.h"
 
-#include "media/SubtitleProject.h"
 #include "media/SubtitleWrapping.h"
 
 #include <QFont>
@@ -79,21 +78,28 @@ QImage cgCompatibleCopy(const QImage &frame)
     return copy;
 }
 
-QImage burnIn(const QImage &frame, const std::vector<SubtitleCue> &cues, double t)
+namespace {
+
+// The last cue covering t, when it has text.
+const SubtitleCue *captionAt(const std::vector<SubtitleCue> &cues, double t)
 {
-    const std::vector<SubtitleCue> covering = SubtitleProject::cuesAt(cues, t);
-    if (covering.empty() || covering.back().text.isEmpty()) return frame;
-    QImage copy = cgCompatibleCopy(frame);
-    if (copy.isNull()) return frame;
+    const SubtitleCue *last = nullptr;
+    for (const SubtitleCue &c : cues)
+        if (c.start <= t && t < c.end) last = &c;
+    return last && !last->text.isEmpty() ? last : nullptr;
+}
+
+void draw(QImage &copy, const QString &text)
+{
     // Our own copy: measure and draw it on the reference scale, so a font
     // size in pixels is the same number in points.
     copy.setDotsPerMeterX(kReferenceDotsPerMeter);
     copy.setDotsPerMeterY(kReferenceDotsPerMeter);
     const double H = copy.height();
-    const Layout l = layout(covering.back().text, 42, copy.width(), copy.height(), &copy);
+    const Layout l = layout(text, 42, copy.width(), copy.height(), &copy);
 
     QPainter painter;
-    if (!painter.begin(&copy)) return copy;
+    if (!painter.begin(&copy)) return;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The layout is y-up from the bottom edge; QPainter's y runs down.
@@ -117,7 +123,26 @@ QImage burnIn(const QImage &frame, const std::vector<SubtitleCue> &cues, double 
         pen -= m.height();
     }
     painter.end();
+}
+
+}  // namespace
+
+QImage burnIn(const QImage &frame, const std::vector<SubtitleCue> &cues, double t)
+{
+    const SubtitleCue *caption = captionAt(cues, t);
+    if (!caption) return frame;
+    QImage copy = cgCompatibleCopy(frame);
+    if (copy.isNull()) return frame;
+    draw(copy, caption->text);
     return copy;
+}
+
+bool drawCaption(QImage &frame, const std::vector<SubtitleCue> &cues, double t)
+{
+    const SubtitleCue *caption = captionAt(cues, t);
+    if (!caption || frame.isNull()) return false;
+    draw(frame, caption->text);
+    return true;
 }
 
 }  // namespace SubtitleBurnInCompositor

@@ -33,6 +33,9 @@ Layout layout(const QString &text, int maxCharactersPerLine, double width, doubl
 // The frame itself (shared, untouched) when no cue with text covers t,
 // otherwise a new frame with the caption drawn.
 QImage burnIn(const QImage &frame, const std::vector<SubtitleCue> &cues, double t);
+// The same drawing into a frame the caller owns (no copy); false when no
+// caption covers t.
+bool drawCaption(QImage &frame, const std::vector<SubtitleCue> &cues, double t);
 
 // A deep copy of the frame's pixels; a null image when it can't be made.
 QImage cgCompatibleCopy(const QImage &frame);

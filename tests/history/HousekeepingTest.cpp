@@ -71,7 +71,8 @@ TEST(CompanionNames, StemOfACompanion)
     const std::vector<std::pair<QString, std::optional<QString>>> cases = {
         {"Rec-Webcam.MP4", "Rec"}, {"a-pipvideo.mov", "a"},  {"notes.VELLUMARK", "notes"},
         {"photo.png", std::nullopt}, {"x-subs.json", "x"},   {"x-pip.json", "x"},
-        {"x-pipvideo.png", std::nullopt}, {"-webcam.mp4", ""},
+        {"x-pipvideo.png", std::nullopt}, {"-webcam.mp4", ""}, {"talk-edited-pipvideo.m4v", "talk-edited"},
+        {"talk-edited-pipvideo.gif", "talk-edited"},
     };
     for (const auto &[name, stem] : cases) {
         EXPECT_EQ(hk::companionStem(name), stem) << name.toStdString();

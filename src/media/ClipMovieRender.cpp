@@ -1,0 +1,119 @@
+#include "media/ClipMovieRender.h"
+
+#include "history/CompanionFiles.h"
+#include "media/ClipAudioTrack.h"
+#include "media/ClipMovieWriter.h"
+#include "media/FrameScaler.h"
+#include "media/SubtitleBurnInCompositor.h"
+#include "media/VideoFrameReader.h"
+#include "media/WebcamPiPCompositor.h"
+
+#include <cmath>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+std::unexpected<AnyCaptureError> writerFailed() { return std::unexpected(AnyCaptureError(RecordingError::writerFailed)); }
+
+// The largest camera picture the bubble is drawn from.
+const QSize kCameraBox(640, 360);
+
+}  // namespace
+
+QSize ClipMovieRender::outputSize(QSize upright)
+{
+    const auto even = [](int side) { return std::max(2, side - side % 2); };
+    return {even(std::abs(upright.width())), even(std::abs(upright.height()))};
+}
+
+long long ClipMovieRender::bitRate(QSize output)
+{
+    return std::max(4LL * output.width() * output.height(), 1000000LL);
+}
+
+std::expected<void, AnyCaptureError> ClipMovieRender::run() const
+{
+    auto reader = VideoFrameReader::open(source);
+    if (!reader) return writerFailed();
+    VideoFrameReader &video = **reader;
+    const QSize size = outputSize(video.displaySize());
+    if (video.displaySize().width() < 4 || video.displaySize().height() < 4 || size.width() < 4 || size.height() < 4)
+        return writerFailed();
+    const std::vector<ClipProject::Segment> segments = project.keptSegments();
+    if (segments.empty()) return writerFailed();
+    const double kept = ClipProject::keptDuration(segments);
+    const double fps = video.nominalFrameRate();
+    const double expected = std::max(1.0, std::floor(std::max(fps, 1.0) * kept));
+
+    std::unique_ptr<ClipAudioTrack> audio;
+    if (sound != Sound::none && ClipAudioTrack::hasAudio(source)) {
+        auto track = sound == Sound::silent ? ClipAudioTrack::silence(kept) : ClipAudioTrack::splice(source, segments, kept);
+        if (!track) return writerFailed();  // a movie without its sound is no success
+        audio = std::move(*track);
+    }
+
+    ClipMovieWriter::Settings settings;
+    settings.path = output;
+    settings.muxer = muxer;
+    settings.width = size.width();
+    settings.height = size.height();
+    settings.frameRate = fps > 0 ? fps : 30;
+    settings.bitRate = bitRate(size);
+    settings.audio = audio.get();
+    auto writer = ClipMovieWriter::create(settings);
+    if (!writer) return writerFailed();
+    if (onEncodingStarted) onEncodingStarted();
+
+    std::unique_ptr<VideoFrameReader> camera;
+    if (bubble) {
+        if (auto opened = VideoFrameReader::open(companionfiles::webcamSidecarURL(source))) camera = std::move(*opened);
+    }
+    const bool drawing = camera || !captions.empty() || video.quarterTurns() != 0;
+    QImage lastCamera;
+    FrameScaler toYuv;
+
+    if (project.trimIn > 0) video.seek(project.trimIn);
+    long long count = 0;
+    while (AVFrame *frame = video.next()) {
+        const double t = video.time();
+        if (t > project.trimOut + 0.0005) break;
+        const auto out = ClipProject::outputTime(segments, t);
+        if (!out || !std::isfinite(*out) || *out < 0) continue;
+        AVFrame *yuv = writer->frame();
+        if (drawing) {
+            QImage picture = video.image(frame);
+            if (camera) {
+                if (AVFrame *cam = camera->frameAt(t, 0.1)) {
+                    QImage decoded = camera->image(cam, kCameraBox);
+                    if (!decoded.isNull()) lastCamera = decoded;  // a failed decode reuses the last picture
+                }
+                // The picture is this loop's own: draw into it without copies.
+                if (!lastCamera.isNull()) WebcamPiPCompositor::drawBubble(picture, lastCamera, bubble->styleAt(t));
+            }
+            if (!captions.empty()) SubtitleBurnInCompositor::drawCaption(picture, captions, t);
+            if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied &&
+                picture.format() != QImage::Format_ARGB32)
+                picture = picture.convertToFormat(QImage::Format_RGB32);
+            const uint8_t *src[4] = {picture.constBits(), nullptr, nullptr, nullptr};
+            const int stride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+            if (av_frame_make_writable(yuv) < 0 ||
+                !toYuv.scale(src, stride, picture.width(), picture.height(), AV_PIX_FMT_BGRA, yuv->data, yuv->linesize,
+                             yuv->width, yuv->height, AVPixelFormat(yuv->format)))
+                return writerFailed();
+        } else if (!video.convertToYuv(frame, yuv)) {
+            return writerFailed();
+        }
+        const long long before = writer->framesWritten();
+        if (!writer->write(*out)) return writerFailed();
+        if (writer->framesWritten() == before) continue;  // not later than the last frame written
+        ++count;
+        if (onFrames && (count == 1 || count % 5 == 0)) onFrames(std::min(double(count) / expected, 0.99));
+    }
+    if (writer->framesWritten() == 0) return writerFailed();
+    if (onFramesDone) onFramesDone();
+    if (!writer->finish()) return writerFailed();
+    return {};
+}

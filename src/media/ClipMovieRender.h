@@ -1,0 +1,41 @@
+#pragma once
+#include "capture/CaptureErrors.h"
+#include "media/ClipProject.h"
+#include "media/SubtitleCue.h"
+#include "media/WebcamPiPEditProject.h"
+
+#include <QSize>
+#include <QString>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One pass over the kept frames of a source into a new movie: each frame is
+// decoded, turned upright, given the camera bubble and the caption when
+// asked, scaled to the output size and encoded; the sound goes in beside it.
+struct ClipMovieRender {
+    enum class Sound { none, silent, source };
+
+    QString source;
+    QString output;
+    const char *muxer = "mp4";
+    ClipProject project;
+    std::optional<WebcamPiPEditProject> bubble;  // drawn from the source's camera movie
+    std::vector<SubtitleCue> captions;            // burned in when not empty
+    Sound sound = Sound::source;
+    // Called on the first frame and every fifth with min(frames / expected, 0.99).
+    std::function<void(double)> onFrames;
+    // Called once the encoder has been set up.
+    std::function<void()> onEncodingStarted;
+    // Called after the last frame, before the file is completed.
+    std::function<void()> onFramesDone;
+
+    std::expected<void, AnyCaptureError> run() const;
+
+    // The output size: the upright size rounded, each side brought down to
+    // an even number (at least 2).
+    static QSize outputSize(QSize upright);
+    // 4 bits per pixel per second, at least 1 Mbit/s.
+    static long long bitRate(QSize output);
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <expected>
+#include <memory>
+
+struct AVFormatContext;
+
+// Every media file we read from outside goes through here: only a regular
+// local file, opened through the "file" protocol alone, with the ordinary
+// movie and picture demuxers (no playlists or concatenation lists that could
+// name other files or addresses).
+class LocalMediaInput {
+public:
+    enum class Error { notAFile, unreadable, notMedia };
+
+    ~LocalMediaInput();
+    LocalMediaInput(const LocalMediaInput &) = delete;
+    LocalMediaInput &operator=(const LocalMediaInput &) = delete;
+
+    // Opens the file and reads its stream information.
+    static std::expected<std::unique_ptr<LocalMediaInput>, Error> open(const QString &path);
+
+    AVFormatContext *format() const { return m_format; }
+
+private:
+    LocalMediaInput() = default;
+    AVFormatContext *m_format = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "media/WebcamPiPCompositor.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace WebcamPiPCompositor {
+namespace {
+
+QPainterPath shapePath(WebcamPiPShape shape, const QRectF &r)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (shape == WebcamPiPShape::circle) {
+        const double side = std::min(r.width(), r.height());
+        path.addEllipse(QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side));
+    } else {
+        path.addRoundedRect(r, std::min(0.12 * r.width(), 16.0), std::min(0.12 * r.height(), 16.0));
+    }
+    return path;
+}
+
+}  // namespace
+
+QRectF bubbleRect(const Style &style, double W, double H, double cameraAspect)
+{
+    const QSizeF size = WebcamPiPLayout::bubbleSize(style.size, W, H, cameraAspect);
+    const double bw = size.width(), bh = size.height();
+    if (style.corner != WebcamPiPLayout::Corner::custom && !style.customCenterNormalized) {
+        const double m = std::max(style.margin, 0.0);
+        using C = WebcamPiPLayout::Corner;
+        switch (style.corner) {
+        case C::bottomTrailing: return {W - bw - m, m, bw, bh};
+        case C::bottomLeading: return {m, m, bw, bh};
+        case C::topTrailing: return {W - bw - m, H - bh - m, bw, bh};
+        case C::topLeading: return {m, H - bh - m, bw, bh};
+        case C::center:
+        case C::custom: return {W / 2 - bw / 2, H / 2 - bh / 2, bw, bh};
+        }
+    }
+    const QPointF c = style.customCenterNormalized.value_or(QPointF(0.5, 0.5));
+    const double cx = std::clamp(c.x(), 0.0, 1.0), cy = std::clamp(c.y(), 0.0, 1.0);
+    double x = std::max(W * cx - bw / 2, 0.0), y = std::max(H * cy - bh / 2, 0.0);
+    x = std::min(x, W - bw);
+    y = std::min(y, H - bh);
+    return {x, y, bw, bh};
+}
+
+std::vector<double> dashPattern(WebcamPiPBorderStyle style, double borderWidth)
+{
+    const double u = std::max(borderWidth, 1.0);
+    switch (style) {
+    case WebcamPiPBorderStyle::solid: return {};
+    case WebcamPiPBorderStyle::dashed: return {4 * u, 2.5 * u};
+    case WebcamPiPBorderStyle::dotted: return {0.8 * u, 1.6 * u};
+    }
+    return {};
+}
+
+QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Style &style)
+{
+    if (style.hidden) return screenFrame;
+    QImage copy = screenFrame.copy();
+    if (copy.isNull()) return screenFrame;
+    drawBubble(copy, cameraFrame, style);
+    return copy;
+}
+
+void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
+{
+    if (style.hidden || copy.isNull()) return;
+    const double W = copy.width(), H = copy.height();
+    const double aspect = cameraFrame.height() > 0 ? double(cameraFrame.width()) / cameraFrame.height() : 16.0 / 9.0;
+    const QRectF r = bubbleRect(style, W, H, aspect);
+    if (cameraFrame.isNull()) return;
+    // y-up rectangle to QPainter's y-down.
+    const QRectF target(r.x(), H - r.y() - r.height(), r.width(), r.height());
+
+    QImage camera = style.mirror ? cameraFrame.mirrored(true, false) : cameraFrame;
+    // Scale to fill, cropped around the centre.
+    const double s = std::max(target.width() / std::max(camera.width(), 1),
+                              camera.height() < 1 ? target.height() : target.height() / camera.height());
+    const QSizeF scaled(camera.width() * s, camera.height() * s);
+    const QRectF source((scaled.width() - target.width()) / 2 / s, (scaled.height() - target.height()) / 2 / s,
+                        target.width() / s, target.height() / s);
+
+    QPainter p;
+    if (!p.begin(&copy)) return;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPainterPath path = shapePath(style.shape, target);
+    p.save();
+    p.setClipPath(path);
+    p.setOpacity(std::clamp(style.opacity, 0.0, 1.0));
+    p.drawImage(target, camera, source);
+    p.restore();
+    if (style.borderWidth > 0) {
+        QPen pen(colorFromHex(style.borderColorHex));
+        pen.setWidthF(style.borderWidth);
+        const std::vector<double> dashes = dashPattern(style.borderStyle, style.borderWidth);
+        if (!dashes.empty()) {
+            // QPen counts dashes in line widths.
+            QList<qreal> pattern;
+            for (double d : dashes) pattern.append(d / style.borderWidth);
+            pen.setDashPattern(pattern);
+        }
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    p.end();
+}
+
+}  // namespace WebcamPiPCompositor
