@@ -121,6 +121,7 @@ public:
     void setPermissions(const PermissionsService &permissions);
     // What the permission answers come from; callers may ask it off the GUI thread.
     std::shared_ptr<PermissionProbe> permissionProbe() const { return m_deps.permissionProbe; }
+    std::shared_ptr<ScreenCaptureAccessProviding> screenCaptureAccess() const { return m_deps.screenCaptureAccess; }
     const HotkeyRegistry &hotkeys() const { return m_hotkeys; }
     void setHotkeys(const HotkeyRegistry &registry);
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
