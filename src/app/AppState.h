@@ -159,6 +159,7 @@ public:
     AccessibilityOnboarding &accessibilityOnboarding() { return *m_accessibilityOnboarding; }
     ScreenCaptureGate &screenCaptureGate() { return *m_screenCaptureGate; }
     GlobalHotkeyMonitor &globalHotkeys() { return *m_globalHotkeys; }
+    SystemHotkeyCenter &hotkeyCenter() const { return *m_deps.hotkeyCenter; }
     HistoryIndexWriter &historyWriter() { return *m_historyWriter; }
     const QString &historyURL() const { return m_historyURL; }
     const QString &libraryRoot() const { return m_libraryRoot; }
@@ -198,6 +199,8 @@ public:
     void applyLaunchAtLogin(bool enabled);
     // Reads the four permissions again; publishes only a change.
     void refreshPermissions();
+    // The same, read on a worker thread; the result is published when it comes.
+    void refreshPermissionsInBackground();
 
     // --- still capture flows ---
     void captureSelectedArea(const QRectF &rect, uint32_t displayID, double scale);

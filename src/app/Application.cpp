@@ -2,6 +2,7 @@
 
 #include "app/AppScenes.h"
 #include "app/AppState.h"
+#include "app/AppVersion.h"
 #include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
 #include "platform/Log.h"
@@ -54,6 +55,8 @@ int runVellumark(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("vellumark"));
     QApplication::setDesktopFileName(QStringLiteral("vellumark"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installAppVersion();
+    QApplication::setWindowIcon(AppScenes::applicationIcon());
 
     // Handlers first: a signal that arrives while starting up still quits cleanly.
     installQuitSignals(app);
@@ -64,6 +67,8 @@ int runVellumark(int argc, char **argv)
     case SingleInstance::Role::primary: break;
     }
 
+    const auto [version, build] = appVersionAndBuild();
+    qCInfo(lcApp, "Vellumark %s (%s) starting", qUtf8Printable(version), qUtf8Printable(build));
     AppState state(AppStateDependencies::production());
     GeneralPreferences::apply(state.showDockIcon());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);

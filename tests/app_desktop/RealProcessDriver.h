@@ -215,6 +215,7 @@ inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
 {
     AppStateDependencies d;
     d.defaults = std::make_shared<SettingsStore>(dir.filePath("settings.conf"));
+    d.defaults->setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
     d.historyURL = dir.filePath("history.json");
     d.libraryRoot = dir.path();
     d.defaultCapturesDirectory = dir.filePath("Pictures");
@@ -313,8 +314,14 @@ public:
     static constexpr auto kMainTitle = "Vellumark";
     static constexpr auto kHistorySheetTitle = "How History works";
 
-    bool start()
+    // `fresh`: the first-run folder question is still to be answered;
+    // otherwise it is answered beforehand, as after a first run.
+    bool start(bool fresh = false)
     {
+        if (!fresh) {
+            SettingsStore settings;
+            settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
