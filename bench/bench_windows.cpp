@@ -1,17 +1,21 @@
 // Window snapping speed on the test desktop (scripts/bench.sh bench_windows):
 // the perform latency of a snap (read, write, confirmed read-back) against
 // `wmctrl -e` moving the same window in the same run, and capturing the
-// layout of 50 windows. The windows belong to a child process: the window
-// tests' stand-in client.
+// layout of 50 windows; and handling one pointer motion event of a drag
+// (hit test of the zones and the preview's update, drawn). The windows belong
+// to a child process: the window tests' stand-in client.
 #include "platform/SettingsStore.h"
 #include "platform/x11/X11RunningApplications.h"
 #include "platform/x11/X11ScreenAreas.h"
 #include "platform/x11/X11WindowOperations.h"
+#include "fakes/FakeInputMonitor.h"
+#include "platform/Platform.h"
+#include "windows/DragEdgeSnapMonitor.h"
 #include "windows/WindowSnapService.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -159,6 +163,35 @@ void BM_CaptureLayout50(benchmark::State &state)
     if (captured < 50) state.SkipWithError("fewer than 50 windows captured");
 }
 
+// One motion event of a drag over the real screens with the real preview
+// window: the zone under the pointer, the preview's frame and its window
+// moved and redrawn, the event loop run until it is drawn. range(0) = 1: the
+// pointer alternates between two zones, so every event redraws the preview;
+// 0: it moves inside one zone.
+void BM_DragMotion(benchmark::State &state)
+{
+    Client client(1);
+    auto input = std::make_shared<FakeInputMonitor>();
+    DragEdgeSnapMonitor monitor({input, std::make_shared<X11WindowOperations>(), std::make_shared<X11ScreenAreas>(),
+                                 platform::displays()});
+    monitor.start();
+    input->press({700, 300});
+    input->motion({705, 305}, FakeInputMonitor::kLeft);  // the drag begins: the window under the pointer
+    QCoreApplication::processEvents();
+    const bool alternate = state.range(0) == 1;
+    int i = 0;
+    for (auto _ : state) {
+        const QPoint at = alternate ? (i % 2 ? QPoint(3, 3) : QPoint(3, 540)) : QPoint(3, 300 + i % 400);
+        input->motion(at, FakeInputMonitor::kLeft);
+        QCoreApplication::processEvents();
+        ++i;
+    }
+    if (!monitor.preview().isShown()) state.SkipWithError("no preview shown");
+    state.counters["redraws"] = monitor.preview().contentUpdates();
+    input->release({3, 540});
+}
+
+BENCHMARK(BM_DragMotion)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapPerform)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WmctrlMove)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureLayout50)->Unit(benchmark::kMillisecond);
@@ -167,7 +200,7 @@ BENCHMARK(BM_CaptureLayout50)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

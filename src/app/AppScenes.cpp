@@ -5,8 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/MenuBarModel.h"
 #include "app/RecordingFlowing.h"
-#include "hotkeys/SystemHotkeyCenter.h"
-#include "hotkeys/SystemShortcutCatalog.h"
+#include "app/pages/settings/SettingsWindow.h"
 #include "settings/LegalDocument.h"
 #include "settings/SheetClosingQuitter.h"
 
@@ -66,12 +65,7 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
 
     // The desktop's own shortcuts, for the hot-key availability check; read
     // off the GUI thread, since reading them may run a command.
-    SystemShortcutCatalog::readDesktopShortcutsInBackground(this, [this](const auto &shortcuts) {
-        SystemHotkeyCenter &center = m_state.hotkeyCenter();
-        const auto layout = center.layoutKeyCodes();
-        m_state.setMacOSShortcuts(SystemShortcutCatalog::withKeyCodes(
-            shortcuts, [&](const QString &name) { return center.keyCode(name, &layout); }));
-    });
+    state.refreshDesktopShortcuts();
 
     // The taskbar preference follows every change of the coordinator's value.
     m_appliedShowDockIcon = state.showDockIcon();
@@ -86,10 +80,7 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         m_tray->setToolTip(QStringLiteral("Vellumark"));
         m_trayMenu = new QMenu;
         const TrayMenuActions actions{[this] { showMainWindow(); },
-                                      [this] {
-                                          m_state.setSection(AppSection::settings);
-                                          showMainWindow();
-                                      },
+                                      [this] { SettingsWindow::present(m_state); },
                                       [this] { quit(); }};
         auto rebuild = [this, actions] { MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions)); };
         rebuild();

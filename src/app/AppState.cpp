@@ -3,6 +3,7 @@
 #include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
 #include "app/CaptureSaving.h"
+#include "app/DisplayLayoutCoordinating.h"
 #include "app/FileOpenDialog.h"
 #include "app/GeneralPreferences.h"
 #include "app/HotkeyDispatch.h"
@@ -19,6 +20,7 @@
 #include "app/SelectionOverlaying.h"
 #include "app/SnapPalettePresenting.h"
 #include "app/WindowChoosing.h"
+#include "app/WindowManagementAdapters.h"
 #include "app/WindowSwitching.h"
 #include "capture/CaptureFolders.h"
 #include "capture/LastCaptureArea.h"
@@ -118,14 +120,14 @@ AppStateDependencies AppStateDependencies::production()
     d.windowChooser = std::make_shared<WindowChooserAdapter>();
     d.quickAccess = std::make_shared<QuickAccessAdapter>();
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
-    d.snapPalette = std::make_shared<PendingSnapPalette>();
+    d.snapPalette = std::make_shared<SnapPaletteAdapter>();
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
     d.recordingFlows = std::make_shared<PendingRecordingFlows>();
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<PendingImageOpening>();
     d.fileChooser = std::make_shared<FileOpenDialog>();
-    d.dragEdgeSnap = std::make_shared<PendingBackgroundMonitor>();
-    d.displayLayouts = std::make_shared<PendingBackgroundMonitor>();
+    d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
+    d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
     d.openFolder = [](const QString &folder) { return DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder)); };
     d.chooseFolder = [](const QString &prompt) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
         auto chosen = chooseSaveFolder(prompt);
@@ -177,6 +179,11 @@ AppState::AppState(AppStateDependencies deps, QObject *parent) : QObject(parent)
             if (self) self->openWindowPeek(id);
         };
     }
+
+    if (d.displayLayouts)
+        d.displayLayouts->onAnnounce = [self](const QString &text) {
+            if (self) self->setLastCaptureNotice(text);
+        };
 
     // 8. A recorder that stops on its own hands over to the recording flows.
     if (d.screenRecorder)
@@ -316,6 +323,7 @@ void AppState::setSection(AppSection section) { publish(m_section, section); }
 void AppState::setHotkeys(const HotkeyRegistry &registry) { publish(m_hotkeys, registry); }
 void AppState::setMacOSShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list) { publish(m_macOSShortcuts, list); }
 void AppState::setShowDockIcon(bool show) { publish(m_showDockIcon, show); }
+void AppState::setLaunchAtLogin(bool enabled) { publish(m_launchAtLogin, enabled); }
 void AppState::setLastCaptureError(const std::optional<QString> &text) { publish(m_lastCaptureError, text); }
 void AppState::setLastCaptureNotice(const std::optional<QString> &text) { publish(m_lastCaptureNotice, text); }
 void AppState::setEditorSessionSource(const std::optional<QString> &path) { publish(m_editorSessionSource, path); }
@@ -350,9 +358,21 @@ QString AppState::capturesDirectory(CaptureKind kind) const
     return m_saveLocations.folderURL(kind, m_defaultCapturesDirectory);
 }
 
+void AppState::setPermissions(const PermissionsService &permissions) { publish(m_permissions, permissions); }
+
 void AppState::refreshPermissions()
 {
     if (m_deps.permissionProbe) publish(m_permissions, PermissionsService::refresh(*m_deps.permissionProbe));
+}
+
+void AppState::refreshDesktopShortcuts()
+{
+    SystemShortcutCatalog::readDesktopShortcutsInBackground(this, [this](const auto &shortcuts) {
+        SystemHotkeyCenter &center = *m_deps.hotkeyCenter;
+        const auto layout = center.layoutKeyCodes();
+        setMacOSShortcuts(SystemShortcutCatalog::withKeyCodes(
+            shortcuts, [&](const QString &name) { return center.keyCode(name, &layout); }));
+    });
 }
 
 void AppState::refreshPermissionsInBackground()
@@ -826,6 +846,11 @@ void AppState::chooseSaveLocationAtSetup()
     setSaveFolder(chosen->first, chosen->second, SaveFolderSlot::shared);
     m_deps.defaults->setBool(kDidConfirmSaveLocationKey, true);
     publish(m_isPresentingSaveLocationSetup, false);
+}
+
+std::optional<std::pair<QString, std::optional<QByteArray>>> AppState::askForSaveFolder(const QString &prompt)
+{
+    return m_deps.chooseFolder(prompt);
 }
 
 bool AppState::hasOpenSheet() const

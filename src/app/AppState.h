@@ -28,6 +28,7 @@
 #include <optional>
 
 class BackgroundMonitoring;
+class DisplayLayoutCoordinating;
 class CaptureChoosing;
 class DisplayProvider;
 class FileOpenChoosing;
@@ -90,7 +91,7 @@ struct AppStateDependencies {
     // The modal open dialog of "Open Image or Video…"; none: the command does nothing.
     std::shared_ptr<FileOpenChoosing> fileChooser;
     std::shared_ptr<BackgroundMonitoring> dragEdgeSnap;
-    std::shared_ptr<BackgroundMonitoring> displayLayouts;
+    std::shared_ptr<DisplayLayoutCoordinating> displayLayouts;
     // Opens a folder in the file manager.
     std::function<bool(const QString &folder)> openFolder;
     // Moves one file to the Trash; the default is the freedesktop Trash.
@@ -116,15 +117,24 @@ public:
     AppSection section() const { return m_section; }
     void setSection(AppSection section);
     const PermissionsService &permissions() const { return m_permissions; }
+    // Publishes only a change.
+    void setPermissions(const PermissionsService &permissions);
+    // What the permission answers come from; callers may ask it off the GUI thread.
+    std::shared_ptr<PermissionProbe> permissionProbe() const { return m_deps.permissionProbe; }
     const HotkeyRegistry &hotkeys() const { return m_hotkeys; }
     void setHotkeys(const HotkeyRegistry &registry);
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
     const QList<SystemShortcutCatalog::Shortcut> &macOSShortcuts() const { return m_macOSShortcuts; }
     void setMacOSShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list);
+    // Reads the desktop's own shortcuts off the GUI thread and publishes them
+    // with the current layout's key codes when they come.
+    void refreshDesktopShortcuts();
     const HistoryStore &history() const { return m_history; }
     bool showDockIcon() const { return m_showDockIcon; }
     void setShowDockIcon(bool show);
     bool launchAtLogin() const { return m_launchAtLogin; }
+    // What the system reports now, registered elsewhere or not; stores nothing.
+    void setLaunchAtLogin(bool enabled);
     const std::optional<QString> &lastCaptureError() const { return m_lastCaptureError; }
     void setLastCaptureError(const std::optional<QString> &text);
     bool isCapturing() const { return m_isCapturing; }
@@ -157,9 +167,10 @@ public:
     // The recording flows (none until they are built); the menus and quitting read them.
     RecordingFlowing *recordingFlows() const { return m_deps.recordingFlows.get(); }
     AccessibilityOnboarding &accessibilityOnboarding() { return *m_accessibilityOnboarding; }
+    // The layouts remembered per display arrangement; none in a build without them.
+    DisplayLayoutCoordinating *displayLayouts() const { return m_deps.displayLayouts.get(); }
     ScreenCaptureGate &screenCaptureGate() { return *m_screenCaptureGate; }
     GlobalHotkeyMonitor &globalHotkeys() { return *m_globalHotkeys; }
-    SystemHotkeyCenter &hotkeyCenter() const { return *m_deps.hotkeyCenter; }
     HistoryIndexWriter &historyWriter() { return *m_historyWriter; }
     const QString &historyURL() const { return m_historyURL; }
     const QString &libraryRoot() const { return m_libraryRoot; }
@@ -215,6 +226,9 @@ public:
     void openScreenshotsFolder() { openCapturesFolder(CaptureKind::screenshot); }
     void openRecordingsFolder() { openCapturesFolder(CaptureKind::recording); }
     void openSaveFolders();
+    // The folder chooser with the prompt on its confirming button: the folder
+    // and its bookmark, none on cancel.
+    std::optional<std::pair<QString, std::optional<QByteArray>>> askForSaveFolder(const QString &prompt);
     void showSaveLocationSetupIfNeeded();
     void confirmDefaultSaveLocation();
     void chooseSaveLocationAtSetup();

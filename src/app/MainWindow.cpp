@@ -7,6 +7,8 @@
 #include "app/pages/CapturePlaceholderView.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/HistoryView.h"
+#include "app/pages/WindowsView.h"
+#include "app/pages/settings/SettingsView.h"
 #include "capture/SaveLocationSetupView.h"
 #include "settings/LegalAcceptanceView.h"
 
@@ -135,8 +137,8 @@ QWidget *ContentView::makePage(AppSection section)
     switch (section) {
     case AppSection::history: return new HistoryView(m_state);
     case AppSection::capture: return new CapturePlaceholderView(m_state);
-    case AppSection::windows:
-    case AppSection::settings: return placeholderPage(section);
+    case AppSection::windows: return new WindowsView(m_state);
+    case AppSection::settings: return new SettingsView(m_state);
     }
     return placeholderPage(section);
 }

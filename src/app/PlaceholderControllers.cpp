@@ -6,11 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void PendingSnapPalette::show(std::function<void(WindowSnapAction)>)
-{
-    qCWarning(lcApp, "The snap palette is not available in this build");
-}
-
 void PendingWindowSwitcher::present(const std::optional<QString> &)
 {
     qCWarning(lcApp, "The switcher is not available in this build");

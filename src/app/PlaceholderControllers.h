@@ -2,19 +2,10 @@
 // Stand-ins for the panels and flows that are not part of the application
 // yet: each does the least that keeps the coordinator's roads open (a
 // selection is cancelled, a panel is not shown) and says so in the log.
-#include "app/BackgroundMonitoring.h"
 #include "app/CaptureChoosing.h"
 #include "app/ImageOpening.h"
 #include "app/RecordingFlowing.h"
-#include "app/SnapPalettePresenting.h"
 #include "app/WindowSwitching.h"
-
-class PendingSnapPalette : public SnapPalettePresenting {
-public:
-    bool isShown() const override { return false; }
-    void show(std::function<void(WindowSnapAction)> choice) override;
-    void hide() override {}
-};
 
 class PendingWindowSwitcher : public WindowSwitching {
 public:
@@ -49,9 +40,4 @@ class PendingImageOpening : public ImageOpening {
 public:
     void openImageEditor(const QString &path) override;
     bool printImage(const QImage &image, const QString &jobTitle) override;
-};
-
-class PendingBackgroundMonitor : public BackgroundMonitoring {
-public:
-    void start() override {}
 };

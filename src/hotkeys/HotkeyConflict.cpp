@@ -14,20 +14,20 @@ struct CatalogueEntry {
 
 // Shortcuts that Linux desktops or almost every application hold, named as
 // their users know them. Modifier values: Ctrl 1, Alt 2, Shift 4, Super 8.
-constexpr std::array<CatalogueEntry, 28> catalogue{{
+// Alt+Tab and Ctrl+Alt+T are left out: the switcher and Right Two-Thirds take
+// them by default, on purpose.
+constexpr std::array<CatalogueEntry, 26> catalogue{{
     {"print", 0, "Take a screenshot (GNOME, KDE Plasma, Xfce)"},
     {"print", 2, "Screenshot of a window (GNOME, Xfce)"},
     {"print", 4, "Screenshot of the screen (GNOME)"},
     {"s", 12, "Screenshot of an area (KDE Plasma)"},
     {"l", 8, "Lock screen (GNOME, KDE Plasma)"},
     {"l", 3, "Lock screen (Xfce, Cinnamon)"},
-    {"tab", 2, "Switch windows (Alt+Tab)"},
     {"tab", 6, "Switch windows backwards (Alt+Shift+Tab)"},
     {"tab", 8, "Switch applications (GNOME)"},
     {"f4", 2, "Close window (Alt+F4)"},
     {"f2", 2, "Run a command (Alt+F2)"},
     {"f1", 2, "Applications menu (KDE Plasma, Xfce)"},
-    {"t", 3, "Open a terminal (Ubuntu, Xfce)"},
     {"left", 8, "Tile window to the left (GNOME, KDE Plasma)"},
     {"right", 8, "Tile window to the right (GNOME, KDE Plasma)"},
     {"up", 8, "Maximize window (GNOME, KDE Plasma)"},

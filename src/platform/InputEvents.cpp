@@ -1,4 +1,6 @@
 #include "platform/InputEvents.h"
+#include "platform/x11/X11GlobalInputMonitor.h"
+
 
 namespace {
 // Stands in where no display server offers global events.
@@ -16,5 +18,9 @@ public:
 
 std::unique_ptr<GlobalInputMonitor> makeGlobalInputMonitor(QObject *parent)
 {
-    return std::make_unique<UnavailableInputMonitor>(parent);
+    // Only an X11 session offers global events; elsewhere the features that
+    // need them report that they can't start.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet("VELLUMARK_HEADLESS"))
+        return std::make_unique<UnavailableInputMonitor>(parent);
+    return std::make_unique<X11GlobalInputMonitor>(parent);
 }

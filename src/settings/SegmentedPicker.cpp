@@ -40,5 +40,11 @@ void SegmentedPicker::setCurrentIndex(int index)
     if (QAbstractButton *b = m_group->button(index)) {
         b->setChecked(true);
         m_current = index;
+        return;
     }
+    // No option stands for the value: none is shown as chosen.
+    m_group->setExclusive(false);
+    for (QAbstractButton *b : m_group->buttons()) b->setChecked(false);
+    m_group->setExclusive(true);
+    m_current = -1;
 }

@@ -6,14 +6,15 @@ class QAbstractButton;
 class QButtonGroup;
 
 // A row of joined, mutually exclusive buttons: one of a few options is
-// always chosen. Each option is a focusable button of its own.
+// chosen. Each option is a focusable button of its own.
 class SegmentedPicker : public QWidget {
     Q_OBJECT
 public:
     explicit SegmentedPicker(const QStringList &titles, QWidget *parent = nullptr);
 
     int currentIndex() const;
-    // Changes the choice without emitting `currentIndexChanged`.
+    // Changes the choice without emitting `currentIndexChanged`; an index
+    // outside the options shows none as chosen.
     void setCurrentIndex(int index);
     int count() const;
     QAbstractButton *button(int index) const;

@@ -2,7 +2,7 @@
 // Doubles for the coordinator's collaborators that can't run here or that a
 // later part of the application provides: each records what it was asked.
 #include "app/AccessibilityOnboarding.h"
-#include "app/BackgroundMonitoring.h"
+#include "app/DisplayLayoutCoordinating.h"
 #include "app/CaptureChoosing.h"
 #include "app/FileOpenChoosing.h"
 #include "app/ImageOpening.h"
@@ -236,10 +236,12 @@ public:
     std::vector<OpenPanelRequest> requests;
 };
 
-class FakeMonitor : public BackgroundMonitoring {
+class FakeMonitor : public DisplayLayoutCoordinating {
 public:
     void start() override { ++starts; }
+    void rememberNow() override { ++remembered; }
     int starts = 0;
+    int remembered = 0;
 };
 
 // One screen of 1920 by 1080 points and one window of process 42 that moves

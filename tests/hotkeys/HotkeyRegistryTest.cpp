@@ -49,11 +49,7 @@ TEST(HotkeyRegistry, DefaultTable)
     EXPECT_EQ(d[6], bind(HotkeyAction::capturePreviousArea, "", 0));
     EXPECT_EQ(d[36], bind(HotkeyAction::snapUnstash, "s", 15));
     EXPECT_EQ(d[41], bind(HotkeyAction::snapRightTwoThirds, "t", 3));
-    // Two defaults are combinations Linux desktops hold themselves; the
-    // settings say so rather than let the binding fail unexplained.
-    EXPECT_EQ(HotkeyConflict::detectAll(d),
-              (QList<HotkeyConflict>{{"openWindowPeek", HotkeyConflict::Kind::system, "Switch windows (Alt+Tab)"},
-                                     {"snapRightTwoThirds", HotkeyConflict::Kind::system, "Open a terminal (Ubuntu, Xfce)"}}));
+    EXPECT_TRUE(HotkeyConflict::detectAll(d).isEmpty());
     EXPECT_TRUE(HotkeyRegistry::duplicateBindingIDs(d).isEmpty());
 }
 
@@ -170,9 +166,7 @@ TEST(HotkeyPreset, BindingLists)
         if (!b.isAssigned()) ++emptied;
     }
     EXPECT_EQ(emptied, 2);  // capturePreviousArea and snapCenterThird
-    // Only the desktop shortcuts the defaults it keeps already meet.
-    for (const HotkeyConflict &c : HotkeyConflict::detectAll(spectacle))
-        EXPECT_EQ(c.kind, HotkeyConflict::Kind::system) << c.id().toStdString();
+    EXPECT_TRUE(HotkeyConflict::detectAll(spectacle).isEmpty());
 
     const QList<HotkeyBinding> windows = hotkeypreset::bindings(HotkeyPreset::windowsLike);
     ASSERT_EQ(windows.size(), 42);
@@ -261,7 +255,7 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
         std::optional<QString> title;
     };
     for (const Lookup &l : std::vector<Lookup>{
-             {"Tab", 2, "Switch windows (Alt+Tab)"},
+             {"Tab", 2, std::nullopt},  // the switcher's own default
              {"tab", 6, "Switch windows backwards (Alt+Shift+Tab)"},
              {"Q", 1, "Quit"},
              {"l", 3, "Lock screen (Xfce, Cinnamon)"},

@@ -373,8 +373,12 @@ std::optional<TargetWindow> X11WindowOperations::windowAtPoint(const QPointF &po
         if (!f || !a || a->map_state != XCB_MAP_STATE_VIEWABLE || stacking[i].minimized) continue;
         const QRect v = f->visible();
         const bool inside = px.x() >= v.x() && px.x() < v.x() + v.width() && px.y() >= v.y() && px.y() < v.y() + v.height();
-        if (inside) hit = stacking[i].pid >= 1 ? std::optional<TargetWindow>(TargetWindow{stacking[i].window, stacking[i].pid})
-                                               : std::nullopt;
+        // Docks, panels and the desktop are never targets: a point over one
+        // has no window to move.
+        if (inside)
+            hit = stacking[i].pid >= 1 && stacking[i].managedType
+                      ? std::optional<TargetWindow>(TargetWindow{stacking[i].window, stacking[i].pid})
+                      : std::nullopt;
     }
     return hit;
 }

@@ -1,0 +1,106 @@
+#pragma once
+#include "app/ThemeSettings.h"
+#include "app/pages/WindowsPage.h"
+#include "settings/SectionHelpSheet.h"
+#include "windows/DisplaySetup.h"
+#include "windows/SnapTarget.h"
+#include "windows/WindowSnapAction.h"
+#include "windows/WindowSnapPreferences.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AppState;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class WindowSnapService;
+
+// The Windows section: names the window snap actions will move, shows the
+// snap service's last result and error, runs every action from a button,
+// edits the gap and the drag-to-snap, ignored-app and display-layout
+// settings. It moves no window itself.
+class WindowsView : public QWidget {
+    Q_OBJECT
+public:
+    struct Group {
+        QString title;
+        QString description;
+        std::vector<WindowSnapAction> actions;
+    };
+    // The Arrange page's groups in the order shown, and the Layouts page's one.
+    static const std::vector<Group> &arrangeGroups();
+    static const Group &layoutGroup();
+    static std::vector<SectionHelpTopic> helpTopics();
+
+    explicit WindowsView(AppState &state, QWidget *parent = nullptr);
+
+    WindowsPage page() const { return m_page; }
+    void setPage(WindowsPage page);
+    int gapPoints() const { return m_gapPoints; }
+    // A step of the gap stepper: 0 … 32, stored at once.
+    void stepGap(int delta);
+    const std::optional<SnapTarget> &snapTarget() const { return m_snapTarget; }
+    void refreshTarget();
+    bool showHelp() const { return m_helpSheet != nullptr; }
+    void setShowHelp(bool show);
+    QDialog *helpSheet() const { return m_helpSheet; }
+
+    // The display-layout section's buttons.
+    void rememberArrangement();
+    void putWindowsBackNow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    WindowSnapService &snap();
+    double scaled(double points) const { return points * m_theme.textScale; }
+    void scheduleRefresh();
+    void refresh();
+    void refreshStatus();
+    void refreshGap();
+    void refreshTooltips();
+    void rebuildPage();
+    void perform(WindowSnapAction action);
+
+    QWidget *buildHeader();
+    QWidget *buildBanner();
+    QWidget *buildActionRow();
+    QWidget *buildTabs();
+    QWidget *groupCard(const Group &group);
+    QPushButton *actionButton(WindowSnapAction action);
+    // The sections of the Arrange and Layouts pages (WindowsViewSections.cpp).
+    QWidget *dragSnapSection();
+    QWidget *ignoredAppsSection();
+    QWidget *displayLayoutSection(const DisplaySetup &setup, bool remembered);
+    QWidget *toggle(const QString &text, const QString &accessibleLabel, const QString &id, bool value,
+                    std::function<void(bool)> write);
+    QLabel *note(const QString &text, const QString &id = {});
+    QLabel *sectionTitle(const QString &text);
+    void writePreference(const std::function<void(WindowSnapPreferences &)> &change);
+
+    AppState &m_state;
+    ThemeSettings m_theme;
+    WindowsPage m_page = WindowsPage::arrange;
+    int m_gapPoints = 0;
+    std::optional<SnapTarget> m_snapTarget;
+    bool m_refreshPending = false;
+    QPointer<QDialog> m_helpSheet;
+
+    QVBoxLayout *m_stack = nullptr;
+    QLabel *m_targetReady = nullptr;
+    QLabel *m_targetEmpty = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_notice = nullptr;
+    QPushButton *m_openPalette = nullptr;
+    QLabel *m_gapLabel = nullptr;
+    QPushButton *m_gapDown = nullptr;
+    QPushButton *m_gapUp = nullptr;
+    QLabel *m_pageSubtitle = nullptr;
+    std::vector<QPushButton *> m_tabs;
+    std::vector<QWidget *> m_pageItems;
+};

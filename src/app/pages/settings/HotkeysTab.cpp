@@ -1,0 +1,237 @@
+#include "app/pages/settings/HotkeysTab.h"
+
+#include "app/pages/PageStyle.h"
+#include "app/pages/settings/HotkeyBindingRow.h"
+#include "app/pages/settings/SettingsForm.h"
+#include "hotkeys/HotkeyAction.h"
+#include "hotkeys/HotkeyConflict.h"
+#include "hotkeys/HotkeyKeyNames.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+
+using namespace pagestyle;
+
+HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    identify(this, QStringLiteral("settingsHotkeys"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget;
+    m_column = new QVBoxLayout(form);
+    m_column->setSpacing(12);
+
+    auto *presets = settingsform::section(QStringLiteral("Presets"));
+    auto *presetRows = settingsform::rows(presets);
+    presetRows->addWidget(settingsform::note(
+        QStringLiteral("Presets replace every binding. Customize individual rows below afterward. Changes save automatically."),
+        ThemePalette::inkMuted(), 12));
+    auto *buttons = new QHBoxLayout;
+    for (HotkeyPreset preset : hotkeypreset::allCases()) {
+        auto *button = new QPushButton(hotkeypreset::title(preset));
+        button->setObjectName(hotkeypreset::accessibilityIdentifier(preset));
+        connect(button, &QPushButton::clicked, this, [this, preset] { applyPreset(preset); });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    presetRows->addLayout(buttons);
+    m_column->addWidget(presets);
+
+    auto *helpSection = settingsform::section();
+    auto *help = settingsform::note(
+        QStringLiteral("Vellumark flags duplicate bindings and well-known shortcuts (like Ctrl+C for Copy). A shortcut "
+                       "that another program already holds shows under its row — if something else still runs, pick a "
+                       "different chord."),
+        ThemePalette::inkMuted(), 12);
+    help->setObjectName(QStringLiteral("hotkeyConflictHelp"));
+    settingsform::rows(helpSection)->addWidget(help);
+    m_column->addWidget(helpSection);
+    m_column->addStretch(1);
+    scroll->setWidget(form);
+    outer->addWidget(scroll);
+
+    connect(&m_state, &AppState::changed, this, &HotkeysTab::rebuildIfChanged);
+    // Every registration (the monitor reports refused combinations after it).
+    connect(&m_state, &AppState::hotkeysRegistered, this, &HotkeysTab::rebuildIfChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && isVisible()) refreshSystemShortcuts();
+    });
+    rebuild();
+}
+
+void HotkeysTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshSystemShortcuts();
+}
+
+void HotkeysTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    endRecordingOnLeave();
+}
+
+void HotkeysTab::setRecording(std::optional<QString> id)
+{
+    m_recordingBindingID = std::move(id);
+    rebuildIfChanged();
+}
+
+void HotkeysTab::beginRecording(const QString &bindingID)
+{
+    setRecording(bindingID);
+    m_state.setHotkeysSuspended(true);
+}
+
+void HotkeysTab::cancelRecording()
+{
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
+}
+
+void HotkeysTab::endRecordingOnLeave()
+{
+    if (!m_recordingBindingID) return;
+    cancelRecording();
+}
+
+void HotkeysTab::commitRecording(const HotkeyBinding &binding, const QString &key, HotkeyModifiers modifiers)
+{
+    HotkeyRegistry registry = m_state.hotkeys();
+    registry.upsert(HotkeyBinding{binding.id, binding.action, key, modifiers});
+    m_state.setHotkeys(registry);
+    m_state.applyHotkeys();
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
+}
+
+void HotkeysTab::clearBinding(const QString &bindingID)
+{
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
+    HotkeyRegistry registry = m_state.hotkeys();
+    for (HotkeyBinding &b : registry.bindings) {
+        if (b.id != bindingID) continue;
+        b.keyEquivalent.clear();
+        b.modifiers = HotkeyModifiers();
+        break;
+    }
+    m_state.setHotkeys(registry);
+    m_state.applyHotkeys();
+}
+
+void HotkeysTab::applyPreset(HotkeyPreset preset)
+{
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
+    HotkeyRegistry registry;
+    registry.bindings = hotkeypreset::bindings(preset);
+    m_state.setHotkeys(registry);
+    m_state.applyHotkeys();
+}
+
+void HotkeysTab::refreshSystemShortcuts() { m_state.refreshDesktopShortcuts(); }
+
+QList<ConflictMessage> HotkeysTab::conflictMessages() const
+{
+    const QList<HotkeyBinding> &bindings = m_state.hotkeys().bindings;
+    QList<ConflictMessage> out;
+    QSet<QString> seen;
+    for (const HotkeyConflict &conflict : HotkeyConflict::detectAll(bindings)) {
+        const auto it = std::find_if(bindings.begin(), bindings.end(),
+                                     [&](const HotkeyBinding &b) { return b.id == conflict.bindingID; });
+        QString text;
+        if (it == bindings.end()) {
+            text = conflict.message();
+        } else if (conflict.kind == HotkeyConflict::Kind::system) {
+            text = hotkeyaction::title(it->action) + QStringLiteral(" (") + formatHotkey(it->keyEquivalent, it->modifiers) +
+                   QStringLiteral("): ") + conflict.message();
+        } else {
+            text = formatHotkey(it->keyEquivalent, it->modifiers) + QStringLiteral(": ") + hotkeyaction::title(it->action) +
+                   QStringLiteral(" and ") + conflict.title;
+        }
+        if (seen.contains(text)) continue;
+        seen.insert(text);
+        out.append({text, text});
+    }
+    return out;
+}
+
+HotkeyBindingRow *HotkeysTab::row(const QString &bindingID) const
+{
+    for (HotkeyBindingRow *r : m_rows)
+        if (r->binding().id == bindingID) return r;
+    return nullptr;
+}
+
+void HotkeysTab::rebuildIfChanged()
+{
+    if (m_shownHotkeys == m_state.hotkeys() && m_shownUnavailable == m_state.unavailableHotkeyIDs() &&
+        m_shownSystem == m_state.macOSShortcuts() && m_shownRecording == m_recordingBindingID)
+        return;
+    rebuild();
+}
+
+void HotkeysTab::rebuild()
+{
+    m_shownHotkeys = m_state.hotkeys();
+    m_shownUnavailable = m_state.unavailableHotkeyIDs();
+    m_shownSystem = m_state.macOSShortcuts();
+    m_shownRecording = m_recordingBindingID;
+
+    // The old rows may be running the handler that led here (a recorder's key
+    // press, a Clear button), so they go on a later turn.
+    for (QPointer<QWidget> old : {m_conflicts, m_bindings}) {
+        if (!old) continue;
+        old->hide();
+        old->deleteLater();
+    }
+    m_rows.clear();
+    const int insertAt = m_column->count() - 1;  // before the closing stretch
+
+    const QList<ConflictMessage> messages = conflictMessages();
+    if (!messages.isEmpty()) {
+        auto *section = settingsform::section(QStringLiteral("Conflicts"));
+        section->setObjectName(QStringLiteral("hotkeyConflicts"));
+        auto *rows = settingsform::rows(section);
+        for (const ConflictMessage &m : messages) {
+            auto *line = label(m.message, systemFont(12), ThemePalette::danger());
+            line->setWordWrap(true);
+            rows->addWidget(line);
+        }
+        m_conflicts = section;
+        m_column->insertWidget(insertAt, section);
+    }
+
+    auto *section = settingsform::section(QStringLiteral("Bindings"));
+    section->setObjectName(QStringLiteral("hotkeyBindings"));
+    auto *rows = settingsform::rows(section);
+    const QList<HotkeyBinding> &bindings = m_state.hotkeys().bindings;
+    HotkeyBindingRow *recordingRow = nullptr;
+    for (const HotkeyBinding &binding : bindings) {
+        const bool recording = m_recordingBindingID == binding.id;
+        const QString id = binding.id;
+        HotkeyBindingRow::Actions actions;
+        actions.onStartRecording = [this, id] { beginRecording(id); };
+        actions.onCancelRecording = [this] { cancelRecording(); };
+        actions.onClear = [this, id] { clearBinding(id); };
+        actions.onCapture = [this, binding](const QString &key, HotkeyModifiers modifiers) {
+            commitRecording(binding, key, modifiers);
+        };
+        auto *row = new HotkeyBindingRow(binding, HotkeyConflict::detect(binding, bindings),
+                                         recording ? std::nullopt : m_state.hotkeyAvailabilityIssue(binding), recording,
+                                         std::move(actions));
+        rows->addWidget(row);
+        m_rows << row;
+        if (recording) recordingRow = row;
+    }
+    m_bindings = section;
+    m_column->insertWidget(m_column->count() - 1, section);
+    if (recordingRow && recordingRow->catcher()) recordingRow->catcher()->setFocus();
+}

@@ -1,0 +1,237 @@
+#include "app/pages/settings/PermissionsTab.h"
+
+#include "app/AppState.h"
+#include "app/pages/PageStyle.h"
+#include "app/pages/settings/SettingsForm.h"
+#include "grantwell/PermissionGuidanceList.h"
+
+#include <QFutureWatcher>
+#include <algorithm>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace pagestyle;
+
+namespace {
+
+struct StatusRow {
+    PermissionKind kind;
+    const char *name;
+    const char *note;
+};
+
+constexpr StatusRow kStatusRows[] = {
+    {PermissionKind::screenRecording, "Screen Recording", "Required for screenshots and screen recording."},
+    {PermissionKind::accessibility, "Accessibility", "Required for window snapping and keystroke/click overlays."},
+    {PermissionKind::microphone, "Microphone", "Optional — voice in recordings."},
+    {PermissionKind::camera, "Camera", "Optional — webcam picture-in-picture."},
+};
+
+}  // namespace
+
+PermissionsTab::PermissionsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("settingsPermissions"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget;
+    m_content = new QVBoxLayout(form);
+    m_content->setSpacing(12);
+    m_paneNotice = settingsform::note(QString(), ThemePalette::danger());
+    m_paneNotice->setObjectName(QStringLiteral("settingsPermissionsNotice"));
+    m_paneNotice->hide();
+    m_content->addWidget(m_paneNotice);
+    m_content->addStretch(1);
+    scroll->setWidget(form);
+    outer->addWidget(scroll);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRefreshIntervalMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &PermissionsTab::refreshPermissionStatuses);
+
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_shown != m_state.permissions()) rebuild();
+    });
+    rebuild();
+}
+
+void PermissionsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshPermissionStatuses();
+    m_timer->start();
+}
+
+void PermissionsTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+}
+
+bool PermissionsTab::isRefreshing() const { return m_timer->isActive(); }
+
+bool PermissionsTab::granted(PermissionKind kind) const
+{
+    return m_state.permissions().status(kind) == PermissionStatus::granted;
+}
+
+void PermissionsTab::refreshPermissionStatuses()
+{
+    // A probe still waiting for the sound server makes the next tick wait too.
+    if (m_probing) return;
+    const std::shared_ptr<PermissionProbe> probe = m_state.permissionProbe();
+    if (!probe) return;
+    m_probing = true;
+    ++m_refreshes;
+    auto *watcher = new QFutureWatcher<PermissionsService>(this);
+    connect(watcher, &QFutureWatcher<PermissionsService>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_probing = false;
+        m_state.setPermissions(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([probe] { return PermissionsService::refresh(*probe); }));
+}
+
+QString PermissionsTab::permissionStatusWord(PermissionKind kind) const
+{
+    switch (m_state.permissions().status(kind)) {
+    case PermissionStatus::granted: return QStringLiteral("granted");
+    case PermissionStatus::unknown: return QStringLiteral("not determined");
+    case PermissionStatus::denied:
+    case PermissionStatus::restricted: return QStringLiteral("denied");
+    }
+    return QStringLiteral("denied");
+}
+
+QList<PermissionGuidanceItem> PermissionsTab::requiredPermissionItems()
+{
+    QPointer<PermissionsTab> self(this);
+    return {
+        {QStringLiteral("screenRecording"), QStringLiteral("Screen Recording is off"),
+         QStringLiteral("Required for screenshots, screen recording, and Switcher previews."),
+         granted(PermissionKind::screenRecording), QStringLiteral("Open Screen Recording settings"),
+         [self] { if (self) self->fixScreenRecording(); }},
+        {QStringLiteral("accessibility"), QStringLiteral("Accessibility is off"),
+         QStringLiteral("Required for the Switcher, window snapping, and keystroke/click overlays while recording."),
+         granted(PermissionKind::accessibility), QStringLiteral("Open Accessibility settings"),
+         [self] { if (self) self->fixAccessibility(); }},
+    };
+}
+
+void PermissionsTab::showPaneFailure(MacPermissionPane pane)
+{
+    m_paneNotice->setText(permissionpane::notAvailableText(pane));
+    m_paneNotice->show();
+}
+
+void PermissionsTab::requestScreenRecording()
+{
+    // The desktop's own check; on X11 it asks nothing of the user.
+    if (!granted(PermissionKind::screenRecording)) m_state.screenCaptureGate().ensureAccess();
+    refreshPermissionStatuses();
+}
+
+void PermissionsTab::fixScreenRecording()
+{
+    if (!granted(PermissionKind::screenRecording)) m_state.screenCaptureGate().ensureAccess();
+    if (!permissionpane::open(MacPermissionPane::screenRecording)) showPaneFailure(MacPermissionPane::screenRecording);
+    refreshPermissionStatuses();
+}
+
+void PermissionsTab::fixAccessibility()
+{
+    m_state.accessibilityOnboarding().requestAccess();
+    // The pane opens (or fails) on its own schedule; no desktop here has it,
+    // so the tab says so instead of leaving the press without an answer.
+    showPaneFailure(MacPermissionPane::accessibility);
+    refreshPermissionStatuses();
+}
+
+void PermissionsTab::rebuild()
+{
+    m_shown = m_state.permissions();
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = new QWidget;
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *attention = settingsform::section(QStringLiteral("Needs your attention"));
+    auto *rows = settingsform::rows(attention);
+    rows->addWidget(settingsform::note(
+        QStringLiteral("If capture or window tools feel broken, the desktop is probably missing something they need. "
+                       "Fix it here — each item below says what to do."),
+        ThemePalette::inkMuted()));
+    const QList<PermissionGuidanceItem> items = requiredPermissionItems();
+    rows->addWidget(new PermissionGuidanceList(items, ThemePalette::accent()));
+    if (std::all_of(items.begin(), items.end(), [](const auto &i) { return i.isGranted; })) {
+        auto *ok = settingsform::note(
+            QStringLiteral("Required permissions look good. Mic and camera stay optional until you record with audio or "
+                           "webcam — Status below shows whether they are available."),
+            ThemePalette::inkMuted());
+        identify(ok, QStringLiteral("settingsPermissionsOK"));
+        rows->addWidget(ok);
+    }
+    column->addWidget(attention);
+
+    auto *status = settingsform::section(QStringLiteral("Status"));
+    auto *statusRows = settingsform::rows(status);
+    for (const StatusRow &s : kStatusRows) {
+        auto *row = new QWidget;
+        identify(row, QStringLiteral("permission-") + rawValue(s.kind));
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label(QString::fromUtf8(s.name), systemFont(13), ThemePalette::ink()));
+        texts->addWidget(label(QString::fromUtf8(s.note), systemFont(11), ThemePalette::inkMuted()));
+        h->addLayout(texts);
+        h->addStretch(1);
+        auto *word = label(permissionStatusWord(s.kind), systemFont(11, QFont::Normal, true), ThemePalette::inkMuted());
+        word->setObjectName(QStringLiteral("permissionStatusWord"));
+        h->addWidget(word);
+        statusRows->addWidget(row);
+    }
+    column->addWidget(status);
+
+    auto *accessibility = settingsform::section(QStringLiteral("Accessibility"));
+    auto *accessibilityRows = settingsform::rows(accessibility);
+    const bool trusted = granted(PermissionKind::accessibility);
+    auto *accessibilityText = settingsform::note(
+        trusted ? QStringLiteral("Granted for this running copy of Vellumark.")
+                : QStringLiteral("Not granted yet. ") +
+                      QStringLiteral("Window tools need a window manager that supports the EWMH standard. Start one "
+                                     "(most desktops run one already) and this updates by itself."),
+        trusted ? ThemePalette::inkMuted() : ThemePalette::danger());
+    identify(accessibilityText, QStringLiteral("settingsAccessibilityGranted"));
+    accessibilityRows->addWidget(accessibilityText);
+    column->addWidget(accessibility);
+
+    auto *screen = settingsform::section(QStringLiteral("Screen Recording"));
+    auto *screenRows = settingsform::rows(screen);
+    const bool canRead = granted(PermissionKind::screenRecording);
+    auto *screenText = settingsform::note(
+        canRead ? QStringLiteral("Granted for this running copy of Vellumark.")
+                : QStringLiteral("Not granted for this running copy — Vellumark reads the screen through X11. Sign in to "
+                                 "an X11 session, then quit and reopen."),
+        canRead ? ThemePalette::inkMuted() : ThemePalette::danger());
+    identify(screenText, QStringLiteral("settingsScreenCaptureGranted"));
+    screenRows->addWidget(screenText);
+    auto *request = new QPushButton(QStringLiteral("Request / Refresh"));
+    request->setObjectName(QStringLiteral("settingsRequestScreenCapture"));
+    connect(request, &QPushButton::clicked, this, &PermissionsTab::requestScreenRecording);
+    screenRows->addWidget(request, 0, Qt::AlignLeft);
+    column->addWidget(screen);
+
+    m_content->insertWidget(1, m_body);
+}

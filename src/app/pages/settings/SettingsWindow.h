@@ -1,0 +1,25 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class SettingsView;
+
+// The application's settings window: the settings view at 560 × 640, one
+// window per run, brought forward when asked for again.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsWindow(AppState &state, QWidget *parent = nullptr);
+
+    static constexpr QSize kSize{560, 640};
+
+    SettingsView *view() const { return m_view; }
+
+    // Shows the run's settings window, making it on first use.
+    static SettingsWindow *present(AppState &state);
+    static SettingsWindow *current();
+
+private:
+    SettingsView *m_view = nullptr;
+};

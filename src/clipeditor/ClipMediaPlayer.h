@@ -1,0 +1,108 @@
+#pragma once
+#include "clipeditor/MediaSource.h"
+#include "platform/AudioOutput.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class QTimer;
+
+// The clip editor's player: plays one local movie with its sound, seeks with
+// a tolerance, and tells whether a seek finished or was overtaken by a newer
+// one. Decoding and sound run on threads of their own; every call and every
+// signal is on the GUI thread. While sound plays, its clock leads: the
+// picture shows the frame that belongs to what is heard.
+class ClipMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    using AudioFactory = std::function<std::unique_ptr<AudioOutput>()>;
+    using SeekDone = std::function<void(bool finished)>;
+
+    // Sound goes to `audio` (default: the desktop's sound server); a player
+    // whose sound can't be played still shows the picture on a plain clock.
+    explicit ClipMediaPlayer(AudioFactory audio = {}, QObject *parent = nullptr);
+    ~ClipMediaPlayer() override;
+
+    bool open(const QString &path, QString *error = nullptr);
+    bool isOpen() const { return m_source != nullptr; }
+    const MediaProbe &probe() const { return m_probe; }
+
+    void play();
+    void pause();
+    bool isPlaying() const { return m_playing; }
+    // Seconds of source time; the seek target while a seek is under way.
+    double currentTime() const;
+    // Moves to `seconds`; a frame up to `toleranceBefore` earlier may be
+    // shown (zero: the frame at that time). `done` runs once, with false
+    // when a later seek took over before this one landed.
+    void seek(double seconds, double toleranceBefore, double toleranceAfter, SeekDone done = {});
+    void setMuted(bool muted) { m_muted = muted; }
+    bool isMuted() const { return m_muted; }
+    QImage currentImage() const;
+    int droppedFrames() const { return m_dropped; }
+    // True once sound has been handed to the sound server.
+    bool isPlayingSound() const { return m_soundWritten; }
+
+signals:
+    void frameChanged();
+
+private:
+    struct SeekRequest {
+        double target = 0;
+        double toleranceBefore = 0;
+        SeekDone done;
+        bool internal = false;
+    };
+    struct Frame {
+        double pts = 0;
+        QImage image;
+    };
+    void decodeLoop();
+    void audioLoop();
+    bool land(std::unique_lock<std::mutex> &lock, SeekRequest request);
+    void present();
+    void requestSeek(SeekRequest request);
+    void finishSeek(SeekDone done, bool finished);
+    double clockLocked(int64_t nowNs) const;
+    void stopThreads();
+
+    AudioFactory m_audioFactory;
+    std::unique_ptr<MediaSource> m_source;
+    MediaProbe m_probe;
+    QTimer *m_presentTimer = nullptr;
+    bool m_playing = false;
+    std::atomic<bool> m_muted{false};
+    std::atomic<bool> m_soundWritten{false};
+    int m_dropped = 0;
+
+    // Shared with the decoding and sound threads, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    bool m_running = false;       // playing, as the threads see it
+    std::optional<SeekRequest> m_pendingSeek;
+    bool m_seeking = false;       // a seek is being carried out
+    double m_seekTarget = 0;
+    bool m_ended = false;
+    std::deque<Frame> m_frames;
+    QImage m_current;
+    std::deque<float> m_sound;    // interleaved stereo waiting to be heard
+    double m_soundStart = 0;      // source time of the first sample in m_sound
+    uint64_t m_soundGeneration = 0;
+    bool m_flushSound = false;
+    double m_clockPosition = 0;   // the clock read at m_clockWallNs
+    int64_t m_clockWallNs = 0;
+
+    std::unique_ptr<AudioOutput> m_audio;
+    std::thread m_decoder;
+    std::thread m_soundThread;
+};

@@ -1,0 +1,57 @@
+#include "media/ClipEditorSession.h"
+
+#include "media/LocalFileRead.h"
+
+namespace {
+
+constexpr qint64 kLargestCaptions = 64 * 1024 * 1024;
+
+std::optional<SubtitleProject> readCaptions(const QString &videoPath)
+{
+    const QString path = SubtitleProject::sidecarURL(videoPath);
+    const auto bytes = readRegularFile(path, kLargestCaptions);
+    if (!bytes) {
+        // Only our own regular file is kept aside; a folder or a FIFO under
+        // that name isn't ours to move.
+        if (bytes.error() == LocalReadError::tooLarge || bytes.error() == LocalReadError::unreadable)
+            fileops::moveAside(path);
+        return std::nullopt;
+    }
+    auto project = SubtitleProject::fromJsonBytes(*bytes);
+    if (!project) {
+        fileops::moveAside(path);
+        return std::nullopt;
+    }
+    project->normalize();
+    return project;
+}
+
+}  // namespace
+
+ClipEditorSession ClipEditorSession::open(const QString &sourcePath, int frameRate, double duration)
+{
+    ClipEditorSession s;
+    s.id = QUuid::createUuid();
+    s.sourceURL = sourcePath;
+    s.project = ClipProject::make(sourcePath, frameRate, duration);
+    s.pipEdit = WebcamPiPEditProject::load(sourcePath);
+    s.subtitles = readCaptions(sourcePath);
+    return s;
+}
+
+bool ClipEditorSession::canEditPiP() const { return pipEdit.has_value() && WebcamPiPEditProject::canEdit(sourceURL); }
+
+void ClipEditorSession::persistSubtitles()
+{
+    if (subtitles) {
+        SubtitleProject normalised = *subtitles;
+        normalised.normalize();
+        if (!normalised.cues.empty()) {
+            subtitles = normalised;
+            (void)subtitles->saveSidecar(sourceURL);
+            return;
+        }
+        subtitles.reset();
+    }
+    SubtitleProject::deleteSidecar(sourceURL);
+}

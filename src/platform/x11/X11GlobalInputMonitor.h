@@ -1,0 +1,59 @@
+#pragma once
+#include "platform/InputEvents.h"
+#include "platform/x11/XConnection.h"
+
+#include <QSet>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+class QSocketNotifier;
+
+// Global pointer and key events through XInput 2 raw events on the root
+// window, on a connection of its own read by a socket notifier on the owning
+// thread. Raw events keep arriving while another client (a window manager's
+// move, a menu) holds a grab, and selecting them takes nothing away from the
+// focused program. Raw events carry no position: the pointer is read once
+// per batch of motion and at every button event; modifiers and buttons are
+// followed in the order the events come, from XKB state and the raw buttons.
+class X11GlobalInputMonitor : public GlobalInputMonitor {
+    Q_OBJECT
+public:
+    explicit X11GlobalInputMonitor(QObject *parent = nullptr);
+    ~X11GlobalInputMonitor() override;
+
+    bool start() override;
+    void stop() override;
+    bool isRunning() const override { return m_running; }
+    QPoint pointerPixel() const override;
+    uint32_t currentModifiers() const override;
+    uint32_t pressedButtons() const override;
+
+private:
+    struct PointerState {
+        QPoint pixel;
+        uint32_t modifiers = 0;
+        uint32_t buttons = 0;
+    };
+    PointerState queryPointer() const;
+    bool setUpKeyboard();
+    void reloadKeymap();
+    void readEvents();
+    void emitMotion(int64_t time);
+    void handleGeneric(const xcb_generic_event_t *event);
+    void handleXkb(const xcb_generic_event_t *event);
+    GlobalKeyEvent makeKeyEvent(uint32_t keyCode, bool press, int64_t time);
+    uint32_t keyboardModifiers() const;
+
+    mutable XConnection m_conn;
+    uint8_t m_xiOpcode = 0;
+    uint8_t m_xkbFirstEvent = 0;
+    int32_t m_keyboardId = -1;
+    bool m_running = false;
+    QSocketNotifier *m_notifier = nullptr;
+    xkb_context *m_context = nullptr;
+    xkb_keymap *m_keymap = nullptr;
+    xkb_state *m_state = nullptr;
+    QSet<uint32_t> m_keysDown;
+    uint32_t m_buttons = 0;
+};

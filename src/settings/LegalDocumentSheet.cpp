@@ -1,0 +1,61 @@
+#include "settings/LegalDocumentSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+LegalDocumentSheet::LegalDocumentSheet(LegalDocument document, QWidget *parent, const QString &resourceRoot)
+    : QDialog(parent), m_document(document)
+{
+    setObjectName(QStringLiteral("legalDocumentSheet"));
+    setAccessibleName(legal::title(document));
+    setWindowTitle(legal::title(document));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(kSize);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    const int inset = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(inset, inset, inset, inset);
+    auto *heading = new QLabel(legal::title(document));
+    heading->setObjectName(QStringLiteral("legalDocumentTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont hf = heading->font();
+    hf.setWeight(QFont::DemiBold);
+    heading->setFont(hf);
+    header->addWidget(heading);
+    header->addStretch(1);
+    auto *done = new QPushButton(QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("legalDocumentDone"));
+    done->setDefault(true);
+    done->setAutoDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    header->addWidget(done);
+    root->addLayout(header);
+
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    root->addWidget(divider);
+
+    // Read-only but selectable: the user may copy from it. Plain text, so
+    // nothing in a document file is ever interpreted.
+    m_text = new QPlainTextEdit(legal::text(document, resourceRoot));
+    m_text->setObjectName(QStringLiteral("legalDocumentText"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setFocusPolicy(Qt::NoFocus);
+    m_text->document()->setDocumentMargin(inset);
+    root->addWidget(m_text, 1);
+    done->setFocus();
+}
+
+QString LegalDocumentSheet::shownText() const { return m_text->toPlainText(); }

@@ -1,0 +1,24 @@
+#pragma once
+#include "settings/LegalDocument.h"
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+// One legal document over the settings window: its title, Done (also
+// Return) and the whole text, scrollable and selectable. Always 520 × 420.
+class LegalDocumentSheet : public QDialog {
+    Q_OBJECT
+public:
+    LegalDocumentSheet(LegalDocument document, QWidget *parent = nullptr,
+                       const QString &resourceRoot = QStringLiteral(":/"));
+
+    LegalDocument document() const { return m_document; }
+    QString shownText() const;
+
+    static constexpr QSize kSize{520, 420};
+
+private:
+    LegalDocument m_document;
+    QPlainTextEdit *m_text = nullptr;
+};

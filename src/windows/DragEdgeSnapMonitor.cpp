@@ -1,0 +1,211 @@
+#include "windows/DragEdgeSnapMonitor.h"
+
+#include "windows/SnapFrameGeometry.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+constexpr uint32_t kLeftButton = 1u << 1;
+constexpr qint64 kScreensMaxAgeMs = 1000;
+}  // namespace
+
+DragEdgeSnapMonitor::DragEdgeSnapMonitor(Platform platform, QObject *parent)
+    : QObject(parent), m_platform(std::move(platform))
+{
+    preferences = [] { return WindowSnapPreferences::defaultPreferences(); };
+    visibleScreen = [this](const QPointF &p) { return screenUnderPoint(p); };
+}
+
+DragEdgeSnapMonitor::~DragEdgeSnapMonitor() { stop(); }
+
+void DragEdgeSnapMonitor::start()
+{
+    stop();
+    if (!m_platform.input) return;
+    m_connection = connect(m_platform.input.get(), &GlobalInputMonitor::pointerEvent, this,
+                           &DragEdgeSnapMonitor::handlePointerEvent);
+    m_isMonitoring = m_platform.input->isRunning() || m_platform.input->start();
+    if (!m_isMonitoring) disconnect(m_connection);
+}
+
+void DragEdgeSnapMonitor::stop()
+{
+    if (m_connection) disconnect(m_connection);
+    m_connection = {};
+    m_isMonitoring = false;
+    m_lastGestureAction.reset();
+    m_dragTarget.reset();
+    m_dragStartFrame.reset();
+    m_isDragging = false;
+    m_dragIsOwn = false;
+    m_preview.hide();
+}
+
+void DragEdgeSnapMonitor::refreshScreens()
+{
+    m_screens = m_platform.screens ? m_platform.screens->screens() : std::vector<ScreenArea>{};
+    m_space = m_platform.displays ? CoordinateSpace::fromDisplays(m_platform.displays->displays()) : CoordinateSpace();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    m_devicePixelRatio = primary ? primary->devicePixelRatio() : 1.0;
+    m_screensAge.start();
+}
+
+void DragEdgeSnapMonitor::keepScreensFresh()
+{
+    if (!m_screensAge.isValid() || m_screensAge.elapsed() > kScreensMaxAgeMs) refreshScreens();
+}
+
+QPointF DragEdgeSnapMonitor::pointerPoint(const QPoint &pixel) const
+{
+    // The pixel's lower-left corner: the topmost row of a screen then lies
+    // inside it, as the frames' maximum edges lie outside.
+    return m_space.toPoints(QRectF(QPointF(pixel), QSizeF(1, 1))).topLeft();
+}
+
+void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
+{
+    using K = GlobalPointerEvent::Kind;
+    if (event.kind == K::release) {
+        if (event.button != 1) return;
+        keepScreensFresh();
+        handleMouseUp(pointerPoint(event.pixel));
+    } else if (event.kind == K::motion) {
+        if (event.buttons & kLeftButton) {
+            // A new drag reads the screens afresh: panels and monitors may
+            // have changed since the last one.
+            if (!m_isDragging) refreshScreens();
+            handleDrag(pointerPoint(event.pixel));
+        } else {
+            keepScreensFresh();
+            handleMouseMoved(pointerPoint(event.pixel), event.modifiers);
+        }
+    }
+}
+
+WindowSnapPreferences DragEdgeSnapMonitor::currentPreferences() const
+{
+    return preferences ? preferences() : WindowSnapPreferences::defaultPreferences();
+}
+
+std::optional<TargetWindow> DragEdgeSnapMonitor::windowAt(const QPointF &point)
+{
+    return m_platform.windows ? m_platform.windows->windowAtPoint(point) : std::nullopt;
+}
+
+bool DragEdgeSnapMonitor::isOwn(const std::optional<TargetWindow> &window)
+{
+    return window && window->pid == QCoreApplication::applicationPid();
+}
+
+void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
+{
+    if (!m_isDragging) {
+        m_isDragging = true;
+        m_dragTarget = windowAt(position);
+        // This program's own windows are its own business: dragging one
+        // shows nothing and snaps nothing.
+        m_dragIsOwn = isOwn(m_dragTarget);
+        if (m_dragIsOwn) m_dragTarget.reset();
+        m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
+                                                              : std::nullopt;
+    }
+    if (!m_dragIsOwn) updatePreview(currentPreferences(), position);
+}
+
+std::optional<SnapZone> DragEdgeSnapMonitor::zoneAt(const WindowSnapPreferences &prefs, const QPointF &position,
+                                                    const QRectF &screenFrame) const
+{
+    if (prefs.screenAwareEdgesEnabled)
+        return hitSnapZone(screenAwareSnapZones(screenFrame, prefs.edgeThickness), position, screenFrame);
+    return hitSnapZone(prefs.customZones, position, screenFrame);
+}
+
+void DragEdgeSnapMonitor::updatePreview(const WindowSnapPreferences &prefs, const QPointF &position)
+{
+    if (!prefs.dragToEdgeEnabled || !prefs.snapPreviewEnabled) return m_preview.hide();
+    const auto screen = visibleScreen ? visibleScreen(position) : std::nullopt;
+    if (!screen) return m_preview.hide();
+    const auto zone = zoneAt(prefs, position, screen->first);
+    if (!zone) return m_preview.hide();
+    const QRectF &visible = screen->second;
+    // The preview shows the zone, not the window: a stand-in of 400 by 300
+    // centred on the area decides the actions that depend on a size.
+    const QRectF placeholder(visible.center().x() - 200, visible.center().y() - 150, 400, 300);
+    const auto frame = targetFrame(zone->action, visible, placeholder, prefs.gap);
+    if (!frame) return m_preview.hide();
+    m_preview.show(screen->first, overlayGeometry(screen->first), *frame);
+}
+
+QRect DragEdgeSnapMonitor::overlayGeometry(const QRectF &screenFrame) const
+{
+    const QRectF px = m_space.toPixels(screenFrame);
+    const double r = m_devicePixelRatio > 0 ? m_devicePixelRatio : 1;
+    return QRect(qRound(px.x() / r), qRound(px.y() / r), qRound(px.width() / r), qRound(px.height() / r));
+}
+
+void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position)
+{
+    const auto target = m_dragTarget;
+    const auto startFrame = m_dragStartFrame;
+    const auto prefs = currentPreferences();
+    if (prefs.dragToEdgeEnabled && m_isDragging) {
+        const auto now = target && m_platform.windows ? m_platform.windows->frame(target->window) : std::nullopt;
+        if (isWindowMoveWithoutResize(startFrame, now)) dispatchZoneAction(prefs, target, position);
+    }
+    m_isDragging = false;
+    m_dragIsOwn = false;
+    m_dragTarget.reset();
+    m_dragStartFrame.reset();
+    m_preview.hide();
+}
+
+void DragEdgeSnapMonitor::handleMouseMoved(const QPointF &position, uint32_t modifiers)
+{
+    const auto prefs = currentPreferences();
+    if (!prefs.cursorGestureEnabled) return;
+    constexpr uint32_t both = InputModifier::control | InputModifier::option;
+    if ((modifiers & both) == both) {
+        const auto screen = visibleScreen ? visibleScreen(position) : std::nullopt;
+        const auto zone = screen ? zoneAt(prefs, position, screen->first) : std::nullopt;
+        if (screen && zone) {
+            if (m_lastGestureAction != zone->action) {
+                m_lastGestureAction = zone->action;
+                const auto target = windowAt(position);
+                if (!isOwn(target)) dispatchZoneAction(prefs, target, position);
+            }
+            return;
+        }
+    }
+    m_lastGestureAction.reset();
+}
+
+void DragEdgeSnapMonitor::dispatchZoneAction(const WindowSnapPreferences &prefs, std::optional<TargetWindow> target,
+                                             const QPointF &position)
+{
+    const auto screen = visibleScreen ? visibleScreen(position) : std::nullopt;
+    if (!screen) return;
+    const auto zone = zoneAt(prefs, position, screen->first);
+    if (!zone) return;
+    // Performed on a later turn of the event loop, after this event.
+    const WindowSnapAction action = zone->action;
+    QMetaObject::invokeMethod(this, [this, action, target] {
+        if (onZoneAction) onZoneAction(action, target);
+    }, Qt::QueuedConnection);
+}
+
+std::optional<DragEdgeSnapMonitor::ScreenFrames> DragEdgeSnapMonitor::screenUnderPoint(const QPointF &point)
+{
+    if (m_screens.empty()) return std::nullopt;
+    const ScreenArea *chosen = &m_screens.front();
+    for (const auto &s : m_screens) {
+        // Minimum edges inside, maximum edges outside, as a frame holds a point.
+        const QRectF &f = s.frame;
+        if (point.x() >= f.left() && point.x() < f.right() && point.y() >= f.top() && point.y() < f.bottom()) {
+            chosen = &s;
+            break;
+        }
+    }
+    return ScreenFrames{chosen->frame, usableVisibleFrame(chosen->frame, chosen->visibleFrame)};
+}

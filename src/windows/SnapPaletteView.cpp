@@ -1,0 +1,120 @@
+#include "windows/SnapPaletteView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kInset = 16;
+constexpr int kSpacing = 12;
+constexpr int kCellSpacing = 8;
+constexpr int kMinColumnWidth = 120;
+constexpr int kMinButtonHeight = 36;
+
+QFont systemFont(double points, QFont::Weight weight)
+{
+    QFont f;
+    f.setPointSizeF(points);
+    f.setWeight(weight);
+    return f;
+}
+
+void identify(QWidget *w, const QString &id)
+{
+    w->setObjectName(id);
+    w->setAccessibleName(id);
+}
+
+// As many columns of at least the minimum width as the width holds.
+int adaptiveColumns(int width)
+{
+    return std::max(1, (width + kCellSpacing) / (kMinColumnWidth + kCellSpacing));
+}
+}  // namespace
+
+const std::vector<WindowSnapAction> &SnapPaletteView::paletteActions()
+{
+    using A = WindowSnapAction;
+    static const std::vector<A> list{
+        A::leftHalf,  A::rightHalf,      A::topHalf,         A::bottomHalf,    A::topLeft,        A::topRight,
+        A::bottomLeft, A::bottomRight,   A::firstThird,      A::centerThird,   A::lastThird,      A::leftTwoThirds,
+        A::rightTwoThirds, A::maximize,  A::center,          A::maximizeHeight, A::maximizeWidth, A::grid2x2BL,
+        A::grid2x2BR, A::grid2x2TL,      A::grid2x2TR,       A::firstSixth,    A::lastSixth,      A::leftFiveSixths,
+        A::rightFiveSixths, A::nextDisplay, A::previousDisplay, A::cycleLeft,  A::restore,
+    };
+    return list;
+}
+
+SnapPaletteView::SnapPaletteView(bool scrolls, std::function<void(WindowSnapAction)> onSelect,
+                                 std::function<void()> onClose, const std::vector<WindowSnapAction> &actions,
+                                 QWidget *parent)
+    : QWidget(parent), m_scrolls(scrolls)
+{
+    identify(this, QStringLiteral("snapPaletteView"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(kInset, kInset, kInset, kInset);
+    stack->setSpacing(kSpacing);
+
+    auto *header = new QHBoxLayout;
+    auto *heading = new QLabel(QStringLiteral("Snap palette"));
+    heading->setFont(systemFont(16, QFont::DemiBold));
+    header->addWidget(heading);
+    header->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    identify(close, QStringLiteral("snapPaletteClose"));
+    connect(close, &QPushButton::clicked, this, [onClose] {
+        if (onClose) onClose();
+    });
+    header->addWidget(close);
+    stack->addLayout(header);
+
+    auto *gridHost = new QWidget;
+    auto *grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(kCellSpacing);
+    grid->setVerticalSpacing(kCellSpacing);
+    const int columns = adaptiveColumns(kWidth - 2 * kInset);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const WindowSnapAction action = actions[i];
+        auto *button = new QPushButton(title(action));
+        identify(button, QStringLiteral("snapPalette-") + rawValue(action));
+        button->setFont(systemFont(11, QFont::Medium));
+        button->setMinimumHeight(kMinButtonHeight);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(button, &QPushButton::clicked, this, [onSelect, action] {
+            if (onSelect) onSelect(action);
+        });
+        grid->addWidget(button, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    }
+    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+
+    if (m_scrolls) {
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("snapPaletteScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidget(gridHost);
+        stack->addWidget(scroll, 1);
+    } else {
+        stack->addWidget(gridHost);
+    }
+
+    auto *hint = new QLabel(QStringLiteral("Focus another app’s window first. Requires Accessibility."));
+    hint->setFont(systemFont(10, QFont::Normal));
+    QPalette p = hint->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
+    hint->setPalette(p);
+    stack->addWidget(hint);
+    if (!m_scrolls) stack->addStretch(1);
+}
+
+int SnapPaletteView::fittingHeight() const
+{
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height();
+    return std::max(h, layout()->totalMinimumSize().height());
+}

@@ -1,0 +1,175 @@
+#include "SettingsFixture.h"
+#include "app/pages/settings/HotkeyBindingRow.h"
+#include "app/pages/settings/HotkeysTab.h"
+#include "common/QtPrinters.h"
+#include "hotkeys/HotkeyAction.h"
+#include "hotkeys/HotkeyPreset.h"
+
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+const HotkeyModifiers shiftSuper{HotkeyModifiers::shift(), HotkeyModifiers::command()};
+
+class HotkeysTabTest : public SettingsFixture {
+protected:
+    HotkeysTab &showHotkeys()
+    {
+        showView();
+        view->selectTab(SettingsView::Tab::hotkeys);
+        QCoreApplication::processEvents();
+        return *view->hotkeysTab();
+    }
+    // The labels under a row with the identifier, in order.
+    QStringList lines(const QString &identifier) const
+    {
+        QStringList out;
+        for (auto *l : view->findChildren<QLabel *>(identifier))
+            if (l->isVisibleTo(view.get())) out << l->text();
+        return out;
+    }
+    QPushButton *editButton(const QString &id) const { return find<QPushButton>("hotkeyEdit-" + id); }
+    bool isRecordingRow(const QString &id) const { return find("hotkeyRecording-" + id) != nullptr; }
+};
+
+TEST_F(HotkeysTabTest, PresetsReplaceEveryBindingAndAreStored)
+{
+    HotkeysTab &tab = showHotkeys();
+    for (HotkeyPreset preset : hotkeypreset::allCases()) {
+        SCOPED_TRACE(hotkeypreset::rawValue(preset).toStdString());
+        click(hotkeypreset::accessibilityIdentifier(preset));
+        settle();
+        const QList<HotkeyBinding> expected = hotkeypreset::bindings(preset);
+        EXPECT_EQ(expected.size(), 42);
+        EXPECT_EQ(state->hotkeys().bindings, expected);
+        const auto stored = HotkeyRegistry::load(*defaults);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->bindings, expected);
+        EXPECT_TRUE(tab.row(expected.first().id)) << "one row per binding";
+        EXPECT_EQ(view->findChildren<HotkeyBindingRow *>().size(), 42);
+    }
+}
+
+TEST_F(HotkeysTabTest, SpectacleLeavesCenterThirdUnassignedWithSetAndNoClear)
+{
+    showHotkeys();
+    click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::spectacle));
+    settle();
+    const auto centerThird = state->hotkeys().binding(HotkeyAction::snapCenterThird);
+    ASSERT_TRUE(centerThird.has_value());
+    EXPECT_FALSE(centerThird->isAssigned());
+    const QString id = centerThird->id;
+    ASSERT_TRUE(editButton(id));
+    EXPECT_EQ(editButton(id)->text(), "Set…");
+    EXPECT_FALSE(find("hotkeyClear-" + id));
+    EXPECT_TRUE(find("hotkeyClear-captureArea"));
+    EXPECT_EQ(editButton("snapLeftHalf")->text(), "Ctrl+Alt+←");
+}
+
+TEST_F(HotkeysTabTest, RecordingSuspendsTheHotKeysAndACaptureStoresTheCombination)
+{
+    HotkeysTab &tab = showHotkeys();
+    const size_t grabsBefore = grabber->grabs.size();
+    ASSERT_GT(grabsBefore, 0u);
+    editButton("captureWindow")->click();
+    settle();
+    EXPECT_EQ(view->recordingBindingID(), "captureWindow");
+    EXPECT_TRUE(isRecordingRow("captureWindow"));
+    EXPECT_TRUE(grabber->grabs.empty()) << "every global hot key is released while recording";
+    EXPECT_TRUE(switcher->log.contains("stop shortcuts"));
+
+    // A plain letter keeps recording; a modified one is captured.
+    HotkeyKeyCatcher *catcher = tab.row("captureWindow")->catcher();
+    ASSERT_TRUE(catcher);
+    QTest::keyClick(catcher, Qt::Key_K);
+    settle();
+    EXPECT_TRUE(isRecordingRow("captureWindow"));
+    QTest::keyClick(tab.row("captureWindow")->catcher(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(view->recordingBindingID().has_value());
+    const auto b = state->hotkeys().binding(HotkeyAction::captureWindow);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->keyEquivalent, "k");
+    EXPECT_EQ(b->modifiers, (HotkeyModifiers{HotkeyModifiers::control(), HotkeyModifiers::option()}));
+    EXPECT_EQ(HotkeyRegistry::load(*defaults)->binding(HotkeyAction::captureWindow), b);
+    const std::pair<uint32_t, uint16_t> grabbed{*center->keyCode("k"), b->modifiers.x11Modifiers()};
+    EXPECT_NE(std::find(grabber->grabs.begin(), grabber->grabs.end(), grabbed), grabber->grabs.end())
+        << "the new combination is registered";
+    EXPECT_EQ(editButton("captureWindow")->text(), "Ctrl+Alt+K");
+}
+
+TEST_F(HotkeysTabTest, EveryWayOutOfRecordingResumesTheHotKeys)
+{
+    HotkeysTab &tab = showHotkeys();
+    const HotkeyRegistry before = state->hotkeys();
+    const std::vector<std::pair<const char *, std::function<void()>>> exits = {
+        {"Escape", [&] { QTest::keyClick(tab.row("captureArea")->catcher(), Qt::Key_Escape, Qt::ShiftModifier); }},
+        {"another tab", [&] { view->selectTab(SettingsView::Tab::about); }},
+        {"Clear of another row", [&] { click("hotkeyClear-openHistory"); }},
+        {"a preset", [&] { click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::vellumarkDefault)); }},
+    };
+    for (const auto &[name, leave] : exits) {
+        SCOPED_TRACE(name);
+        view->selectTab(SettingsView::Tab::hotkeys);
+        settle();
+        editButton("captureArea")->click();
+        settle();
+        ASSERT_TRUE(isRecordingRow("captureArea"));
+        ASSERT_TRUE(grabber->grabs.empty());
+        leave();
+        settle();
+        EXPECT_FALSE(view->recordingBindingID().has_value());
+        EXPECT_FALSE(grabber->grabs.empty()) << "the hot keys are registered again";
+        EXPECT_EQ(state->hotkeys().binding(HotkeyAction::captureArea), before.binding(HotkeyAction::captureArea))
+            << "the recorded row keeps its old shortcut";
+    }
+    view->selectTab(SettingsView::Tab::hotkeys);
+    settle();
+    EXPECT_TRUE(editButton("captureArea")) << "shown idle on coming back";
+}
+
+TEST_F(HotkeysTabTest, DuplicatesShowOnBothRowsAndInTheConflictsSection)
+{
+    HotkeysTab &tab = showHotkeys();
+    EXPECT_FALSE(tab.conflictsSection()) << "absent, not empty, without conflicts";
+    const HotkeyBinding area = *state->hotkeys().binding(HotkeyAction::captureArea);
+    const HotkeyBinding window = *state->hotkeys().binding(HotkeyAction::captureWindow);
+    tab.beginRecording(window.id);
+    tab.commitRecording(window, area.keyEquivalent, area.modifiers);
+    settle();
+
+    EXPECT_EQ(lines("hotkeyConflict-captureArea"), QStringList{"Also assigned to Capture Window"});
+    EXPECT_EQ(lines("hotkeyConflict-captureWindow"), QStringList{"Also assigned to Capture Area"});
+    EXPECT_TRUE(editButton("captureArea")->property("troubled").toBool());
+    EXPECT_TRUE(editButton("captureWindow")->property("troubled").toBool());
+    EXPECT_FALSE(editButton("openHistory")->property("troubled").toBool());
+    QStringList messages;
+    for (const ConflictMessage &m : tab.conflictMessages()) messages << m.message;
+    EXPECT_EQ(messages, (QStringList{"Shift+Super+1: Capture Area and Capture Window",
+                                     "Shift+Super+1: Capture Window and Capture Area"}));
+    ASSERT_TRUE(tab.conflictsSection());
+
+    tab.clearBinding(window.id);
+    settle();
+    EXPECT_TRUE(lines("hotkeyConflict-captureArea").isEmpty());
+    EXPECT_FALSE(tab.conflictsSection());
+    EXPECT_EQ(editButton(window.id)->text(), "Set…");
+    EXPECT_EQ(state->hotkeys().bindings.size(), 42) << "a cleared binding stays in the list";
+}
+
+TEST_F(HotkeysTabTest, AWellKnownShortcutIsFlaggedUnderTheRowAndInTheList)
+{
+    HotkeysTab &tab = showHotkeys();
+    const HotkeyBinding area = *state->hotkeys().binding(HotkeyAction::captureArea);
+    tab.beginRecording(area.id);
+    tab.commitRecording(area, "l", HotkeyModifiers::command());  // the desktops' lock-screen key
+    settle();
+    ASSERT_EQ(lines("hotkeyConflict-captureArea").size(), 1);
+    EXPECT_TRUE(lines("hotkeyConflict-captureArea").first().startsWith("Conflicts with "));
+    ASSERT_EQ(tab.conflictMessages().size(), 1);
+    EXPECT_EQ(tab.conflictMessages().first().message,
+              "Capture Area (Super+L): " + lines("hotkeyConflict-captureArea").first());
+}
+
+}  // namespace

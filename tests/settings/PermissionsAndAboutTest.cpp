@@ -1,0 +1,162 @@
+#include "SettingsFixture.h"
+#include "app/pages/settings/PermissionsTab.h"
+#include "common/QtPrinters.h"
+#include "grantwell/PermissionGuidanceBanner.h"
+#include "settings/LegalDocumentSheet.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+
+namespace {
+
+class PermissionsTabTest : public SettingsFixture {
+protected:
+    PermissionsTab &showPermissions()
+    {
+        showView();
+        view->selectTab(SettingsView::Tab::permissions);
+        return *view->permissionsTab();
+    }
+    QStringList bannerIDs() const
+    {
+        QStringList ids;
+        for (auto *b : view->findChildren<PermissionGuidanceBanner *>())
+            if (b->isVisibleTo(view.get())) ids << b->objectName();
+        return ids;
+    }
+    QString statusWord(PermissionKind kind) const
+    {
+        QWidget *row = find("permission-" + rawValue(kind));
+        if (!row || !row->isVisibleTo(view.get())) return {};
+        auto *word = row->findChild<QLabel *>("permissionStatusWord");
+        return word ? word->text() : QString();
+    }
+    // Waits until the tab has shown what the probe answers now.
+    void awaitAnswer(PermissionsTab &tab)
+    {
+        const PermissionsService expected = PermissionsService::refresh(*probe);
+        tab.refreshPermissionStatuses();
+        ASSERT_TRUE(pumpUntil([&] { return state->permissions() == expected; }));
+        settle();
+    }
+};
+
+TEST_F(PermissionsTabTest, AMicrophoneNotYetAnsweredForIsNotDetermined)
+{
+    showView();
+    // Nothing has answered yet: the coordinator's first state.
+    ASSERT_EQ(state->permissions(), PermissionsService{});
+    view->selectTab(SettingsView::Tab::permissions);
+    EXPECT_EQ(statusWord(PermissionKind::microphone), "not determined");
+    EXPECT_EQ(statusWord(PermissionKind::camera), "not determined");
+}
+
+TEST_F(PermissionsTabTest, BannersFollowTheRequiredPermissions)
+{
+    struct Case {
+        bool screen, accessibility;
+        QStringList banners;
+        bool looksGood;
+    };
+    const Case cases[] = {
+        {true, false, {"permissionGuidance-accessibility"}, false},
+        {true, true, {}, true},
+        {false, false, {"permissionGuidance-screenRecording", "permissionGuidance-accessibility"}, false},
+    };
+    PermissionsTab &tab = showPermissions();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.banners.join(",").toStdString());
+        probe->screen = c.screen;
+        probe->accessibility = c.accessibility;
+        awaitAnswer(tab);
+        EXPECT_EQ(bannerIDs(), c.banners);
+        EXPECT_EQ(find("settingsPermissionsOK") != nullptr && find("settingsPermissionsOK")->isVisibleTo(view.get()),
+                  c.looksGood);
+        EXPECT_EQ(statusWord(PermissionKind::accessibility), c.accessibility ? "granted" : "denied");
+        EXPECT_EQ(statusWord(PermissionKind::microphone), "denied");
+        const QString accessibilityText = textOf("settingsAccessibilityGranted");
+        EXPECT_EQ(accessibilityText == "Granted for this running copy of Vellumark.", c.accessibility);
+    }
+}
+
+TEST_F(PermissionsTabTest, RefreshRunsEverySecondOnlyWhileTheTabIsShownAndPublishesOnlyChanges)
+{
+    probe->screen = probe->accessibility = true;
+    PermissionsTab &tab = showPermissions();
+    EXPECT_TRUE(tab.isRefreshing());
+    EXPECT_EQ(PermissionsTab::kRefreshIntervalMs, 1000);
+    ASSERT_TRUE(pumpUntil([&] { return state->permissions().status(PermissionKind::screenRecording) == PermissionStatus::granted; }));
+
+    QSignalSpy changes(state.get(), &AppState::changed);
+    const int asked = tab.refreshCount();
+    ASSERT_TRUE(pumpUntil([&] { return tab.refreshCount() >= asked + 2; }, 4000)) << "ticks while shown";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0) << "the same answers publish nothing";
+
+    // The user grants something elsewhere: it shows within about a second.
+    probe->microphone = true;
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return statusWord(PermissionKind::microphone) == "granted";
+    }, 3000));
+
+    view->selectTab(SettingsView::Tab::general);
+    EXPECT_FALSE(tab.isRefreshing());
+    QTest::qWait(50);
+    const int hidden = tab.refreshCount();
+    QTest::qWait(1300);
+    EXPECT_EQ(tab.refreshCount(), hidden) << "no probing while the tab is off screen";
+}
+
+using AboutTabTest = SettingsFixture;
+
+TEST_F(AboutTabTest, LegalButtonsOpenTheirDocumentsAndReturnCloses)
+{
+    showView();
+    view->selectTab(SettingsView::Tab::about);
+    EXPECT_EQ(textOf("settingsAboutPublisher"), "Corvanta");
+    const std::tuple<const char *, LegalDocument, const char *> docs[] = {
+        {"settingsLegal-disclaimer", LegalDocument::disclaimer, "Disclaimer"},
+        {"settingsLegal-eula", LegalDocument::eula, "EULA"},
+        {"settingsLegal-privacy", LegalDocument::privacy, "Privacy Policy"},
+    };
+    for (const auto &[button, document, title] : docs) {
+        SCOPED_TRACE(title);
+        click(button);
+        LegalDocumentSheet *sheet = view->legalSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(view->selectedDoc(), document);
+        EXPECT_EQ(sheet->windowTitle(), title);
+        EXPECT_EQ(sheet->findChild<QLabel *>("legalDocumentTitle")->text(), title);
+        EXPECT_EQ(sheet->size(), QSize(520, 420));
+        EXPECT_EQ(sheet->shownText(), legal::text(document));
+        EXPECT_FALSE(sheet->shownText().isEmpty());
+        auto *text = sheet->findChild<QPlainTextEdit *>("legalDocumentText");
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        ASSERT_TRUE(pumpUntil([&] { return !view->legalSheet(); }));
+        EXPECT_FALSE(view->selectedDoc().has_value());
+    }
+}
+
+TEST(LegalDocumentSheet, AMissingFileStillOpensWithTheBuiltInText)
+{
+    LegalDocumentSheet sheet(LegalDocument::eula, nullptr, QStringLiteral("/nonexistent/"));
+    EXPECT_EQ(sheet.shownText(), legal::builtInText(LegalDocument::eula));
+    EXPECT_EQ(sheet.size(), QSize(520, 420));
+}
+
+TEST_F(AboutTabTest, HelpButtonOpensTheSettingsGuide)
+{
+    showView();
+    click("settingsHelpButton");
+    ASSERT_TRUE(view->showHelp());
+    EXPECT_EQ(view->helpSheet()->objectName(), "settingsHelpSheet");
+    EXPECT_EQ(view->helpSheet()->windowTitle(), "How Settings work");
+    view->helpSheet()->findChild<QPushButton *>("settingsHelpDone")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !view->showHelp(); }));
+}
+
+}  // namespace

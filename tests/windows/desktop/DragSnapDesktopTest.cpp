@@ -1,0 +1,188 @@
+#include "DesktopSupport.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11Keymap.h"
+#include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11ScreenAreas.h"
+#include "platform/x11/X11WindowOperations.h"
+#include "platform/x11/XConnection.h"
+#include "windows/DragEdgeSnapMonitor.h"
+#include "windows/SnapFrameGeometry.h"
+#include "windows/WindowSnapService.h"
+
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using A = WindowSnapAction;
+
+// The pointer and keyboard as a user works them, through XTest.
+struct FakeUser {
+    XConnection conn;
+    X11Keymap keymap{conn.get()};
+
+    void send(uint8_t type, uint8_t detail, int x = 0, int y = 0)
+    {
+        xcb_test_fake_input(conn, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? conn.root() : XCB_NONE,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        xcb_flush(conn);
+    }
+    void moveTo(QPoint p) { send(XCB_MOTION_NOTIFY, 0, p.x(), p.y()); }
+    void button(bool down) { send(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1); }
+    void key(xkb_keysym_t sym, bool down)
+    {
+        send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(keymap.keyCodeForKeysym(sym).value_or(0)));
+    }
+    // Moves in steps at a person's pace, letting the event loop run.
+    void glide(QPoint from, QPoint to, int steps = 12)
+    {
+        for (int i = 1; i <= steps; ++i) {
+            moveTo(from + (to - from) * i / steps);
+            desk::waitUntil([] { return false; }, 15);
+        }
+    }
+};
+
+// The desktop's real monitor, window operations and snap service, as the
+// application wires them.
+class DragSnapDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto store = std::make_shared<SettingsStore>(dir.filePath("vellumark.conf"));
+        service = std::make_unique<WindowSnapService>(
+            WindowSnapService::Platform{ops, std::make_shared<X11RunningApplications>(), screens, store},
+            WindowSnapPreferences{});
+        monitor = std::make_unique<DragEdgeSnapMonitor>(
+            DragEdgeSnapMonitor::Platform{std::shared_ptr<GlobalInputMonitor>(makeGlobalInputMonitor()), ops, screens,
+                                          platform::displays()});
+        monitor->preferences = [this] { return service->preferences(); };
+        monitor->onZoneAction = [this](A action, std::optional<TargetWindow> target) {
+            ++performed;
+            actions.push_back(action);
+            service->perform(action, target);
+        };
+        monitor->start();
+        ASSERT_TRUE(monitor->isMonitoring());
+        ASSERT_TRUE(user.keymap.ok());
+    }
+    void TearDown() override
+    {
+        user.button(false);
+        user.key(XKB_KEY_Control_L, false);
+        user.key(XKB_KEY_Alt_L, false);
+    }
+
+    // The usable area of the primary monitor, as the service snaps into it.
+    QRectF leftUsable()
+    {
+        for (const auto &s : screens->screens())
+            if (s.isPrimary) return usableVisibleFrame(s.frame, s.visibleFrame);
+        return {};
+    }
+    static bool at(uint32_t w, const QRectF &points) { return desk::near(desk::frameOnScreen(w), desk::toPixels(points)); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<X11WindowOperations> ops = std::make_shared<X11WindowOperations>();
+    std::shared_ptr<X11ScreenAreas> screens = std::make_shared<X11ScreenAreas>();
+    std::unique_ptr<WindowSnapService> service;
+    std::unique_ptr<DragEdgeSnapMonitor> monitor;
+    FakeUser user;
+    int performed = 0;
+    std::vector<A> actions;
+    std::string log() const { std::string s; for (A a : actions) s += rawValue(a).toStdString() + " "; return s; }
+};
+
+TEST_F(DragSnapDesktop, DraggingATitleBarToTheLeftEdgePreviewsAndSnapsTheWindow)
+{
+    TestClient client({"--class", "Dragged", "--window", "doc", "600", "300", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    const QRect frame = desk::frameOnScreen(client.window());
+    const QPoint grip(frame.center().x(), frame.top() + 8);  // the title bar
+
+    user.moveTo(grip);
+    desk::waitUntil([] { return false; }, 50);
+    user.button(true);
+    user.glide(grip, {1, 540});
+    const QRectF expected = *targetFrame(A::leftHalf, leftUsable(), QRectF(), 0);
+    ASSERT_TRUE(desk::waitUntil([&] { return monitor->preview().shownFrame() == expected; }));
+    QWidget *overlay = monitor->preview().window();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->objectName(), QStringLiteral("snapPreviewOverlay"));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1920, 1080)) << "it covers the screen under the pointer";
+
+    user.button(false);
+    ASSERT_TRUE(desk::waitUntil([&] { return at(client.window(), expected); }))
+        << "the release snaps the window to the left half " << log() << service->lastErrorText().toStdString()
+        << " frame " << desk::frameOnScreen(client.window()).x() << "," << desk::frameOnScreen(client.window()).y();
+    EXPECT_FALSE(monitor->preview().isShown());
+    EXPECT_EQ(service->lastActionTitle(), title(A::leftHalf));
+}
+
+TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)
+{
+    TestClient client({"--class", "Still", "--window", "doc", "8", "300", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    const QRect frame = desk::frameOnScreen(client.window());
+
+    // 3 pixels along a title bar that starts in the left zone.
+    const QPoint grip(frame.left() + 4, frame.top() + 8);
+    user.moveTo(grip);
+    desk::waitUntil([] { return false; }, 50);
+    user.button(true);
+    user.glide(grip, grip + QPoint(3, 0), 3);
+    ASSERT_TRUE(desk::waitUntil([&] { return monitor->isDragging(); }));
+    user.button(false);
+    desk::waitUntil([] { return false; }, 400);
+    EXPECT_EQ(performed, 0);
+    EXPECT_TRUE(desk::near(desk::frameOnScreen(client.window()), frame));
+
+    // The bottom-right corner dragged into the right edge of the monitor.
+    const QPoint corner = frame.bottomRight() - QPoint(2, 2);
+    user.moveTo(corner);
+    desk::waitUntil([] { return false; }, 50);
+    user.button(true);
+    user.glide(corner, {1918, 700});
+    user.button(false);
+    ASSERT_TRUE(desk::waitUntil([&] { return desk::frameOnScreen(client.window()).width() > frame.width() + 100; }))
+        << "the window manager resized the window";
+    desk::waitUntil([] { return false; }, 400);
+    EXPECT_EQ(performed, 0) << "a resize never snaps";
+}
+
+TEST_F(DragSnapDesktop, ControlAltAndThePointerSnapOncePerZoneEntry)
+{
+    TestClient client({"--class", "Gestured", "--window", "doc", "20", "60", "500", "400"});
+    ASSERT_TRUE(client.ok());
+    const QRect frame = desk::frameOnScreen(client.window());
+    user.moveTo(frame.center());
+    desk::waitUntil([] { return false; }, 50);
+    user.key(XKB_KEY_Control_L, true);
+    user.key(XKB_KEY_Alt_L, true);
+    // Straight into the top-left corner, over the window's own frame.
+    user.glide(frame.center(), {3, 3}, 1);
+    const QRectF topLeft = *targetFrame(A::topLeft, leftUsable(), QRectF(), 0);
+    ASSERT_TRUE(desk::waitUntil([&] { return at(client.window(), topLeft); })) << "entering the corner snaps";
+    EXPECT_EQ(performed, 1) << log();
+
+    // Moving on inside the same zone fires nothing more.
+    user.glide({3, 3}, {6, 5}, 3);
+    desk::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(performed, 1);
+
+    // Letting go of Alt arms it again: the next entry fires.
+    user.key(XKB_KEY_Alt_L, false);
+    user.glide({6, 5}, {7, 6}, 2);
+    user.key(XKB_KEY_Alt_L, true);
+    user.glide({7, 6}, {5, 5}, 2);
+    ASSERT_TRUE(desk::waitUntil([&] { return performed == 2; }));
+}
+
+}  // namespace
