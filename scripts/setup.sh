@@ -20,7 +20,7 @@ packages=(
   xdg-utils xdg-user-dirs dbus dbus-x11 fonts-dejavu-core
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
-  scrot wmctrl
+  scrot wmctrl tesseract-ocr
   wmdocker
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common

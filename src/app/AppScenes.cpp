@@ -1,4 +1,5 @@
 #include "app/AppScenes.h"
+#include "app/ClipEditorSheetHost.h"
 
 #include "app/AppState.h"
 #include "app/GeneralPreferences.h"
@@ -49,6 +50,7 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
     m_window = new MainWindow(state, hasAcceptedLegal);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setQuitAction([this] { quit(); });
+    new ClipEditorSheetHost(state, m_window, this);
 
     m_quitter = std::make_shared<SheetClosingQuitter>(
         [] { return hasAttachedSheet(); }, [this] { closeSheets(); }, [this] { terminate(); },

@@ -1,4 +1,5 @@
 #pragma once
+#include "clipeditor/ClipPlayerControl.h"
 #include "clipeditor/MediaSource.h"
 #include "platform/AudioOutput.h"
 
@@ -21,7 +22,7 @@ class QTimer;
 // one. Decoding and sound run on threads of their own; every call and every
 // signal is on the GUI thread. While sound plays, its clock leads: the
 // picture shows the frame that belongs to what is heard.
-class ClipMediaPlayer : public QObject {
+class ClipMediaPlayer : public QObject, public ClipPlayerControl {
     Q_OBJECT
 public:
     using AudioFactory = std::function<std::unique_ptr<AudioOutput>()>;
@@ -36,16 +37,24 @@ public:
     bool isOpen() const { return m_source != nullptr; }
     const MediaProbe &probe() const { return m_probe; }
 
-    void play();
-    void pause();
+    void play() override;
+    void pause() override;
     bool isPlaying() const { return m_playing; }
     // Seconds of source time; the seek target while a seek is under way.
-    double currentTime() const;
+    double currentTime() const override;
     // Moves to `seconds`; a frame up to `toleranceBefore` earlier may be
     // shown (zero: the frame at that time). `done` runs once, with false
     // when a later seek took over before this one landed.
-    void seek(double seconds, double toleranceBefore, double toleranceAfter, SeekDone done = {});
-    void setMuted(bool muted) { m_muted = muted; }
+    void seek(double seconds, double toleranceBefore, double toleranceAfter, SeekDone done = {}) override;
+    void setMuted(bool muted) override { m_muted = muted; }
+    std::optional<double> loadedDuration() const override
+    {
+        return m_source && m_probe.duration > 0 ? std::optional(m_probe.duration) : std::nullopt;
+    }
+    std::optional<QSize> displaySize() const override
+    {
+        return m_source && m_probe.hasVideo ? std::optional(m_probe.displaySize) : std::nullopt;
+    }
     bool isMuted() const { return m_muted; }
     QImage currentImage() const;
     int droppedFrames() const { return m_dropped; }

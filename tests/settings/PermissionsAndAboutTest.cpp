@@ -5,6 +5,8 @@
 #include "settings/LegalDocumentSheet.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <atomic>
 #include <QSignalSpy>
 
 namespace {
@@ -106,6 +108,40 @@ TEST_F(PermissionsTabTest, RefreshRunsEverySecondOnlyWhileTheTabIsShownAndPublis
     const int hidden = tab.refreshCount();
     QTest::qWait(1300);
     EXPECT_EQ(tab.refreshCount(), hidden) << "no probing while the tab is off screen";
+}
+
+// Counts the desktop's screen-capture requests (they arrive on the probing worker).
+class CountingScreenAccess : public FakeScreenAccess {
+public:
+    bool request() override
+    {
+        ++requests;
+        return granted;
+    }
+    std::atomic<int> requests = 0;
+};
+
+TEST_F(PermissionsTabTest, RequestAsksTheDesktopOnlyWhileScreenReadingIsMissing)
+{
+    auto access = std::make_shared<CountingScreenAccess>();
+    screenAccess = access;
+    state = makeStarted();
+    PermissionsTab &tab = showPermissions();
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "missing");
+        access->granted = probe->screen = allowed;
+        awaitAnswer(tab);
+        const int before = access->requests;
+        click("settingsRequestScreenCapture");
+        ASSERT_TRUE(pumpUntil([&] { return !allowed ? access->requests > before : true; }));
+        QTest::qWait(100);
+        EXPECT_EQ(access->requests - before, allowed ? 0 : 1);
+    }
+    // The guidance banner's button asks too, and says where no settings page exists.
+    const int before = access->requests;
+    find<PermissionGuidanceBanner>("permissionGuidance-screenRecording")->primaryButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return access->requests > before; }));
+    EXPECT_EQ(textOf("settingsPermissionsNotice"), permissionpane::notAvailableText(MacPermissionPane::screenRecording));
 }
 
 using AboutTabTest = SettingsFixture;

@@ -85,6 +85,35 @@ WindowsView::WindowsView(AppState &state, QWidget *parent) : QWidget(parent), m_
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     root->addWidget(scroll);
+    m_scroll = scroll;
+    buildContent();
+
+    // The gap as stored, as a whole number; loading it stores nothing.
+    m_gapPoints = static_cast<int>(std::trunc(snap().gap()));
+
+    connect(&m_state, &AppState::changed, this, &WindowsView::scheduleRefresh);
+    connect(&snap(), &WindowSnapService::lastErrorChanged, this, &WindowsView::refreshStatus);
+    connect(&snap(), &WindowSnapService::lastActionTitleChanged, this, &WindowsView::refreshStatus);
+    connect(&snap(), &WindowSnapService::preferencesChanged, this, &WindowsView::scheduleRefresh);
+    connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, [this] {
+        // Every text is sized by the theme: the content is built again.
+        m_theme = ThemeSettings::load(m_state.defaults());
+        buildContent();
+        refresh();
+    });
+    // Coming back from another application names the window clicked there.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) refreshTarget();
+    });
+    refresh();
+}
+
+WindowSnapService &WindowsView::snap() { return m_state.windowSnap(); }
+
+void WindowsView::buildContent()
+{
+    m_tabs.clear();
+    m_pageItems.clear();
     auto *content = new QWidget;
     setBackground(content, ThemePalette::canvas());
     m_stack = new QVBoxLayout(content);
@@ -99,27 +128,8 @@ WindowsView::WindowsView(AppState &state, QWidget *parent) : QWidget(parent), m_
     m_stack->addWidget(buildActionRow());
     m_stack->addWidget(buildTabs());
     m_stack->addStretch(1);
-    scroll->setWidget(content);
-
-    // The gap as stored, as a whole number; loading it stores nothing.
-    m_gapPoints = static_cast<int>(std::trunc(snap().gap()));
-
-    connect(&m_state, &AppState::changed, this, &WindowsView::scheduleRefresh);
-    connect(&snap(), &WindowSnapService::lastErrorChanged, this, &WindowsView::refreshStatus);
-    connect(&snap(), &WindowSnapService::lastActionTitleChanged, this, &WindowsView::refreshStatus);
-    connect(&snap(), &WindowSnapService::preferencesChanged, this, &WindowsView::scheduleRefresh);
-    connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, [this] {
-        m_theme = ThemeSettings::load(m_state.defaults());
-        scheduleRefresh();
-    });
-    // Coming back from another application names the window clicked there.
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive) refreshTarget();
-    });
-    refresh();
+    m_scroll->setWidget(content);  // the old content, if any, goes with it
 }
-
-WindowSnapService &WindowsView::snap() { return m_state.windowSnap(); }
 
 void WindowsView::showEvent(QShowEvent *event)
 {
@@ -154,9 +164,17 @@ QWidget *WindowsView::buildBanner()
     auto *stack = new QVBoxLayout(banner);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(6);
-    m_targetReady = label(QString(), systemFont(scaled(14)), ThemePalette::inkMuted());
+    m_targetReady = new QWidget;
     identify(m_targetReady, QStringLiteral("windowsTargetReady"));
-    m_targetReady->setWordWrap(true);
+    auto *ready = new QHBoxLayout(m_targetReady);
+    ready->setContentsMargins(0, 0, 0, 0);
+    ready->setSpacing(0);
+    ready->addWidget(label(QStringLiteral("Ready to move: "), systemFont(scaled(14)), ThemePalette::inkMuted()));
+    // The name is outside text (a window title): shown literally, elided by wrapping.
+    m_targetName = label(QString(), systemFont(scaled(14), QFont::DemiBold), ThemePalette::ink());
+    identify(m_targetName, QStringLiteral("windowsTargetName"));
+    m_targetName->setWordWrap(true);
+    ready->addWidget(m_targetName, 1);
     m_targetEmpty = muted(label(QStringLiteral("No window chosen yet. Click any window in another app, then come back "
                                                "here — or just press a shortcut while you are using it."),
                                 systemFont(scaled(13)), ThemePalette::inkMuted()));
@@ -301,7 +319,7 @@ void WindowsView::refreshStatus()
 {
     m_targetReady->setVisible(m_snapTarget.has_value());
     m_targetEmpty->setVisible(!m_snapTarget.has_value());
-    if (m_snapTarget) m_targetReady->setText(QStringLiteral("Ready to move: ") + m_snapTarget->displayName());
+    m_targetName->setText(m_snapTarget ? m_snapTarget->displayName() : QString());
     const auto &error = snap().lastError();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));

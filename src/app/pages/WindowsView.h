@@ -16,6 +16,7 @@
 class AppState;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class WindowSnapService;
 
@@ -67,6 +68,7 @@ private:
     void rebuildPage();
     void perform(WindowSnapAction action);
 
+    void buildContent();
     QWidget *buildHeader();
     QWidget *buildBanner();
     QWidget *buildActionRow();
@@ -92,7 +94,9 @@ private:
     QPointer<QDialog> m_helpSheet;
 
     QVBoxLayout *m_stack = nullptr;
-    QLabel *m_targetReady = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_targetReady = nullptr;
+    QLabel *m_targetName = nullptr;
     QLabel *m_targetEmpty = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_notice = nullptr;

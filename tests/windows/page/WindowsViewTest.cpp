@@ -1,4 +1,5 @@
 #include "app/AppFixture.h"
+#include "app/ThemeNotifier.h"
 #include "app/pages/WindowsView.h"
 #include "windows/WindowSnapService.h"
 
@@ -85,7 +86,7 @@ TEST_F(WindowsViewTest, EveryActionIsAButtonInItsGroupAcrossTheTwoPages)
 TEST_F(WindowsViewTest, AnActionButtonPerformsOnTheTargetAndTheResultShows)
 {
     auto view = open();
-    EXPECT_EQ(text(view.get(), QStringLiteral("windowsTargetReady")), QStringLiteral("Ready to move: Test App — Window"));
+    EXPECT_EQ(text(view.get(), QStringLiteral("windowsTargetName")), QStringLiteral("Test App — Window"));
     EXPECT_TRUE(shown(view.get(), QStringLiteral("windowsTargetReady")));
     EXPECT_FALSE(shown(view.get(), QStringLiteral("windowsSnapNotice")));
 
@@ -252,6 +253,25 @@ TEST_F(WindowsViewTest, TabsAndTheHelpSheet)
     ASSERT_TRUE(view->showHelp());
     EXPECT_EQ(view->helpSheet()->objectName(), QStringLiteral("windowsHelpSheet"));
     EXPECT_EQ(WindowsView::helpTopics().size(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowsViewTest, ASavedThemeResizesEveryText)
+{
+    auto view = open();
+    auto *name = view->findChild<QLabel *>(QStringLiteral("windowsTargetName"));
+    ASSERT_NE(name, nullptr);
+    const double before = name->font().pointSizeF();
+    ThemeSettings::save(ThemeSettings{1.3, 1.0}, *defaults);
+    ThemeNotifier::shared().post();
+    settle();
+    name = view->findChild<QLabel *>(QStringLiteral("windowsTargetName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_NEAR(name->font().pointSizeF(), before * 1.3, 0.01);
+    EXPECT_EQ(name->text(), QStringLiteral("Test App — Window")) << "the banner is filled again";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
+#include "capture/ScreenCaptureGate.h"
 #include "grantwell/PermissionGuidanceList.h"
 
 #include <QFutureWatcher>
 #include <algorithm>
+#include <utility>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,7 +56,7 @@ PermissionsTab::PermissionsTab(AppState &state, QWidget *parent) : QWidget(paren
     m_timer = new QTimer(this);
     m_timer->setInterval(kRefreshIntervalMs);
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &PermissionsTab::refreshPermissionStatuses);
+    connect(m_timer, &QTimer::timeout, this, [this] { refreshPermissionStatuses(); });
 
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_shown != m_state.permissions()) rebuild();
@@ -82,10 +84,14 @@ bool PermissionsTab::granted(PermissionKind kind) const
     return m_state.permissions().status(kind) == PermissionStatus::granted;
 }
 
-void PermissionsTab::refreshPermissionStatuses()
+void PermissionsTab::refreshPermissionStatuses(bool requestScreenCapture)
 {
-    // A probe still waiting for the sound server makes the next tick wait too.
-    if (m_probing) return;
+    // A probe still waiting for the sound server makes the next tick wait
+    // too; a request made meanwhile runs when it is back.
+    if (m_probing) {
+        m_requestPending = m_requestPending || requestScreenCapture;
+        return;
+    }
     const std::shared_ptr<PermissionProbe> probe = m_state.permissionProbe();
     if (!probe) return;
     m_probing = true;
@@ -95,8 +101,13 @@ void PermissionsTab::refreshPermissionStatuses()
         watcher->deleteLater();
         m_probing = false;
         m_state.setPermissions(watcher->result());
+        if (std::exchange(m_requestPending, false)) refreshPermissionStatuses(true);
     });
-    watcher->setFuture(QtConcurrent::run([probe] { return PermissionsService::refresh(*probe); }));
+    std::shared_ptr<ScreenCaptureAccessProviding> access = requestScreenCapture ? m_state.screenCaptureAccess() : nullptr;
+    watcher->setFuture(QtConcurrent::run([probe, access] {
+        if (access && !access->preflight()) access->request();
+        return PermissionsService::refresh(*probe);
+    }));
 }
 
 QString PermissionsTab::permissionStatusWord(PermissionKind kind) const
@@ -133,16 +144,13 @@ void PermissionsTab::showPaneFailure(MacPermissionPane pane)
 
 void PermissionsTab::requestScreenRecording()
 {
-    // The desktop's own check; on X11 it asks nothing of the user.
-    if (!granted(PermissionKind::screenRecording)) m_state.screenCaptureGate().ensureAccess();
-    refreshPermissionStatuses();
+    refreshPermissionStatuses(true);
 }
 
 void PermissionsTab::fixScreenRecording()
 {
-    if (!granted(PermissionKind::screenRecording)) m_state.screenCaptureGate().ensureAccess();
     if (!permissionpane::open(MacPermissionPane::screenRecording)) showPaneFailure(MacPermissionPane::screenRecording);
-    refreshPermissionStatuses();
+    refreshPermissionStatuses(true);
 }
 
 void PermissionsTab::fixAccessibility()

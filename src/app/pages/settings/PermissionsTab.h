@@ -24,8 +24,9 @@ public:
     QList<PermissionGuidanceItem> requiredPermissionItems();
     // "granted", "denied", or "not determined" before the first answer.
     QString permissionStatusWord(PermissionKind kind) const;
-    // Reads the four permissions on a worker; publishes only a change.
-    void refreshPermissionStatuses();
+    // Reads the four permissions on a worker; publishes only a change. With
+    // requestScreenCapture, the desktop's screen-capture request comes first.
+    void refreshPermissionStatuses(bool requestScreenCapture = false);
     void requestScreenRecording();
     void fixScreenRecording();
     void fixAccessibility();
@@ -50,5 +51,6 @@ private:
     QLabel *m_paneNotice = nullptr;
     std::optional<PermissionsService> m_shown;
     bool m_probing = false;
+    bool m_requestPending = false;
     int m_refreshes = 0;
 };

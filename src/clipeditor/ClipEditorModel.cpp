@@ -1,0 +1,384 @@
+#include "clipeditor/ClipEditorModel.h"
+
+#include "clipeditor/EditedPlayback.h"
+#include "media/WebcamPiPEditProject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Every seek but those from the timeline may land a frame either way.
+constexpr double kLooseTolerance = 0.04;
+constexpr int kPersistDelayMs = 350;
+}  // namespace
+
+QString rawValue(ClipPreviewMode mode)
+{
+    return mode == ClipPreviewMode::edited ? QStringLiteral("edited") : QStringLiteral("original");
+}
+
+QString previewModeDescription(ClipPreviewMode mode)
+{
+    return mode == ClipPreviewMode::edited
+               ? QStringLiteral("Preview skips trimmed/cut sections and shows captions the way Save as… will.")
+               : QStringLiteral("Preview the full source file with no cuts or burned-in captions.");
+}
+
+ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory players, QObject *parent)
+    : QObject(parent), m_session(std::move(session)), m_players(std::move(players))
+{
+    m_ownsCaptions = m_session.subtitles.has_value();
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000 / 30);
+    // A tick never runs inside the timer's own callback: it is queued.
+    connect(m_tick, &QTimer::timeout, this,
+            [this] { QMetaObject::invokeMethod(this, &ClipEditorModel::playbackTick, Qt::QueuedConnection); });
+    m_persistTimer = new QTimer(this);
+    m_persistTimer->setSingleShot(true);
+    m_persistTimer->setInterval(kPersistDelayMs);
+    connect(m_persistTimer, &QTimer::timeout, this, &ClipEditorModel::persistPiPEdit);
+}
+
+ClipEditorModel::~ClipEditorModel() = default;
+
+void ClipEditorModel::setStatusMessage(const std::optional<QString> &message)
+{
+    m_statusMessage = message;
+    emit changed();
+}
+
+QString ClipEditorModel::statusText() const
+{
+    if (m_statusMessage) return *m_statusMessage;
+    if (m_session.project.pendingCutStart)
+        return QStringLiteral("Scissors planted — scrub ahead, then Cut till here. Preview with Edited to skip cuts.");
+    if (m_session.canEditPiP()) return QStringLiteral("Drag PiP or change settings. Use Save as… (top right) to export.");
+    return QStringLiteral(
+        "Start from / End here trim ends; Start cut / Cut till here remove middles. Preview Edited vs Original, then "
+        "Save as… (Ctrl+S).");
+}
+
+bool ClipEditorModel::hasBurnedInCamera() const
+{
+    if (m_session.canEditPiP()) return false;
+    const QFileInfo source(m_session.sourceURL);
+    const QString sidecar = source.dir().filePath(source.completeBaseName() + QStringLiteral("-webcam.mp4"));
+    return QFileInfo(sidecar).isFile();
+}
+
+QString ClipEditorModel::playheadLabel() const
+{
+    return formatClipTime(m_playhead) + QStringLiteral(" / ") + formatClipTime(m_session.project.duration);
+}
+
+QString ClipEditorModel::keepSummaryText() const
+{
+    double kept = 0;
+    for (const auto &s : segments()) kept += std::max(0.0, s.end - s.start);
+    const double duration = m_session.project.duration;
+    if (std::abs(kept - duration) < 0.05) return QStringLiteral("Keeping full ") + formatClipTime(duration);
+    return QStringLiteral("Keeping ") + formatClipTime(kept) + QStringLiteral(" of ") + formatClipTime(duration);
+}
+
+void ClipEditorModel::setPreviewMode(ClipPreviewMode mode)
+{
+    if (mode == m_previewMode) return;
+    m_previewMode = mode;
+    m_statusMessage = previewModeDescription(mode);
+    emit changed();
+    scheduleEditedPreviewResync();
+}
+
+void ClipEditorModel::setExporting(bool exporting, double progress)
+{
+    m_isExporting = exporting;
+    m_exportProgress = std::clamp(progress, 0.0, 1.0);
+    emit changed();
+}
+
+void ClipEditorModel::setMuted(bool muted)
+{
+    if (m_session.project.muted == muted) return;
+    m_session.project.muted = muted;
+    if (m_player) m_player->setMuted(muted);
+    emit changed();
+}
+
+void ClipEditorModel::applyEdit(const ClipProject &project)
+{
+    if (project == m_session.project) return;
+    m_history.record(m_session.project);
+    const bool muted = m_session.project.muted;
+    m_session.project = project;
+    if (m_player && muted != project.muted) m_player->setMuted(project.muted);
+    emit changed();
+    scheduleEditedPreviewResync();
+}
+
+bool ClipEditorModel::undo()
+{
+    if (m_isExporting) return false;
+    auto history = m_history;
+    const auto snapshot = history.undo(m_session.project);
+    m_history = history;
+    if (!snapshot) return false;
+    m_session.project = *snapshot;
+    if (m_player) m_player->setMuted(snapshot->muted);
+    m_statusMessage = QStringLiteral("Undone");
+    emit changed();
+    scheduleEditedPreviewResync();
+    return true;
+}
+
+bool ClipEditorModel::redo()
+{
+    if (m_isExporting) return false;
+    auto history = m_history;
+    const auto snapshot = history.redo(m_session.project);
+    m_history = history;
+    if (!snapshot) return false;
+    m_session.project = *snapshot;
+    if (m_player) m_player->setMuted(snapshot->muted);
+    m_statusMessage = QStringLiteral("Redone");
+    emit changed();
+    scheduleEditedPreviewResync();
+    return true;
+}
+
+void ClipEditorModel::setPlaying(bool playing)
+{
+    if (m_isPlaying == playing) return;
+    m_isPlaying = playing;
+    emit changed();
+}
+
+void ClipEditorModel::setPlayhead(double seconds)
+{
+    if (m_playhead == seconds) return;
+    m_playhead = seconds;
+    emit changed();
+}
+
+void ClipEditorModel::setupPlayer()
+{
+    if (m_player || !m_players) return;
+    m_player = m_players(m_session.sourceURL);
+    if (!m_player) return;
+    m_player->setMuted(m_session.project.muted);
+    probeSourceVideo();
+    emit changed();
+}
+
+void ClipEditorModel::probeSourceVideo()
+{
+    if (const auto loaded = m_player->loadedDuration(); loaded && std::isfinite(*loaded) && *loaded > 0) {
+        ClipProject &p = m_session.project;
+        if (std::abs(*loaded - p.duration) > 0.01) {
+            const double old = p.duration;
+            p.duration = *loaded;
+            if (std::abs(p.trimOut - old) <= 0.001) p.trimOut = *loaded;
+            p.normalize();
+        }
+    }
+    if (const auto size = m_player->displaySize(); size && !size->isEmpty()) m_videoSize = QSizeF(*size);
+}
+
+void ClipEditorModel::seek(bool precise, double seconds)
+{
+    const double duration = std::max(m_session.project.duration, 0.0);
+    double t = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, duration);
+    if (m_previewMode == ClipPreviewMode::edited) {
+        const auto kept = segments();
+        if (!kept.empty() && !edited_playback::keptSegmentIndex(kept, t)) {
+            if (const auto next = edited_playback::nextKeptStart(kept, t)) t = *next;
+            else t = std::max(kept.back().start, kept.back().end - 0.05);
+        }
+    }
+    setPlayhead(t);
+    if (m_player) {
+        const double tolerance = precise ? 0 : kLooseTolerance;
+        m_player->seek(t, tolerance, tolerance, {});
+    }
+}
+
+void ClipEditorModel::pausePlayback()
+{
+    if (m_player) m_player->pause();
+    setPlaying(false);
+    stopTick();
+}
+
+void ClipEditorModel::togglePlayback()
+{
+    if (!m_player) return;
+    if (m_isPlaying) {
+        pausePlayback();
+        return;
+    }
+    if (m_previewMode == ClipPreviewMode::edited) {
+        const auto kept = segments();
+        if (kept.empty()) {
+            setStatusMessage(QStringLiteral("Nothing left to preview — clear some cuts"));
+            return;
+        }
+        if (!edited_playback::keptSegmentIndex(kept, m_playhead)) seek(false, kept.front().start);
+    }
+    m_player->play();
+    setPlaying(true);
+    stopTick();
+    m_tick->start();
+}
+
+void ClipEditorModel::stopTick()
+{
+    m_tick->stop();
+    m_isPerformingEditedSkip = false;
+    m_consecutiveSkipFailures = 0;
+}
+
+void ClipEditorModel::playbackTick()
+{
+    if (!m_player || !m_isPlaying) return;
+    const double now = m_player->currentTime();
+    if (!std::isfinite(now)) return;
+    if (m_previewMode == ClipPreviewMode::original) {
+        setPlayhead(now);
+        if (now >= m_session.project.duration - 0.01) {
+            pausePlayback();
+            seek(false, m_session.project.duration);
+        }
+        return;
+    }
+    const auto kept = segments();
+    if (kept.empty()) {
+        pausePlayback();
+        return;
+    }
+    const auto step = edited_playback::step(kept, m_isPerformingEditedSkip, now);
+    if (!step) return;
+    switch (step->kind) {
+    case edited_playback::Step::Kind::advance:
+        setPlayhead(step->time);
+        break;
+    case edited_playback::Step::Kind::skip:
+        performEditedSkip(step->time);
+        break;
+    case edited_playback::Step::Kind::stop:
+        pausePlayback();
+        seek(false, step->time);
+        break;
+    }
+}
+
+void ClipEditorModel::performEditedSkip(double target)
+{
+    if (m_previewMode == ClipPreviewMode::original || !m_player || m_isPerformingEditedSkip) return;
+    m_isPerformingEditedSkip = true;
+    setPlayhead(target);
+    m_player->pause();
+    QPointer<ClipEditorModel> self(this);
+    m_player->seek(target, kLooseTolerance, kLooseTolerance, [self](bool finished) {
+        if (self) QMetaObject::invokeMethod(self, [self, finished] { if (self) self->finishEditedSkip(finished); },
+                                            Qt::QueuedConnection);
+    });
+}
+
+void ClipEditorModel::finishEditedSkip(bool finished)
+{
+    m_isPerformingEditedSkip = false;
+    if (finished) {
+        m_consecutiveSkipFailures = 0;
+        if (m_isPlaying && m_player) m_player->play();
+        return;
+    }
+    if (++m_consecutiveSkipFailures >= 3) {
+        if (m_player) m_player->pause();
+        setPlaying(false);
+        stopTick();
+        setStatusMessage(QStringLiteral("Preview paused — press Play to continue"));
+        m_consecutiveSkipFailures = 0;
+    }
+}
+
+void ClipEditorModel::scheduleEditedPreviewResync()
+{
+    if (m_resyncScheduled) return;
+    m_resyncScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_resyncScheduled = false;
+        resyncEditedPreview();
+    }, Qt::QueuedConnection);
+}
+
+void ClipEditorModel::resyncEditedPreview()
+{
+    m_isPerformingEditedSkip = false;
+    m_consecutiveSkipFailures = 0;
+    if (m_previewMode == ClipPreviewMode::original) return;
+    const auto kept = segments();
+    if (kept.empty()) {
+        if (m_isPlaying) pausePlayback();
+        return;
+    }
+    const double raw = m_player ? m_player->currentTime() : m_playhead;
+    const double current = std::isfinite(raw) ? raw : m_playhead;
+    if (edited_playback::keptSegmentIndex(kept, current)) {
+        if (m_player && std::isfinite(raw) && edited_playback::keptSegmentIndex(kept, raw)) setPlayhead(raw);
+        return;
+    }
+    double target = kept.front().start;
+    if (edited_playback::keptSegmentIndex(kept, m_playhead)) target = m_playhead;
+    else if (const auto next = edited_playback::nextKeptStart(kept, current)) target = *next;
+    if (m_isPlaying) performEditedSkip(target);
+    else seek(false, target);
+}
+
+void ClipEditorModel::schedulePersist() { m_persistTimer->start(); }
+
+void ClipEditorModel::persistPiPEdit()
+{
+    if (!m_session.pipEdit) return;
+    WebcamPiPEditProject edit = *m_session.pipEdit;
+    edit.normalize();
+    m_session.pipEdit = edit;
+    // A failed write keeps the edit in memory; the next edit or flush tries again.
+    (void)edit.save(m_session.sourceURL);
+}
+
+void ClipEditorModel::flushPersist()
+{
+    m_persistTimer->stop();
+    persistPiPEdit();
+    if (m_ownsCaptions) m_session.persistSubtitles();
+}
+
+void ClipEditorModel::editorShown()
+{
+    setupPlayer();
+    seek(false, m_session.project.trimIn);
+}
+
+void ClipEditorModel::editorHidden()
+{
+    stopTick();
+    flushPersist();
+    if (m_player) m_player->pause();
+    setPlaying(false);
+    m_player.reset();
+    emit changed();
+}
+
+void ClipEditorModel::closeEditor()
+{
+    if (m_isExporting) return;
+    flushPersist();
+    stopTick();
+    if (m_player) m_player->pause();
+    setPlaying(false);
+    emit closeRequested();
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include "settings/SectionHelpSheet.h"
+#include "settings/SettingsColors.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class ClipEditorModel;
+class ClipPlayerView;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class SegmentedPicker;
+
+// The clip editor sheet's content: the toolbar, the preview, the playback
+// bar and the status line, all following one ClipEditorModel.
+class ClipEditorView : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Fills the Open menu (open with the default or another application,
+        // show in the file manager).
+        std::function<void(QMenu *)> buildOpenMenu;
+        // The host makes the sheet as large as the screen allows, or smaller.
+        std::function<void(bool expanded)> setExpanded;
+    };
+
+    ClipEditorView(ClipEditorModel &model, Hooks hooks, const SettingsColors &colors = {}, QWidget *parent = nullptr);
+
+    bool isExpanded() const { return m_expanded; }
+    void toggleExpanded();
+    void showHelp();
+
+private:
+    QWidget *makeToolbar();
+    QWidget *makeTransport();
+    void refresh();
+
+    ClipEditorModel &m_model;
+    Hooks m_hooks;
+    SettingsColors m_colors;
+    bool m_expanded = false;
+    ClipPlayerView *m_preview = nullptr;
+    QPushButton *m_undo = nullptr;
+    QPushButton *m_redo = nullptr;
+    QPushButton *m_expand = nullptr;
+    QPushButton *m_mute = nullptr;
+    QPushButton *m_done = nullptr;
+    QPushButton *m_play = nullptr;
+    QLabel *m_playhead = nullptr;
+    SegmentedPicker *m_mode = nullptr;
+    QLabel *m_keep = nullptr;
+    QLabel *m_status = nullptr;
+};
+
+// The help sheet's topics, in the Linux wording.
+std::vector<SectionHelpTopic> clipEditorHelpTopics();

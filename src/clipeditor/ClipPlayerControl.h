@@ -1,0 +1,24 @@
+#pragma once
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+// What the clip editor asks of its player; the real one decodes the movie,
+// tests drive a scripted one.
+class ClipPlayerControl {
+public:
+    virtual ~ClipPlayerControl() = default;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Seconds of source time; not finite when the player can't tell.
+    virtual double currentTime() const = 0;
+    // `done` runs later on the GUI thread: true when the seek landed, false
+    // when a newer seek took over first.
+    virtual void seek(double seconds, double toleranceBefore, double toleranceAfter, std::function<void(bool)> done) = 0;
+    virtual void setMuted(bool muted) = 0;
+    // The movie's real length and its picture as shown (turned upright);
+    // none when they couldn't be read.
+    virtual std::optional<double> loadedDuration() const = 0;
+    virtual std::optional<QSize> displaySize() const = 0;
+};

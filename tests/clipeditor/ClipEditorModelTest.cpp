@@ -1,0 +1,317 @@
+#include "clipeditor/ClipEditorModel.h"
+#include "clipeditor/EditedPlayback.h"
+#include "platform/FileOps.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+using edited_playback::Step;
+
+namespace {
+
+template <typename Done>
+bool pump(Done done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+void wait(int ms) { pump([] { return false; }, ms); }
+
+// A player that does what the script says: its clock is set by the test,
+// and each seek finishes or not as the queue of answers says.
+struct ScriptedPlayer : ClipPlayerControl {
+    double time = 0;
+    bool playing = false;
+    bool muted = false;
+    std::optional<double> duration;
+    std::optional<QSize> size;
+    std::vector<double> seeks;
+    std::deque<bool> answers;  // empty: every seek finishes
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    double currentTime() const override { return time; }
+    void seek(double t, double, double, std::function<void(bool)> done) override
+    {
+        seeks.push_back(t);
+        const bool finished = answers.empty() ? true : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (finished) time = t;
+        if (done) QMetaObject::invokeMethod(qApp, [done, finished] { done(finished); }, Qt::QueuedConnection);
+    }
+    void setMuted(bool m) override { muted = m; }
+    std::optional<double> loadedDuration() const override { return duration; }
+    std::optional<QSize> displaySize() const override { return size; }
+};
+
+ClipEditorSession sessionOf(double duration, const QString &path = QStringLiteral("/nowhere/clip.mp4"))
+{
+    ClipEditorSession s;
+    s.id = QUuid::createUuid();
+    s.sourceURL = path;
+    s.project = ClipProject::make(path, 30, duration);
+    return s;
+}
+
+struct ModelFixture : ::testing::Test {
+    ScriptedPlayer *player = nullptr;
+    std::unique_ptr<ClipEditorModel> model;
+    void open(ClipEditorSession session, std::function<void(ScriptedPlayer &)> setUp = {})
+    {
+        model = std::make_unique<ClipEditorModel>(std::move(session), [this, setUp](const QString &) {
+            auto p = std::make_unique<ScriptedPlayer>();
+            if (setUp) setUp(*p);
+            player = p.get();
+            return p;
+        });
+        model->editorShown();
+        ASSERT_NE(player, nullptr);
+    }
+    void cut(double a, double b)
+    {
+        ClipProject p = model->project();
+        p.addCutout(a, b);
+        model->applyEdit(p);
+        wait(20);  // the resync runs on a later turn
+    }
+};
+
+}  // namespace
+
+TEST(EditedPlayback, StepsOverKeptSegments)
+{
+    const edited_playback::Segments two{{0, 2}, {5, 8}}, one{{1, 4}}, tiny{{0, 1}, {2, 2.05}, {3, 4}};
+    struct Case {
+        const edited_playback::Segments *segments;
+        double t;
+        bool skipping;
+        std::optional<Step> expected;
+    } cases[] = {
+        {&two, 1.5, false, Step{Step::Kind::advance, 1.5}},
+        {&two, 1.94, false, Step{Step::Kind::advance, 1.94}},
+        {&two, 1.95, false, Step{Step::Kind::skip, 5}},        // margin 0.24 held at 0.05
+        {&two, 3.0, false, Step{Step::Kind::skip, 5}},         // inside the cut
+        {&two, 7.95, false, Step{Step::Kind::stop, 7.95}},     // the last segment's end
+        {&two, 9.0, false, Step{Step::Kind::stop, 7.95}},
+        {&two, 1.95, true, std::nullopt},                      // a skip in flight
+        {&two, NAN, false, std::nullopt},
+        {&one, 0.97, false, Step{Step::Kind::skip, 1}},
+        {&one, 0.99, false, Step{Step::Kind::advance, 0.99}},
+        {&one, 3.98, false, Step{Step::Kind::stop, 3.95}},
+        {&tiny, 2.041, false, Step{Step::Kind::advance, 2.041}},  // margin 0.008, not 0.006
+        {&tiny, 2.042, false, Step{Step::Kind::skip, 3}},
+    };
+    for (const auto &c : cases) {
+        const auto got = edited_playback::step(*c.segments, c.skipping, c.t);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.t;
+        if (got) {
+            EXPECT_EQ(got->kind, c.expected->kind) << c.t;
+            EXPECT_NEAR(got->time, c.expected->time, 1e-9) << c.t;
+        }
+    }
+    EXPECT_EQ(edited_playback::nextKeptStart(two, 3), 5.0);
+    EXPECT_EQ(edited_playback::nextKeptStart(two, 1), std::nullopt);
+    EXPECT_EQ(edited_playback::nextKeptStart(two, 8.5), std::nullopt);
+    EXPECT_EQ(edited_playback::keptSegmentIndex(two, 1.9995), std::nullopt) << "the end is exclusive, 0.5 ms early";
+    EXPECT_EQ(edited_playback::keptSegmentIndex(two, -0.0004), 0u);
+}
+
+TEST_F(ModelFixture, ANewEditorShowsItsDefaultsAndTheTrimHint)
+{
+    open(sessionOf(10));
+    EXPECT_EQ(model->previewMode(), ClipPreviewMode::edited);
+    EXPECT_TRUE(model->burnInCaptions());
+    EXPECT_TRUE(model->history().undoStack.empty());
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->playheadLabel(), QStringLiteral("0:00.0 / 0:10.0"));
+    EXPECT_EQ(model->keepSummaryText(), QStringLiteral("Keeping full 0:10.0"));
+    EXPECT_TRUE(model->statusText().startsWith(QStringLiteral("Start from / End here trim ends")));
+    EXPECT_FALSE(model->statusText().contains(QStringLiteral("⌘")));
+    ClipProject p = model->project();
+    p.pendingCutStart = 3.0;
+    model->applyEdit(p);
+    EXPECT_TRUE(model->statusText().startsWith(QStringLiteral("Scissors planted")));
+}
+
+TEST_F(ModelFixture, UndoAndRedoRestoreTheEditAndSaySo)
+{
+    open(sessionOf(10));
+    ClipProject first = model->project();
+    first.trimIn = 1;
+    model->applyEdit(first);
+    ClipProject second = model->project();
+    second.addCutout(4, 6);
+    model->applyEdit(second);
+    EXPECT_EQ(model->keepSummaryText(), QStringLiteral("Keeping 0:07.0 of 0:10.0"));
+    ASSERT_TRUE(model->undo());
+    EXPECT_EQ(model->project(), first);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Undone"));
+    EXPECT_FALSE(model->history().redoStack.empty());
+    ASSERT_TRUE(model->redo());
+    EXPECT_EQ(model->project().cutouts.size(), 1u);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Redone"));
+    // The message stays whatever the edit, until another replaces it.
+    ClipProject marked = model->project();
+    marked.pendingCutStart = 2.0;
+    model->applyEdit(marked);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Redone"));
+    EXPECT_TRUE(model->history().redoStack.empty()) << "a new edit forgets redo";
+    while (model->undo()) {}
+    EXPECT_FALSE(model->undo()) << "an empty stack changes nothing";
+}
+
+TEST_F(ModelFixture, EditedPlaybackSkipsTheCutAndStopsAtTheEnd)
+{
+    open(sessionOf(10));
+    cut(2, 5);
+    model->seek(true, 1.5);
+    model->togglePlayback();
+    ASSERT_TRUE(model->isPlaying());
+    player->time = 1.7;
+    model->playbackTick();
+    EXPECT_DOUBLE_EQ(model->playhead(), 1.7);
+    player->time = 1.96;
+    model->playbackTick();
+    EXPECT_TRUE(model->isPerformingEditedSkip());
+    EXPECT_DOUBLE_EQ(model->playhead(), 5.0);
+    EXPECT_FALSE(player->playing) << "the player waits for the seek";
+    ASSERT_TRUE(pump([&] { return !model->isPerformingEditedSkip(); }));
+    EXPECT_TRUE(player->playing) << "a finished skip plays on";
+    player->time = 9.99;
+    model->playbackTick();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_NEAR(model->playhead(), 9.95, 1e-9);
+}
+
+TEST_F(ModelFixture, ThreeUnfinishedSkipsPauseWithAMessageAndTheCountStartsAgain)
+{
+    open(sessionOf(10), [](ScriptedPlayer &p) { p.answers = {true}; });  // the opening seek lands
+    cut(2, 5);
+    wait(20);
+    model->togglePlayback();
+    player->answers = {false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        player->time = 3.0;
+        model->playbackTick();
+        ASSERT_TRUE(pump([&] { return !model->isPerformingEditedSkip(); }));
+        if (i < 2) {
+            EXPECT_TRUE(model->isPlaying()) << "fewer than three failures keep playing";
+            EXPECT_EQ(model->consecutiveSkipFailures(), i + 1);
+        }
+    }
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->statusText(), QStringLiteral("Preview paused — press Play to continue"));
+    EXPECT_EQ(model->consecutiveSkipFailures(), 0);
+}
+
+TEST_F(ModelFixture, PlayFromInsideACutStartsAtTheFirstKeptSegmentAndRefusesWhenNothingIsKept)
+{
+    open(sessionOf(10));
+    ClipProject p = model->project();
+    p.trimIn = 1;
+    p.addCutout(3, 6);
+    model->applyEdit(p);
+    model->setPreviewMode(ClipPreviewMode::original);
+    model->seek(true, 4);  // inside the cut, allowed in the original mode
+    model->setPreviewMode(ClipPreviewMode::edited);
+    EXPECT_EQ(model->statusText(), previewModeDescription(ClipPreviewMode::edited));
+    wait(20);
+    // The resync moved the playhead to the next kept start; put it back in the cut.
+    model->setPreviewMode(ClipPreviewMode::original);
+    model->seek(true, 4);
+    model->setPreviewMode(ClipPreviewMode::edited);
+    model->togglePlayback();
+    EXPECT_DOUBLE_EQ(model->playhead(), 1.0) << "the first kept segment, not the next one";
+    model->togglePlayback();
+
+    ClipProject none = model->project();
+    none.trimOut = none.trimIn;
+    model->applyEdit(none);
+    model->togglePlayback();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_EQ(model->statusText(), QStringLiteral("Nothing left to preview — clear some cuts"));
+    EXPECT_TRUE(model->keepSummaryText().startsWith(QStringLiteral("Keeping 0:00.0 of")));
+    model->setPreviewMode(ClipPreviewMode::original);
+    model->togglePlayback();
+    EXPECT_TRUE(model->isPlaying()) << "the original plays whatever the edit";
+}
+
+TEST_F(ModelFixture, OriginalPlaybackStopsAtTheSourcesEnd)
+{
+    open(sessionOf(10));
+    model->setPreviewMode(ClipPreviewMode::original);
+    cut(2, 5);
+    model->togglePlayback();
+    player->time = 3.0;
+    model->playbackTick();
+    EXPECT_DOUBLE_EQ(model->playhead(), 3.0) << "cuts play through";
+    player->time = 9.995;
+    model->playbackTick();
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_DOUBLE_EQ(model->playhead(), 10.0);
+}
+
+TEST_F(ModelFixture, TheProbedDurationIsAdoptedOnlyWhenItDiffers)
+{
+    open(sessionOf(10), [](ScriptedPlayer &p) {
+        p.duration = 12.5;
+        p.size = QSize(1080, 1920);
+    });
+    EXPECT_DOUBLE_EQ(model->project().duration, 12.5);
+    EXPECT_DOUBLE_EQ(model->project().trimOut, 12.5) << "a trim end at the old end moves along";
+    EXPECT_EQ(model->videoSize(), QSizeF(1080, 1920));
+
+    open(sessionOf(10), [](ScriptedPlayer &p) { p.duration = 10.008; });
+    EXPECT_DOUBLE_EQ(model->project().duration, 10.0);
+}
+
+TEST_F(ModelFixture, PictureInPictureEditsAreSavedOnceAfterTheyStopAndAtDone)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("Rec.mp4"));
+    const QString pip = dir.filePath(QStringLiteral("Rec-pip.json"));
+    ClipEditorSession session = sessionOf(10, movie);
+    session.pipEdit = WebcamPiPEditProject{};
+    open(session);
+    for (int i = 0; i < 5; ++i) {
+        model->schedulePersist();
+        wait(100);
+        EXPECT_FALSE(QFile::exists(pip)) << "edit " << i;
+    }
+    ASSERT_TRUE(pump([&] { return QFile::exists(pip); }, 1000));
+    EXPECT_TRUE(fileops::hasCompanionMarker(pip));
+    const auto written = QFileInfo(pip).lastModified();
+
+    QFile::remove(pip);
+    model->schedulePersist();
+    model->closeEditor();
+    EXPECT_TRUE(QFile::exists(pip)) << "Done writes at once";
+    QFile::remove(pip);
+    wait(500);
+    EXPECT_FALSE(QFile::exists(pip)) << "the cancelled save never runs";
+    Q_UNUSED(written);
+}
+
+TEST_F(ModelFixture, ClosingNeverRemovesACaptionsFileTheEditorDidNotOpen)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("Rec.mp4"));
+    const QString subs = dir.filePath(QStringLiteral("Rec-subs.json"));
+    open(sessionOf(10, movie));
+    // A captions file that appears while the editor is open (or one it could
+    // not read) is left as it is.
+    QFile f(subs);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"cues\":[]}");
+    f.close();
+    model->closeEditor();
+    EXPECT_TRUE(QFile::exists(subs));
+}
