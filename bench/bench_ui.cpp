@@ -6,6 +6,7 @@
 #include "app/pages/HistoryList.h"
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
+#include "app/pages/CapturePlaceholderView.h"
 #include "platform/x11/X11WindowList.h"
 
 #include <QApplication>
@@ -153,6 +154,35 @@ void BM_HistoryPage10k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HistoryPage10k)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Capture page from construction to shown, with the sound server frozen
+// (SIGSTOP: it accepts the connection but never answers, the worst case for
+// the microphone check) and running normally.
+void BM_CapturePageOpen(benchmark::State &state)
+{
+    const bool frozen = state.range(0) == 1;
+    QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
+    const pid_t pulse = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+    if (frozen && pulse <= 0) {
+        state.SkipWithError("no sound server pid");
+        return;
+    }
+    AppState coordinator(AppStateDependencies::production());
+    if (frozen) ::kill(pulse, SIGSTOP);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            CapturePlaceholderView page(coordinator);
+            page.show();
+            QCoreApplication::processEvents();
+            state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        }
+        QCoreApplication::processEvents();
+    }
+    if (frozen) ::kill(pulse, SIGCONT);
+}
+BENCHMARK(BM_CapturePageOpen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

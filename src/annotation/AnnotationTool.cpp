@@ -14,7 +14,7 @@ const ToolTexts &texts(AnnotationTool tool)
 {
     static const ToolTexts table[] = {
         {"select", "Select", "cursorarrow", "Select an annotation"},
-        {"crop", "Crop", "crop", "Drag to choose what to keep · drag the handles to adjust · Return to apply"},
+        {"crop", "Crop", "crop", "Drag to choose what to keep · drag the handles to adjust · Enter to apply"},
         {"arrow", "Arrow", "arrow.up.right", "Drag from start to tip"},
         {"line", "Line", "line.diagonal", "Drag to draw a line"},
         {"rectangle", "Rectangle", "rectangle", "Drag to draw a rectangle"},

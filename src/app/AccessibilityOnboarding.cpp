@@ -21,9 +21,9 @@ QString AccessibilityOnboarding::alertMessage(AccessibilityFeature feature)
                               ? QStringLiteral("Window snapping needs Accessibility permission to move and resize other apps’ windows.")
                               : QStringLiteral("The Switcher needs Accessibility permission to bring the window you pick to the front.");
     return first +
-           QStringLiteral("\n\nIn system settings → Privacy & Security → Accessibility, turn on Vellumark. ") +
-           QStringLiteral("If Vellumark isn’t in the list, click + and choose it from Applications, or use Show "
-                          "Vellumark in file manager and drag it into the list.");
+           QStringLiteral("\n\nOn this desktop that access comes from the window manager: start one that follows the "
+                          "freedesktop window-manager standard (EWMH), such as those of GNOME, KDE Plasma, Xfce or "
+                          "Openbox, then try again.");
 }
 
 AccessibilityOnboarding::AccessibilityOnboarding(std::shared_ptr<AccessibilityTrusting> trust,
@@ -33,7 +33,13 @@ AccessibilityOnboarding::AccessibilityOnboarding(std::shared_ptr<AccessibilityTr
     : m_trust(std::move(trust)), m_alerts(alerts), m_defaults(defaults), m_openPane(std::move(openPane)),
       m_revealApp(std::move(revealApp)), m_schedule(std::move(schedule))
 {
-    if (!m_openPane) m_openPane = [] { permissionpane::open(MacPermissionPane::accessibility); };
+    m_offerPane = bool(m_openPane) || permissionpane::isAvailable(MacPermissionPane::accessibility);
+    if (!m_openPane)
+        m_openPane = [this] {
+            constexpr auto pane = MacPermissionPane::accessibility;
+            if (!permissionpane::open(pane))
+                m_alerts.present(permissionpane::displayName(pane), permissionpane::notAvailableText(pane), {});
+        };
     if (!m_revealApp)
         m_revealApp = [] {
             const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
@@ -58,8 +64,10 @@ bool AccessibilityOnboarding::ensureTrusted(AccessibilityFeature feature)
         m_defaults.setBool(kPromptShownKey, true);
         return false;
     }
-    const PermissionAlertChoice choice = m_alerts.present(
-        kAlertTitle, alertMessage(feature), {PermissionAlertChoice::openSettings, PermissionAlertChoice::revealInFinder});
+    // Without a settings pane to open, neither button has anything to lead to.
+    std::vector<PermissionAlertChoice> choices;
+    if (m_offerPane) choices = {PermissionAlertChoice::openSettings, PermissionAlertChoice::revealInFinder};
+    const PermissionAlertChoice choice = m_alerts.present(kAlertTitle, alertMessage(feature), choices);
     switch (choice) {
     case PermissionAlertChoice::openSettings: m_openPane(); break;
     case PermissionAlertChoice::revealInFinder:

@@ -51,6 +51,9 @@ private:
     PermissionAlertPresenting &m_alerts;
     SettingsStore &m_defaults;
     std::function<void()> m_openPane;
+    // Whether the alert offers to open the pane: a given opener, or a
+    // desktop that has the pane.
+    bool m_offerPane = false;
     std::function<void()> m_revealApp;
     Schedule m_schedule;
 };

@@ -2,6 +2,7 @@
 #include "app/ClipEditorSheetHost.h"
 
 #include "app/AppState.h"
+#include "app/GeneralPreferences.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarModel.h"
 #include "app/RecordingFlowing.h"
@@ -10,11 +11,12 @@
 #include "settings/SheetClosingQuitter.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -63,8 +65,20 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
     // The open-history hot key brings the main window forward.
     connect(&state, &AppState::activationRequested, this, &AppScenes::showMainWindow);
 
+    // The desktop's own shortcuts, for the hot-key availability check; read
+    // off the GUI thread, since reading them may run a command.
+    state.refreshDesktopShortcuts();
+
+    // The taskbar preference follows every change of the coordinator's value.
+    m_appliedShowDockIcon = state.showDockIcon();
+    connect(&state, &AppState::changed, this, [this] {
+        if (m_state.showDockIcon() == m_appliedShowDockIcon) return;
+        m_appliedShowDockIcon = m_state.showDockIcon();
+        GeneralPreferences::apply(m_appliedShowDockIcon);
+    });
+
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon), this);
+        m_tray = new QSystemTrayIcon(applicationIcon(), this);
         m_tray->setToolTip(QStringLiteral("Vellumark"));
         m_trayMenu = new QMenu;
         const TrayMenuActions actions{[this] { showMainWindow(); },
@@ -74,6 +88,11 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         rebuild();
         connect(m_trayMenu, &QMenu::aboutToShow, this, rebuild);
         m_tray->setContextMenu(m_trayMenu);
+        // The item's menu opens on a plain click too, as a menu-bar item's does.
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger || m_trayMenu->isVisible()) return;
+            m_trayMenu->popup(QCursor::pos());
+        });
         m_tray->show();
     }
     showMainWindow();
@@ -91,6 +110,20 @@ void AppScenes::showMainWindow()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+QIcon AppScenes::applicationIcon()
+{
+    // The icons live in this static library: register them before first use.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vellumark-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool AppScenes::hasAttachedSheet()

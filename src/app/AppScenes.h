@@ -6,6 +6,7 @@
 
 class AppState;
 #include "app/MainWindow.h"
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class SettingsStore;
@@ -32,6 +33,8 @@ public:
     void showMainWindow();
     // True while any window-modal dialog (a sheet) is open.
     static bool hasAttachedSheet();
+    // The application's own icon, in the sizes desktops ask for.
+    static QIcon applicationIcon();
     void closeSheets();
 
 protected:
@@ -46,4 +49,5 @@ private:
     QMenu *m_trayMenu = nullptr;
     std::shared_ptr<SheetClosingQuitter> m_quitter;
     bool m_terminating = false;
+    bool m_appliedShowDockIcon = true;
 };

@@ -378,6 +378,22 @@ void AppState::refreshPermissions()
     if (m_deps.permissionProbe) publish(m_permissions, PermissionsService::refresh(*m_deps.permissionProbe));
 }
 
+void AppState::refreshDesktopShortcuts()
+{
+    SystemShortcutCatalog::readDesktopShortcutsInBackground(this, [this](const auto &shortcuts) {
+        SystemHotkeyCenter &center = *m_deps.hotkeyCenter;
+        const auto layout = center.layoutKeyCodes();
+        setMacOSShortcuts(SystemShortcutCatalog::withKeyCodes(
+            shortcuts, [&](const QString &name) { return center.keyCode(name, &layout); }));
+    });
+}
+
+void AppState::refreshPermissionsInBackground()
+{
+    PermissionsService::refreshInBackground(m_deps.permissionProbe, this,
+                                            [this](const PermissionsService &read) { publish(m_permissions, read); });
+}
+
 // ---------------------------------------------------------------- dispatch
 
 void AppState::handleHotkey(HotkeyAction action)
@@ -537,10 +553,11 @@ void AppState::applyLaunchAtLogin(bool enabled)
     const bool reached = LaunchAtLogin::setLaunchAtLogin(enabled);
     publish(m_launchAtLogin, reached);
     if (reached == enabled) return;
-    setLastCaptureNotice(enabled ? QStringLiteral("The system didn’t let Vellumark add itself as a login item. You can "
-                                                  "add it in system settings › General › Login Items.")
-                                 : QStringLiteral("Vellumark is still set to open at login. Remove it in system "
-                                                  "settings › General › Login Items."));
+    const QString entry = LaunchAtLogin::autostartEntryPath();
+    setLastCaptureNotice(enabled ? QStringLiteral("Vellumark couldn’t add itself to the programs that open at login. "
+                                                  "Check that it may write ") + entry + QLatin1Char('.')
+                                 : QStringLiteral("Vellumark is still set to open at login. Remove ") + entry +
+                                       QLatin1Char('.'));
 }
 
 // ---------------------------------------------------------------- still capture

@@ -127,6 +127,9 @@ public:
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
     const QList<SystemShortcutCatalog::Shortcut> &macOSShortcuts() const { return m_macOSShortcuts; }
     void setMacOSShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list);
+    // Reads the desktop's own shortcuts off the GUI thread and publishes them
+    // with the current layout's key codes when they come.
+    void refreshDesktopShortcuts();
     const HistoryStore &history() const { return m_history; }
     bool showDockIcon() const { return m_showDockIcon; }
     void setShowDockIcon(bool show);
@@ -213,6 +216,8 @@ public:
     void applyLaunchAtLogin(bool enabled);
     // Reads the four permissions again; publishes only a change.
     void refreshPermissions();
+    // The same, read on a worker thread; the result is published when it comes.
+    void refreshPermissionsInBackground();
 
     // --- still capture flows ---
     void captureSelectedArea(const QRectF &rect, uint32_t displayID, double scale);

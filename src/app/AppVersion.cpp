@@ -10,3 +10,9 @@ std::pair<QString, QString> appVersionAndBuild()
     const QVariant build = qApp ? qApp->property("vellumark.build") : QVariant();
     return {orZero(version), orZero(build.typeId() == QMetaType::QString ? build.toString() : QString())};
 }
+
+void installAppVersion()
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
+    if (qApp) qApp->setProperty("vellumark.build", QStringLiteral(VELLUMARK_BUILD));
+}

@@ -2,6 +2,7 @@
 
 #include "app/AppScenes.h"
 #include "app/AppState.h"
+#include "app/AppVersion.h"
 #include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
 #include "platform/FileOps.h"
@@ -58,6 +59,8 @@ int runVellumark(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("vellumark"));
     QApplication::setDesktopFileName(QStringLiteral("vellumark"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installAppVersion();
+    QApplication::setWindowIcon(AppScenes::applicationIcon());
 
     // Handlers first: a signal that arrives while starting up still quits cleanly.
     installQuitSignals(app);
@@ -73,6 +76,8 @@ int runVellumark(int argc, char **argv)
     case SingleInstance::Role::primary: break;
     }
 
+    const auto [version, build] = appVersionAndBuild();
+    qCInfo(lcApp, "Vellumark %s (%s) starting", qUtf8Printable(version), qUtf8Printable(build));
     const QDateTime started = QDateTime::currentDateTimeUtc();
     AppState state(AppStateDependencies::production());
     // Hidden temporary files a killed run left beside captures and records.

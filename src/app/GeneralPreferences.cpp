@@ -1,6 +1,7 @@
 #include "app/GeneralPreferences.h"
 
 #include "platform/SettingsStore.h"
+#include "platform/TaskbarPresence.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -47,14 +48,15 @@ void GeneralPreferences::apply(bool showDockIcon)
     // Without a tray the taskbar entry is the only way back to the app.
     g_hideFromTaskbar = !showDockIcon && QSystemTrayIcon::isSystemTrayAvailable();
     if (!qApp) return;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        // Main windows mark themselves; panels and overlays are never listed anyway.
-        if (!w->property("vellumark.mainWindow").toBool()) continue;
-        const bool visible = w->isVisible();
-        // A plain top-level window is listed in the taskbar; a tool window is not.
-        w->setWindowFlag(Qt::Tool, g_hideFromTaskbar);
-        if (visible) w->show();
-    }
+    // Main windows mark themselves; panels and overlays are never listed anyway.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->property(kMainWindowProperty).toBool() && w->testAttribute(Qt::WA_WState_Created)) applyToWindow(*w);
+}
+
+void GeneralPreferences::applyToWindow(QWidget &window)
+{
+    if (isAutomatedTestRun()) return;
+    TaskbarPresence::forDesktop().setSkipsTaskbar(window.winId(), g_hideFromTaskbar);
 }
 
 bool GeneralPreferences::hidesFromTaskbar() { return g_hideFromTaskbar; }

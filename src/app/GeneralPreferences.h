@@ -4,6 +4,7 @@
 #include <optional>
 
 class SettingsStore;
+class QWidget;
 
 // Whether the application shows itself in the taskbar.
 struct GeneralPreferences {
@@ -26,6 +27,12 @@ struct GeneralPreferences {
     static void apply(bool showDockIcon);
     // Whether main windows should currently skip the taskbar.
     static bool hidesFromTaskbar();
+    // Gives one main window the current taskbar state; main windows call it
+    // each time they are shown, because the desktop forgets a window's state
+    // when it is hidden.
+    static void applyToWindow(QWidget &window);
+    // The property that marks a window as a main window.
+    static constexpr const char *kMainWindowProperty = "vellumark.mainWindow";
 };
 
 // Automated test runs leave system state alone.

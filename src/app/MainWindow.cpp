@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppState.h"
+#include "app/GeneralPreferences.h"
 #include "app/MenuBarModel.h"
 #include "app/ThemePalette.h"
 #include "app/pages/CapturePlaceholderView.h"
@@ -8,9 +9,11 @@
 #include "app/pages/HistoryView.h"
 #include "app/pages/WindowsView.h"
 #include "app/pages/settings/SettingsView.h"
+#include "capture/SaveLocationSetupView.h"
 #include "settings/LegalAcceptanceView.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,9 +160,11 @@ MainWindow::MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vellumark"));
+    setProperty(GeneralPreferences::kMainWindowProperty, true);
     resize(1080, 720);
     setBackground(this, ThemePalette::canvas());
     buildMenus();
+    connect(&m_state, &AppState::changed, this, &MainWindow::followSaveLocationSetup);
     if (m_hasAcceptedLegal) {
         showContent();
     } else {
@@ -172,11 +177,42 @@ MainWindow::MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent)
     }
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Sent just before the window is mapped: the taskbar state is written
+    // while the window manager still reads it from the window.
+    GeneralPreferences::applyToWindow(*this);
+    QMainWindow::showEvent(event);
+}
+
 void MainWindow::showContent()
 {
     if (m_content) return;
     m_content = new ContentView(m_state);
     setCentralWidget(m_content);
+}
+
+void MainWindow::followSaveLocationSetup()
+{
+    const bool wanted = m_content && m_state.isPresentingSaveLocationSetup();
+    if (!wanted) {
+        if (m_saveLocationSetup) m_saveLocationSetup->dismiss();
+        return;
+    }
+    if (m_saveLocationSetup) return;
+    auto *sheet = new SaveLocationSetupView(m_state.defaultCapturesDirectory(), QDir::homePath(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &SaveLocationSetupView::useDefaultFolderRequested, &m_state, &AppState::confirmDefaultSaveLocation);
+    // The folder panel runs its own loop: leave the button's handler first.
+    connect(sheet, &SaveLocationSetupView::chooseFolderRequested, &m_state, &AppState::chooseSaveLocationAtSetup,
+            Qt::QueuedConnection);
+    m_saveLocationSetup = sheet;
+    // Asked from the content's first show: the sheet opens once the window
+    // itself is on screen, so it is placed over it.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_saveLocationSetup && !m_saveLocationSetup->isVisible() && m_state.isPresentingSaveLocationSetup())
+            m_saveLocationSetup->open();
+    }, Qt::QueuedConnection);
 }
 
 void MainWindow::buildMenus()

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "capture/SaveLocationSetupView.h"
+
 class AppState;
 class QButtonGroup;
 class QStackedWidget;
@@ -42,15 +44,23 @@ public:
 
     bool hasAcceptedLegal() const { return m_hasAcceptedLegal; }
     ContentView *content() const { return m_content; }
+    // The first-run save-folder sheet while it is up.
+    SaveLocationSetupView *saveLocationSetup() const { return m_saveLocationSetup; }
     // Quitting goes through the owner's quit path (sheets close first).
     void setQuitAction(std::function<void()> quit) { m_quit = std::move(quit); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showContent();
     void buildMenus();
+    // Opens or closes the save-folder sheet to match the coordinator's flag.
+    void followSaveLocationSetup();
 
     AppState &m_state;
     bool m_hasAcceptedLegal;
     ContentView *m_content = nullptr;
+    QPointer<SaveLocationSetupView> m_saveLocationSetup;
     std::function<void()> m_quit;
 };

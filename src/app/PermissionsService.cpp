@@ -5,6 +5,8 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +54,20 @@ PermissionsService PermissionsService::refresh(PermissionProbe &probe)
     s.statuses[PermissionKind::microphone] = of(probe.microphoneAvailable());
     s.statuses[PermissionKind::camera] = of(probe.cameraAvailable());
     return s;
+}
+
+void PermissionsService::refreshInBackground(std::shared_ptr<PermissionProbe> probe, QObject *context,
+                                             std::function<void(const PermissionsService &)> done)
+{
+    if (!probe || !context) return;
+    // The watcher belongs to the context: a page closed before the answer
+    // takes the delivery with it.
+    auto *watcher = new QFutureWatcher<PermissionsService>(context);
+    QObject::connect(watcher, &QFutureWatcher<PermissionsService>::finished, watcher, [watcher, done = std::move(done)] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([probe = std::move(probe)] { return refresh(*probe); }));
 }
 
 bool SystemPermissionProbe::screenCaptureAllowed() { return SystemScreenCaptureAccess().preflight(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@ QString rawValue(PermissionStatus status);
 std::optional<PermissionKind> permissionKindFromRaw(const QString &raw);
 
 // What the system allows right now; none of these questions prompts the user.
+class QObject;
+
 class PermissionProbe {
 public:
     virtual ~PermissionProbe() = default;
@@ -49,4 +52,9 @@ struct PermissionsService {
     PermissionStatus status(PermissionKind kind) const;
     // Every kind read again: granted or denied.
     static PermissionsService refresh(PermissionProbe &probe);
+    // The same reading on a worker thread, since asking a sound server that
+    // doesn't answer takes up to its timeout. `done` runs on `context`'s
+    // thread, and not at all once `context` is gone.
+    static void refreshInBackground(std::shared_ptr<PermissionProbe> probe, QObject *context,
+                                    std::function<void(const PermissionsService &)> done);
 };

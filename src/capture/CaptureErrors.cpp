@@ -3,14 +3,14 @@
 namespace {
 
 const QString kPermissionText = QStringLiteral(
-    "Screen Recording is off for Vellumark. In system settings → Privacy & Security → Screen & System Audio "
-    "Recording, turn Vellumark on, then quit Vellumark (Ctrl+Q) and open it again.");
+    "Vellumark can’t read the screen: no X11 display answers. Log in to an X11 session (Wayland alone isn’t "
+    "supported), then quit Vellumark (Ctrl+Q) and open it again.");
 
 QString fixedText(StillCaptureError e)
 {
     switch (e) {
     case StillCaptureError::captureFailed:
-        return QStringLiteral("Capture failed. If Screen Recording is already on for Vellumark, quit Vellumark (Ctrl+Q), reopen it and try again.");
+        return QStringLiteral("Capture failed. If the X11 display is still running, quit Vellumark (Ctrl+Q), reopen it and try again.");
     case StillCaptureError::noDisplay: return QStringLiteral("No display available to capture.");
     case StillCaptureError::invalidSelection: return QStringLiteral("That selection is too small to capture. Drag a larger area.");
     case StillCaptureError::saveFailed:
@@ -29,7 +29,7 @@ QString fixedText(RecordingError e)
     case RecordingError::alreadyRecording: return QStringLiteral("A recording is already running. Stop it before starting another.");
     case RecordingError::cancelled: return QStringLiteral("Recording cancelled.");
     case RecordingError::interrupted:
-        return QStringLiteral("Recording stopped because the system ended screen capture — the display may have gone to sleep.");
+        return QStringLiteral("Recording stopped because the X server ended screen capture — the display may have gone to sleep.");
     case RecordingError::noDisplay: return QStringLiteral("No display available to record.");
     case RecordingError::cameraUnavailable: return QStringLiteral("No camera available for Webcam PiP. Connect a camera or turn PiP off.");
     case RecordingError::writerFailed:
@@ -48,10 +48,10 @@ QString systemErrorText(const SystemError &e)
         return QStringLiteral("Could not finish the recording file (") + e.localizedDescription +
                QStringLiteral("). If Microphone or System audio is on, try again with one of them off — video-only should still work.");
     }
-    if (e.domain.contains(QLatin1String("ScreenCaptureKit")) || e.domain.contains(QLatin1String("SCStream"))) {
-        return QStringLiteral("Screen capture failed (") + e.domain + QLatin1Char(' ') + QString::number(e.code) +
-               QStringLiteral("): ") + e.localizedDescription;
-    }
+    // The stream's errors carry the X server's cause in plain words; the
+    // domain and code are for the log, not for the user.
+    if (e.domain.contains(QLatin1String("ScreenCaptureKit")) || e.domain.contains(QLatin1String("SCStream")))
+        return QStringLiteral("Screen capture failed: ") + e.localizedDescription;
     return e.localizedDescription;
 }
 

@@ -41,6 +41,7 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
 {
     setObjectName(QStringLiteral("saveLocationSetupSheet"));
     setAccessibleName(QStringLiteral("saveLocationSetupSheet"));
+    setWindowTitle(QStringLiteral("Where should Vellumark save captures?"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
     setAutoFillBackground(true);

@@ -7,8 +7,8 @@
 
 const QString ScreenCaptureGate::kAlertMessage = QStringLiteral("Allow Vellumark to record the screen");
 const QString ScreenCaptureGate::kAlertText = QStringLiteral(
-    "Screenshots and recordings need Screen Recording permission.\n\nIn system settings → Privacy & Security → "
-    "Screen Recording, turn on Vellumark. The system may ask you to quit and reopen Vellumark afterwards.");
+    "Screenshots and recordings need access to the screen.\n\nVellumark reads the screen through X11. Log in to an "
+    "X11 session (Wayland alone isn’t supported), then quit and reopen Vellumark.");
 
 bool SystemScreenCaptureAccess::preflight()
 {
@@ -21,7 +21,13 @@ ScreenCaptureGate::ScreenCaptureGate(std::shared_ptr<ScreenCaptureAccessProvidin
     : m_access(std::move(access)), m_alerts(alerts), m_defaults(defaults), m_openPane(std::move(openPane)),
       m_signingSource(std::move(signing))
 {
-    if (!m_openPane) m_openPane = [] { permissionpane::open(MacPermissionPane::screenRecording); };
+    m_offerPane = bool(m_openPane) || permissionpane::isAvailable(MacPermissionPane::screenRecording);
+    if (!m_openPane)
+        m_openPane = [this] {
+            constexpr auto pane = MacPermissionPane::screenRecording;
+            if (!permissionpane::open(pane))
+                m_alerts.present(permissionpane::displayName(pane), permissionpane::notAvailableText(pane), {});
+        };
 }
 
 const std::optional<SigningInformation> &ScreenCaptureGate::signing() const
@@ -46,8 +52,9 @@ bool ScreenCaptureGate::ensureAccess()
         m_defaults.setBool(kPromptShownKey, true);
         return false;
     }
-    if (m_alerts.present(kAlertMessage, kAlertText, {PermissionAlertChoice::openSettings}) == PermissionAlertChoice::openSettings)
-        m_openPane();
+    std::vector<PermissionAlertChoice> choices;
+    if (m_offerPane) choices.push_back(PermissionAlertChoice::openSettings);
+    if (m_alerts.present(kAlertMessage, kAlertText, choices) == PermissionAlertChoice::openSettings) m_openPane();
     return false;
 }
 

@@ -60,6 +60,7 @@ private:
     PermissionAlertPresenting &m_alerts;
     SettingsStore &m_defaults;
     std::function<void()> m_openPane;
+    bool m_offerPane = false;  // a given opener, or a desktop that has the pane
     SigningInformationSource m_signingSource;
     mutable std::optional<std::optional<SigningInformation>> m_signing;  // read once
 };

@@ -92,6 +92,14 @@ bool openNotificationSettings(const QString &bundleIdentifier, Workspace &worksp
     return open(MacPermissionPane::notifications, workspace);
 }
 
+bool isAvailable(MacPermissionPane)
+{
+    // The links name the privacy panes of another system's settings
+    // application; no Linux desktop registers a handler for them, and the
+    // desktop workspace declines them for that reason.
+    return false;
+}
+
 QString notAvailableText(MacPermissionPane pane)
 {
     return QStringLiteral("The %1 settings can’t be opened from Vellumark on this system.").arg(displayName(pane));

@@ -33,4 +33,7 @@ bool openNotificationSettings(const QString &bundleIdentifier, Workspace &worksp
 
 // What the interface says when a pane can't be opened here.
 QString notAvailableText(MacPermissionPane pane);
+// Whether the desktop has a settings application that takes the pane's link,
+// so that offering a button for it makes sense.
+bool isAvailable(MacPermissionPane pane);
 }  // namespace permissionpane

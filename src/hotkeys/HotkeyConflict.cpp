@@ -12,31 +12,37 @@ struct CatalogueEntry {
     const char *title;
 };
 
-constexpr std::array<CatalogueEntry, 24> catalogue{{
-    {"3", 12, "macOS Screenshot (fullscreen)"},
-    {"4", 12, "macOS Screenshot (selection)"},
-    {"5", 12, "macOS Screenshot toolbar"},
-    {"6", 12, "macOS Screenshot (Touch Bar / legacy)"},
-    {"space", 8, "Spotlight"},
-    {"space", 1, "Control Center / Mission Control (common)"},
-    {"tab", 8, "App Switcher"},
-    {"h", 8, "Hide App"},
-    {"m", 8, "Minimize"},
-    {"q", 8, "Quit"},
-    {"w", 8, "Close Window"},
-    {"c", 8, "Copy"},
-    {"v", 8, "Paste"},
-    {"x", 8, "Cut"},
-    {"z", 8, "Undo"},
-    {"a", 8, "Select All"},
-    {"s", 8, "Save"},
-    {"p", 8, "Print"},
-    {"n", 8, "New"},
-    {"o", 8, "Open"},
-    {",", 8, "App Settings"},
-    {"q", 10, "Quit and Keep Windows"},
-    {"escape", 8, "Force Quit (partial chord)"},
-    {"delete", 8, "Delete to Trash (Finder)"},
+// Shortcuts that Linux desktops or almost every application hold, named as
+// their users know them. Modifier values: Ctrl 1, Alt 2, Shift 4, Super 8.
+// Alt+Tab and Ctrl+Alt+T are left out: the switcher and Right Two-Thirds take
+// them by default, on purpose.
+constexpr std::array<CatalogueEntry, 26> catalogue{{
+    {"print", 0, "Take a screenshot (GNOME, KDE Plasma, Xfce)"},
+    {"print", 2, "Screenshot of a window (GNOME, Xfce)"},
+    {"print", 4, "Screenshot of the screen (GNOME)"},
+    {"s", 12, "Screenshot of an area (KDE Plasma)"},
+    {"l", 8, "Lock screen (GNOME, KDE Plasma)"},
+    {"l", 3, "Lock screen (Xfce, Cinnamon)"},
+    {"tab", 6, "Switch windows backwards (Alt+Shift+Tab)"},
+    {"tab", 8, "Switch applications (GNOME)"},
+    {"f4", 2, "Close window (Alt+F4)"},
+    {"f2", 2, "Run a command (Alt+F2)"},
+    {"f1", 2, "Applications menu (KDE Plasma, Xfce)"},
+    {"left", 8, "Tile window to the left (GNOME, KDE Plasma)"},
+    {"right", 8, "Tile window to the right (GNOME, KDE Plasma)"},
+    {"up", 8, "Maximize window (GNOME, KDE Plasma)"},
+    {"down", 8, "Restore or minimize window (GNOME, KDE Plasma)"},
+    {"d", 8, "Show the desktop (KDE Plasma, Xfce)"},
+    {"space", 8, "Switch keyboard layout (GNOME)"},
+    {"forwarddelete", 3, "Log out (GNOME, KDE Plasma, Xfce)"},
+    {"escape", 3, "Kill a window (KDE Plasma)"},
+    {"q", 1, "Quit"},
+    {"w", 1, "Close window or tab"},
+    {"c", 1, "Copy"},
+    {"v", 1, "Paste"},
+    {"x", 1, "Cut"},
+    {"z", 1, "Undo"},
+    {"s", 1, "Save"},
 }};
 
 }  // namespace

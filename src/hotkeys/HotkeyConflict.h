@@ -23,8 +23,8 @@ struct HotkeyConflict {
     // "Conflicts with <title>" or "Also assigned to <other title>".
     QString message() const;
 
-    // The title of the first of the 24 well-known shortcuts with this key
-    // and exactly these modifiers.
+    // The title of the first well-known desktop shortcut with this key and
+    // exactly these modifiers.
     static std::optional<QString> systemShortcutTitle(const QString &key, HotkeyModifiers modifiers);
     // At most two conflicts of b within list, the duplicate first.
     static QList<HotkeyConflict> detect(const HotkeyBinding &b, const QList<HotkeyBinding> &list);

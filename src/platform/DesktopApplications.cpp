@@ -155,7 +155,33 @@ std::optional<DesktopApplication> readDesktopFile(const QString &path, const QSt
     app.workingDirectory = value("Path");
     app.mimeTypes = splitList(value("MimeType"));
     app.noDisplay = value("NoDisplay") == QStringLiteral("true");
+    app.startupWMClass = value("StartupWMClass");
     return app;
+}
+
+std::optional<QString> nameForWindowClass(const QString &windowClass, const std::vector<DesktopApplication> &apps)
+{
+    if (windowClass.isEmpty()) return std::nullopt;
+    for (const DesktopApplication &app : apps)
+        if (app.startupWMClass.compare(windowClass, Qt::CaseInsensitive) == 0) return app.name;
+    for (const DesktopApplication &app : apps) {
+        QString id = app.id;
+        if (id.endsWith(QLatin1String(".desktop"))) id.chop(8);
+        if (id.compare(windowClass, Qt::CaseInsensitive) == 0 ||
+            id.section(QLatin1Char('.'), -1).compare(windowClass, Qt::CaseInsensitive) == 0)
+            return app.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> nameForWindowClass(const QString &windowClass)
+{
+    static const std::vector<DesktopApplication> apps = [] {
+        std::vector<DesktopApplication> list;
+        for (auto &[id, app] : installedApplications()) list.push_back(app);
+        return list;
+    }();
+    return nameForWindowClass(windowClass, apps);
 }
 
 std::vector<DesktopApplication> applicationsForMimeType(const QString &mimeType)

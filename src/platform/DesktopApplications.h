@@ -15,6 +15,7 @@ struct DesktopApplication {
     QString workingDirectory;  // Path
     QStringList mimeTypes;
     bool noDisplay = false;
+    QString startupWMClass;  // StartupWMClass: the WM_CLASS its windows carry
 };
 
 enum class LaunchError {
@@ -45,6 +46,14 @@ std::vector<DesktopApplication> applicationsForFile(const QString &path);
 // dropped; with no file code the files are appended. The file names are
 // arguments, never parsed: nothing goes through a shell.
 std::expected<QStringList, LaunchError> expandExec(const DesktopApplication &app, const QStringList &files);
+
+// The name users know for the application whose windows carry this WM_CLASS
+// (its class, else its instance): the entry whose StartupWMClass equals it,
+// else the entry whose file id (without ".desktop", or its last
+// reverse-domain part) equals it, compared without case. None when no entry
+// matches. The second form reads the installed entries once per process.
+std::optional<QString> nameForWindowClass(const QString &windowClass, const std::vector<DesktopApplication> &apps);
+std::optional<QString> nameForWindowClass(const QString &windowClass);
 
 // Starts the application on the file as its own process.
 std::expected<void, LaunchError> launch(const DesktopApplication &app, const QString &file);

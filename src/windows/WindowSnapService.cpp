@@ -13,7 +13,7 @@
 namespace {
 
 const QString kNotTrusted = QStringLiteral(
-    "Turn on Accessibility for Vellumark in system settings → Privacy & Security → Accessibility, then try again.");
+    "Window snapping needs a running window manager that follows the EWMH standard. Start one, then try again.");
 const QString kNothingToMove = QStringLiteral(
     "Nothing to move yet. Click a window in another app to choose it, then come back — or press a shortcut while "
     "you are using that app.");

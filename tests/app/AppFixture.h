@@ -34,6 +34,8 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
         QDir().mkpath(path("config"));
         defaults = std::make_shared<SettingsStore>(path("settings.conf"));
+        // The first-run folder question is answered; tests of it take the answer back.
+        defaults->setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         grabber = new FakeKeyGrabber;
         center = std::make_unique<SystemHotkeyCenter>(std::unique_ptr<KeyGrabber>(grabber));
         windowOps = std::make_shared<FakeWindowOperations>();

@@ -233,10 +233,31 @@ TEST(AccessibilityOnboarding, AlertChoicesAndRequestAccess)
     EXPECT_EQ(log, (QStringList{"reveal", "pane"}));
     EXPECT_EQ(alerts.messages[0],
               QStringLiteral("Window snapping needs Accessibility permission to move and resize other apps’ windows.\n\n"
-                             "In system settings → Privacy & Security → Accessibility, turn on Vellumark. If Vellumark "
-                             "isn’t in the list, click + and choose it from Applications, or use Show Vellumark in file "
-                             "manager and drag it into the list."));
+                             "On this desktop that access comes from the window manager: start one that follows the "
+                             "freedesktop window-manager standard (EWMH), such as those of GNOME, KDE Plasma, Xfce or "
+                             "Openbox, then try again."));
     trust->trusted = true;
     EXPECT_TRUE(onboarding.ensureTrusted(AccessibilityFeature::switcher));
     EXPECT_EQ(alerts.titles.size(), 1);
+}
+
+// The desktop's own onboarding: no pane to open, so the alert offers no
+// button that leads to one, and asking for the pane says it isn't there.
+TEST(AccessibilityOnboarding, WithoutAPaneNothingLeadsToOne)
+{
+    QTemporaryDir tmp;
+    SettingsStore defaults(tmp.filePath("s.conf"));
+    defaults.setBool(AccessibilityOnboarding::kPromptShownKey, true);
+    auto trust = std::make_shared<FakeTrust>();
+    trust->trusted = false;
+    FakeAlerts alerts;
+    AccessibilityOnboarding onboarding(trust, alerts, defaults);
+    EXPECT_FALSE(onboarding.ensureTrusted(AccessibilityFeature::switcher));
+    ASSERT_EQ(alerts.choices.size(), 1u);
+    EXPECT_TRUE(alerts.choices[0].empty());
+    trust->trusted = true;
+    onboarding.requestAccess();
+    ASSERT_EQ(alerts.messages.size(), 2);
+    EXPECT_EQ(alerts.titles.last(), "Accessibility");
+    EXPECT_EQ(alerts.messages.last(), "The Accessibility settings can’t be opened from Vellumark on this system.");
 }

@@ -103,6 +103,7 @@ TEST_F(AppFixture, BookmarkWinsOverAStoredPathAndFoldersOpenOnce)
 
 TEST_F(AppFixture, FirstRunSaveFolderQuestion)
 {
+    defaults->remove("vellumark.didConfirmSaveLocation");
     AppState state(dependencies());
     state.showSaveLocationSetupIfNeeded();
     EXPECT_TRUE(state.isPresentingSaveLocationSetup());

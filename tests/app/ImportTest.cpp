@@ -444,6 +444,7 @@ TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
     pumpUntil([] { return false; }, 50);
 
     // The first-run folder question alone counts as an open sheet.
+    defaults->remove("vellumark.didConfirmSaveLocation");
     AppState fresh(dependencies());
     fresh.showSaveLocationSetupIfNeeded();
     ASSERT_TRUE(fresh.isPresentingSaveLocationSetup());

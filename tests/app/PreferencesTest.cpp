@@ -107,8 +107,8 @@ TEST_F(AppFixture, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
     state.applyLaunchAtLogin(true);
     EXPECT_FALSE(state.launchAtLogin());
     EXPECT_EQ(state.lastCaptureNotice().value_or(""),
-              QStringLiteral("The system didn’t let Vellumark add itself as a login item. You can add it in system "
-                             "settings › General › Login Items."));
+              QStringLiteral("Vellumark couldn’t add itself to the programs that open at login. Check that it may "
+                             "write ") + entry + QLatin1Char('.'));
 
     // Under an automated test run nothing is touched.
     qputenv("XCTestConfigurationFilePath", "x");

@@ -210,11 +210,28 @@ private:
     X11WindowList m_lister;
 };
 
+// The window manager's state atoms of a window, as xprop prints them.
+inline QString netWmState(uint32_t window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// Stores the taskbar preference where the program reads it at start.
+inline void storeShowInTaskbar(bool show)
+{
+    SettingsStore settings;
+    settings.setData(QStringLiteral("general.preferences"), show ? "{\"showDockIcon\":true}" : "{\"showDockIcon\":false}");
+}
+
 // A coordinator of this test process: its files in `dir`, alerts answered by a double.
 inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
 {
     AppStateDependencies d;
     d.defaults = std::make_shared<SettingsStore>(dir.filePath("settings.conf"));
+    d.defaults->setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
     d.historyURL = dir.filePath("history.json");
     d.libraryRoot = dir.path();
     d.defaultCapturesDirectory = dir.filePath("Pictures");
@@ -313,8 +330,14 @@ public:
     static constexpr auto kMainTitle = "Vellumark";
     static constexpr auto kHistorySheetTitle = "How History works";
 
-    bool start()
+    // `fresh`: the first-run folder question is still to be answered;
+    // otherwise it is answered beforehand, as after a first run.
+    bool start(bool fresh = false)
     {
+        if (!fresh) {
+            SettingsStore settings;
+            settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        }
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
@@ -322,6 +345,21 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
+    // A window of the program with this title, once it is on screen.
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 10000)
+    {
+        std::optional<WindowInfo> found;
+        waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
+        return found;
+    }
+    // The centre of the program's tray icon, once a tray host shows it.
+    std::optional<QPoint> trayIcon()
+    {
+        std::optional<QPoint> icon;
+        waitFor([&] { return (icon = m_screen.trayIconCentre(pid())).has_value(); });
+        return icon;
+    }
+    bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
     // Clicks the History page's Help button until its sheet is on screen.
     // The window manager may still be placing the window when it first shows,

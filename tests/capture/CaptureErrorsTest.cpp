@@ -6,8 +6,8 @@
 namespace {
 
 const QString kPermission = QStringLiteral(
-    "Screen Recording is off for Vellumark. In system settings → Privacy & Security → Screen & System Audio "
-    "Recording, turn Vellumark on, then quit Vellumark (Ctrl+Q) and open it again.");
+    "Vellumark can’t read the screen: no X11 display answers. Log in to an X11 session (Wayland alone isn’t "
+    "supported), then quit Vellumark (Ctrl+Q) and open it again.");
 
 TEST(CaptureErrorMessage, FixedTextsForEveryCase)
 {
@@ -15,14 +15,14 @@ TEST(CaptureErrorMessage, FixedTextsForEveryCase)
     const std::vector<Row> rows = {
         {StillCaptureError::permissionDenied, kPermission},
         {RecordingError::permissionDenied, kPermission},
-        {StillCaptureError::captureFailed, "Capture failed. If Screen Recording is already on for Vellumark, quit Vellumark (Ctrl+Q), reopen it and try again."},
+        {StillCaptureError::captureFailed, "Capture failed. If the X11 display is still running, quit Vellumark (Ctrl+Q), reopen it and try again."},
         {StillCaptureError::noDisplay, "No display available to capture."},
         {StillCaptureError::invalidSelection, "That selection is too small to capture. Drag a larger area."},
         {StillCaptureError::saveFailed, "Couldn’t save the capture. Check that the save folder still exists and has free space."},
         {RecordingError::notRecording, "No recording is running."},
         {RecordingError::alreadyRecording, "A recording is already running. Stop it before starting another."},
         {RecordingError::cancelled, "Recording cancelled."},
-        {RecordingError::interrupted, "Recording stopped because the system ended screen capture — the display may have gone to sleep."},
+        {RecordingError::interrupted, "Recording stopped because the X server ended screen capture — the display may have gone to sleep."},
         {StillCaptureError::windowNotFound, "That window closed before Vellumark could capture it. Pick another window and try again."},
         {RecordingError::noDisplay, "No display available to record."},
         {RecordingError::cameraUnavailable, "No camera available for Webcam PiP. Connect a camera or turn PiP off."},
@@ -43,13 +43,20 @@ TEST(CaptureErrorMessage, SystemErrors)
         {{"Other", 5, "The Writer broke", ""},
          "Could not finish the recording file (The Writer broke). If Microphone or System audio is on, try again with one of them off — video-only should still work.",
          "writer in the description, any case"},
-        {{"com.apple.ScreenCaptureKit.SCStreamErrorDomain", -3805, "Stream failed", ""},
-         "Screen capture failed (com.apple.ScreenCaptureKit.SCStreamErrorDomain -3805): Stream failed",
-         "stream error keeps the minus sign"},
+        {{kStreamErrorDomain, -3805, "The connection to the X server was lost.", ""},
+         "Screen capture failed: The connection to the X server was lost.",
+         "stream error: the cause in words, no domain or code"},
+        {{"PulseAudio", 3, "The microphone could not be recorded: Connection refused", ""},
+         "The microphone could not be recorded: Connection refused", "sound server: its own words"},
         {{"Other", -3801, "Something odd", ""}, "Something odd", "declined code elsewhere is not permission by itself"},
         {{"Other", 1, "", "Other(code: 1)"}, "Other(code: 1)", "empty description: the printed error"},
     };
-    for (const auto &r : rows) EXPECT_EQ(captureErrorMessage(r.error), r.text) << r.what;
+    for (const auto &r : rows) {
+        const QString text = captureErrorMessage(r.error);
+        EXPECT_EQ(text, r.text) << r.what;
+        // Error domains are for the log, never for the user.
+        EXPECT_FALSE(text.contains("Domain") || text.contains("com.apple")) << r.what;
+    }
 }
 
 TEST(PermissionClassifier, TextRules)

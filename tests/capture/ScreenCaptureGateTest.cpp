@@ -82,6 +82,13 @@ TEST_F(GateFixture, SignedWithoutPermissionPromptsOnceThenAlerts)
     EXPECT_FALSE(g.ensureAccess());
     EXPECT_EQ(panesOpened, 1);
     EXPECT_EQ(access->requests, 1);
+
+    // The desktop's own gate has no pane to offer.
+    ScreenCaptureGate own(access, alerts, defaults, {}, [] { return SigningInformation{QString("TEAM1"), 0}; });
+    alerts.answer = PermissionAlertChoice::cancel;
+    EXPECT_FALSE(own.ensureAccess());
+    EXPECT_TRUE(alerts.choices.empty());
+    EXPECT_FALSE(alerts.text.contains("Privacy"));
 }
 
 TEST_F(GateFixture, SignedWithPermissionPassesWithoutTouchingDefaults)

@@ -55,8 +55,9 @@ CaptureResult<QImage> FakeCapturer::captureWindow(uint32_t windowId)
 }
 
 PermissionAlertChoice FakeAlerts::present(const QString &message, const QString &informativeText,
-                                          const std::vector<PermissionAlertChoice> &)
+                                          const std::vector<PermissionAlertChoice> &offered)
 {
+    choices.push_back(offered);
     titles << message;
     messages << informativeText;
     return answer;

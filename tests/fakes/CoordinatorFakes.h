@@ -70,6 +70,7 @@ public:
     PermissionAlertChoice answer = PermissionAlertChoice::cancel;
     QStringList titles;
     QStringList messages;
+    std::vector<std::vector<PermissionAlertChoice>> choices;
 };
 
 class FakeTrust : public AccessibilityTrusting {

@@ -61,6 +61,7 @@ TEST(MacPermissionPane, DesktopHasNoHandlerAndSaysSo)
     // Nothing on Linux understands these links: opening reports "not available".
     EXPECT_FALSE(DesktopWorkspace::shared().openURL(*permissionpane::settingsURL(MacPermissionPane::screenRecording)));
     EXPECT_FALSE(permissionpane::open(MacPermissionPane::accessibility));
+    for (MacPermissionPane pane : kAllPermissionPanes) EXPECT_FALSE(permissionpane::isAvailable(pane));
     EXPECT_EQ(permissionpane::notAvailableText(MacPermissionPane::screenRecording),
               "The Screen Recording settings can’t be opened from Vellumark on this system.");
 }

@@ -215,7 +215,13 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
 
     HotkeyRegistry r;
     r.upsert(bind(A::snapFillLeft, "left", 3));
-    EXPECT_EQ(messages(HotkeyConflict::detectAll(r.bindings)),
+    const auto duplicatesOnly = [](const QList<HotkeyConflict> &list) {
+        QList<HotkeyConflict> out;
+        for (const auto &c : list)
+            if (c.kind == HotkeyConflict::Kind::duplicate) out << c;
+        return out;
+    };
+    EXPECT_EQ(messages(duplicatesOnly(HotkeyConflict::detectAll(r.bindings))),
               (QStringList{"snapLeftHalf: Also assigned to Snap Fill Left",
                            "snapFillLeft: Also assigned to Snap Left Half"}));
     EXPECT_EQ(HotkeyRegistry::duplicateBindingIDs(r.bindings), (QSet<QString>{"snapLeftHalf", "snapFillLeft"}));
@@ -229,12 +235,12 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
                            "snapMaximize: Also assigned to Snap Center"}));
 
     r = HotkeyRegistry();
-    r.upsert(bind(A::captureArea, "3", 12));
-    EXPECT_EQ(messages(HotkeyConflict::detectAll(r.bindings)),
-              QStringList{"captureArea: Conflicts with macOS Screenshot (fullscreen)"});
+    r.upsert(bind(A::captureArea, "l", 8));
+    EXPECT_EQ(messages(HotkeyConflict::detect(*r.binding(A::captureArea), r.bindings)),
+              QStringList{"captureArea: Conflicts with Lock screen (GNOME, KDE Plasma)"});
 
     // Duplicate first, then the catalogue.
-    const QList<HotkeyBinding> quit{bind(A::openHistory, "q", 8), bind(A::allInOne, "Q", 8)};
+    const QList<HotkeyBinding> quit{bind(A::openHistory, "q", 1), bind(A::allInOne, "Q", 1)};
     const auto c = HotkeyConflict::detect(quit[0], quit);
     ASSERT_EQ(c.size(), 2);
     EXPECT_EQ(c[0].kind, HotkeyConflict::Kind::duplicate);
@@ -243,11 +249,21 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
     EXPECT_EQ(c[0].id(), "openHistory-dup-All-in-One Capture");
     EXPECT_EQ(c[1].id(), "openHistory-sys-Quit");
 
-    EXPECT_EQ(HotkeyConflict::systemShortcutTitle("q", HotkeyModifiers(10)), "Quit and Keep Windows");
-    EXPECT_EQ(HotkeyConflict::systemShortcutTitle("Q", HotkeyModifiers(8)), "Quit");
-    EXPECT_EQ(HotkeyConflict::systemShortcutTitle("3", HotkeyModifiers(13)), std::nullopt);
-    EXPECT_EQ(HotkeyConflict::systemShortcutTitle("", HotkeyModifiers(8)), std::nullopt);
-    EXPECT_EQ(HotkeyConflict::systemShortcutTitle("delete", HotkeyModifiers(8)), "Delete to Trash (Finder)");
+    struct Lookup {
+        const char *key;
+        int modifiers;
+        std::optional<QString> title;
+    };
+    for (const Lookup &l : std::vector<Lookup>{
+             {"Tab", 2, std::nullopt},  // the switcher's own default
+             {"tab", 6, "Switch windows backwards (Alt+Shift+Tab)"},
+             {"Q", 1, "Quit"},
+             {"l", 3, "Lock screen (Xfce, Cinnamon)"},
+             {"l", 11, std::nullopt},  // equal modifiers only, never a superset
+             {"print", 0, "Take a screenshot (GNOME, KDE Plasma, Xfce)"},
+             {"", 8, std::nullopt},
+         })
+        EXPECT_EQ(HotkeyConflict::systemShortcutTitle(l.key, HotkeyModifiers(l.modifiers)), l.title) << l.key << l.modifiers;
 
     // Unassigned bindings never conflict, not even with each other.
     const QList<HotkeyBinding> empty{bind(A::captureArea, "", 8), bind(A::captureWindow, "", 8)};

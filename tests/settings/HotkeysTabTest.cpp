@@ -163,13 +163,13 @@ TEST_F(HotkeysTabTest, AWellKnownShortcutIsFlaggedUnderTheRowAndInTheList)
     HotkeysTab &tab = showHotkeys();
     const HotkeyBinding area = *state->hotkeys().binding(HotkeyAction::captureArea);
     tab.beginRecording(area.id);
-    tab.commitRecording(area, "4", shiftSuper);
+    tab.commitRecording(area, "l", HotkeyModifiers::command());  // the desktops' lock-screen key
     settle();
     ASSERT_EQ(lines("hotkeyConflict-captureArea").size(), 1);
     EXPECT_TRUE(lines("hotkeyConflict-captureArea").first().startsWith("Conflicts with "));
     ASSERT_EQ(tab.conflictMessages().size(), 1);
     EXPECT_EQ(tab.conflictMessages().first().message,
-              "Capture Area (Shift+Super+4): " + lines("hotkeyConflict-captureArea").first());
+              "Capture Area (Super+L): " + lines("hotkeyConflict-captureArea").first());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/ThemeNotifier.h"
 
 #include <QDirIterator>
+#include <QSemaphore>
 #include <QImageReader>
 #include <QPushButton>
 #include <QTest>
@@ -49,13 +50,50 @@ TEST_F(CapturePageTest, WithoutCodeSigningOnlyADeniedPermissionShowsADiagnostic)
         ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
         CapturePlaceholderView page(state);
         page.show();
-        QCoreApplication::processEvents();
+        // The permissions are read on a worker thread.
+        EXPECT_TRUE(pumpUntil([&] { return find(&page, "capturePermissionDiagnostic")->isVisible() == !granted; }))
+            << granted;
         EXPECT_FALSE(find(&page, "captureSigningDiagnostic")->isVisible()) << granted;
-        EXPECT_EQ(find(&page, "capturePermissionDiagnostic")->isVisible(), !granted);
         if (!granted) {
             EXPECT_EQ(text(&page, "capturePermissionDiagnostic"), "Screen Recording preflight: denied.");
         }
     }
+}
+
+// A sound server that doesn't answer: the page opens and works while the
+// permission check waits for it, and shows the answer when it comes.
+TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
+{
+    struct HangingProbe : FakePermissionProbe {
+        QSemaphore answer;
+        std::atomic<bool> gaveUp = false;
+        bool microphoneAvailable() override
+        {
+            // Released by the test from the GUI thread; a check on that
+            // thread would keep it from ever getting there.
+            gaveUp = !answer.tryAcquire(1, 10000);
+            return true;
+        }
+    };
+    auto hanging = std::make_shared<HangingProbe>();
+    hanging->screen = false;
+    auto deps = dependencies();
+    deps.permissionProbe = hanging;
+    deps.signing = {};
+    AppState state(std::move(deps));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    CapturePlaceholderView page(state);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_EQ(state.permissions().status(PermissionKind::microphone), PermissionStatus::unknown);
+    click(&page, "openHistoryFromCapture");
+    EXPECT_EQ(state.section(), AppSection::history);
+
+    hanging->answer.release();
+    ASSERT_TRUE(pumpUntil([&] { return state.permissions().status(PermissionKind::microphone) == PermissionStatus::granted; }));
+    EXPECT_FALSE(hanging->gaveUp);
+    EXPECT_TRUE(pumpUntil([&] { return find(&page, "capturePermissionDiagnostic")->isVisible(); }));
 }
 
 TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
@@ -78,17 +116,15 @@ TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
     EXPECT_EQ(find<QLabel>(&page, "captureNotice")->textFormat(), Qt::PlainText);
     EXPECT_EQ(text(&page, "captureNotice"), "<b>Unknown snap URL action: x</b>");
 
-    struct Case {
-        QString error;
-        bool button;
-    };
-    for (const Case &c : std::vector<Case>{{"Vellumark needs SCREEN RECORDING permission.", true},
-                                           {"Signing is ad-hoc.", true},
-                                           {"Could not use that folder: read-only", false}}) {
-        state->setLastCaptureError(c.error);
-        EXPECT_EQ(text(&page, "captureError"), c.error);
+    // The errors that would offer the screen-recording pane offer nothing on
+    // a desktop that has no such pane.
+    for (const QString &error : {QStringLiteral("Vellumark needs SCREEN RECORDING permission."),
+                                 QStringLiteral("Signing is ad-hoc."), QStringLiteral("Could not use that folder: read-only")}) {
+        EXPECT_EQ(CapturePlaceholderView::errorOffersSettings(error), !error.startsWith("Could not"));
+        state->setLastCaptureError(error);
+        EXPECT_EQ(text(&page, "captureError"), error);
         EXPECT_EQ(find<QLabel>(&page, "captureError")->textFormat(), Qt::PlainText);
-        EXPECT_EQ(find(&page, "openScreenRecordingSettings")->isVisible(), c.button) << c.error.toStdString();
+        EXPECT_FALSE(find(&page, "openScreenRecordingSettings")->isVisible()) << error.toStdString();
     }
 
     // Same folder: one line; separate folders: two, also when both are the same.

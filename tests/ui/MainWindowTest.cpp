@@ -6,11 +6,14 @@
 #include "app/pages/CapturePlaceholderView.h"
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
+#include "capture/SaveLocationPreferences.h"
+#include "capture/SaveLocationSetupView.h"
 #include "settings/LegalAcceptanceView.h"
 #include "settings/LegalDocument.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 
 class MainWindowTest : public UiFixture {};
 
@@ -143,4 +146,63 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow)
     if (!out.isEmpty()) {
         EXPECT_TRUE(shot.save(out, "PNG"));
     }
+}
+
+// First run: the folder question appears as a sheet on the main content
+// (never over the legal gate), and each answer really sets the folders.
+TEST_F(MainWindowTest, TheSaveFolderQuestionIsASheetOnTheContent)
+{
+    defaults->remove("vellumark.didConfirmSaveLocation");
+    auto state = makeStarted();
+    {
+        MainWindow gated(*state, false);
+        gated.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gated.saveLocationSetup(), nullptr);
+    }
+
+    MainWindow window(*state, true);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.saveLocationSetup() && window.saveLocationSetup()->isVisible(); }));
+    SaveLocationSetupView *sheet = window.saveLocationSetup();
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(text(sheet, "saveLocationSetupDefaultPath"),
+              abbreviatedFolderPath(state->defaultCapturesDirectory(), QDir::homePath()));
+
+    // A cancelled folder panel leaves the question up; Escape doesn't close it either.
+    click(sheet, "saveLocationSetupChoose");
+    QCoreApplication::processEvents();
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(state->isPresentingSaveLocationSetup());
+
+    // Enter takes the default folder.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return window.saveLocationSetup() == nullptr; }));
+    EXPECT_TRUE(defaults->boolValue("vellumark.didConfirmSaveLocation"));
+    EXPECT_TRUE(QFileInfo(state->defaultCapturesDirectory()).isDir());
+    EXPECT_EQ(state->screenshotsDirectory(), state->defaultCapturesDirectory());
+
+    // Shown again, the window asks nothing.
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.saveLocationSetup(), nullptr);
+}
+
+TEST_F(MainWindowTest, ChoosingAFolderInTheQuestionMakesItTheSharedFolder)
+{
+    defaults->remove("vellumark.didConfirmSaveLocation");
+    auto state = makeStarted();
+    MainWindow window(*state, true);
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.saveLocationSetup() && window.saveLocationSetup()->isVisible(); }));
+    chosenFolder = std::pair{path("Chosen"), std::optional<QByteArray>()};
+    click(window.saveLocationSetup(), "saveLocationSetupChoose");
+    ASSERT_TRUE(pumpUntil([&] { return window.saveLocationSetup() == nullptr; }));
+    EXPECT_EQ(state->saveLocations().sharedFolderPath, path("Chosen"));
+    EXPECT_EQ(state->screenshotsDirectory(), path("Chosen"));
+    EXPECT_TRUE(defaults->boolValue("vellumark.didConfirmSaveLocation"));
 }

@@ -177,7 +177,10 @@ CapturePlaceholderView::CapturePlaceholderView(AppState &state, QWidget *parent)
     m_error->setWordWrap(true);
     m_errorSettings = new QPushButton(QStringLiteral("Open Screen Recording Settings"));
     identify(m_errorSettings, QStringLiteral("openScreenRecordingSettings"));
-    connect(m_errorSettings, &QPushButton::clicked, this, [] { openScreenRecordingSettings(); });
+    connect(m_errorSettings, &QPushButton::clicked, this, [this] {
+        if (!openScreenRecordingSettings())
+            m_state.setLastCaptureNotice(permissionpane::notAvailableText(MacPermissionPane::screenRecording));
+    });
     errorColumn->addWidget(m_error);
     errorColumn->addWidget(m_errorSettings, 0, Qt::AlignLeft);
     for (QWidget *w : {static_cast<QWidget *>(m_inProgress), static_cast<QWidget *>(m_signingDiagnostic),
@@ -217,9 +220,8 @@ void CapturePlaceholderView::applyTheme()
 
 void CapturePlaceholderView::checkScreenRecording()
 {
-    m_state.refreshPermissions();
-    m_screenRecordingGranted =
-        m_state.permissions().status(PermissionKind::screenRecording) != PermissionStatus::denied;
+    // The answer arrives through the coordinator's change signal.
+    m_state.refreshPermissionsInBackground();
     refresh();
 }
 
@@ -253,6 +255,8 @@ void CapturePlaceholderView::refresh()
     }
 
     m_inProgress->setVisible(m_state.isCapturing());
+    m_screenRecordingGranted =
+        m_state.permissions().status(PermissionKind::screenRecording) != PermissionStatus::denied;
 
     // The signing warning speaks of a signature that a system without code
     // signing never has; there it would be a permanent false alarm.
@@ -273,7 +277,9 @@ void CapturePlaceholderView::refresh()
     const auto &error = m_state.lastCaptureError();
     m_errorBlock->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
-    m_errorSettings->setVisible(error && errorOffersSettings(*error));
+    // Only where the desktop has such a pane; elsewhere the button would lead nowhere.
+    m_errorSettings->setVisible(error && errorOffersSettings(*error) &&
+                                permissionpane::isAvailable(MacPermissionPane::screenRecording));
 }
 
 void CapturePlaceholderView::setShowHelp(bool show)

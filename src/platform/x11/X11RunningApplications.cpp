@@ -1,5 +1,6 @@
 #include "platform/x11/X11RunningApplications.h"
 
+#include "platform/DesktopApplications.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/XConnection.h"
 
@@ -28,7 +29,8 @@ std::vector<RunningApplication> group(const std::vector<X11Client> &clients)
         }
         if (!it->bundleID && !c.wmClass.isEmpty()) {
             it->bundleID = c.wmClass;
-            it->localizedName = c.wmClass;
+            // The name of the application's desktop entry, as menus show it.
+            it->localizedName = desktopapps::nameForWindowClass(c.wmClass).value_or(c.wmClass);
         }
         if (c.managedType && !c.skipTaskbar) it->regular = true;
     }

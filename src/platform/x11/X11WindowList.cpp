@@ -45,6 +45,38 @@ QByteArray take(XConnection &c, xcb_get_property_cookie_t cookie)
     return QByteArray(static_cast<const char *>(xcb_get_property_value(r.get())), xcb_get_property_value_length(r.get()));
 }
 
+// A text property by its own type: UTF8_STRING as UTF-8, STRING as Latin-1,
+// COMPOUND_TEXT by its charset switches (UTF-8 segments and Latin-1; other
+// sets' switches are dropped and their bytes read as Latin-1).
+QString takeText(XConnection &c, xcb_get_property_cookie_t cookie)
+{
+    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return {};
+    const QByteArray raw(static_cast<const char *>(xcb_get_property_value(r.get())), xcb_get_property_value_length(r.get()));
+    if (r->type == c.atom("UTF8_STRING")) return QString::fromUtf8(raw);
+    if (r->type != c.atom("COMPOUND_TEXT")) return QString::fromLatin1(raw);
+    QString out;
+    bool utf8 = false;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        if (raw[i] != '\x1b') {
+            const qsizetype next = raw.indexOf('\x1b', i);
+            const QByteArray run = raw.mid(i, next < 0 ? -1 : next - i);
+            out += utf8 ? QString::fromUtf8(run) : QString::fromLatin1(run);
+            i = next < 0 ? raw.size() : next;
+            continue;
+        }
+        // ESC, intermediate bytes 0x20–0x2F, then one final byte.
+        qsizetype end = i + 1;
+        while (end < raw.size() && raw[end] >= 0x20 && raw[end] <= 0x2F) ++end;
+        const QByteArray sequence = raw.mid(i + 1, end - i);
+        if (sequence == "%G") utf8 = true;
+        else if (sequence == "%@" || sequence == "(B" || sequence == "-A") utf8 = false;
+        i = end + 1;
+    }
+    return out;
+}
+
 std::vector<uint32_t> words(const QByteArray &raw)
 {
     std::vector<uint32_t> out(static_cast<size_t>(raw.size()) / 4);
@@ -85,8 +117,8 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
     info = WindowInfo{};
     info.id = p.w;
     const QByteArray netName = take(c, p.netName);
-    const QByteArray name = take(c, p.name);
-    info.title = QString::fromUtf8(netName.isEmpty() ? name : netName);
+    const QString name = takeText(c, p.name);
+    info.title = netName.isEmpty() ? name : QString::fromUtf8(netName);
     const QList<QByteArray> cls = take(c, p.wmClass).split('\0');
     info.instanceName = cls.size() > 0 ? QString::fromLocal8Bit(cls[0]) : QString();
     info.ownerName = cls.size() > 1 && !cls[1].isEmpty() ? QString::fromLocal8Bit(cls[1]) : info.instanceName;

@@ -241,7 +241,7 @@ TEST_F(RecorderFixture, KilledWindowEndsTheRecordingOnceAndKeepsWhatWasRecorded)
     QTest::qWait(300);
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(reported);
-    EXPECT_TRUE(captureErrorMessage(*reported).startsWith(QStringLiteral("Screen capture failed (")));
+    EXPECT_TRUE(captureErrorMessage(*reported).startsWith(QStringLiteral("Screen capture failed: ")));
     EXPECT_TRUE(recorder.isRecording());  // the owner decides to stop and save
     auto result = recorder.stop();
     ASSERT_TRUE(result);
@@ -270,7 +270,7 @@ TEST_F(RecorderFixture, BadInputGivesTypedErrorsAndLeavesNoFiles)
     r = recorder.startSession(off, display.id, QRectF(5000, 5000, 200, 200), config30(), std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(captureErrorMessage(r.error()),
-              QStringLiteral("Screen capture failed (SCStreamErrorDomain -3802): The area to record lies outside the display."));
+              QStringLiteral("Screen capture failed: The area to record lies outside the display."));
     EXPECT_FALSE(QFile::exists(off));
 
     // Stop without a recording.

@@ -136,7 +136,7 @@ void HotkeysTab::applyPreset(HotkeyPreset preset)
     m_state.applyHotkeys();
 }
 
-void HotkeysTab::refreshSystemShortcuts() { m_state.setMacOSShortcuts(SystemShortcutCatalog::enabledShortcuts()); }
+void HotkeysTab::refreshSystemShortcuts() { m_state.refreshDesktopShortcuts(); }
 
 QList<ConflictMessage> HotkeysTab::conflictMessages() const
 {

@@ -1,0 +1,128 @@
+// The real program's first run: the save-folder question on the main window,
+// each of its answers deciding where the next screenshot lands, and the
+// taskbar preference where no tray exists.
+#include "app_desktop/RealProcessDriver.h"
+#include "capture/SaveLocationSetupView.h"
+
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using realprocess::waitFor;
+
+const QString kSheetTitle = QStringLiteral("Where should Vellumark save captures?");
+
+// Forgets the answer of an earlier run.
+void forgetFirstRun()
+{
+    SettingsStore settings;
+    settings.remove(QStringLiteral("vellumark.didConfirmSaveLocation"));
+    settings.remove(QStringLiteral("vellumark.saveLocations"));
+    settings.remove(QStringLiteral("vellumark.saveLocationBookmarks"));
+    settings.remove(QStringLiteral("general.preferences"));
+}
+
+// The full-screen shortcut, pressed until a picture that decodes lands in `folder`.
+bool screenshotLandsIn(const QString &folder)
+{
+    bool pressed = false;
+    return waitFor([&] {
+        if (!pressed) pressed = QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}) == 0;
+        for (const QString &name : QDir(folder).entryList({"Vellumark-*.png"}, QDir::Files))
+            if (!QImage(folder + "/" + name).isNull()) return true;
+        return false;
+    }, 15000);
+}
+
+// Where a button of the sheet lies: the same sheet built in this process at
+// the real one's size.
+std::optional<QPoint> sheetButtonOffset(QSize clientSize, const QString &objectName)
+{
+    SaveLocationSetupView sheet(QDir::homePath() + "/Pictures/Vellumark", QDir::homePath());
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    sheet.resize(clientSize);
+    sheet.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *button = sheet.findChild<QWidget *>(objectName);
+    if (!button) return std::nullopt;
+    return button->mapTo(&sheet, button->rect().center());
+}
+
+// Leaves the shared home as a first run found it for the programs after.
+struct FirstRunCleanup {
+    ~FirstRunCleanup() { forgetFirstRun(); }
+};
+
+}  // namespace
+
+TEST(FirstRun, EnterTakesTheDefaultFolderAndTheNextStartAsksNothing)
+{
+    forgetFirstRun();
+    FirstRunCleanup cleanup;
+    const QString pictures = QDir::homePath() + "/Pictures/Vellumark";
+    QDir(pictures).removeRecursively();
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    {
+        realprocess::RealVellumark app;
+        ASSERT_TRUE(app.start(true));
+        const auto sheet = app.waitForWindow(kSheetTitle);
+        ASSERT_TRUE(sheet) << "the first run shows no save-folder question";
+        ASSERT_TRUE(app.sheetHasFocus(*sheet));
+        input.chord({XKB_KEY_Return});
+        ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); }));
+        EXPECT_TRUE(screenshotLandsIn(pictures));
+        EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
+        // Without a tray the taskbar entry stays, whatever the preference.
+        EXPECT_FALSE(realprocess::netWmState(app.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        ::kill(pid_t(app.pid()), SIGTERM);
+        EXPECT_EQ(app.waitForExit(), 0);
+    }
+    realprocess::storeShowInTaskbar(false);
+    realprocess::RealVellumark again;
+    ASSERT_TRUE(again.start(true));
+    EXPECT_FALSE(again.waitForWindow(kSheetTitle, 1500)) << "asked again on the second start";
+    EXPECT_FALSE(realprocess::netWmState(again.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"))
+        << "hidden from the taskbar with no tray to come back through";
+}
+
+TEST(FirstRun, ChooseFolderMakesThePickedFolderTheScreenshotsFolder)
+{
+    forgetFirstRun();
+    FirstRunCleanup cleanup;
+    QDir(QDir::homePath() + "/Pictures/Vellumark").removeRecursively();
+    const QString chosen = QDir::homePath() + "/Chosen captures";
+    QDir(chosen).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(app.start(true));
+    auto sheet = app.waitForWindow(kSheetTitle);
+    ASSERT_TRUE(sheet);
+    const auto offset = sheetButtonOffset(sheet->clientPixelFrame.size(), "saveLocationSetupChoose");
+    ASSERT_TRUE(offset);
+
+    // The window manager may still be placing the sheet: read it again before clicking.
+    std::optional<WindowInfo> panel;
+    for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
+        waitFor([&] {
+            const auto before = sheet->clientPixelFrame;
+            sheet = app.waitForWindow(kSheetTitle, 1000);
+            return sheet && sheet->clientPixelFrame == before;
+        }, 2000);
+        ASSERT_TRUE(sheet);
+        input.click(sheet->clientPixelFrame.topLeft() + *offset);
+        panel = app.waitForWindow(QStringLiteral("Vellumark will save captures here."), 3000);
+    }
+    ASSERT_TRUE(panel) << "no folder panel";
+    ASSERT_TRUE(app.sheetHasFocus(*panel));
+    // The panel's name field has the focus: the folder is typed there.
+    QProcess::execute("xdotool", {"type", "--delay", "5", chosen});
+    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "the question stayed up";
+    EXPECT_TRUE(screenshotLandsIn(chosen));
+    EXPECT_TRUE(QDir(QDir::homePath() + "/Pictures/Vellumark").entryList({"Vellumark-*.png"}, QDir::Files).isEmpty());
+}
