@@ -1,6 +1,7 @@
 #include "clipeditor/ClipTimelineView.h"
 #include "media/ClipProject.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,14 +39,28 @@ void paintScissorsGlyph(QPainter &p, const QRectF &g, const QColor &colour)
     p.drawEllipse(QPointF(g.right() - ring, g.bottom() - ring), ring, ring);
 }
 
+// A long clip carries a hundred of these marks; each colour is drawn once
+// and then copied, so scrubbing repaints stay cheap.
 void paintScissors(QPainter &p, const QRectF &box, const QColor &colour)
 {
-    p.setPen(QPen(withAlpha(Qt::black, 0.12), 1));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(box.translated(0, 1), 3, 3);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(box, 3, 3);
-    paintScissorsGlyph(p, box.adjusted(3, 3, -3, -3), colour);
+    static QHash<QRgb, QPixmap> cache;
+    QPixmap &mark = cache[colour.rgba()];
+    if (mark.isNull()) {
+        const qreal scale = 2;
+        mark = QPixmap((box.size() + QSizeF(0, 1)).toSize() * scale);
+        mark.setDevicePixelRatio(scale);
+        mark.fill(Qt::transparent);
+        QPainter m(&mark);
+        m.setRenderHint(QPainter::Antialiasing);
+        const QRectF local(QPointF(0, 0), box.size());
+        m.setPen(Qt::NoPen);
+        m.setBrush(withAlpha(Qt::black, 0.12));
+        m.drawRoundedRect(local.translated(0, 1), 3, 3);
+        m.setBrush(Qt::white);
+        m.drawRoundedRect(local, 3, 3);
+        paintScissorsGlyph(m, local.adjusted(3, 3, -3, -3), colour);
+    }
+    p.drawPixmap(box.topLeft(), mark);
 }
 
 }  // namespace
