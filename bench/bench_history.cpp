@@ -3,16 +3,19 @@
 #include "history/CaptureHousekeeping.h"
 #include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
+#include "common/SmallDisk.h"
 #include "platform/FileOps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -77,6 +80,74 @@ void BM_HistoryWrite(benchmark::State &state)
     state.counters["bytes"] = QFileInfo(writer.url()).size();
 }
 BENCHMARK(BM_HistoryWrite)->Unit(benchmark::kMillisecond);
+
+// The same 10,000-entry write on a small disk of its own (a tmpfs), once
+// roomy and once nearly full: only a little more than the new file fits
+// beside the old one. Every write and the sync are checked; that must not
+// make the ordinary write measurably slower.
+void historyWriteOnDisk(benchmark::State &state, bool nearlyFull)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    SmallDisk disk(folder, 64ll << 20);
+    if (!disk.mounted()) {
+        state.SkipWithError(disk.skipReason().toUtf8().constData());
+        return;
+    }
+    const HistoryStore store = bigStore(dir.path());
+    const QByteArray bytes = *HistoryStore::encode(store);
+    HistoryIndexWriter writer(folder + QStringLiteral("/history.json"));
+    writer.enqueue(store);
+    writer.flush();
+    if (nearlyFull) {
+        // Leave room for the new file and 64 KB more.
+        struct statvfs fs {};
+        ::statvfs(QFile::encodeName(folder).constData(), &fs);
+        const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+        QFile filler(folder + QStringLiteral("/filler"));
+        filler.open(QIODevice::WriteOnly);
+        filler.write(QByteArray(free - bytes.size() - (64 << 10), 'f'));
+        filler.close();
+    }
+    bool allWritten = true;
+    writer.setWriteObserver([&](const HistoryStore &, bool written) { allWritten = allWritten && written; });
+    for (auto _ : state) {
+        writer.enqueue(store);
+        writer.flush();
+    }
+    if (!allWritten) state.SkipWithError("a write failed");
+    struct statvfs fs {};
+    ::statvfs(QFile::encodeName(folder).constData(), &fs);
+    state.counters["freeKB"] = double(fs.f_bavail) * double(fs.f_frsize) / 1024.0;
+}
+
+void BM_HistoryWriteRoomyDisk(benchmark::State &state) { historyWriteOnDisk(state, false); }
+BENCHMARK(BM_HistoryWriteRoomyDisk)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryWriteNearlyFullDisk(benchmark::State &state) { historyWriteOnDisk(state, true); }
+BENCHMARK(BM_HistoryWriteNearlyFullDisk)->Unit(benchmark::kMillisecond);
+
+// Reference in the same run: the plain QSaveFile write the history used to
+// make, which could report success after a failed buffered write.
+void BM_HistoryWriteQSaveFileReference(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    SmallDisk disk(folder, 64ll << 20);
+    if (!disk.mounted()) {
+        state.SkipWithError(disk.skipReason().toUtf8().constData());
+        return;
+    }
+    const HistoryStore store = bigStore(dir.path());
+    for (auto _ : state) {
+        const auto bytes = HistoryStore::encode(store);
+        QSaveFile file(folder + QStringLiteral("/history.json"));
+        file.open(QIODevice::WriteOnly);
+        file.write(*bytes);
+        file.commit();
+    }
+}
+BENCHMARK(BM_HistoryWriteQSaveFileReference)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryLoad(benchmark::State &state)
 {

@@ -3,6 +3,14 @@
 // X server: frames written and dropped, CPU seconds per second of video,
 // and the CPU ratio ours / ffmpeg. Run inside the test desktop with a
 // screen large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_recording
+//
+// BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
+// hot keys; the record shortcut is pressed through XTest and timed until the
+// recorder has its first frame of the 1080p monitor (countdown 0), then the
+// shortcut again until the recording is in the history.
+#include "app/AppState.h"
+#include "app/RecordingFlows.h"
+#include "app_desktop/RealProcessDriver.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"
 #include "recording/ScreenRecorder.h"
@@ -184,6 +192,69 @@ void BM_Recording(benchmark::State &state)
                 oursPerFrame, static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
                 ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
 }
+
+void BM_ShortcutToFirstFrame(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    AppStateDependencies d = AppStateDependencies::production();
+    d.defaults = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf")));
+    d.historyURL = dir.filePath(QStringLiteral("history.json"));
+    d.libraryRoot = dir.path();
+    d.defaultCapturesDirectory = dir.filePath(QStringLiteral("Pictures"));
+    d.watchMemoryPressure = false;
+    auto recorder = std::make_shared<ScreenRecorder>();
+    d.screenRecorder = recorder;
+    auto services = RecordingFlowServices::production();
+    // The 1080p monitor, without the picker's choice in the measured time.
+    services.pickDisplays = [](const std::vector<RecordableDisplay> &list, auto choice) {
+        for (const auto &display : list)
+            if (display.frame.width() == 1920) return choice({display});
+        choice({list.front()});
+    };
+    d.recordingFlows = std::make_shared<RecordingFlows>(std::move(services));
+    AppState app(std::move(d));
+    if (!realprocess::waitFor([&] { return app.servicesStarted(); })) {
+        state.SkipWithError("the coordinator did not start");
+        return;
+    }
+    RecordingConfig config = app.recordingConfig();
+    config.countdownSeconds = 0;
+    app.setRecordingConfig(config);
+    app.setHideUIWhileRecording(false);
+    realprocess::Input input;
+    const std::initializer_list<xkb_keysym_t> shortcut{XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_Super_L, XKB_KEY_r};
+    std::vector<double> starts, stops;
+    for (auto _ : state) {
+        const int before = int(app.history().items.size());
+        auto t0 = std::chrono::steady_clock::now();
+        input.chord(shortcut);
+        if (!realprocess::waitFor([&] { return recorder->isRecording() && recorder->counters().captured > 0; }, 20000)) {
+            state.SkipWithError("no frame recorded");
+            break;
+        }
+        starts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        realprocess::waitFor([] { return false; }, 1000);
+        t0 = std::chrono::steady_clock::now();
+        input.chord(shortcut);
+        if (!realprocess::waitFor([&] { return int(app.history().items.size()) > before; }, 20000)) {
+            state.SkipWithError("no history entry");
+            break;
+        }
+        stops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        realprocess::waitFor([] { return false; }, 1100);  // a new second, a new file name
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["shortcut_to_first_frame_ms"] = median(starts);
+    state.counters["stop_to_history_ms"] = median(stops);
+    std::printf("shortcut press to first recorded frame (1080p): median %.0f ms over %zu; stop to history entry: median %.0f ms\n",
+                median(starts), starts.size(), median(stops));
+}
+
+BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Recording)->Args({1920, 1080, 30})->Args({1920, 1080, 60})->Args({3840, 2160, 30})->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -4,7 +4,7 @@
 #include "platform/PermissionAlerts.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
-#include "platform/x11/X11WindowList.h"
+#include "platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 
 const QString AccessibilityOnboarding::kAlertTitle = QStringLiteral("Allow Vellumark in Accessibility");
 
-bool SystemAccessibilityTrust::isTrusted() { return X11WindowList().windowManagerRunning(); }
+bool SystemAccessibilityTrust::isTrusted() { return platform::windowList()->windowManagerRunning(); }
 
 QString AccessibilityOnboarding::alertMessage(AccessibilityFeature feature)
 {

@@ -7,6 +7,7 @@
 #include "app/FileOpenDialog.h"
 #include "app/GeneralPreferences.h"
 #include "app/HotkeyDispatch.h"
+#include "app/ImageEditorOpening.h"
 #include "app/ImageOpening.h"
 #include "app/ImagePinning.h"
 #include "app/LaunchAtLogin.h"
@@ -17,6 +18,7 @@
 #include "app/PlaceholderControllers.h"
 #include "app/QuickAccessPresenting.h"
 #include "app/RecordingFlowing.h"
+#include "app/RecordingFlows.h"
 #include "app/SelectionOverlaying.h"
 #include "app/SnapPalettePresenting.h"
 #include "app/WindowChoosing.h"
@@ -29,18 +31,21 @@
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
+#include "platform/FileOps.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
-#include "platform/x11/X11Displays.h"
+#include "platform/Platform.h"
 #include "recording/ScreenRecorder.h"
 #include "windows/WindowSnapService.h"
 #include "windows/WindowURLCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -109,7 +114,7 @@ AppStateDependencies AppStateDependencies::production()
     d.defaults = std::make_shared<SettingsStore>();
     d.capturer = std::make_shared<StillCaptureService>();
     d.screenRecorder = std::make_shared<ScreenRecorder>();
-    d.displays = std::make_shared<X11Displays>();
+    d.displays = platform::displays();
     d.alerts = std::make_shared<NSAlertPermissionPresenter>();
     d.accessibilityTrust = std::make_shared<SystemAccessibilityTrust>();
     d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
@@ -122,9 +127,9 @@ AppStateDependencies AppStateDependencies::production()
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<SnapPaletteAdapter>();
     d.windowPeek = std::make_shared<PendingWindowSwitcher>();
-    d.recordingFlows = std::make_shared<PendingRecordingFlows>();
+    d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
-    d.imageOpening = std::make_shared<PendingImageOpening>();
+    d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
     d.fileChooser = std::make_shared<FileOpenDialog>();
     d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
     d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
@@ -186,12 +191,11 @@ AppState::AppState(AppStateDependencies deps, QObject *parent) : QObject(parent)
         };
 
     // 8. A recorder that stops on its own hands over to the recording flows.
+    if (d.recordingFlows) d.recordingFlows->attach(*this);
     if (d.screenRecorder)
-        d.screenRecorder->setOnUnexpectedStop([self](const AnyCaptureError &error) {
-            QMetaObject::invokeMethod(qApp, [self, error] {
-                if (!self) return;
-                self->setLastCaptureError(captureErrorMessage(error));
-                if (self->m_deps.recordingFlows) self->m_deps.recordingFlows->stopRecording();
+        d.screenRecorder->setOnUnexpectedStop([self](const AnyCaptureError &) {
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self && self->m_deps.recordingFlows) self->m_deps.recordingFlows->handleUnexpectedRecordingStop();
             }, Qt::QueuedConnection);
         });
 
@@ -336,6 +340,15 @@ void AppState::setClipSessionSource(const std::optional<QString> &path)
     emit changed();
 }
 void AppState::setRecordingSession(const RecordingSession &session) { publish(m_recordingSession, session); }
+void AppState::setHideUIWhileRecording(bool hide) { publish(m_hideUIWhileRecording, hide); }
+
+void AppState::setPermissionStatus(PermissionKind kind, PermissionStatus status)
+{
+    PermissionsService next = m_permissions;
+    next.statuses[kind] = status;
+    publish(m_permissions, next);
+}
+
 void AppState::setRecordingTimerLabel(const QString &label) { publish(m_recordingTimerLabel, label); }
 void AppState::setSaveLocations(const SaveLocationPreferences &preferences) { publish(m_saveLocations, preferences); }
 
@@ -477,13 +490,13 @@ void AppState::toggleRecording()
 
 void AppState::printCapture(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull()) {
+    // The editor's reader: imported HEIC pictures print too, upright.
+    const auto image = ImageLoading::load(path);
+    if (!image) {
         setLastCaptureError(QStringLiteral("Couldn’t open that capture to print it."));
         return;
     }
-    if (m_deps.imageOpening) m_deps.imageOpening->printImage(image, QFileInfo(path).fileName());
+    if (m_deps.imageOpening) m_deps.imageOpening->printImage(*image, QFileInfo(path).fileName());
 }
 
 void AppState::applyHotkeys()
@@ -745,6 +758,8 @@ void AppState::restoreSaveFolderAccess()
         if (it == m_saveLocationBookmarks.constEnd()) continue;
         const auto resolved = resolveBookmark(*it);
         if (!resolved) continue;
+        // A bookmark now naming a file is not adopted; the stored folder or the default stays.
+        if (const QFileInfo target(*resolved); target.exists() && !target.isDir()) continue;
         // Access means the folder is there and writable; retried at the next restore otherwise.
         if (!m_accessedSaveFolders.contains(*resolved)) {
             const QFileInfo info(*resolved);
@@ -776,6 +791,10 @@ void AppState::applySaveLocations()
 void AppState::setSaveFolder(const QString &folder, const std::optional<QByteArray> &bookmark, SaveFolderSlot slot)
 {
     const QString path = QDir::cleanPath(folder);
+    if (!QDir::isAbsolutePath(path)) {
+        setLastCaptureError(QStringLiteral("Could not use that folder: ") + fileErrorText(FileError::notFound));
+        return;
+    }
     if (auto made = ensureDirectory(path); !made) {
         setLastCaptureError(QStringLiteral("Could not use that folder: ") + fileErrorText(made.error()));
         return;
@@ -843,6 +862,7 @@ bool AppState::hasOpenSheet() const
 
 void AppState::closeSheets()
 {
+    if (m_deps.imageOpening) m_deps.imageOpening->closeImageEditor();
     setEditorSessionSource(std::nullopt);
     setClipSessionSource(std::nullopt);
     publish(m_isPresentingSaveLocationSetup, false);
@@ -850,24 +870,28 @@ void AppState::closeSheets()
 
 // ---------------------------------------------------------------- editors and import
 
-void AppState::openImageEditor(const QString &path)
+void AppState::openImageEditor(const QString &path, std::function<void()> onOpened)
 {
-    // The editor works on a picture it can read; anything else leaves the
-    // quick-access panel where it was. Only the header is looked at here, on
-    // the GUI thread; the picture itself is the editor's to decode.
-    if (!QImageReader(path).canRead()) {
-        setLastCaptureError(QStringLiteral("Could not open editor"));
-        return;
-    }
-    if (m_deps.quickAccess) m_deps.quickAccess->close();
-    if (m_deps.imageOpening) m_deps.imageOpening->openImageEditor(path);
-    // The session shows on a later turn, once the panel is gone; a coordinator
-    // destroyed in between drops the call with it.
-    QMetaObject::invokeMethod(this, [this, path] {
-        emit activationRequested();
-        m_editorSessionSource = path;
-        emit changed();
-    }, Qt::QueuedConnection);
+    if (!m_deps.imageOpening) return;
+    // The editor decodes the picture away from the GUI thread; anything that
+    // isn't one leaves the quick-access panel where it was.
+    QPointer<AppState> self(this);
+    m_deps.imageOpening->openImageEditor(path, *this, [self, path, onOpened = std::move(onOpened)](bool opened) {
+        if (!self) return;
+        if (!opened) {
+            self->setLastCaptureError(QStringLiteral("Could not open editor"));
+            return;
+        }
+        if (onOpened) onOpened();
+        if (self->m_deps.quickAccess) self->m_deps.quickAccess->close();
+        // The session shows on a later turn, once the panel is gone; a
+        // coordinator destroyed in between drops the call with it.
+        QMetaObject::invokeMethod(self, [self, path] {
+            emit self->activationRequested();
+            self->m_editorSessionSource = path;
+            emit self->changed();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void AppState::openClipEditor(const QString &path, int frameRate, double durationSeconds)
@@ -934,8 +958,10 @@ void AppState::importAndOpenMedia(const QString &path)
                 item.pixelHeight = imported.pixelSize->height();
             }
             addHistoryItem(item);
-            setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the image editor"));
-            openImageEditor(copy);
+            // Said only once the editor really has the picture.
+            openImageEditor(copy, [this, copyName] {
+                setLastCaptureNotice(QStringLiteral("Opened ") + copyName + QStringLiteral(" in the image editor"));
+            });
         } else {
             item.durationSeconds = imported.durationSeconds;
             addHistoryItem(item);
@@ -949,8 +975,19 @@ void AppState::importAndOpenMedia(const QString &path)
         Imported imported;
         imported.copy = copyIntoImportFolder(path, folder);
         if (!imported.copy) return imported;
-        if (kind == CaptureKind::screenshot) imported.pixelSize = importedImagePixelSize(*imported.copy);
-        else imported.durationSeconds = importedVideoDuration(*imported.copy);
+        if (kind == CaptureKind::screenshot) {
+            imported.pixelSize = importedImagePixelSize(*imported.copy);
+            return imported;
+        }
+        // A video nothing can play is no recording: its copy goes again.
+        const auto video = readImportedVideo(*imported.copy);
+        if (!video) {
+            qCWarning(lcApp) << "Import refused:" << localMediaErrorText(video.error());
+            QFile::remove(*imported.copy);
+            imported.copy = std::unexpected(FileError::failed);
+            return imported;
+        }
+        imported.durationSeconds = *video;
         return imported;
     }));
 }
@@ -1002,8 +1039,12 @@ void AppState::recordCapture(const StillCaptureResult &result, bool showQuickAcc
 void AppState::trashPrunedHistoryFiles(const QList<HistoryItem> &items)
 {
     if (items.isEmpty()) return;
-    // Whatever can't be moved stays where it is; nothing is deleted instead.
-    CaptureHousekeeping::trashFiles(companionsOf(items), m_deps.trash);
+    // Whatever can't be moved stays where it is, with its entry; nothing is deleted instead.
+    const auto trashed = CaptureHousekeeping::trashExpiredCaptures(items, m_deps.trash);
+    if (trashed.kept.isEmpty()) return;
+    HistoryStore next = m_history;
+    next.items.append(trashed.kept);  // the oldest entries: back at the end
+    publish(m_history, next);
 }
 
 void AppState::presentQuickAccess(const StillCaptureResult &result, std::function<void()> deleteAction)
@@ -1031,8 +1072,8 @@ void AppState::presentQuickAccess(const StillCaptureResult &result, std::functio
 
 void AppState::pinCapture(const QString &path, double scale)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    const auto file = fileops::openRegularFileDevice(path);
+    const QImage image = file ? QImageReader(file->get()).read() : QImage();
     if (image.isNull()) {
         setLastCaptureNotice(QStringLiteral("Couldn’t open that capture to pin it."));
         return;
@@ -1110,14 +1151,16 @@ HousekeepingReport AppState::runHousekeeping(bool announce)
     HousekeepingReport report;
 
     const QList<HistoryItem> expired = next.pruneExpired(now);
-    report.expiredEntries = expired.size();
-    report.trashedFiles = CaptureHousekeeping::trashFiles(companionsOf(expired), m_deps.trash).moved;
+    const auto trashed = CaptureHousekeeping::trashExpiredCaptures(expired, m_deps.trash);
+    report.expiredEntries = expired.size() - trashed.kept.size();
+    report.trashedFiles = trashed.moved;
+    report.keptFiles = trashed.kept.size();
+    next.items.append(trashed.kept);  // the oldest entries: back at the end
 
+    // The capture is gone; its marked companion files follow it to the Trash.
     const QList<HistoryItem> missing = next.removeMissingFiles();
     report.missingEntries = missing.size();
-    const auto missingDeleted = CaptureHousekeeping::deleteFiles(companionsOf(missing));
-    report.deletedFiles = missingDeleted.count;
-    report.deletedBytes = missingDeleted.bytes;
+    report.trashedFiles += CaptureHousekeeping::trashOrphanedCompanions(missing, m_deps.trash).moved;
     publish(m_history, next);
 
     const QSet<QString> protectedSet = protectedPaths();

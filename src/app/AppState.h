@@ -154,6 +154,10 @@ public:
     void setRecordingConfig(const RecordingConfig &config);
     const QString &recordingTimerLabel() const { return m_recordingTimerLabel; }
     bool hideUIWhileRecording() const { return m_hideUIWhileRecording; }
+    void setHideUIWhileRecording(bool hide);
+    void setPermissionStatus(PermissionKind kind, PermissionStatus status);
+    // State kept by the recording flows changed; pages and menus redraw.
+    void notifyRecordingStateChanged() { emit changed(); }
     const std::optional<QString> &lastCaptureNotice() const { return m_lastCaptureNotice; }
     void setLastCaptureNotice(const std::optional<QString> &text);
     const SaveLocationPreferences &saveLocations() const { return m_saveLocations; }
@@ -181,6 +185,7 @@ public:
     bool servicesStarted() const { return m_housekeepingTimer != nullptr; }
     bool isWatchingMemoryPressure() const { return m_memoryPressure != nullptr; }
     SettingsStore &defaults() { return *m_deps.defaults; }
+    const AppStateDependencies &dependencies() const { return m_deps; }
 
     QString capturesDirectory(CaptureKind kind) const;
     QString screenshotsDirectory() const { return capturesDirectory(CaptureKind::screenshot); }
@@ -233,7 +238,8 @@ public:
 
     // --- editors and import ---
     // Opens the image editor on the file, or reports "Could not open editor".
-    void openImageEditor(const QString &path);
+    // `onOpened` runs once the editor has the picture.
+    void openImageEditor(const QString &path, std::function<void()> onOpened = {});
     void openClipEditor(const QString &path, int frameRate, double durationSeconds);
     // "Open Image or Video…": asks for one file and imports it.
     void chooseFileToEdit();

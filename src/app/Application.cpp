@@ -4,12 +4,16 @@
 #include "app/AppState.h"
 #include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
+#include "platform/FileOps.h"
 #include "platform/Log.h"
 
 #include <QApplication>
+#include <QSet>
+#include <QtConcurrent>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,11 +64,25 @@ int runVellumark(int argc, char **argv)
     SingleInstance instance;
     switch (instance.claim(app.arguments().mid(1))) {
     case SingleInstance::Role::forwarded: return 0;
-    case SingleInstance::Role::failed: qCCritical(lcApp, "Could not claim the single-instance socket"); return 1;
+    case SingleInstance::Role::refused:
+        std::fprintf(stderr, "vellumark: the running instance refused the arguments: %s\n", qPrintable(instance.refusal()));
+        return 2;
+    case SingleInstance::Role::failed:
+        qCCritical(lcApp, "Could not claim the single-instance socket: %s", qPrintable(instance.refusal()));
+        return 1;
     case SingleInstance::Role::primary: break;
     }
 
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     AppState state(AppStateDependencies::production());
+    // Hidden temporary files a killed run left beside captures and records.
+    // Only files older than this run go, so a capture started meanwhile is safe.
+    (void)QtConcurrent::run([started, folders = QStringList{state.libraryRoot(), state.screenshotsDirectory(),
+                                                             state.recordingsDirectory()}] {
+        for (const QString &folder : QSet<QString>(folders.begin(), folders.end()))
+            if (const int swept = fileops::sweepTemporaryFiles(folder, started); swept > 0)
+                qCInfo(lcApp, "removed %d temporary file(s) left in %s", swept, qPrintable(folder));
+    });
     GeneralPreferences::apply(state.showDockIcon());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
     // The legal gate or the main content, the tray, and the one quit path.

@@ -1,6 +1,7 @@
 #include "app/MediaImport.h"
 
 #include "history/CompanionFiles.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 
 #include <QDir>
@@ -11,11 +12,11 @@
 #include <QSet>
 
 #include <cmath>
-#include <sys/stat.h>
+#include <limits>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 }
 
 namespace {
@@ -40,10 +41,6 @@ bool conformsTo(const QMimeType &type, QLatin1StringView family)
         if (ancestor.startsWith(family)) return true;
     return false;
 }
-
-struct FormatCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
 
 }  // namespace
 
@@ -97,45 +94,33 @@ std::optional<CaptureKind> classifyImportURL(const QString &path)
 
 std::optional<QSize> importedImagePixelSize(const QString &path)
 {
-    QImageReader reader(path);
-    if (!reader.canRead()) return std::nullopt;
-    QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        // The format keeps its size out of the header: decode to learn it.
-        QImageReader decoder(path);
-        const QImage image = decoder.read();
-        if (image.isNull()) return std::nullopt;
-        const QSizeF pixels = ImagePNGWriter::pixelSize(image);
-        size = QSize(int(std::lround(pixels.width())), int(std::lround(pixels.height())));
-    }
-    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
-    return size;
+    // The editor's own reader: HEIC through libheif, EXIF orientation applied.
+    return ImageLoading::pixelSize(path);
 }
 
-double importedVideoDuration(const QString &path)
+std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path)
 {
-    // Only local files: a playlist disguised as a video must not reach out
-    // to the network.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext *raw = nullptr;
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return 1.0;
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    auto media = LocalMediaFile::open(path);
+    if (!media) return std::unexpected(media.error());
+    const AVFormatContext *format = media->format();
+    bool decodable = false;
+    for (unsigned i = 0; i < format->nb_streams && !decodable; ++i) {
+        const AVCodecParameters *codec = format->streams[i]->codecpar;
+        decodable = (codec->codec_type == AVMEDIA_TYPE_VIDEO || codec->codec_type == AVMEDIA_TYPE_AUDIO) &&
+                    avcodec_find_decoder(codec->codec_id) != nullptr;
+    }
+    if (!decodable) return std::unexpected(LocalMediaFile::Error::undecodable);
     double seconds = 0;
-    if (avformat_find_stream_info(format.get(), nullptr) >= 0) {
-        if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-            seconds = double(format->duration) / AV_TIME_BASE;
-        for (unsigned i = 0; seconds <= 0 && i < format->nb_streams; ++i) {
-            const AVStream *s = format->streams[i];
-            if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-                seconds = std::max(seconds, double(s->duration) * av_q2d(s->time_base));
-        }
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0) seconds = double(format->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; seconds <= 0 && i < format->nb_streams; ++i) {
+        const AVStream *s = format->streams[i];
+        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+            seconds = std::max(seconds, double(s->duration) * av_q2d(s->time_base));
     }
     return std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
 }
+
+double importedVideoDuration(const QString &path) { return readImportedVideo(path).value_or(1.0); }
 
 QString importedFileName(const QString &sourcePath, const QDateTime &now)
 {
@@ -153,17 +138,14 @@ std::expected<QString, FileError> copyIntoImportFolder(const QString &sourcePath
 {
     if (auto made = fileops::ensureDirectory(folder); !made) return std::unexpected(made.error());
 
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(sourcePath);
-        return std::unexpected(!info.exists()      ? FileError::notFound
-                               : !info.isReadable() ? FileError::permissionDenied
-                                                    : FileError::failed);
-    }
     // Only a regular file's bytes: a device or a pipe under a picture's name
-    // would never end, or fill the disk.
-    struct stat st {};
-    if (::fstat(source.handle(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(FileError::failed);
+    // would never end, or fill the disk, and opening a pipe would wait for a
+    // writer forever.
+    auto handle = fileops::openRegularFile(sourcePath, {.maxBytes = std::numeric_limits<qint64>::max(), .followLink = true});
+    if (!handle) return std::unexpected(handle.error());
+    QFile source;
+    if (!source.open(handle->fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return std::unexpected(FileError::failed);
+    handle->release();
 
     const QString desired = QDir(folder).filePath(importedFileName(sourcePath, now));
     // The name is reserved exclusively and the bytes land under it only when

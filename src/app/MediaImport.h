@@ -1,6 +1,7 @@
 #pragma once
 #include "capture/CaptureKind.h"
 #include "platform/FileOps.h"
+#include "platform/LocalMediaFile.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -40,6 +41,12 @@ std::optional<QSize> importedImagePixelSize(const QString &path);
 // The length of a video in seconds; 1.0 when it can't be read or is not a
 // positive finite number. Reads the file: call it off the GUI thread.
 double importedVideoDuration(const QString &path);
+
+// The length of a video as importedVideoDuration reads it, or why the file is
+// no video to import: unreadable, empty, without a picture or sound stream
+// FFmpeg can decode, or a playlist pointing at other files. Reads the file
+// locally only: call it off the GUI thread.
+std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path);
 
 // "Imported-<stem>-<stamp>.<ext>": stamp the UTC time as 20260305T140709Z,
 // ext the source's extension as written, or "bin" when it has none.

@@ -140,6 +140,15 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
         entries.push_back(line);
         entries.push_back(item(state, QStringLiteral("Stop Recording"), HotkeyAction::recordToggle,
                                [s] { stopRecording(*s); }, QStringLiteral("menuStopRecording")));
+        if (RecordingFlowing *flows = state.recordingFlows()) {
+            const RecordingPhase phase = state.recordingSession().phase;
+            if (phase == RecordingPhase::recording)
+                entries.push_back(item(state, QStringLiteral("Pause Recording"), std::nullopt,
+                                       [flows] { flows->pauseRecording(); }, QStringLiteral("menuPauseRecording")));
+            else if (phase == RecordingPhase::paused)
+                entries.push_back(item(state, QStringLiteral("Resume Recording"), std::nullopt,
+                                       [flows] { flows->resumeRecording(); }, QStringLiteral("menuResumeRecording")));
+        }
     } else {
         MenuEntry start = item(state, QStringLiteral("Start Recording (hides window)"), HotkeyAction::recordToggle,
                                [s] { startRecording(*s); }, QStringLiteral("menuStartRecording"));

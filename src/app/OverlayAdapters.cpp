@@ -4,7 +4,7 @@
 #include "capture/QuickAccessOverlayController.h"
 #include "capture/RecordableWindow.h"
 #include "capture/SelectionOverlayController.h"
-#include "platform/x11/X11WindowList.h"
+#include "platform/Platform.h"
 
 SelectionOverlayAdapter::SelectionOverlayAdapter(std::shared_ptr<DisplayProvider> displays)
     : m_controller(std::make_unique<SelectionOverlayController>(std::move(displays)))
@@ -21,7 +21,7 @@ void SelectionOverlayAdapter::begin(Completion completion, std::function<void()>
 std::vector<ChoosableWindow> WindowChooserAdapter::listWindows()
 {
     std::vector<ChoosableWindow> list;
-    for (const RecordableWindow &w : recordableWindows(X11WindowList().windows())) list.push_back({w.id, w.name, w.bounds});
+    for (const RecordableWindow &w : recordableWindows(platform::windowList()->windows())) list.push_back({w.id, w.name, w.bounds});
     return list;
 }
 

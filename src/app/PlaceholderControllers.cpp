@@ -11,13 +11,6 @@ void PendingWindowSwitcher::present(const std::optional<QString> &)
     qCWarning(lcApp, "The switcher is not available in this build");
 }
 
-void PendingRecordingFlows::startRecording() { qCWarning(lcApp, "Recording is not available in this build"); }
-
-void PendingRecordingFlows::stopRecording(std::function<void()> done)
-{
-    if (done) done();
-}
-
 std::optional<CaptureChoice> MessageBoxCaptureChooser::choose()
 {
     QMessageBox box;
@@ -31,15 +24,4 @@ std::optional<CaptureChoice> MessageBoxCaptureChooser::choose()
     for (const auto &[button, choice] : buttons)
         if (box.clickedButton() == button) return choice;
     return std::nullopt;
-}
-
-void PendingImageOpening::openImageEditor(const QString &)
-{
-    qCWarning(lcApp, "The image editor is not available in this build");
-}
-
-bool PendingImageOpening::printImage(const QImage &, const QString &)
-{
-    qCWarning(lcApp, "Printing is not available in this build");
-    return false;
 }

@@ -3,8 +3,6 @@
 // yet: each does the least that keeps the coordinator's roads open (a
 // selection is cancelled, a panel is not shown) and says so in the log.
 #include "app/CaptureChoosing.h"
-#include "app/ImageOpening.h"
-#include "app/RecordingFlowing.h"
 #include "app/WindowSwitching.h"
 
 class PendingWindowSwitcher : public WindowSwitching {
@@ -21,23 +19,8 @@ public:
     void stopDockPeek() override {}
 };
 
-class PendingRecordingFlows : public RecordingFlowing {
-public:
-    bool isRecordingPrepPending() const override { return false; }
-    bool isActive() const override { return false; }
-    void startRecording() override;
-    void stopRecording(std::function<void()> done) override;
-    void cancelRecordingPrep() override {}
-};
-
 // "Choose what to capture." with the three capture buttons and Cancel.
 class MessageBoxCaptureChooser : public CaptureChoosing {
 public:
     std::optional<CaptureChoice> choose() override;
-};
-
-class PendingImageOpening : public ImageOpening {
-public:
-    void openImageEditor(const QString &path) override;
-    bool printImage(const QImage &image, const QString &jobTitle) override;
 };

@@ -5,19 +5,24 @@
 
 class QLocalServer;
 
-// One running Vellumark per user. The first process listens on a local
-// socket in a folder only the user can enter; a later launch hands its
-// arguments over and exits.
+// One running Vellumark per user. The primary process holds a lock on a file
+// in a folder only the user can enter for as long as it runs, and listens on
+// a local socket there; a later launch hands its arguments over and exits.
+// Two launches in the same instant can't both become primary: only one gets
+// the lock, and only the holder touches the socket.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    enum class Role { primary, forwarded, failed };
-    // Becomes the primary instance, or forwards `arguments` to it.
+    enum class Role { primary, forwarded, refused, failed };
+    // Becomes the primary instance, or forwards `arguments` to it. `refused`:
+    // the primary turned the message down (see refusal()).
     Role claim(const QStringList &arguments);
     QString socketPath() const { return m_path; }
+    // Why the primary refused the message, or why claiming failed; one line.
+    QString refusal() const { return m_refusal; }
 
     // The owner-only folder of the socket.
     static QString socketDirectory();
@@ -28,6 +33,9 @@ signals:
 
 private:
     void acceptConnection();
+    Role forward(const QStringList &arguments);
     QString m_path;
+    QString m_refusal;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
+#include "platform/FileOps.h"
+#include "platform/LocalMediaFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,7 +54,6 @@ QSize fitWithin(QSize size, int side)
                  std::max(1, static_cast<int>(std::lround(size.height() * k))));
 }
 
-struct FormatCloser { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
 struct CodecFreer { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
 struct FrameFreer { void operator()(AVFrame *f) const { av_frame_free(&f); } };
 struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } };
@@ -61,7 +62,10 @@ struct PacketFreer { void operator()(AVPacket *p) const { av_packet_free(&p); } 
 
 std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
 {
-    QImageReader reader(path);
+    // A pipe or a device under a picture's name would block the worker for good.
+    auto file = fileops::openRegularFileDevice(path);
+    if (!file) return std::nullopt;
+    QImageReader reader(file->get(), QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(true);  // EXIF orientation: shown upright
     const QSize stored = reader.size();
     if (stored.isValid()) reader.setScaledSize(fitWithin(stored, kMaxSide));
@@ -74,12 +78,11 @@ std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
 
 std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
 {
-    AVFormatContext *rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return std::nullopt;
-    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return std::nullopt;
+    auto media = LocalMediaFile::open(path);
+    if (!media) return std::nullopt;
+    AVFormatContext *const format = media->format();
     const AVCodec *codec = nullptr;
-    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return std::nullopt;
     AVStream *stream = format->streams[index];
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
@@ -89,7 +92,7 @@ std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
 
     const int64_t target = av_rescale_q(av_rescale(1, AV_TIME_BASE, 10), AV_TIME_BASE_Q, stream->time_base);
     const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-    av_seek_frame(format.get(), index, start + target, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(format, index, start + target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder.get());
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
@@ -99,7 +102,7 @@ std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
     // Decode up to the first frame at or after 0.1 s; a shorter video gives its last frame.
     while (!done) {
         if (!draining) {
-            const int r = av_read_frame(format.get(), packet.get());
+            const int r = av_read_frame(format, packet.get());
             if (r < 0) {
                 draining = true;
                 avcodec_send_packet(decoder.get(), nullptr);

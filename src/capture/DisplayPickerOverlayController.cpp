@@ -2,8 +2,7 @@
 
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
-#include "platform/x11/X11Displays.h"
-#include "platform/x11/X11OverlaySupport.h"
+#include "platform/Platform.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -218,7 +217,7 @@ void DisplayPickerOverlayView::keyPressEvent(QKeyEvent *e)
 }
 
 DisplayPickerOverlayController::DisplayPickerOverlayController(std::shared_ptr<DisplayProvider> displays, QObject *parent)
-    : QObject(parent), m_displays(displays ? std::move(displays) : std::make_shared<X11Displays>())
+    : QObject(parent), m_displays(displays ? std::move(displays) : platform::displays())
 {
 }
 
@@ -243,7 +242,7 @@ void DisplayPickerOverlayController::present(const std::vector<RecordableDisplay
     const auto main = mainScreen(screens);
     m_store = new DisplayPickerStore(displays, main ? main->id : 0, this);
 
-    const bool translucent = x11overlay::compositorRunning();
+    const bool translucent = platform::overlayWindows().compositorRunning();
     const auto frozen = translucent ? std::map<uint32_t, QImage>{} : overlay::frozenScreens(screens);
     const auto space = CoordinateSpace::fromDisplays(screens);
     QPointer<DisplayPickerOverlayController> self(this);

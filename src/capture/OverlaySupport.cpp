@@ -1,7 +1,6 @@
 #include "capture/OverlaySupport.h"
 
-#include "platform/x11/X11OverlaySupport.h"
-#include "platform/x11/X11ScreenGrabber.h"
+#include "platform/Platform.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,7 +19,7 @@ std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &display
     QRect all;
     for (const auto &d : displays) all = all.united(d.pixelFrame);
     if (all.isEmpty()) return out;
-    static X11ScreenGrabber *grabber = new X11ScreenGrabber;  // GUI thread only; kept for its shm segment
+    static ScreenGrabber *grabber = platform::makeScreenGrabber().release();  // GUI thread only; kept for its shm segment
     auto root = grabber->grabRoot(all);
     if (!root) return out;
     // Each monitor's picture shares the root grab's memory instead of copying it.
@@ -74,7 +73,7 @@ void grabKeyboardWhileShown(QWidget *widget)
     timer->setInterval(15);
     QObject::connect(timer, &QTimer::timeout, widget, [widget, timer, tries] {
         QWindow *w = widget->windowHandle();
-        const bool granted = widget->isVisible() && w && x11overlay::isViewable(static_cast<uint32_t>(w->winId())) &&
+        const bool granted = widget->isVisible() && w && platform::overlayWindows().isViewable(static_cast<uint32_t>(w->winId())) &&
                              w->setKeyboardGrabEnabled(true);
         if (granted || ++*tries > 200 || !widget->isVisible()) timer->deleteLater();
     });
@@ -91,7 +90,7 @@ void releaseKeyboard(QWidget *widget)
 void showOnAllDesktops(QWidget *widget)
 {
     if (!widget) return;
-    x11overlay::setOnAllDesktops(static_cast<uint32_t>(widget->winId()));
+    platform::overlayWindows().setOnAllDesktops(static_cast<uint32_t>(widget->winId()));
 }
 
 void showOverlayWindow(QWidget *view)

@@ -3,6 +3,7 @@
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
 #include "platform/Clipboard.h"
+#include "platform/FileOps.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 
@@ -52,7 +53,11 @@ void readImageAsync(const QString &path, QSize fitInto, QObject *context, std::f
 {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([path, fitInto, guard, done = std::move(done)]() mutable {
-        QImageReader reader(path);
+        // Only a regular file: a pipe under the capture's name would hold the
+        // worker, and quitting, for good.
+        const auto file = fileops::openRegularFileDevice(path);
+        QImageReader reader;
+        if (file) reader.setDevice(file->get());
         reader.setAutoTransform(true);
         if (fitInto.isValid() && reader.size().isValid()) {
             const QSize full = reader.size();

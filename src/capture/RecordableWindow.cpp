@@ -1,6 +1,6 @@
 #include "capture/RecordableWindow.h"
 
-#include "platform/x11/X11WindowList.h"
+#include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ std::vector<RecordableWindow> recordableWindows(const std::vector<WindowInfo> &w
 void listRecordableWindows(QObject *context, std::function<void(std::vector<RecordableWindow>)> done,
                            std::function<std::vector<WindowInfo>()> lister)
 {
-    if (!lister) lister = [] { return X11WindowList().windows(); };
+    if (!lister) lister = [] { return platform::windowList()->windows(); };
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([guard, done = std::move(done), lister = std::move(lister)]() mutable {
         auto result = recordableWindows(lister());

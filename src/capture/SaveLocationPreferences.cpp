@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,8 +27,12 @@ bool readPath(const QJsonObject &object, const QString &key, std::optional<QStri
 
 std::optional<QString> usable(const std::optional<QString> &path)
 {
-    if (path && !path->isEmpty()) return path;
-    return std::nullopt;
+    if (!path || path->isEmpty()) return std::nullopt;
+    // A relative path would land wherever the app happened to start, and a
+    // file can't hold captures: neither is adopted, the default stands in.
+    if (!QDir::isAbsolutePath(*path)) return std::nullopt;
+    if (const QFileInfo info(*path); info.exists() && !info.isDir()) return std::nullopt;
+    return path;
 }
 
 QString asFolder(const QString &path)

@@ -3,7 +3,7 @@
 #include "grantwell/MacPermissionPane.h"
 #include "platform/PermissionAlerts.h"
 #include "platform/SettingsStore.h"
-#include "platform/x11/XConnection.h"
+#include "platform/Platform.h"
 
 const QString ScreenCaptureGate::kAlertMessage = QStringLiteral("Allow Vellumark to record the screen");
 const QString ScreenCaptureGate::kAlertText = QStringLiteral(
@@ -12,8 +12,7 @@ const QString ScreenCaptureGate::kAlertText = QStringLiteral(
 
 bool SystemScreenCaptureAccess::preflight()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-    return XConnection::forThisThread().ok();
+    return platform::displayServerReachable();
 }
 
 ScreenCaptureGate::ScreenCaptureGate(std::shared_ptr<ScreenCaptureAccessProviding> access,

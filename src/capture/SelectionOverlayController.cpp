@@ -1,8 +1,7 @@
 #include "capture/SelectionOverlayController.h"
 
 #include "capture/OverlaySupport.h"
-#include "platform/x11/X11Displays.h"
-#include "platform/x11/X11OverlaySupport.h"
+#include "platform/Platform.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -107,7 +106,7 @@ void SelectionOverlayView::keyPressEvent(QKeyEvent *e)
 }
 
 SelectionOverlayController::SelectionOverlayController(std::shared_ptr<DisplayProvider> displays, QObject *parent)
-    : QObject(parent), m_displays(displays ? std::move(displays) : std::make_shared<X11Displays>())
+    : QObject(parent), m_displays(displays ? std::move(displays) : platform::displays())
 {
 }
 
@@ -125,7 +124,7 @@ void SelectionOverlayController::begin(Completion onComplete, std::function<void
     m_onCancel = std::move(onCancel);
 
     const auto displays = m_displays->displays();
-    const bool translucent = x11overlay::compositorRunning();
+    const bool translucent = platform::overlayWindows().compositorRunning();
     const auto frozen = translucent ? std::map<uint32_t, QImage>{} : overlay::frozenScreens(displays);
     QPointer<SelectionOverlayController> self(this);
     for (const auto &d : displays) {

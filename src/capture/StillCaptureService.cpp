@@ -4,9 +4,7 @@
 #include "platform/Displays.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowList.h"
-#include "platform/x11/X11Displays.h"
-#include "platform/x11/X11ScreenGrabber.h"
-#include "platform/x11/X11WindowList.h"
+#include "platform/Platform.h"
 
 #include <QPainter>
 #include <cmath>
@@ -47,12 +45,12 @@ CaptureResult<QImage> normalizedCaptureImage(const QImage &picture)
 }
 
 StillCaptureService::StillCaptureService()
-    : StillCaptureService(std::make_shared<X11Displays>(),
+    : StillCaptureService(platform::displays(),
                           []() -> ScreenGrabber & {
-                              thread_local X11ScreenGrabber grabber;
-                              return grabber;
+                              thread_local std::unique_ptr<ScreenGrabber> grabber = platform::makeScreenGrabber();
+                              return *grabber;
                           },
-                          std::make_shared<X11WindowList>())
+                          platform::windowList())
 {
 }
 

@@ -137,6 +137,38 @@ TrashOutcome trashFiles(const QStringList &paths, const TrashAction &action)
     return outcome;
 }
 
+ExpiredTrashOutcome trashExpiredCaptures(const QList<HistoryItem> &items, const TrashAction &action)
+{
+    ExpiredTrashOutcome outcome;
+    for (const HistoryItem &item : items) {
+        if (!item.fileURL) continue;
+        const TrashOutcome capture = trashFiles({*item.fileURL}, action);
+        outcome.moved += capture.moved;
+        if (!capture.notMoved.isEmpty()) {
+            outcome.kept.append(item);
+            continue;
+        }
+        outcome.moved += trashFiles(companionFileURLs(*item.fileURL), action).moved;
+    }
+    return outcome;
+}
+
+TrashOutcome trashOrphanedCompanions(const QList<HistoryItem> &items, const TrashAction &action)
+{
+    QStringList companions;
+    for (const HistoryItem &item : items) {
+        if (!item.fileURL) continue;
+        for (const QString &path : companionFileURLs(*item.fileURL)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            // A file of the user's that happens to share the name stays.
+            if (!fileops::hasCompanionMarker(path)) continue;
+            companions.append(path);
+        }
+    }
+    return trashFiles(companions, action);
+}
+
 DeleteOutcome deleteFiles(const QStringList &paths)
 {
     DeleteOutcome outcome;

@@ -1,4 +1,5 @@
 #pragma once
+#include "history/HistoryItem.h"
 #include "platform/FileOps.h"
 
 #include <QDateTime>
@@ -32,12 +33,28 @@ struct TrashOutcome {
 // Moves each distinct existing path to the Trash.
 TrashOutcome trashFiles(const QStringList &paths, const TrashAction &action = {});
 
+struct ExpiredTrashOutcome {
+    int64_t moved = 0;
+    // Items whose capture could not be moved: the capture and its companions
+    // stay where they are, and the item belongs back in the history.
+    QList<HistoryItem> kept;
+};
+// Moves each expired item's capture to the Trash, then its companions.
+ExpiredTrashOutcome trashExpiredCaptures(const QList<HistoryItem> &items, const TrashAction &action = {});
+
+// The companions left by items whose capture vanished: only regular files
+// (never a folder, never a link) beside where the capture was that carry the
+// companion marker. They go to the Trash, never deleted for good.
+TrashOutcome trashOrphanedCompanions(const QList<HistoryItem> &items, const TrashAction &action = {});
+
 struct DeleteOutcome {
     int64_t count = 0;
     int64_t bytes = 0;
 };
 // Removes each distinct existing path for good (a folder with its contents,
-// symbolic links themselves and never what they point to).
+// symbolic links themselves and never what they point to). Only for what the
+// finders list: capture folders yield files only, the private temporary
+// folder may yield our own working folders.
 DeleteOutcome deleteFiles(const QStringList &paths);
 
 // Whether the item's modification time is strictly earlier than the cutoff;

@@ -19,6 +19,9 @@
 
 namespace {
 
+// Far above the largest history a user keeps (10,000 entries take a few MB).
+constexpr qint64 kMaxHistoryFileBytes = 256ll << 20;
+
 // Whether the file is certainly gone: "no such file" for the file and a
 // folder where its folder should be. Every other answer (it exists, access
 // denied, I/O error, a loop) says it may still be there. `folders` keeps the
@@ -134,23 +137,19 @@ HistoryFileRead readHistoryFile(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) return result;
 
-    QFile file(path);
     QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("it can't be read (%1)").arg(file.errorString());
+    // Our own record: never read through a link, and only when it is a
+    // regular file of a sane size (a device or a pipe would never end).
+    const auto bytes = fileops::readRegularFile(path, {.maxBytes = kMaxHistoryFileBytes, .followLink = false});
+    if (!bytes) {
+        problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(bytes.error()));
+    } else if (auto store = HistoryStore::decode(*bytes)) {
+        result.store = std::move(*store);
+        result.outcome = HistoryFileRead::Outcome::loaded;
+        return result;
     } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            problem = QStringLiteral("it can't be read (%1)").arg(file.errorString());
-        } else if (auto store = HistoryStore::decode(bytes)) {
-            result.store = std::move(*store);
-            result.outcome = HistoryFileRead::Outcome::loaded;
-            return result;
-        } else {
-            problem = QStringLiteral("it can't be decoded");
-        }
+        problem = QStringLiteral("it can't be decoded");
     }
-    file.close();
 
     if (const auto aside = fileops::moveAside(path)) {
         result.outcome = HistoryFileRead::Outcome::movedAside;

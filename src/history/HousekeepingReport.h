@@ -9,6 +9,7 @@ struct HousekeepingReport {
     int64_t deletedFiles = 0;    // files removed permanently
     int64_t deletedBytes = 0;    // their sizes
     int64_t trashedFiles = 0;    // files moved to the Trash
+    int64_t keptFiles = 0;       // expired captures the Trash refused; kept with their entries
 
     bool operator==(const HousekeepingReport &) const = default;
 

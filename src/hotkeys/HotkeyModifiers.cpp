@@ -1,6 +1,6 @@
 #include "hotkeys/HotkeyModifiers.h"
 
-#include <xcb/xproto.h>
+#include "platform/KeyGrabber.h"
 
 HotkeyModifiers HotkeyModifiers::fromEventFlags(Qt::KeyboardModifiers flags)
 {
@@ -25,9 +25,9 @@ Qt::KeyboardModifiers HotkeyModifiers::qtModifiers() const
 uint16_t HotkeyModifiers::x11Modifiers() const
 {
     uint16_t mask = 0;
-    if (contains(control())) mask |= XCB_MOD_MASK_CONTROL;
-    if (contains(option())) mask |= XCB_MOD_MASK_1;
-    if (contains(shift())) mask |= XCB_MOD_MASK_SHIFT;
-    if (contains(command())) mask |= XCB_MOD_MASK_4;
+    if (contains(control())) mask |= KeyGrabMask::control;
+    if (contains(option())) mask |= KeyGrabMask::alt;
+    if (contains(shift())) mask |= KeyGrabMask::shift;
+    if (contains(command())) mask |= KeyGrabMask::super;
     return mask;
 }

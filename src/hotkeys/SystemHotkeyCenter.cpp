@@ -1,6 +1,6 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 
-#include "platform/x11/X11KeyGrabber.h"
+#include "platform/Platform.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -25,7 +25,7 @@ SystemHotkeyCenter &SystemHotkeyCenter::shared()
     // closes with it.
     static QPointer<SystemHotkeyCenter> center;
     if (!center) {
-        center = new SystemHotkeyCenter(std::make_unique<X11KeyGrabber>());
+        center = new SystemHotkeyCenter(platform::makeKeyGrabber());
         if (auto *app = QCoreApplication::instance()) center->setParent(app);
     }
     return *center;

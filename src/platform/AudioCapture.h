@@ -52,5 +52,9 @@ public:
 // audio, the default (or the named) source for the microphone.
 std::unique_ptr<AudioCapture> makePulseAudioCapture(AudioSourceKind kind, const std::optional<QString> &device = std::nullopt);
 
+// True when the sound server has a source that is not the monitor of an
+// output: a microphone the user could record. Waits at most two seconds.
+bool pulseMicrophoneAvailable();
+
 // Nanoseconds on the monotonic clock.
 int64_t monotonicNowNs();

@@ -7,6 +7,14 @@
 #include <expected>
 #include <optional>
 
+// The bits of a grab's modifier mask (the X core protocol's values).
+namespace KeyGrabMask {
+constexpr uint16_t shift = 1u << 0;
+constexpr uint16_t control = 1u << 2;
+constexpr uint16_t alt = 1u << 3;    // Mod1
+constexpr uint16_t super = 1u << 6;  // Mod4
+}  // namespace KeyGrabMask
+
 enum class KeyGrabError {
     unavailable,   // the server refused: another client holds the combination
     invalidKey,    // the key code or modifiers are not acceptable

@@ -1,16 +1,10 @@
 #include "recording/ScreenRecorder.h"
 
 #include "platform/Log.h"
-#include "platform/x11/X11Displays.h"
-#include "platform/x11/X11ScreenGrabber.h"
-#include "platform/x11/X11WindowList.h"
-#include "platform/x11/XConnection.h"
+#include "platform/Platform.h"
 #include "recording/AudioGain.h"
 #include "recording/FrameConverter.h"
 #include "recording/Mp4Writer.h"
-#include "recording/ShmScreenReader.h"
-
-#include <xcb/xfixes.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,15 +56,14 @@ SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 
 // Draws the pointer into a frame whose top-left corner is at `origin` in
 // root pixels. The cursor image is premultiplied ARGB.
-void drawCursor(XConnection &xc, QImage &frame, QPoint origin, double scaleX, double scaleY)
+void drawCursor(PointerImageSource &source, PointerImage &cursor, QImage &frame, QPoint origin, double scaleX,
+                double scaleY)
 {
-    XReply<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(xc, xcb_xfixes_get_cursor_image(xc), nullptr));
-    if (!cursor) return;
-    const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
-    const int cw = cursor->width, ch = cursor->height;
-    const int left = static_cast<int>(std::lround((cursor->x - cursor->xhot - origin.x()) * scaleX));
-    const int top = static_cast<int>(std::lround((cursor->y - cursor->yhot - origin.y()) * scaleY));
+    if (!source.read(cursor)) return;
+    const uint32_t *pixels = cursor.pixels.data();
+    const int cw = cursor.width, ch = cursor.height;
+    const int left = static_cast<int>(std::lround((cursor.topLeft.x() - origin.x()) * scaleX));
+    const int top = static_cast<int>(std::lround((cursor.topLeft.y() - origin.y()) * scaleY));
     for (int y = 0; y < ch; ++y) {
         const int fy = top + y;
         if (fy < 0 || fy >= frame.height()) continue;
@@ -92,31 +85,17 @@ void drawCursor(XConnection &xc, QImage &frame, QPoint origin, double scaleX, do
     }
 }
 
-enum class WindowState { viewable, hidden, gone, noServer };
-
-WindowState windowState(XConnection &xc, uint32_t window)
-{
-    if (!xc.ok()) return WindowState::noServer;
-    xcb_generic_error_t *e = nullptr;
-    XReply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(xc, xcb_get_window_attributes(xc, window), &e));
-    XReply<xcb_generic_error_t> err(e);
-    if (!xc.ok()) return WindowState::noServer;
-    if (!attrs) return WindowState::gone;
-    return attrs->map_state == XCB_MAP_STATE_VIEWABLE ? WindowState::viewable : WindowState::hidden;
-}
-
 }  // namespace
 
 ScreenRecorder::ScreenRecorder()
-    : ScreenRecorder(std::make_shared<X11Displays>(), std::make_shared<X11WindowList>())
+    : ScreenRecorder(platform::displays(), platform::windowList())
 {
 }
 
 ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::shared_ptr<WindowLister> windows)
     : m_displays(std::move(displays)), m_windows(std::move(windows)),
       m_audioFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
-          return makePulseAudioCapture(kind, device);
+          return platform::makeAudioCapture(kind, device);
       }),
       m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{}))
 {
@@ -265,8 +244,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     }
 
     // Screen content first: without an X server there is nothing to record.
-    XConnection probe;
-    if (!probe.ok()) return std::unexpected(AnyCaptureError(streamError(-3805, QStringLiteral("Cannot connect to the X server."))));
+    if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(streamError(-3805, QStringLiteral("Cannot connect to the X server."))));
     const std::vector<DisplayInfo> displays = m_displays->displays();
     if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
     DisplayInfo display = displays.front();
@@ -376,15 +354,11 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // segment; the pointer and the camera are drawn there and the picture
     // goes to the encoder's format in one pass, so a frame is never copied
     // in between. A window's picture comes from its Composite pixmap.
-    ShmScreenReader reader;
-    X11ScreenGrabber windowGrabber;
+    const std::unique_ptr<ScreenReader> reader = platform::makeScreenReader();
+    const std::unique_ptr<PointerImageSource> pointer = platform::makePointerImageSource();
+    PointerImage cursor;
     FrameConverter converter;
-    XConnection &xc = XConnection::forThisThread();
-    if (showCursor && xc.ok()) {
-        XReply<xcb_xfixes_query_version_reply_t> v(
-            xcb_xfixes_query_version_reply(xc, xcb_xfixes_query_version(xc, 4, 0), nullptr));
-        if (!v) showCursor = false;
-    }
+    if (showCursor && reader->isConnected() && !pointer->isAvailable()) showCursor = false;
     const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
     const bool live = [&] {
         std::lock_guard lk(m_state);
@@ -394,7 +368,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     const uint32_t window = frameWindowId ? frameWindowId : plan.windowId;
     // The first read sets up shared memory and is slow; it must not stand
     // at the head of the timeline.
-    if (!plan.isWindowCapture) (void)reader.read(plan.sourcePixels);
+    if (!plan.isWindowCapture) (void)reader->read(plan.sourcePixels);
     int64_t next = monotonicNowNs();
     int64_t nextMonitorCheck = next + kMonitorCheckNs;
     QImage windowPicture;
@@ -418,7 +392,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             nextMonitorCheck = now + kMonitorCheckNs;
             const auto ds = m_displays->displays();
             const bool present = std::any_of(ds.begin(), ds.end(), [&](const DisplayInfo &d) { return d.id == displayID; });
-            if (!xc.ok()) {
+            if (!reader->isConnected()) {
                 reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
                 return;
             }
@@ -446,15 +420,16 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         QPoint origin = plan.sourcePixels.topLeft();
         QImage picture;
         if (plan.isWindowCapture) {
-            auto grabbed = windowGrabber.grabWindow(window);
+            auto grabbed = reader->grabWindow(window);
             if (!grabbed) {
                 releaseSlot(slot);
-                const WindowState state = grabbed.error() == GrabError::noServer ? WindowState::noServer : windowState(xc, window);
-                if (state == WindowState::gone) {
+                const WindowPresence state =
+                    grabbed.error() == GrabError::noServer ? WindowPresence::noServer : reader->windowPresence(window);
+                if (state == WindowPresence::gone) {
                     reportInterruption(streamError(-3815, QStringLiteral("The recorded window was closed.")));
                     return;
                 }
-                if (state == WindowState::noServer) {
+                if (state == WindowPresence::noServer) {
                     reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
                     return;
                 }
@@ -463,16 +438,14 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             windowPicture = std::move(*grabbed);
             picture = QImage(windowPicture.bits(), windowPicture.width(), windowPicture.height(),
                              static_cast<qsizetype>(windowPicture.bytesPerLine()), QImage::Format_RGB32);
-            if (showCursor && xc.ok()) {
-                XReply<xcb_translate_coordinates_reply_t> pos(
-                    xcb_translate_coordinates_reply(xc, xcb_translate_coordinates(xc, window, xc.root(), 0, 0), nullptr));
-                if (pos) origin = QPoint(pos->dst_x, pos->dst_y);
+            if (showCursor && reader->isConnected()) {
+                if (auto pos = reader->windowOrigin(window)) origin = *pos;
             }
         } else {
-            auto pixels = reader.read(plan.sourcePixels);
+            auto pixels = reader->read(plan.sourcePixels);
             if (!pixels) {
                 releaseSlot(slot);
-                if (pixels.error() == GrabError::noServer || !xc.ok()) {
+                if (pixels.error() == GrabError::noServer || !reader->isConnected()) {
                     reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
                     return;
                 }
@@ -485,7 +458,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             picture = QImage(*pixels, plan.sourcePixels.width(), plan.sourcePixels.height(),
                              static_cast<qsizetype>(plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
         }
-        if (showCursor && xc.ok()) drawCursor(xc, picture, origin, 1.0, 1.0);
+        if (showCursor && reader->isConnected()) drawCursor(*pointer, cursor, picture, origin, 1.0, 1.0);
         if (live && m_webcam && m_webcamCompositor) {
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }

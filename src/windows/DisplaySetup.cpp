@@ -1,6 +1,6 @@
 #include "windows/DisplaySetup.h"
 
-#include "platform/x11/X11Displays.h"
+#include "platform/Platform.h"
 
 #include <QJsonArray>
 #include <QStringList>
@@ -9,8 +9,7 @@
 
 DisplaySetup DisplaySetup::current()
 {
-    X11Displays provider;
-    auto displays = provider.displays();
+    auto displays = platform::displays()->displays();
     // Primary first, as the rest of the window manager lists screens.
     std::stable_partition(displays.begin(), displays.end(), [](const DisplayInfo &d) { return d.isPrimary; });
     std::vector<QRectF> frames;

@@ -125,6 +125,9 @@ WindowSnapPreferences WindowSnapPreferences::load(SettingsStore &store)
     for (int n = 2; store.contains(backupKey) && store.data(backupKey) != data; ++n)
         backupKey = kKey + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     store.setData(backupKey, *data);
+    // Moved, not copied: the next launch finds no record instead of setting
+    // the same one aside again.
+    store.remove(kKey);
     store.sync();
     qCWarning(lcWindows, "unreadable window snap preferences kept under %s; using defaults",
               qPrintable(backupKey));

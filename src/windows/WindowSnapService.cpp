@@ -2,9 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
-#include "platform/x11/X11RunningApplications.h"
-#include "platform/x11/X11ScreenAreas.h"
-#include "platform/x11/X11WindowOperations.h"
+#include "platform/Platform.h"
 #include "windows/SnapFrameGeometry.h"
 
 #include <QPointer>
@@ -70,8 +68,8 @@ QRectF usableVisibleFrame(const ScreenArea &screen) { return usableVisibleFrame(
 
 WindowSnapService::Platform WindowSnapService::x11Platform()
 {
-    return Platform{std::make_shared<X11WindowOperations>(), std::make_shared<X11RunningApplications>(),
-                    std::make_shared<X11ScreenAreas>(), std::make_shared<SettingsStore>()};
+    return Platform{platform::windowOperations(), platform::runningApplications(), platform::screenAreas(),
+                    std::make_shared<SettingsStore>()};
 }
 
 WindowSnapService::WindowSnapService(Platform platform, std::optional<WindowSnapPreferences> preferences,

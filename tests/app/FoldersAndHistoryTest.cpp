@@ -161,7 +161,14 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     const QString gone = path("Pictures/Vellumark/gone.png");
     touch(old);
     touch(young);
-    touch(path("Pictures/Vellumark/gone-webcam.mp4"), "12345");
+    // What a vanished capture leaves: its marked camera movie goes to the
+    // Trash; a same-stem file of the user's and a folder stay untouched.
+    const QString goneCamera = path("Pictures/Vellumark/gone-webcam.mp4");
+    const QString goneProject = path("Pictures/Vellumark/gone.vellumark/inside.txt");
+    const QString goneNotes = path("Pictures/Vellumark/gone-subs.json");
+    touch(goneCamera, "12345");
+    touch(goneProject);
+    touch(goneNotes);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const HistoryItem &i : {itemFor(old, now.addSecs(-86401)), itemFor(young, now.addSecs(-86399)), itemFor(gone)}) {
         StillCaptureResult r;
@@ -176,7 +183,8 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     const QString youngOrphan = path("Pictures/Vellumark/clip-pip.json");
     const QString unmarked = path("Pictures/Vellumark/other-pip.json");
     for (const QString &f : {orphan, youngOrphan, unmarked}) touch(f);
-    const bool marks = fileops::setCompanionMarker(orphan) && fileops::setCompanionMarker(youngOrphan);
+    const bool marks = fileops::setCompanionMarker(orphan) && fileops::setCompanionMarker(youngOrphan) &&
+                       fileops::setCompanionMarker(goneCamera);
     backdate(orphan, 1200);
     backdate(unmarked, 1200);
     touch(path("tmp/Vellumark/stale.bin"));
@@ -190,13 +198,16 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     state.setRetentionDays(-5);
     EXPECT_EQ(state.history().retentionDays, 0);
 
+    // The first run already dropped the vanished capture's entry.
+    EXPECT_EQ(trashed, marks ? QStringList{goneCamera} : QStringList());
     trashed.clear();
     state.setRetentionDays(1);
     EXPECT_EQ(trashed, QStringList{old});
     QStringList left;
     for (const auto &i : state.history().items) left << *i.fileURL;
     EXPECT_EQ(left, QStringList{young});
-    EXPECT_FALSE(QFileInfo::exists(path("Pictures/Vellumark/gone-webcam.mp4")));
+    EXPECT_TRUE(QFileInfo::exists(goneProject));
+    EXPECT_TRUE(QFileInfo::exists(goneNotes));
     if (marks) {
         EXPECT_FALSE(QFileInfo::exists(orphan));
         EXPECT_TRUE(QFileInfo::exists(youngOrphan));
@@ -211,6 +222,42 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     EXPECT_FALSE(state.lastCaptureNotice());
     state.runHousekeeping(true);
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Nothing to clean up."));
+}
+
+TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
+{
+    AppState state(dependencies());
+    const QString old = path("Pictures/Vellumark/old.png");
+    const QString camera = path("Pictures/Vellumark/old-webcam.mp4");
+    touch(old);
+    touch(camera);
+    const HistoryItem item = itemFor(old, QDateTime::currentDateTimeUtc().addSecs(-3 * 86400));
+    StillCaptureResult r;
+    r.id = item.id;
+    r.createdAt = item.createdAt;
+    r.fileName = item.fileName;
+    r.fileURL = *item.fileURL;
+    state.recordCapture(r, false);
+
+    refuseTrash = true;
+    state.setRetentionDays(1);
+    const HousekeepingReport report = state.runHousekeeping(true);
+    ASSERT_EQ(state.history().items.size(), 1);
+    EXPECT_EQ(state.history().items[0].id, item.id);
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(camera));
+    EXPECT_EQ(report.expiredEntries, 0);
+    EXPECT_EQ(report.keptFiles, 1);
+    EXPECT_EQ(state.lastCaptureNotice().value_or(""),
+              QStringLiteral("Kept 1 expired file that couldn’t be moved to the Trash."));
+
+    // Once the Trash takes it, the entry goes with its files.
+    refuseTrash = false;
+    const HousekeepingReport later = state.runHousekeeping(false);
+    EXPECT_EQ(later.expiredEntries, 1);
+    EXPECT_TRUE(state.history().items.isEmpty());
+    EXPECT_TRUE(trashed.contains(old));
+    EXPECT_TRUE(trashed.contains(camera));
 }
 
 TEST_F(AppFixture, PermissionsRefreshPublishesOnlyChanges)

@@ -5,12 +5,19 @@
 #include "history/HistoryIndexWriter.h"
 #include "recording/Mp4Writer.h"
 
+#include "capture/CaptureThumbnail.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -166,9 +173,9 @@ TEST(MediaImport, AFailedCopyLeavesNothingBehind)
         FileError error;
     } cases[] = {
         {"Desktop/Gone.png", "Movies", FileError::notFound},
-        {"Desktop/Folder.png", "Movies", FileError::failed},
+        {"Desktop/Folder.png", "Movies", FileError::notRegular},
         {"Desktop/Broken.mp4", "Movies", FileError::failed},
-        {"Desktop/Endless.mp4", "Movies", FileError::failed},
+        {"Desktop/Endless.mp4", "Movies", FileError::notRegular},
         {"Desktop/Fine.png", "Blocked/Movies", FileError::notAFolder},
     };
     for (const auto &c : cases) {
@@ -303,6 +310,13 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
     writeBytes(path("Desktop/notes.txt"), "text");
     writeBytes(path("Desktop/README"), "text");
     ASSERT_TRUE(QFile::link("/proc/self/mem", path("Desktop/Broken.mov")));
+    // Not files at all: a pipe nobody writes to and an endless device.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("Desktop/Pipe.mp4")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("Desktop/Zero.png")));
+    // Files that are no video: empty, text, or the wrong bytes entirely.
+    writeBytes(path("Desktop/Empty.mp4"), "");
+    writeBytes(path("Desktop/Text.mp4"), "just some text, not a movie");
+    writePng(path("Desktop/Picture.mkv"), QSize(8, 8));
     const QString unsupported = "Unsupported file type. Choose an image or video.";
     const struct {
         QString file;
@@ -312,13 +326,20 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
         {path("Desktop/README"), unsupported},
         {path("Desktop/Gone.png"), "Couldn’t import Gone.png"},
         {path("Desktop/Broken.mov"), "Couldn’t import Broken.mov"},
+        {path("Desktop/Pipe.mp4"), "Couldn’t import Pipe.mp4"},
+        {path("Desktop/Zero.png"), "Couldn’t import Zero.png"},
+        {path("Desktop/Empty.mp4"), "Couldn’t import Empty.mp4"},
+        {path("Desktop/Text.mp4"), "Couldn’t import Text.mp4"},
     };
     auto state = makeImporter();
     state->setSection(AppSection::capture);
     state->setLastCaptureNotice(QString("earlier notice"));
     for (const auto &c : cases) {
         state->setLastCaptureError(std::nullopt);
+        QElapsedTimer clock;
+        clock.start();
         importThroughDialog(*state, c.file);
+        EXPECT_LT(clock.elapsed(), 1000) << c.file.toStdString();  // nothing waits on a pipe
         EXPECT_EQ(state->lastCaptureError(), c.error) << c.file.toStdString();
         EXPECT_EQ(entriesOf(path("Movies")), QStringList()) << c.file.toStdString();
     }
@@ -326,6 +347,36 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
     EXPECT_EQ(state->lastCaptureNotice(), "earlier notice");
     EXPECT_EQ(state->section(), AppSection::capture);
     EXPECT_FALSE(state->hasOpenSheet());
+}
+
+TEST_F(ImportFixture, APlaylistDisguisedAsAVideoReadsNeitherALocalFileNorTheNetwork)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString secret = path("Private/secret.mp4");
+    writeMp4(secret, 1.0);
+    // Accessed long before its last change: any read moves the access time.
+    struct timespec times[2] = {{946684800, 0}, {0, UTIME_NOW}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(secret).constData(), times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &before), 0);
+
+    writeBytes(path("Desktop/Trailer.mp4"), "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://" +
+                                                 QFile::encodeName(secret) + "\n#EXTINF:1,\nhttp://127.0.0.1:" +
+                                                 QByteArray::number(server.serverPort()) + "/segment.ts\n#EXT-X-ENDLIST\n");
+    auto state = makeImporter();
+    importThroughDialog(*state, path("Desktop/Trailer.mp4"));
+    EXPECT_EQ(state->lastCaptureError(), "Couldn’t import Trailer.mp4");
+    EXPECT_EQ(entriesOf(path("Movies")), QStringList());  // the copy went again
+    EXPECT_TRUE(state->history().items.isEmpty());
+
+    // The thumbnail of a history entry naming such a file reads nothing either.
+    EXPECT_FALSE(CaptureThumbnail::makeVideoThumbnail(path("Desktop/Trailer.mp4")));
+
+    EXPECT_FALSE(server.waitForNewConnection(200));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
 }
 
 TEST_F(ImportFixture, CancellingTheDialogDoesNothing)

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -49,6 +50,57 @@ TEST(SingleInstance, SecondLaunchForwardsItsArgumentsAndExits)
     ASSERT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
+{
+    SingleInstance first;
+    ASSERT_EQ(first.claim({}), SingleInstance::Role::primary);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    // Malformed messages straight on the socket: each gets a refusal.
+    const struct {
+        QByteArray message;
+        const char *answer;
+    } cases[] = {
+        {"not json\n", "refused the message is not a list of arguments\n"},
+        {"{\"a\":1}\n", "refused the message is not a list of arguments\n"},
+        {"[1,2]\n", "refused an argument is not text\n"},
+        {"[\"" + QByteArray(70 * 1024, 'x') + "\"]\n", "refused the message is too long\n"},
+    };
+    for (const auto &c : cases) {
+        QLocalSocket raw;
+        raw.connectToServer(socketPath());
+        ASSERT_TRUE(raw.waitForConnected(1000));
+        raw.write(c.message);
+        raw.flush();
+        QByteArray answer;
+        for (int i = 0; i < 50 && !answer.endsWith('\n'); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            raw.waitForReadyRead(20);
+            answer += raw.readAll();
+        }
+        EXPECT_EQ(answer.toStdString(), std::string(c.answer)) << c.message.left(20).constData();
+    }
+
+    // A real second launch with more arguments than a hand-over takes.
+    QStringList tooMany;
+    for (int i = 0; i < 65; ++i) tooMany << QStringLiteral("vellumark://palette");
+    QProcess second;
+    second.start(VELLUMARK_BIN, tooMany);
+    ASSERT_TRUE(second.waitForStarted());
+    bool finished = false;
+    for (int i = 0; i < 500 && !finished; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        finished = second.waitForFinished(10);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError()).trimmed();
+    EXPECT_TRUE(said.split('\n').contains("vellumark: the running instance refused the arguments: too many arguments"))
+        << said.toStdString();
+    EXPECT_EQ(received.size(), 0);
 }
 
 TEST(SingleInstance, AppExitsCleanlyOnSigtermAndSigint)

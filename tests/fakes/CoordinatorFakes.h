@@ -23,6 +23,7 @@
 #include "platform/ScreenAreas.h"
 #include "platform/WindowOperations.h"
 
+#include <QImageReader>
 #include <QStringList>
 #include <atomic>
 #include <mutex>
@@ -212,7 +213,15 @@ public:
 
 class FakeImageOpening : public ImageOpening {
 public:
-    void openImageEditor(const QString &path) override { opened << path; }
+    // Opens at once whatever Qt can read.
+    void openImageEditor(const QString &path, AppState &, std::function<void(bool)> done) override
+    {
+        const bool readable = QImageReader(path).canRead();
+        if (readable) opened << path;
+        if (done) done(readable);
+    }
+    void closeImageEditor() override { ++closed; }
+    int closed = 0;
     bool printImage(const QImage &image, const QString &jobTitle) override
     {
         printed << jobTitle + QStringLiteral(" ") + QString::number(image.width());

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace historytest;
 
 namespace {
@@ -290,4 +292,18 @@ TEST(HistoryFileRead, MissingGoodAndBadFiles)
     HistoryFileRead unreadable = readHistoryFile(path);
     EXPECT_EQ(unreadable.outcome, HistoryFileRead::Outcome::movedAside);
     EXPECT_TRUE(QFileInfo(unreadable.asidePath).isDir());
+
+    // Never read through a link or from a device or a pipe: an endless device
+    // once made every start run out of memory, a pipe made it wait forever.
+    ASSERT_TRUE(writeFile(dir.filePath("elsewhere.json"), *HistoryStore::encode(good)));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere.json"), path));
+    HistoryFileRead linked = readHistoryFile(path);
+    EXPECT_EQ(linked.outcome, HistoryFileRead::Outcome::movedAside);
+    EXPECT_TRUE(QFileInfo(linked.asidePath).isSymLink());
+    ASSERT_TRUE(QFile::link("/dev/zero", path));
+    EXPECT_EQ(readHistoryFile(path).outcome, HistoryFileRead::Outcome::movedAside);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(readHistoryFile(path).outcome, HistoryFileRead::Outcome::movedAside);
+    EXPECT_FALSE(exists(path));
+    EXPECT_EQ(readAll(dir.filePath("elsewhere.json")), *HistoryStore::encode(good));
 }

@@ -106,8 +106,11 @@ TEST(HousekeepingSummary, Texts)
         {{0, 0, 1, 1023, 0}, "Cleaned 1 file (1023 B)."},
         {{0, 0, 2, 1024, 0}, "Cleaned 2 files (1 KB)."},
         {{0, 0, 4, 3984588, 0}, "Cleaned 4 files (3.8 MB)."},
+        // Captures the Trash refused are said, never hidden behind "nothing".
+        {{0, 0, 0, 0, 0, 1}, "Kept 1 expired file that couldn’t be moved to the Trash."},
+        {{2, 0, 0, 0, 2, 3}, "Moved 2 expired files to the Trash. Kept 3 expired files that couldn’t be moved to the Trash."},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.report.summary(), QString::fromLatin1(c.text)) << c.text;
+    for (const Case &c : cases) EXPECT_EQ(c.report.summary(), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST_F(HousekeepingFolder, StaleCompanionsWhoseCaptureIsGone)

@@ -5,6 +5,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +66,11 @@ TEST(SaveLocations, JsonBytesAndReading)
 TEST(SaveLocations, FolderForEachKind)
 {
     const QString def = QStringLiteral("/home/u/Pictures/Vellumark");
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("not-a-folder");
+    QFile blocker(file);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     struct Case {
         const char *what;
         SaveLocationPreferences p;
@@ -78,6 +84,11 @@ TEST(SaveLocations, FolderForEachKind)
         {"separate, only shared", prefs(false, "/s", std::nullopt, std::nullopt), "/s", "/s"},
         {"separate, empty screenshots path", prefs(false, "/s", "", "/y"), "/s", "/y"},
         {"separate, nothing", prefs(false, std::nullopt, std::nullopt, std::nullopt), def, def},
+        // Only absolute paths that are not files are adopted.
+        {"shared, relative", prefs(true, "Pictures/Shots", std::nullopt, std::nullopt), def, def},
+        {"separate, relative screenshots", prefs(false, "/s", "shots", "/y"), "/s", "/y"},
+        {"shared, a file", prefs(true, file, std::nullopt, std::nullopt), def, def},
+        {"separate, a file for recordings", prefs(false, std::nullopt, "/x", file), "/x", def},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.p.folderURL(CaptureKind::screenshot, def), c.screenshots) << c.what;

@@ -1,7 +1,11 @@
 #include "platform/Displays.h"
 #include "platform/SettingsStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 #include "common/QtPrinters.h"
 #include <gtest/gtest.h>
 
@@ -61,6 +65,64 @@ TEST(SettingsStore, ValuesSurviveReopening)
     EXPECT_FALSE(s.data("missing").has_value());
     s.remove("d");
     EXPECT_FALSE(s.contains("d"));
+}
+
+TEST(SettingsStore, AFileThatIsNoSettingsIsKeptAsideBeforeAnythingIsWritten)
+{
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"not UTF-8", "[General]\nkey=\xff\xfe\n"},
+        {"prose", "Dear diary,\ntoday the settings were garbled.\n"},
+        {"open section", "[General\nkey=value\n"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vellumark.conf");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        {
+            SettingsStore s(path);
+            s.setBool("kept", true);
+            s.sync();
+        }
+        const QStringList aside = QDir(dir.path()).entryList({"vellumark.conf.unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.what;
+        QFile kept(dir.filePath(aside[0]));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes) << c.what;
+        EXPECT_TRUE(SettingsStore(path).boolValue("kept")) << c.what;
+    }
+
+    // Good settings, comments and continued lines stay where they are.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vellumark.conf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; a comment\n[General]\nvellumark.saveLocations=\"{\\\"a\\\":1}\"\n\n[other]\nx=1\n");
+    f.close();
+    {
+        SettingsStore s(path);
+        EXPECT_EQ(s.string("other/x"), QString("1"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.unreadable-*"}, QDir::Files), QStringList());
+
+    // A pipe or a link in its place is never opened.
+    for (const char *kind : {"pipe", "link"}) {
+        QTemporaryDir other;
+        const QString conf = other.filePath("vellumark.conf");
+        if (QByteArray(kind) == "pipe") ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+        else ASSERT_TRUE(QFile::link("/dev/zero", conf));
+        SettingsStore s(conf);
+        s.setBool("fresh", true);
+        s.sync();
+        EXPECT_EQ(QDir(other.path()).entryList({"vellumark.conf.unreadable-*"}, QDir::System | QDir::Files).size(), 1) << kind;
+        EXPECT_TRUE(SettingsStore(conf).boolValue("fresh")) << kind;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/ThemeTextRole.h"
 #include "app/pages/CaptureHotkeysSheet.h"
 #include "app/pages/PageStyle.h"
+#include "app/pages/RecordingControlsView.h"
 #include "capture/SaveLocationPreferences.h"
 #include "grantwell/MacPermissionPane.h"
 
@@ -119,6 +120,7 @@ CapturePlaceholderView::CapturePlaceholderView(AppState &state, QWidget *parent)
     auto *recording = label(QStringLiteral("Recording"), systemFont(16, QFont::DemiBold), ThemePalette::ink());
     recording->setObjectName(QStringLiteral("captureRecordingHeading"));
     column->addWidget(recording);
+    column->addWidget(new RecordingControlsView(m_state));
 
     // Saved-to card.
     auto *card = new QFrame;

@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+static_assert(KeyGrabMask::shift == XCB_MOD_MASK_SHIFT && KeyGrabMask::control == XCB_MOD_MASK_CONTROL &&
+              KeyGrabMask::alt == XCB_MOD_MASK_1 && KeyGrabMask::super == XCB_MOD_MASK_4);
+
 namespace {
 
 // Mask bits that can appear in a key event's state for keyboard modifiers.

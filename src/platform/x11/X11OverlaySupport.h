@@ -17,3 +17,13 @@ void setOnAllDesktops(uint32_t window);
 bool isViewable(uint32_t window);
 
 }  // namespace x11overlay
+
+#include "platform/OverlayWindows.h"
+
+// The overlay support above behind the platform interface.
+class X11OverlayWindowSupport : public OverlayWindowSupport {
+public:
+    bool compositorRunning() override { return x11overlay::compositorRunning(); }
+    void setOnAllDesktops(uint32_t window) override { x11overlay::setOnAllDesktops(window); }
+    bool isViewable(uint32_t window) override { return x11overlay::isViewable(window); }
+};

@@ -127,6 +127,12 @@ TEST_F(PreferencesStore, UnreadableRecordIsKeptBeforeDefaultsOverwriteIt)
         bool found = false;
         for (const auto &k : keys) found = found || store->data(k) == data;
         EXPECT_TRUE(found) << data.constData();
+        // Set aside once: the next launch finds no record and adds no backup.
+        store = std::make_unique<SettingsStore>(dir.filePath("vellumark.conf"));
+        EXPECT_FALSE(store->contains(WindowSnapPreferences::kKey)) << data.constData();
+        EXPECT_EQ(WindowSnapPreferences::load(*store), WindowSnapPreferences::defaultPreferences());
+        store->sync();
+        EXPECT_EQ(backupKeys().size(), before + 1) << data.constData();
     }
 }
 

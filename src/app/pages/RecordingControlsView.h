@@ -1,0 +1,43 @@
+#pragma once
+#include <QWidget>
+
+class AppState;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class WebcamPiPSettingsPanel;
+
+// The recording half of the Capture page: start, cancel, pause, resume and
+// stop with the elapsed time, the display hint and Clarity, the recording
+// options, the hide-while-recording switch, the extras with the camera
+// panel, and the countdown. It only calls the coordinator and redraws when
+// the coordinator's state changes.
+class RecordingControlsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordingControlsView(AppState &state, QWidget *parent = nullptr);
+    void refresh();
+
+private:
+    template <typename Edit>
+    void edit(Edit change);
+
+    AppState &m_state;
+    QWidget *m_prepRow = nullptr;
+    QWidget *m_activeRow = nullptr;
+    QWidget *m_idleRow = nullptr;
+    QLabel *m_timer = nullptr;
+    QPushButton *m_pause = nullptr;
+    QPushButton *m_resume = nullptr;
+    QLabel *m_displayHint = nullptr;
+    QWidget *m_clarityRow = nullptr;
+    QList<QPushButton *> m_qualityButtons;
+    QLabel *m_qualityHint = nullptr;
+    QCheckBox *m_mic = nullptr, *m_systemAudio = nullptr, *m_cursor = nullptr;
+    QCheckBox *m_clicks = nullptr, *m_keys = nullptr, *m_modifiersOnly = nullptr;
+    QCheckBox *m_hideUI = nullptr;
+    QCheckBox *m_webcam = nullptr, *m_subtitles = nullptr;
+    QWidget *m_webcamCard = nullptr;
+    QSpinBox *m_countdown = nullptr;
+};

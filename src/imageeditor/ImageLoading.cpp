@@ -1,0 +1,145 @@
+#include "imageeditor/ImageLoading.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <fcntl.h>
+#include <libheif/heif.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ImageLoading {
+
+namespace {
+
+struct HeifContextDeleter {
+    void operator()(heif_context *c) const { heif_context_free(c); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image *i) const { heif_image_release(i); }
+};
+using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
+using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleDeleter>;
+using HeifImage = std::unique_ptr<heif_image, HeifImageDeleter>;
+
+// The primary picture's handle; the context must outlive it.
+HeifHandle primaryHandle(const QByteArray &bytes, HeifContext &context)
+{
+    context.reset(heif_context_alloc());
+    if (!context) return nullptr;
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+        != heif_error_Ok)
+        return nullptr;
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return nullptr;
+    return HeifHandle(handle);
+}
+
+std::optional<QImage> decodeHeif(const QByteArray &bytes)
+{
+    HeifContext context;
+    HeifHandle handle = primaryHandle(bytes, context);
+    if (!handle) return std::nullopt;
+    heif_image *raw = nullptr;
+    // The container's rotation and mirroring are applied by the decoder.
+    if (heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+        != heif_error_Ok)
+        return std::nullopt;
+    HeifImage image(raw);
+    const int width = heif_image_get_width(raw, heif_channel_interleaved);
+    const int height = heif_image_get_height(raw, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+    if (!plane || width <= 0 || height <= 0) return std::nullopt;
+    const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    // Non-blocking, so a FIFO under an image's name can't hang the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+bool isHeif(const QByteArray &head)
+{
+    if (head.size() < 12) return false;
+    const heif_filetype_result kind =
+        heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(std::min<qsizetype>(head.size(), 64)));
+    return kind == heif_filetype_yes_supported;
+}
+
+std::optional<QImage> decode(const QByteArray &bytes)
+{
+    if (isHeif(bytes)) return decodeHeif(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+std::optional<QImage> load(const QString &path)
+{
+    const auto bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return decode(*bytes);
+}
+
+std::optional<QSize> pixelSize(const QString &path)
+{
+    const auto bytes = readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    QSize size;
+    if (isHeif(*bytes)) {
+        HeifContext context;
+        HeifHandle handle = primaryHandle(*bytes, context);
+        if (!handle) return std::nullopt;
+        size = QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    } else {
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        if (!reader.canRead()) return std::nullopt;
+        size = reader.size();
+        // A turned EXIF orientation swaps the sides the header gives.
+        if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+            size.transpose();
+        if (!size.isValid() || size.isEmpty()) {
+            const auto image = decode(*bytes);
+            if (!image) return std::nullopt;
+            size = image->size();
+        }
+    }
+    if (size.width() <= 0 || size.height() <= 0) return std::nullopt;
+    return size;
+}
+
+}  // namespace ImageLoading

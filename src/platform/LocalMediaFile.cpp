@@ -1,0 +1,136 @@
+#include "platform/LocalMediaFile.h"
+
+#include "platform/FileOps.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+constexpr int kBufferSize = 1 << 16;
+// Media are as large as the user's videos are; only the kind of file is checked.
+constexpr qint64 kMaxMediaBytes = std::numeric_limits<qint64>::max();
+
+// Demuxers whose whole purpose is to read other files or URLs named inside the file.
+constexpr const char *kIndirectFormats[] = {"hls", "applehttp", "dash", "concat", "ffconcat", "tee", "mpjpeg"};
+
+bool isIndirect(const AVInputFormat *format)
+{
+    if (!format || !format->name) return false;
+    const QByteArray names(format->name);
+    for (const QByteArray &name : names.split(','))
+        for (const char *indirect : kIndirectFormats)
+            if (name == indirect) return true;
+    return false;
+}
+
+int readPacket(void *opaque, uint8_t *buffer, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return AVERROR_EOF;
+        if (errno != EINTR) return AVERROR(errno);
+    }
+}
+
+int64_t seekTo(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+// Every nested open a demuxer asks for (a playlist's entries, a segment, a
+// key, another file) is refused.
+int refuseNestedOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **) { return AVERROR(EPERM); }
+
+}  // namespace
+
+struct LocalMediaFile::State {
+    fileops::FileHandle file;
+    int fd = -1;
+    AVIOContext *io = nullptr;
+    AVFormatContext *format = nullptr;
+
+    ~State()
+    {
+        if (format) avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+};
+
+LocalMediaFile::LocalMediaFile(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+LocalMediaFile::LocalMediaFile(LocalMediaFile &&) noexcept = default;
+LocalMediaFile &LocalMediaFile::operator=(LocalMediaFile &&) noexcept = default;
+LocalMediaFile::~LocalMediaFile() = default;
+
+AVFormatContext *LocalMediaFile::format() const { return m_state ? m_state->format : nullptr; }
+
+std::expected<LocalMediaFile, LocalMediaFile::Error> LocalMediaFile::open(const QString &path)
+{
+    auto file = fileops::openRegularFile(path, {.maxBytes = kMaxMediaBytes, .followLink = true});
+    if (!file) return std::unexpected(file.error() == FileError::notFound ? Error::notFound : Error::unreadable);
+
+    auto state = std::make_unique<State>();
+    state->file = std::move(*file);
+    state->fd = state->file.fd();
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferSize));
+    if (!buffer) return std::unexpected(Error::undecodable);
+    state->io = avio_alloc_context(buffer, kBufferSize, 0, &state->fd, readPacket, nullptr, seekTo);
+    if (!state->io) {
+        av_free(buffer);
+        return std::unexpected(Error::undecodable);
+    }
+    state->format = avformat_alloc_context();
+    if (!state->format) return std::unexpected(Error::undecodable);
+    state->format->pb = state->io;
+    state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    state->format->io_open = refuseNestedOpen;
+
+    // Should anything still reach for a protocol, only local files are allowed.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const QByteArray name = QFile::encodeName(path);
+    const int opened = avformat_open_input(&state->format, name.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        state->format = nullptr;  // freed by the failed open
+        return std::unexpected(Error::undecodable);
+    }
+    if (isIndirect(state->format->iformat)) return std::unexpected(Error::refused);
+    if (avformat_find_stream_info(state->format, nullptr) < 0 || state->format->nb_streams == 0)
+        return std::unexpected(Error::undecodable);
+    return LocalMediaFile(std::move(state));
+}
+
+QString localMediaErrorText(LocalMediaFile::Error e)
+{
+    switch (e) {
+    case LocalMediaFile::Error::notFound: return QStringLiteral("The file doesn’t exist.");
+    case LocalMediaFile::Error::unreadable: return QStringLiteral("The file can’t be read.");
+    case LocalMediaFile::Error::refused: return QStringLiteral("The file refers to other files or addresses.");
+    case LocalMediaFile::Error::undecodable: break;
+    }
+    return QStringLiteral("The file isn’t a readable video.");
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+#include <expected>
+#include <memory>
+
+struct AVFormatContext;
+
+// A media file from outside opened for demuxing with FFmpeg, read locally
+// only: the bytes come from one regular file opened here (never a pipe or a
+// device), and whatever the file names inside itself (playlist entries,
+// segment URLs, other files, network addresses) is never opened. Every place
+// that reads a picture or a video with FFmpeg opens it through this class.
+class LocalMediaFile {
+public:
+    enum class Error {
+        notFound,     // no such file
+        unreadable,   // not a regular file, no permission or too large
+        refused,      // a playlist or another file that points elsewhere
+        undecodable,  // not media FFmpeg can read, or no stream in it
+    };
+
+    // Opens the file and reads its stream information.
+    static std::expected<LocalMediaFile, Error> open(const QString &path);
+
+    LocalMediaFile(LocalMediaFile &&) noexcept;
+    LocalMediaFile &operator=(LocalMediaFile &&) noexcept;
+    ~LocalMediaFile();
+
+    // The demuxer; owned by this object and valid while it lives.
+    AVFormatContext *format() const;
+
+private:
+    struct State;
+    explicit LocalMediaFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+QString localMediaErrorText(LocalMediaFile::Error e);

@@ -1,0 +1,128 @@
+#include "recording/ClickHighlightOverlayController.h"
+
+#include "capture/OverlaySupport.h"
+#include "platform/Displays.h"
+#include "platform/InputEvents.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTimer>
+
+namespace {
+const QColor kLeft(255, 59, 48);
+const QColor kRight(255, 149, 0);
+constexpr double kLineWidth = 3;
+}  // namespace
+
+ClickHighlightView::ClickHighlightView(ClickHighlightModel &model, recordingoverlay::Blend blend)
+    : m_model(model), m_blend(blend)
+{
+    setObjectName(QStringLiteral("clickHighlightOverlay"));
+    m_tick = new QTimer(this);
+    m_tick->setInterval(33);  // at most 30 redraws a second, only while rings live
+    connect(m_tick, &QTimer::timeout, this, &ClickHighlightView::refresh);
+}
+
+void ClickHighlightView::refresh()
+{
+    const double now = recordingoverlay::nowSeconds();
+    m_model.prune(now);
+    const bool any = !m_model.pulses().empty();
+    if (any && !m_tick->isActive()) m_tick->start();
+    if (!any) m_tick->stop();
+    if (m_blend == recordingoverlay::Blend::shaped) {
+        // Only the rings are part of the window: the screen around them is
+        // never covered, not even for one frame.
+        QRegion shape;
+        for (const ClickPulse &p : m_model.pulses()) {
+            const double r = p.radius(now);
+            const double outer = r + kLineWidth / 2 + 1, inner = std::max(0.0, r - kLineWidth / 2 - 1);
+            QRegion ring(QRectF(p.point.x() - outer, p.point.y() - outer, 2 * outer, 2 * outer).toAlignedRect(),
+                         QRegion::Ellipse);
+            ring -= QRegion(QRectF(p.point.x() - inner, p.point.y() - inner, 2 * inner, 2 * inner).toRect(),
+                            QRegion::Ellipse);
+            shape += ring;
+        }
+        if (shape.isEmpty()) {
+            hide();
+            return;
+        }
+        setMask(shape);
+        if (!isVisible()) recordingoverlay::showWindow(this);
+    } else if (!isVisible()) {
+        recordingoverlay::showWindow(this);
+    }
+    update();
+}
+
+void ClickHighlightView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_blend == recordingoverlay::Blend::translucent) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const double now = recordingoverlay::nowSeconds();
+    for (const ClickPulse &p : m_model.pulses()) {
+        if (!p.isAlive(now)) continue;
+        QColor colour = p.isRightClick ? kRight : kLeft;
+        // A shaped window can't blend, so its rings fade by shrinking their
+        // life only; a translucent one fades them out.
+        if (m_blend == recordingoverlay::Blend::translucent) colour.setAlphaF(float(p.opacity(now)));
+        painter.setPen(QPen(colour, kLineWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double r = p.radius(now);
+        painter.drawEllipse(p.point, r, r);
+    }
+}
+
+ClickHighlightOverlayController::ClickHighlightOverlayController(std::shared_ptr<DisplayProvider> displays,
+                                                                 GlobalInputMonitor *monitor, QObject *parent)
+    : QObject(parent), m_displays(std::move(displays)), m_monitor(monitor)
+{
+}
+
+ClickHighlightOverlayController::~ClickHighlightOverlayController() { stop(); }
+
+void ClickHighlightOverlayController::start(std::optional<uint32_t> displayID)
+{
+    stop();
+    if (!m_displays) return;
+    const auto screen = recordingoverlay::findOverlayScreen(*m_displays, displayID);
+    if (!screen) return;
+    m_started = true;
+    m_pixelFrame = screen->pixelFrame;
+    m_pixelsPerLogical = overlay::devicePixelRatio();
+    m_window = new ClickHighlightView(m_model, recordingoverlay::currentBlend());
+    recordingoverlay::prepareWindow(m_window, overlay::logicalGeometry(*screen), m_window->blend());
+    // A translucent window can stay mapped; a shaped one maps with its first ring.
+    if (m_window->blend() == recordingoverlay::Blend::translucent) recordingoverlay::showWindow(m_window);
+    if (m_monitor) {
+        m_connection = connect(m_monitor, &GlobalInputMonitor::pointerEvent, this,
+                               &ClickHighlightOverlayController::handlePointer);
+        if (!m_monitor->isRunning()) m_monitor->start();
+    }
+}
+
+void ClickHighlightOverlayController::stop()
+{
+    disconnect(m_connection);
+    m_connection = {};
+    // At once: the window draws from this controller's model.
+    delete m_window.data();
+    m_window = nullptr;
+    m_model.clear();
+    m_started = false;
+}
+
+void ClickHighlightOverlayController::handlePointer(const GlobalPointerEvent &event)
+{
+    if (!m_window || event.kind != GlobalPointerEvent::Kind::press) return;
+    if (event.button != 1 && event.button != 3) return;
+    const QPointF local = QPointF(event.pixel - m_pixelFrame.topLeft()) / m_pixelsPerLogical;
+    m_model.addPulse(local, event.button == 3, recordingoverlay::nowSeconds());
+    m_window->refresh();
+}

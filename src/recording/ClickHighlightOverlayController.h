@@ -1,0 +1,63 @@
+#pragma once
+#include "recording/ClickHighlightModel.h"
+#include "recording/RecordingOverlayWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class DisplayProvider;
+class GlobalInputMonitor;
+struct GlobalPointerEvent;
+class QTimer;
+
+// The rings drawn at clicks during a recording: red for the left button,
+// orange for the right, on a click-through window over the recorded display
+// that the screen recorder records with everything else.
+class ClickHighlightView : public QWidget {
+    Q_OBJECT
+public:
+    ClickHighlightView(ClickHighlightModel &model, recordingoverlay::Blend blend);
+    recordingoverlay::Blend blend() const { return m_blend; }
+    // Redraws at the current time; hides itself (shaped) once no ring is left.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ClickHighlightModel &m_model;
+    recordingoverlay::Blend m_blend;
+    QTimer *m_tick = nullptr;
+};
+
+class ClickHighlightOverlayController : public QObject {
+    Q_OBJECT
+public:
+    // `monitor` stays owned by the caller and must outlive the controller.
+    ClickHighlightOverlayController(std::shared_ptr<DisplayProvider> displays, GlobalInputMonitor *monitor,
+                                    QObject *parent = nullptr);
+    ~ClickHighlightOverlayController() override;
+
+    // Shows the rings on that display (the primary one when it is gone);
+    // a second start replaces the first.
+    void start(std::optional<uint32_t> displayID);
+    void stop();
+    bool isStarted() const { return m_started; }
+    ClickHighlightView *window() const { return m_window; }
+    const ClickHighlightModel &model() const { return m_model; }
+
+private:
+    void handlePointer(const GlobalPointerEvent &event);
+
+    std::shared_ptr<DisplayProvider> m_displays;
+    GlobalInputMonitor *m_monitor = nullptr;
+    ClickHighlightModel m_model;
+    QPointer<ClickHighlightView> m_window;
+    QMetaObject::Connection m_connection;
+    QRect m_pixelFrame;
+    double m_pixelsPerLogical = 1;
+    bool m_started = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/Displays.h"
+
+#include <QRect>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+// What the recording aids (countdown, click rings, keystroke chips) share:
+// a frameless window above everything, on every desktop, that lets every
+// click through. With a compositing manager it is translucent; without one
+// it is shaped to what it draws, so it never covers the recorded screen.
+namespace recordingoverlay {
+
+enum class Blend { translucent, shaped };
+
+// The desktop's answer, asked each time an overlay is shown.
+Blend currentBlend();
+
+// Makes `widget` such a window covering `geometry` (Qt's logical pixels).
+void prepareWindow(QWidget *widget, const QRect &geometry, Blend blend);
+// Shows it without taking the focus from anyone.
+void showWindow(QWidget *widget);
+
+// The screen an overlay goes on: the display with this id, else the primary
+// one, else none.
+std::optional<DisplayInfo> findOverlayScreen(DisplayProvider &displays, std::optional<uint32_t> displayID);
+
+// Seconds on the monotonic clock the overlays' lifetimes are measured on.
+double nowSeconds();
+
+}  // namespace recordingoverlay

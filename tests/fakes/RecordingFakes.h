@@ -1,0 +1,117 @@
+#pragma once
+// Doubles for the recording flows' logic tests: a recorder whose outcomes a
+// test sets (the real one is exercised by the desktop tests) and global
+// input a test emits by hand.
+#include "platform/InputEvents.h"
+#include "recording/ScreenRecording.h"
+
+#include <QFile>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class FakeScreenRecorder : public ScreenRecording {
+public:
+    bool isRecording() const override { return recording.load(); }
+    void setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback) override
+    {
+        onUnexpectedStop = std::move(callback);
+    }
+    std::expected<void, AnyCaptureError> startSession(const QString &outputURL, uint32_t displayID,
+                                                      const std::optional<QRectF> &cropRect, const RecordingConfig &,
+                                                      const std::optional<uint32_t> &windowID) override
+    {
+        {
+            std::unique_lock lk(mutex);
+            log << QStringLiteral("start %1 on %2%3%4")
+                       .arg(outputURL.section(QLatin1Char('/'), -1))
+                       .arg(displayID)
+                       .arg(cropRect ? QStringLiteral(" crop") : QString())
+                       .arg(windowID ? QStringLiteral(" window %1").arg(*windowID) : QString());
+            cv.wait(lk, [&] { return !holdStart; });
+        }
+        if (startError) return std::unexpected(*startError);
+        // Like the real recorder, a started recording owns its file at once.
+        QFile file(outputURL);
+        if (!file.open(QIODevice::WriteOnly)) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+        recording = true;
+        return {};
+    }
+    void pause() override
+    {
+        std::lock_guard lk(mutex);
+        log << QStringLiteral("pause");
+    }
+    void resume() override
+    {
+        std::lock_guard lk(mutex);
+        log << QStringLiteral("resume");
+    }
+    std::expected<RecordingStopResult, AnyCaptureError> stop() override
+    {
+        std::lock_guard lk(mutex);
+        log << QStringLiteral("stop");
+        const bool was = recording.exchange(false);
+        if (!was) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
+        if (stopError) return std::unexpected(*stopError);
+        return RecordingStopResult{2.5, 1920, 1080};
+    }
+    void releaseStart()
+    {
+        {
+            std::lock_guard lk(mutex);
+            holdStart = false;
+        }
+        cv.notify_all();
+    }
+    QStringList calls()
+    {
+        std::lock_guard lk(mutex);
+        return log;
+    }
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool holdStart = false;
+    std::optional<AnyCaptureError> startError;
+    std::optional<AnyCaptureError> stopError;
+    std::atomic<bool> recording{false};
+    std::function<void(const AnyCaptureError &)> onUnexpectedStop;
+    QStringList log;
+};
+
+class FakeInputMonitor : public GlobalInputMonitor {
+public:
+    bool start() override
+    {
+        running = available;
+        return available;
+    }
+    void stop() override { running = false; }
+    bool isRunning() const override { return running; }
+    QPoint pointerPixel() const override { return {}; }
+    uint32_t currentModifiers() const override { return 0; }
+    uint32_t pressedButtons() const override { return 0; }
+
+    void key(uint32_t keysym, const QString &name, const QString &text = {}, uint32_t modifiers = 0, bool press = true)
+    {
+        GlobalKeyEvent e;
+        e.press = press;
+        e.keysym = keysym;
+        e.keyName = name;
+        e.text = text;
+        e.modifiers = modifiers;
+        emit keyEvent(e);
+    }
+    void click(QPoint pixel, int button = 1)
+    {
+        GlobalPointerEvent e;
+        e.kind = GlobalPointerEvent::Kind::press;
+        e.button = button;
+        e.pixel = pixel;
+        emit pointerEvent(e);
+    }
+    bool available = true;
+    bool running = false;
+};
