@@ -382,3 +382,126 @@ void ClipEditorModel::closeEditor()
     setPlaying(false);
     emit closeRequested();
 }
+
+void ClipEditorModel::pushUndoSnapshot()
+{
+    m_history.record(m_session.project);
+    emit changed();
+}
+
+void ClipEditorModel::setTrimIn(double seconds)
+{
+    m_session.project.trimIn = seconds;
+    m_session.project.normalize();
+    emit changed();
+}
+
+void ClipEditorModel::setTrimOut(double seconds)
+{
+    m_session.project.trimOut = seconds;
+    m_session.project.normalize();
+    emit changed();
+}
+
+void ClipEditorModel::finishTrimEdit(const QString &status)
+{
+    m_statusMessage = status;
+    emit changed();
+    scheduleEditedPreviewResync();
+}
+
+void ClipEditorModel::setTrimStartAtPlayhead()
+{
+    const QString text = QStringLiteral("Dropped everything before %1 (red on the timeline)").arg(formatClipTime(m_playhead));
+    pushUndoSnapshot();
+    m_session.project.trimIn = m_playhead;
+    m_session.project.normalize();
+    finishTrimEdit(text);
+}
+
+void ClipEditorModel::setTrimEndAtPlayhead()
+{
+    const QString text = QStringLiteral("Dropped everything after %1 (red on the timeline)").arg(formatClipTime(m_playhead));
+    pushUndoSnapshot();
+    m_session.project.trimOut = m_playhead;
+    m_session.project.normalize();
+    finishTrimEdit(text);
+}
+
+void ClipEditorModel::plantCutMark()
+{
+    const QString text = QStringLiteral("Scissors at %1 — scrub ahead, then Cut till here").arg(formatClipTime(m_playhead));
+    pushUndoSnapshot();
+    auto &p = m_session.project;
+    p.pendingCutStart = std::min(std::max(m_playhead, p.trimIn), p.trimOut);
+    finishTrimEdit(text);
+}
+
+void ClipEditorModel::cancelCutMark()
+{
+    pushUndoSnapshot();
+    m_session.project.pendingCutStart.reset();
+    finishTrimEdit(QStringLiteral("Cut mark cleared"));
+}
+
+void ClipEditorModel::cutTillPlayhead()
+{
+    auto &p = m_session.project;
+    const double from = p.pendingCutStart.value_or(m_playhead);
+    const QString text = QStringLiteral("Cut out %1–%2").arg(formatClipTime(from), formatClipTime(m_playhead));
+    pushUndoSnapshot();
+    if (const auto mark = p.pendingCutStart) {
+        p.pendingCutStart.reset();
+        p.addCutout(*mark, std::min(std::max(m_playhead, p.trimIn), p.trimOut));
+    }
+    finishTrimEdit(text);
+}
+
+bool ClipEditorModel::removeCutAtPlayhead()
+{
+    const auto cut = m_session.project.cutoutAt(m_playhead);
+    if (!cut) return false;
+    const QString text = QStringLiteral("Removed cut %1–%2").arg(formatClipTime(cut->start), formatClipTime(cut->end));
+    pushUndoSnapshot();
+    auto &cuts = m_session.project.cutouts;
+    std::erase_if(cuts, [&](const ClipCutout &c) { return c.id == cut->id; });
+    m_session.project.normalize();
+    finishTrimEdit(text);
+    return true;
+}
+
+void ClipEditorModel::removeCut(const ClipCutout &cutout)
+{
+    const QString text = QStringLiteral("Removed cut %1–%2").arg(formatClipTime(cutout.start), formatClipTime(cutout.end));
+    pushUndoSnapshot();
+    m_session.project.removeCutout(cutout.id);
+    finishTrimEdit(text);
+}
+
+void ClipEditorModel::resetTrimAndCuts()
+{
+    pushUndoSnapshot();
+    auto &p = m_session.project;
+    p.trimIn = 0;
+    p.normalize();
+    p.trimOut = p.duration;
+    p.normalize();
+    p.cutouts.clear();
+    p.pendingCutStart.reset();
+    p.normalize();
+    p.splitPoints.clear();
+    finishTrimEdit(QStringLiteral("Trim and cuts reset"));
+    seek(false, 0);
+}
+
+QString ClipEditorModel::trimLegendText() const
+{
+    const auto &p = m_session.project;
+    if (p.pendingCutStart)
+        return QStringLiteral("Scissors at %1 · red preview follows the playhead").arg(formatClipTime(*p.pendingCutStart));
+    const bool untouched = p.trimIn <= 0.05 && p.trimOut >= p.duration - 0.05 && p.cutouts.empty();
+    if (untouched)
+        return m_session.canEditPiP() ? QStringLiteral("Blue = keep · drag handles or use Start from / End here")
+                                      : QStringLiteral("Blue = keep · red appears when you trim or cut");
+    return QStringLiteral("Blue = keep · red = cut out");
+}

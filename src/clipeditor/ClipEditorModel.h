@@ -64,6 +64,24 @@ public:
     bool undo();
     bool redo();
 
+    // --- trim and cuts, all acting on the playhead ---
+    // The current project becomes one undo step; redo is forgotten.
+    void pushUndoSnapshot();
+    // What the timeline's handles write while dragged: normalised, with no
+    // undo step (the drag pushed one when it began) and no status.
+    void setTrimIn(double seconds);
+    void setTrimOut(double seconds);
+    void setTrimStartAtPlayhead();
+    void setTrimEndAtPlayhead();
+    void plantCutMark();
+    void cancelCutMark();
+    void cutTillPlayhead();
+    // False when no cut lies under the playhead: then nothing changed.
+    bool removeCutAtPlayhead();
+    void removeCut(const ClipCutout &cutout);
+    void resetTrimAndCuts();
+    QString trimLegendText() const;
+
     // --- playback ---
     void setupPlayer();
     void seek(bool precise, double seconds);
@@ -98,6 +116,7 @@ private:
     void probeSourceVideo();
     std::vector<ClipProject::Segment> segments() const { return m_session.project.keptSegments(); }
     void pausePlayback();
+    void finishTrimEdit(const QString &status);
 
     ClipEditorSession m_session;
     PlayerFactory m_players;

@@ -3,6 +3,8 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipPlayerView.h"
+#include "clipeditor/ClipTimelineView.h"
+#include "clipeditor/ClipTrimControls.h"
 #include "settings/SectionHelpSheet.h"
 #include "settings/SegmentedPicker.h"
 
@@ -240,6 +242,25 @@ QWidget *ClipEditorView::makeTransport()
     m_keep = label(QStringLiteral("clipKeepSummary"), 11, m_colors.inkMuted, section);
     bar->addWidget(m_keep);
     column->addLayout(bar);
+
+    ClipTimelineView::Palette palette;
+    palette.surfaceAlt = m_colors.surfaceAlt;
+    palette.hairline = m_colors.hairline;
+    palette.accent = m_colors.accent;
+    palette.ink = m_colors.ink;
+    ClipTimelineView::Callbacks timeline;
+    // The handles write straight into the project; the undo step was taken
+    // when the drag began, so one drag is one step.
+    timeline.writeTrimIn = [this](double t) { m_model.setTrimIn(t); };
+    timeline.writeTrimOut = [this](double t) { m_model.setTrimOut(t); };
+    timeline.onSeek = [this](double t) { m_model.seek(true, t); };
+    timeline.onSelectPipKeyframe = [this](double t) { m_model.seek(false, t); };
+    timeline.onTrimDragBegin = [this] { m_model.pushUndoSnapshot(); };
+    m_timeline = new ClipTimelineView(std::move(timeline), palette, section);
+    column->addWidget(m_timeline);
+
+    m_trim = new ClipTrimControls(m_model, m_colors, palette.danger, section);
+    column->addWidget(m_trim);
     return section;
 }
 
@@ -282,6 +303,18 @@ void ClipEditorView::refresh()
     m_mode->setCurrentIndex(m_model.previewMode() == ClipPreviewMode::edited ? 0 : 1);
     m_mode->setToolTip(previewModeDescription(m_model.previewMode()));
     m_keep->setText(m_model.keepSummaryText());
+    const ClipProject &project = m_model.project();
+    ClipTimelineView::Inputs in;
+    in.duration = project.duration;
+    in.trimIn = project.trimIn;
+    in.trimOut = project.trimOut;
+    in.playhead = m_model.playhead();
+    if (const auto &pip = m_model.session().pipEdit)
+        for (const auto &keyframe : pip->keyframes) in.pipKeyframeTimes.push_back(keyframe.time);
+    in.cutouts = project.cutouts;
+    in.pendingCutStart = project.pendingCutStart;
+    m_timeline->setInputs(in);
+    m_trim->refresh();
     m_status->setText(m_model.statusText());
     m_preview->setPlayer(dynamic_cast<ClipMediaPlayer *>(m_model.player()));
 }

@@ -8,6 +8,8 @@
 
 class ClipEditorModel;
 class ClipPlayerView;
+class ClipTimelineView;
+class ClipTrimControls;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -53,6 +55,8 @@ private:
     SegmentedPicker *m_mode = nullptr;
     QLabel *m_keep = nullptr;
     QLabel *m_status = nullptr;
+    ClipTimelineView *m_timeline = nullptr;
+    ClipTrimControls *m_trim = nullptr;
 };
 
 // The help sheet's topics, in the Linux wording.

@@ -315,3 +315,131 @@ TEST_F(ModelFixture, ClosingNeverRemovesACaptionsFileTheEditorDidNotOpen)
     model->closeEditor();
     EXPECT_TRUE(QFile::exists(subs));
 }
+
+// Every trim and cut button acts on the playhead, says what it did, and is
+// one undo step; the original preview lets the playhead sit inside cuts.
+TEST_F(ModelFixture, TrimAndCutButtonsEditAtThePlayheadWithOneUndoStepEach)
+{
+    open(sessionOf(10));
+    model->setPreviewMode(ClipPreviewMode::original);
+    struct Step {
+        double playhead;
+        std::function<void()> act;
+        QString status;
+        double trimIn, trimOut;
+        std::optional<double> mark;
+        std::vector<std::pair<double, double>> cuts;
+    };
+    const std::vector<Step> steps{
+        {2, [&] { model->setTrimStartAtPlayhead(); }, QStringLiteral("Dropped everything before 0:02.0 (red on the timeline)"), 2, 10, {}, {}},
+        {8.29, [&] { model->setTrimEndAtPlayhead(); }, QStringLiteral("Dropped everything after 0:08.2 (red on the timeline)"), 2, 8.29, {}, {}},
+        // Planted before the trim: the mark sits at the trim, the text names the playhead.
+        {1, [&] { model->plantCutMark(); }, QStringLiteral("Scissors at 0:01.0 — scrub ahead, then Cut till here"), 2, 8.29, 2.0, {}},
+        {1, [&] { model->cancelCutMark(); }, QStringLiteral("Cut mark cleared"), 2, 8.29, {}, {}},
+        {5, [&] { model->plantCutMark(); }, QStringLiteral("Scissors at 0:05.0 — scrub ahead, then Cut till here"), 2, 8.29, 5.0, {}},
+        // Backwards: the same cut, the text still names the mark first.
+        {3, [&] { model->cutTillPlayhead(); }, QStringLiteral("Cut out 0:05.0–0:03.0"), 2, 8.29, {}, {{3, 5}}},
+        {4.5, [&] { model->plantCutMark(); }, QStringLiteral("Scissors at 0:04.5 — scrub ahead, then Cut till here"), 2, 8.29, 4.5, {{3, 5}}},
+        {6, [&] { model->cutTillPlayhead(); }, QStringLiteral("Cut out 0:04.5–0:06.0"), 2, 8.29, {}, {{3, 6}}},
+        // Shorter than 0.05 s once clamped into the trim: no cut, mark gone, still a step.
+        {8.2, [&] { model->plantCutMark(); }, QStringLiteral("Scissors at 0:08.2 — scrub ahead, then Cut till here"), 2, 8.29, 8.2, {{3, 6}}},
+        {9.5, [&] { model->cutTillPlayhead(); }, QStringLiteral("Cut out 0:08.2–0:09.5"), 2, 8.29, {}, {{3, 6}, {8.2, 8.29}}},
+        {8.25, [&] { EXPECT_TRUE(model->removeCutAtPlayhead()); }, QStringLiteral("Removed cut 0:08.2–0:08.2"), 2, 8.29, {}, {{3, 6}}},
+        // Within a millisecond outside the cut still finds it.
+        {6.0009, [&] { EXPECT_TRUE(model->removeCutAtPlayhead()); }, QStringLiteral("Removed cut 0:03.0–0:06.0"), 2, 8.29, {}, {}},
+    };
+    size_t undoSteps = 0;
+    for (const auto &s : steps) {
+        model->seek(true, s.playhead);
+        s.act();
+        const ClipProject &p = model->project();
+        const QString where = s.status;
+        EXPECT_EQ(model->statusText(), s.status);
+        EXPECT_NEAR(p.trimIn, s.trimIn, 1e-9) << where.toStdString();
+        EXPECT_NEAR(p.trimOut, s.trimOut, 1e-9) << where.toStdString();
+        EXPECT_EQ(p.pendingCutStart, s.mark) << where.toStdString();
+        ASSERT_EQ(p.cutouts.size(), s.cuts.size()) << where.toStdString();
+        for (size_t i = 0; i < s.cuts.size(); ++i) {
+            EXPECT_NEAR(p.cutouts[i].start, s.cuts[i].first, 1e-9) << where.toStdString();
+            EXPECT_NEAR(p.cutouts[i].end, s.cuts[i].second, 1e-9) << where.toStdString();
+        }
+        EXPECT_EQ(model->history().undoStack.size(), ++undoSteps) << where.toStdString();
+    }
+    // Nothing under the playhead: no step, no message.
+    model->seek(true, 4);
+    EXPECT_FALSE(model->removeCutAtPlayhead());
+    EXPECT_EQ(model->history().undoStack.size(), undoSteps);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Removed cut 0:03.0–0:06.0"));
+
+    ASSERT_TRUE(model->undo());
+    EXPECT_EQ(model->project().cutouts.size(), 1u) << "undo brings the removed cut back";
+}
+
+TEST_F(ModelFixture, TheCutsMenuRemovesOneCutAndResetRestoresTheWholeClip)
+{
+    open(sessionOf(10));
+    ClipProject p = model->project();
+    p.trimIn = 1;
+    p.trimOut = 9;
+    p.addCutout(2, 3);
+    p.addCutout(5, 6);
+    p.splitPoints = {4};
+    p.pendingCutStart = 7;
+    model->applyEdit(p);
+    model->seek(true, 7.5);
+    wait(20);
+    EXPECT_EQ(model->trimLegendText(), QStringLiteral("Scissors at 0:07.0 · red preview follows the playhead"));
+
+    const ClipCutout second = model->project().cutouts[1];
+    model->removeCut(second);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Removed cut 0:05.0–0:06.0"));
+    ASSERT_EQ(model->project().cutouts.size(), 1u);
+    EXPECT_EQ(model->project().cutouts[0].start, 2);
+
+    model->resetTrimAndCuts();
+    const ClipProject &reset = model->project();
+    EXPECT_EQ(reset.trimIn, 0);
+    EXPECT_EQ(reset.trimOut, 10);
+    EXPECT_TRUE(reset.cutouts.empty());
+    EXPECT_TRUE(reset.splitPoints.empty());
+    EXPECT_FALSE(reset.pendingCutStart);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Trim and cuts reset"));
+    EXPECT_EQ(model->playhead(), 0);
+    EXPECT_EQ(model->history().undoStack.size(), 3u);
+    EXPECT_EQ(model->trimLegendText(), QStringLiteral("Blue = keep · red appears when you trim or cut"));
+
+    // Trims within 0.05 s of either end still read as untouched.
+    model->setTrimIn(0.04);
+    model->setTrimOut(9.96);
+    EXPECT_EQ(model->trimLegendText(), QStringLiteral("Blue = keep · red appears when you trim or cut"));
+    model->setTrimIn(0.06);
+    EXPECT_EQ(model->trimLegendText(), QStringLiteral("Blue = keep · red = cut out"));
+    EXPECT_EQ(model->history().undoStack.size(), 3u) << "the handles' writes take no step of their own";
+    // A handle pushed past the other end is normalised back into the clip.
+    model->setTrimIn(-2);
+    EXPECT_EQ(model->project().trimIn, 0);
+}
+
+TEST_F(ModelFixture, StartingAfterTheEndLeavesNothingAndTheOldestOfFiftyOneStepsGoes)
+{
+    open(sessionOf(10));
+    model->setPreviewMode(ClipPreviewMode::original);
+    model->seek(true, 4);
+    model->setTrimEndAtPlayhead();
+    model->seek(true, 6);
+    model->setTrimStartAtPlayhead();
+    EXPECT_EQ(model->project().trimIn, 6);
+    EXPECT_EQ(model->project().trimOut, 6);
+    EXPECT_EQ(model->keepSummaryText(), QStringLiteral("Keeping 0:00.0 of 0:10.0"));
+
+    const ClipProject first = model->history().undoStack.front();
+    for (int i = 0; i < 48; ++i) model->plantCutMark();
+    EXPECT_EQ(model->history().undoStack.size(), 50u);
+    EXPECT_EQ(model->history().undoStack.front(), first);
+    model->cancelCutMark();
+    EXPECT_EQ(model->history().undoStack.size(), 50u);
+    EXPECT_NE(model->history().undoStack.front(), first) << "the 51st step drops the oldest";
+    ASSERT_TRUE(model->undo());
+    model->pushUndoSnapshot();
+    EXPECT_TRUE(model->history().redoStack.empty());
+}

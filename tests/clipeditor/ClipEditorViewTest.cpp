@@ -1,6 +1,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipMediaPlayer.h"
+#include "clipeditor/ClipTimelineView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +23,13 @@ bool pumpUntil(Done done, int ms = 5000)
     t.start();
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+std::unique_ptr<ClipPlayerControl> realPlayer(const QString &source)
+{
+    auto player = std::make_unique<ClipMediaPlayer>();
+    if (!player->open(source)) return nullptr;
+    return player;
 }
 
 QString makeMovie(const QString &dir)
@@ -95,4 +106,87 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     QObject::connect(&model, &ClipEditorModel::closeRequested, [&] { closed = true; });
     view.findChild<QPushButton *>(QStringLiteral("clipDone"))->click();
     EXPECT_TRUE(closed);
+}
+
+TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
+{
+    QTemporaryDir dir;
+    const QString movie = makeMovie(dir.path());
+    ASSERT_FALSE(movie.isEmpty());
+    ClipEditorModel model(ClipEditorSession::open(movie, 30, 10.0), realPlayer);
+    ClipEditorView view(model, {});
+    view.resize(980, 720);
+    view.show();
+    model.editorShown();
+    ASSERT_NE(model.player(), nullptr);
+    const auto find = [&](const char *id) { return view.findChild<QAbstractButton *>(QLatin1String(id)); };
+    auto *timeline = view.findChild<ClipTimelineView *>(QStringLiteral("clipTimeline"));
+    auto *status = view.findChild<QLabel *>(QStringLiteral("clipStatus"));
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("clipTrimLegend"))->text(),
+              QStringLiteral("Blue = keep · red appears when you trim or cut"));
+    EXPECT_TRUE(find("clipCutEnd")->isHidden());
+    EXPECT_TRUE(find("clipCutsMenu")->isHidden());
+
+    model.seek(true, 3);
+    find("clipCutStart")->click();
+    EXPECT_EQ(find("clipCutStart")->text(), QStringLiteral("Cancel cut"));
+    EXPECT_FALSE(find("clipCutEnd")->isHidden());
+    model.seek(true, 6);
+    find("clipCutEnd")->click();
+    EXPECT_EQ(status->text(), QStringLiteral("Cut out 0:03.0–0:06.0"));
+    EXPECT_EQ(find("clipCutStart")->text(), QStringLiteral("Start cut"));
+    EXPECT_EQ(find("clipCutsMenu")->text(), QStringLiteral("1 cut"));
+    int bands = 0;
+    for (const auto &e : timeline->elements()) bands += e.identifier == QLatin1String("clipCutoutMarker");
+    EXPECT_EQ(bands, 1);
+
+    // The edited preview keeps the playhead out of the cut: asked for 4 s it
+    // lands on the cut's end, where the cut can still be removed.
+    model.seek(true, 4);
+    EXPECT_NEAR(model.playhead(), 6, 1e-9);
+    EXPECT_FALSE(find("clipRemoveCut")->isHidden());
+
+    // Dragging the in-handle from 0 to about 1 s is one undo step.
+    const size_t steps = model.history().undoStack.size();
+    const int y = int(ClipTimelineView::kTopMargin + ClipTimelineView::kTrackHeight / 2);
+    const int oneSecond = int(timeline->xForTime(1.0));
+    QTest::mousePress(timeline, Qt::LeftButton, {}, {2, y});
+    QTest::mouseMove(timeline, {oneSecond / 2, y});
+    QTest::mouseMove(timeline, {oneSecond + 2, y});
+    QTest::mouseRelease(timeline, Qt::LeftButton, {}, {oneSecond + 2, y});
+    EXPECT_NEAR(model.project().trimIn, 1.0, 0.05);
+    EXPECT_EQ(model.history().undoStack.size(), steps + 1);
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("clipTrimLegend"))->text(), QStringLiteral("Blue = keep · red = cut out"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("clipTrimInTime"))->text(), formatClipTime(model.project().trimIn));
+
+    if (const QByteArray shot = qgetenv("CLIP_EDITOR_SHOT"); !shot.isEmpty()) {
+        model.seek(true, 7.5);
+        ClipProject more = model.project();
+        more.trimOut = 9.2;
+        more.addCutout(7.9, 8.4);
+        more.pendingCutStart = 6.6;
+        model.applyEdit(more);
+        model.seek(true, 7.5);
+        pumpUntil([] { return false; }, 800);
+        view.grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    // While a file is written the row is off as a whole.
+    model.setExporting(true, 0.2);
+    EXPECT_FALSE(find("clipSetStart")->isEnabled());
+    EXPECT_FALSE(find("clipResetTrim")->isEnabled());
+    model.setExporting(false);
+
+    QMenu *menu = static_cast<QToolButton *>(find("clipCutsMenu"))->menu();
+    ASSERT_GE(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->objectName(), QStringLiteral("clipRemoveCutItem"));
+    EXPECT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("Remove 0:03.0–0:06.0")));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(status->text(), QStringLiteral("Removed cut 0:03.0–0:06.0"));
+
+    find("clipResetTrim")->click();
+    EXPECT_EQ(status->text(), QStringLiteral("Trim and cuts reset"));
+    EXPECT_TRUE(find("clipCutsMenu")->isHidden());
+    EXPECT_EQ(model.project().trimIn, 0);
 }
