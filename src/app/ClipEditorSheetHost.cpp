@@ -1,7 +1,7 @@
 #include "app/ClipEditorSheetHost.h"
 
 #include "app/AppState.h"
-#include "app/ThemePalette.h"
+#include "app/pages/PageStyle.h"
 #include "capture/OpenWithMenu.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
@@ -35,19 +35,6 @@ QSize sheetSize(QWidget *window, bool expanded)
     const QSize room = screen ? screen->availableGeometry().size() : QSize(1280, 800);
     if (expanded) return room;
     return QSize(std::min(980, room.width()), std::min(720, room.height()));
-}
-
-SettingsColors themeColors()
-{
-    SettingsColors c;
-    c.canvas = ThemePalette::canvas();
-    c.surface = ThemePalette::surface();
-    c.surfaceAlt = ThemePalette::surfaceAlt();
-    c.ink = ThemePalette::ink();
-    c.inkMuted = ThemePalette::inkMuted();
-    c.accent = ThemePalette::accent();
-    c.hairline = ThemePalette::hairline();
-    return c;
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ void ClipEditorSheetHost::open(const QString &path, int frameRate, double durati
     hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ClipEditorView(*model, hooks, themeColors(), sheet));
+    layout->addWidget(new ClipEditorView(*model, hooks, pagestyle::settingsColors(), sheet));
     sheet->resize(sheetSize(m_window, false));
     connect(model, &ClipEditorModel::closeRequested, this, [this] { m_state.setClipSessionSource(std::nullopt); });
     sheet->open();

@@ -23,6 +23,8 @@ public:
     AVFormatContext *format() const { return m_format; }
 
 private:
+    struct State;
     LocalMediaInput() = default;
+    std::unique_ptr<State> m_state;
     AVFormatContext *m_format = nullptr;
 };

@@ -31,10 +31,10 @@ void ClickHighlightView::refresh()
     const bool any = !m_model.pulses().empty();
     if (any && !m_tick->isActive()) m_tick->start();
     if (!any) m_tick->stop();
+    QRegion shape;
     if (m_blend == recordingoverlay::Blend::shaped) {
         // Only the rings are part of the window: the screen around them is
         // never covered, not even for one frame.
-        QRegion shape;
         for (const ClickPulse &p : m_model.pulses()) {
             const double r = p.radius(now);
             const double outer = r + kLineWidth / 2 + 1, inner = std::max(0.0, r - kLineWidth / 2 - 1);
@@ -44,16 +44,8 @@ void ClickHighlightView::refresh()
                             QRegion::Ellipse);
             shape += ring;
         }
-        if (shape.isEmpty()) {
-            hide();
-            return;
-        }
-        setMask(shape);
-        if (!isVisible()) recordingoverlay::showWindow(this);
-    } else if (!isVisible()) {
-        recordingoverlay::showWindow(this);
     }
-    update();
+    recordingoverlay::reshapeAndShow(this, m_blend, shape);
 }
 
 void ClickHighlightView::paintEvent(QPaintEvent *)

@@ -77,23 +77,15 @@ void KeystrokeHUDView::refresh()
     const bool any = !m_model.chips().empty();
     if (any && !m_tick->isActive()) m_tick->start();
     if (!any) m_tick->stop();
+    QRegion shape;
     if (m_blend == recordingoverlay::Blend::shaped) {
-        QRegion shape;
         for (const auto &[text, r] : chipRects()) {
             QPainterPath path;
             path.addRoundedRect(r, kRadius, kRadius);
             shape += QRegion(path.toFillPolygon().toPolygon());
         }
-        if (shape.isEmpty()) {
-            hide();
-            return;
-        }
-        setMask(shape);
-        if (!isVisible()) recordingoverlay::showWindow(this);
-    } else if (!isVisible()) {
-        recordingoverlay::showWindow(this);
     }
-    update();
+    recordingoverlay::reshapeAndShow(this, m_blend, shape);
 }
 
 void KeystrokeHUDView::paintEvent(QPaintEvent *)

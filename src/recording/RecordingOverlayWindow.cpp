@@ -4,6 +4,7 @@
 #include "platform/Compositing.h"
 
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QWidget>
 
 namespace recordingoverlay {
@@ -34,6 +35,19 @@ void showWindow(QWidget *widget)
     overlay::showOnAllDesktops(widget);
     widget->show();
     widget->raise();
+}
+
+void reshapeAndShow(QWidget *widget, Blend blend, const QRegion &shape)
+{
+    if (blend == Blend::shaped) {
+        if (shape.isEmpty()) {
+            widget->hide();
+            return;
+        }
+        widget->setMask(shape);
+    }
+    if (!widget->isVisible()) showWindow(widget);
+    widget->update();
 }
 
 std::optional<DisplayInfo> findOverlayScreen(DisplayProvider &displays, std::optional<uint32_t> displayID)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+class QRegion;
 class QWidget;
 
 // What the recording aids (countdown, click rings, keystroke chips) share:
@@ -22,6 +23,10 @@ Blend currentBlend();
 void prepareWindow(QWidget *widget, const QRect &geometry, Blend blend);
 // Shows it without taking the focus from anyone.
 void showWindow(QWidget *widget);
+// After its content changed: a shaped window takes `shape` as its mask (and
+// hides when there is nothing to draw); either kind is shown if hidden and
+// repainted.
+void reshapeAndShow(QWidget *widget, Blend blend, const QRegion &shape);
 
 // The screen an overlay goes on: the display with this id, else the primary
 // one, else none.
