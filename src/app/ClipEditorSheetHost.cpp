@@ -6,6 +6,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipMediaPlayer.h"
+#include "clipeditor/ClipSaveAs.h"
 #include "platform/FileManager.h"
 
 #include <QDialog>
@@ -83,6 +84,11 @@ void ClipEditorSheetHost::open(const QString &path, int frameRate, double durati
         menu->addAction(QStringLiteral("Show in Folder"), menu, [source] { filemanager::reveal(source); });
     };
     hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
+    ClipSaveAs::Target target;
+    target.recordingsFolder = m_state.recordingsDirectory();
+    target.addHistoryItem = [this](const HistoryItem &item) { m_state.addHistoryItem(item); };
+    auto *saver = new ClipSaveAs(*model, std::move(target), model);
+    hooks.saveAs = [saver](ClipExportFormat format) { saver->start(format); };
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ClipEditorView(*model, hooks, pagestyle::settingsColors(), sheet));

@@ -14,7 +14,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+
+#include <cmath>
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -138,6 +142,7 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
     m_status->setContentsMargins(16, 10, 16, 10);
     stack->addWidget(m_status);
 
+    m_progressCard = makeProgressCard();
     connect(&model, &ClipEditorModel::changed, this, &ClipEditorView::refresh);
     refresh();
 }
@@ -201,6 +206,22 @@ QWidget *ClipEditorView::makeToolbar()
     m_mute->setCheckable(true);
     connect(m_mute, &QPushButton::toggled, this, [this](bool on) { m_model.setMuted(on); });
     row->addWidget(m_mute);
+
+    m_saveAs = button(QStringLiteral("Save as…"), QStringLiteral("clipConvertMenu"),
+                      QStringLiteral("Export a new file with trim, cutouts, and optional burned-in captions (Ctrl+S for MP4)"), bar);
+    auto *saveMenu = new QMenu(m_saveAs);
+    for (ClipExportFormat format : {ClipExportFormat::mp4, ClipExportFormat::mov, ClipExportFormat::m4v, ClipExportFormat::gif}) {
+        QAction *entry = saveMenu->addAction(menuLabel(format), this, [this, format] {
+            if (m_hooks.saveAs && !m_model.isExporting()) m_hooks.saveAs(format);
+        });
+        if (format == ClipExportFormat::mp4) entry->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    }
+    m_saveAs->setMenu(saveMenu);
+    auto *saveKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (m_hooks.saveAs && !m_model.isExporting()) m_hooks.saveAs(ClipExportFormat::mp4);
+    });
+    row->addWidget(m_saveAs);
 
     m_done = button(QStringLiteral("Done"), QStringLiteral("clipDone"), QStringLiteral("Close the editor without exporting (Esc)"), bar);
     connect(m_done, &QPushButton::clicked, this, [this] { m_model.closeEditor(); });
@@ -287,6 +308,13 @@ void ClipEditorView::refresh()
     m_redo->setEnabled(!exporting && !history.redoStack.empty());
     m_mute->setEnabled(!exporting);
     m_done->setEnabled(!exporting);
+    m_saveAs->setEnabled(!exporting && m_hooks.saveAs);
+    m_progressCard->setVisible(exporting);
+    if (exporting) {
+        m_progressCard->raise();
+        m_progressBar->setValue(qRound(m_model.exportProgress() * 1000));
+        m_progressText->setText(QString::number(std::lround(m_model.exportProgress() * 100)) + QStringLiteral("%"));
+    }
     m_play->setEnabled(!exporting);
     {
         const QSignalBlocker block(m_mute);
@@ -317,4 +345,44 @@ void ClipEditorView::refresh()
     m_trim->refresh();
     m_status->setText(m_model.statusText());
     m_preview->setPlayer(dynamic_cast<ClipMediaPlayer *>(m_model.player()));
+}
+
+QWidget *ClipEditorView::makeProgressCard()
+{
+    // Dims the editor while a save runs and shows how far it got.
+    auto *cover = new QWidget(this);
+    cover->setObjectName(QStringLiteral("clipExportProgress"));
+    cover->setAccessibleName(QStringLiteral("clipExportProgress"));
+    cover->setAttribute(Qt::WA_StyledBackground);
+    cover->setStyleSheet(QStringLiteral("#clipExportProgress { background: rgba(0, 0, 0, 89); }"));
+    auto *outer = new QVBoxLayout(cover);
+    auto *card = new QWidget(cover);
+    fill(card, m_colors.surfaceAlt);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto *title = label(QStringLiteral("clipExportTitle"), 14, m_colors.ink, card);
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    title->setText(QStringLiteral("Saving…"));
+    title->setAlignment(Qt::AlignCenter);
+    m_progressBar = new QProgressBar(card);
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedWidth(240);
+    m_progressText = label(QStringLiteral("clipExportPercent"), 12, m_colors.inkMuted, card);
+    m_progressText->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addWidget(m_progressBar, 0, Qt::AlignCenter);
+    column->addWidget(m_progressText);
+    outer->addWidget(card, 0, Qt::AlignCenter);
+    cover->hide();
+    return cover;
+}
+
+void ClipEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_progressCard) m_progressCard->setGeometry(rect());
 }

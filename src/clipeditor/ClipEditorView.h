@@ -1,6 +1,7 @@
 #pragma once
 #include "settings/SectionHelpSheet.h"
 #include "settings/SettingsColors.h"
+#include "media/ClipExportFormat.h"
 
 #include <QWidget>
 
@@ -27,6 +28,8 @@ public:
         std::function<void(QMenu *)> buildOpenMenu;
         // The host makes the sheet as large as the screen allows, or smaller.
         std::function<void(bool expanded)> setExpanded;
+        // Writes the edited clip as a new file in this format.
+        std::function<void(ClipExportFormat)> saveAs;
     };
 
     ClipEditorView(ClipEditorModel &model, Hooks hooks, const SettingsColors &colors = {}, QWidget *parent = nullptr);
@@ -39,6 +42,12 @@ private:
     QWidget *makeToolbar();
     QWidget *makeTransport();
     void refresh();
+    QWidget *makeProgressCard();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
 
     ClipEditorModel &m_model;
     Hooks m_hooks;
@@ -50,6 +59,10 @@ private:
     QPushButton *m_expand = nullptr;
     QPushButton *m_mute = nullptr;
     QPushButton *m_done = nullptr;
+    QPushButton *m_saveAs = nullptr;
+    QWidget *m_progressCard = nullptr;
+    class QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressText = nullptr;
     QPushButton *m_play = nullptr;
     QLabel *m_playhead = nullptr;
     SegmentedPicker *m_mode = nullptr;

@@ -65,7 +65,7 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     ASSERT_NE(model.player(), nullptr);
 
     for (const char *id : {"clipEditorView", "clipEditorToolbar", "clipHelpButton", "clipUndo", "clipRedo", "clipOpenMenu",
-                           "clipExpand", "clipMute", "clipDone", "clipPlayPause", "clipPlayheadLabel", "clipPreviewMode",
+                           "clipExpand", "clipMute", "clipConvertMenu", "clipExportProgress", "clipDone", "clipPlayPause", "clipPlayheadLabel", "clipPreviewMode",
                            "clipKeepSummary", "clipStatus", "clipPlayerView"})
         EXPECT_TRUE(view.objectName() == QLatin1String(id) || view.findChild<QWidget *>(QLatin1String(id))) << id;
     auto *label = view.findChild<QLabel *>(QStringLiteral("clipPlayheadLabel"));
