@@ -120,31 +120,20 @@ void ClipEditorModel::applyEdit(const ClipProject &project)
     scheduleEditedPreviewResync();
 }
 
-bool ClipEditorModel::undo()
-{
-    if (m_isExporting) return false;
-    auto history = m_history;
-    const auto snapshot = history.undo(m_session.project);
-    m_history = history;
-    if (!snapshot) return false;
-    m_session.project = *snapshot;
-    if (m_player) m_player->setMuted(snapshot->muted);
-    m_statusMessage = QStringLiteral("Undone");
-    emit changed();
-    scheduleEditedPreviewResync();
-    return true;
-}
+bool ClipEditorModel::undo() { return applyHistoryStep(&ClipProjectHistory::undo, QStringLiteral("Undone")); }
+bool ClipEditorModel::redo() { return applyHistoryStep(&ClipProjectHistory::redo, QStringLiteral("Redone")); }
 
-bool ClipEditorModel::redo()
+bool ClipEditorModel::applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
+                                       const QString &status)
 {
     if (m_isExporting) return false;
     auto history = m_history;
-    const auto snapshot = history.redo(m_session.project);
+    const auto snapshot = (history.*step)(m_session.project);
     m_history = history;
     if (!snapshot) return false;
     m_session.project = *snapshot;
     if (m_player) m_player->setMuted(snapshot->muted);
-    m_statusMessage = QStringLiteral("Redone");
+    m_statusMessage = status;
     emit changed();
     scheduleEditedPreviewResync();
     return true;

@@ -111,6 +111,8 @@ signals:
     void closeRequested();
 
 private:
+    bool applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
+                          const QString &status);
     void setPlaying(bool playing);
     void setPlayhead(double seconds);
     void probeSourceVideo();

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "HeicFixture.h"
 #include "imageeditor/ImageEditorSession.h"
 #include "imageeditor/ImageLoading.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
 
 namespace {
 
@@ -40,34 +40,6 @@ QByteArray jpegWithOrientation(const QImage &stored, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-// Encodes a picture as HEIC with libheif's own encoder; empty when this
-// libheif has none.
-QByteArray heicOf(const QImage &source)
-{
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
-    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
-    heif_context *ctx = heif_context_alloc();
-    heif_image *image = nullptr;
-    heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgba.width(), rgba.height(), 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgba.height(); ++y) memcpy(plane + y * stride, rgba.constScanLine(y), size_t(rgba.width()) * 4);
-    heif_encoder *encoder = nullptr;
-    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder);
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_context_encode_image(ctx, image, encoder, nullptr, nullptr);
-    heif_encoder_release(encoder);
-    heif_image_release(image);
-    QByteArray bytes;
-    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *out) {
-                           static_cast<QByteArray *>(out)->append(static_cast<const char *>(data), qsizetype(size));
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    heif_context_write(ctx, &writer, &bytes);
-    heif_context_free(ctx);
-    return bytes;
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -4,6 +4,7 @@
 #include "app/ImageEditorOpening.h"
 #include "app/MainWindow.h"
 #include "fakes/CoordinatorFakes.h"
+#include "imageeditor/HeicFixture.h"
 #include "imageeditor/ImageEditorController.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImageEditorView.h"
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <libheif/heif.h>
 
 namespace {
 
@@ -40,31 +40,6 @@ QImage picture(int w, int h)
     return image;
 }
 
-QByteArray heicOf(const QImage &source)
-{
-    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return {};
-    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
-    heif_context *ctx = heif_context_alloc();
-    heif_image *image = nullptr;
-    heif_image_create(rgba.width(), rgba.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgba.width(), rgba.height(), 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgba.height(); ++y) memcpy(plane + y * stride, rgba.constScanLine(y), size_t(rgba.width()) * 4);
-    heif_encoder *encoder = nullptr;
-    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder);
-    heif_context_encode_image(ctx, image, encoder, nullptr, nullptr);
-    heif_encoder_release(encoder);
-    heif_image_release(image);
-    QByteArray bytes;
-    heif_writer writer{1, [](heif_context *, const void *data, size_t size, void *out) {
-                           static_cast<QByteArray *>(out)->append(static_cast<const char *>(data), qsizetype(size));
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    heif_context_write(ctx, &writer, &bytes);
-    heif_context_free(ctx);
-    return bytes;
-}
 
 struct EditorDesktop : ::testing::Test {
     QTemporaryDir dir;
