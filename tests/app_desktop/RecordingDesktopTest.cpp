@@ -127,6 +127,13 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     tone.start("ffmpeg", {"-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-f",
                           "pulse", "default"});
     ASSERT_TRUE(tone.waitForStarted());
+    // The tone counts once the sound server plays it, which a busy machine
+    // can take a while to do.
+    ASSERT_TRUE(pumpUntil([] {
+        QProcess list;
+        list.start("pactl", {"list", "short", "sink-inputs"});
+        return list.waitForFinished(2000) && !list.readAllStandardOutput().trimmed().isEmpty();
+    }, 10000));
     QTest::qWait(300);
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();
