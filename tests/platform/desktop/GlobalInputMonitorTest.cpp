@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -84,6 +85,10 @@ TEST(GlobalInputMonitor, SeesMotionAndClicksWithPositionButtonsAndModifiers)
     user.key(XKB_KEY_Alt_L, false);
     user.key(XKB_KEY_Control_L, false);
     ASSERT_TRUE(pumpUntil([&] { return sawKind(GlobalPointerEvent::Kind::release); }));
+    // The next test starts from a keyboard with nothing held.
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::count_if(seen.keys.begin(), seen.keys.end(), [](const GlobalKeyEvent &k) { return !k.press; }) >= 2;
+    }));
     const GlobalPointerEvent *press = nullptr, *release = nullptr;
     for (const auto &e : seen.pointer) {
         if (e.kind == GlobalPointerEvent::Kind::press && !press) press = &e;
