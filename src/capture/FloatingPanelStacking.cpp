@@ -24,6 +24,8 @@ bool stackedByWindowManager(const QWidget *w)
     }
 }
 
+constexpr const char *kQuestionProperty = "floatingPanelStackingQuestion";
+
 uint32_t nativeId(QWidget *w) { return static_cast<uint32_t>(w->winId()); }
 
 template <typename T>
@@ -51,9 +53,16 @@ FloatingPanelStacking &FloatingPanelStacking::install()
     return *instance;
 }
 
+void FloatingPanelStacking::markAsQuestion(QWidget *dialog)
+{
+    if (dialog) dialog->setProperty(kQuestionProperty, true);
+}
+
 bool FloatingPanelStacking::isQuestion(const QWidget *w)
 {
-    return stackedByWindowManager(w) && w->windowModality() != Qt::NonModal;
+    if (!stackedByWindowManager(w) || w->windowModality() == Qt::NonModal) return false;
+    return w->property(kQuestionProperty).toBool() || w->inherits("QMessageBox") || w->inherits("QFileDialog") ||
+           w->inherits("QInputDialog") || w->inherits("QAbstractPrintDialog") || w->inherits("QPageSetupDialog");
 }
 
 bool FloatingPanelStacking::isFloatingPanel(const QWidget *w)

@@ -10,12 +10,14 @@ class OverlayWindowSupport;
 
 // Keeps the application's questions above its floating panels. Pins, the
 // quick-access panel and the snap palette float above ordinary windows; a
-// modal question (a chooser, a confirmation, a sheet, a file dialog) must
-// never be covered by one of them, whichever window the window manager
-// raises or focuses later. While a question is shown it joins the layer above
-// ordinary windows and the floating panels leave that layer, so the question
-// stands a whole layer above them; when the last question goes, the panels
-// float again. Main thread only.
+// modal question (an alert, a chooser, a file or print dialog, a dialog
+// marked as a question) must never be covered by one of them, whichever
+// window the window manager raises or focuses later. While a question is
+// shown it joins the layer above ordinary windows and the floating panels
+// leave that layer, so the question stands a whole layer above them; when
+// the last question goes, the panels float again. Modal windows that are
+// work rather than a question (the editors' sheets) stay ordinary windows:
+// an image pinned from the editor floats above it. Main thread only.
 class FloatingPanelStacking : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,11 @@ public:
     // the one instance, later calls return it.
     static FloatingPanelStacking &install();
 
-    // A window the window manager stacks that blocks input to others.
+    // Makes a dialog of the application's own a question whenever it is
+    // shown modally; alerts and the file and print dialogs are without this.
+    static void markAsQuestion(QWidget *dialog);
+    // A modal alert, file or print dialog, or marked dialog that the window
+    // manager stacks.
     static bool isQuestion(const QWidget *window);
     // A window the window manager keeps above ordinary windows.
     static bool isFloatingPanel(const QWidget *window);

@@ -6,6 +6,9 @@
 #include "capture/PinnedImageController.h"
 #include "capture/QuickAccessOverlayController.h"
 #include "capture/RecordableWindow.h"
+#include "imageeditor/ImageEditorHost.h"
+#include "imageeditor/ImageEditorSession.h"
+#include "imageeditor/ImageEditorSheetHost.h"
 #include "platform/x11/X11OverlaySupport.h"
 #include "platform/x11/XConnection.h"
 
@@ -82,7 +85,7 @@ struct Question {
 };
 void PrintTo(const Question &q, std::ostream *os) { *os << q.name; }
 
-struct ChooserStacking : ::testing::TestWithParam<Question> {
+struct FloatingPanels : ::testing::Test {
     QTemporaryDir dir;
     QWidget mainWindow;
     PinnedImageController pins;
@@ -110,6 +113,17 @@ struct ChooserStacking : ::testing::TestWithParam<Question> {
         ASSERT_TRUE(waitFor([&] { return viewable(pins.panels().front()) && viewable(quickAccess.panel()); }));
         ASSERT_TRUE(waitFor([&] { return stacksAbove(pins.panels().front(), &mainWindow); }));
     }
+};
+
+struct ChooserStacking : FloatingPanels, ::testing::WithParamInterface<Question> {};
+
+struct PinningHost : ImageEditorHost {
+    std::function<void(const QImage &)> pin;
+    std::optional<HistoryItem> historyItemFor(const QString &) const override { return std::nullopt; }
+    void addHistoryItem(const HistoryItem &) override {}
+    void pinImage(const QImage &image, double) override { pin(image); }
+    bool printImage(const QImage &, const QString &) override { return false; }
+    void closeEditor() override {}
 };
 
 TEST_P(ChooserStacking, StandsAbovePinsAndTheQuickAccessPanelWhichFloatAgainAfter)
@@ -159,6 +173,29 @@ TEST_P(ChooserStacking, StandsAbovePinsAndTheQuickAccessPanelWhichFloatAgainAfte
     EXPECT_TRUE(stacksAbove(pin, &mainWindow));
     EXPECT_TRUE(stacksAbove(pins.panels().back(), &mainWindow));
     EXPECT_TRUE(stacksAbove(panel, &mainWindow));
+}
+
+// The editor's sheet is work, not a question: an image pinned from it
+// floats above it, and the pins already open keep floating.
+TEST_F(FloatingPanels, AnImagePinnedFromTheEditorSheetFloatsAboveIt)
+{
+    PinningHost host;
+    host.pin = [this](const QImage &picture) { pins.pin(picture, 1.0); };
+    const QString path = dir.filePath(QStringLiteral("capture.png"));
+    ImageEditorSheetHost sheet(ImageEditorSession::fromImage(path, image), &host, &mainWindow);
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return viewable(&sheet); }));
+    host.pinImage(image, 1.0);
+    PinnedImagePanel *later = pins.panels().back();
+    ASSERT_NE(later, pins.panels().front());
+    EXPECT_TRUE(waitFor([&] { return viewable(later) && stacksAbove(later, &sheet); }))
+        << "sheet " << stackPosition(idOf(&sheet)) << ", pin " << stackPosition(idOf(later));
+    sheet.activateWindow();
+    sheet.raise();
+    QTest::qWait(300);
+    EXPECT_TRUE(stacksAbove(later, &sheet));
+    EXPECT_TRUE(stacksAbove(pins.panels().front(), &sheet));
+    EXPECT_TRUE(x11overlay::isKeptAbove(idOf(pins.panels().front())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
