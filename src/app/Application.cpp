@@ -6,6 +6,7 @@
 #include "app/GeneralPreferences.h"
 #include "app/RecordingRecovery.h"
 #include "app/SingleInstance.h"
+#include "capture/FloatingPanelStacking.h"
 #include "platform/FileOps.h"
 #include "platform/Log.h"
 
@@ -62,6 +63,8 @@ int runVellumark(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     installAppVersion();
     QApplication::setWindowIcon(AppScenes::applicationIcon());
+    // Questions the app asks stand above its pins and floating panels.
+    FloatingPanelStacking::install();
 
     // Handlers first: a signal that arrives while starting up still quits cleanly.
     installQuitSignals(app);
