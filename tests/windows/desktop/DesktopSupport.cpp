@@ -108,19 +108,17 @@ bool waitUntil(const std::function<bool()> &done, int ms)
 QRect frameOnScreen(uint32_t window)
 {
     auto &x = conn();
-    xcb_window_t top = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        auto *tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, top), nullptr);
-        if (!tree) return {};
-        const xcb_window_t parent = tree->parent, root = tree->root;
-        free(tree);
-        if (parent == root || parent == XCB_WINDOW_NONE) break;
-        top = parent;
-    }
-    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, top), nullptr);
-    if (!geo) return {};
-    const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
+    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr);
+    auto *at = xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, window, x.root, 0, 0), nullptr);
+    QRect r;
+    if (geo && at) r = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
     free(geo);
+    free(at);
+    if (r.isNull()) return r;
+    const auto frame = x.words(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (frame.size() == 4) r.adjust(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+    const auto shadow = x.words(window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (shadow.size() == 4) r.adjust(int(shadow[0]), int(shadow[2]), -int(shadow[1]), -int(shadow[3]));
     return r;
 }
 

@@ -33,8 +33,10 @@ private:
 namespace desk {
 // Pumps the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()> &done, int ms = 3000);
-// The window's on-screen frame read straight from the server: the geometry of
-// its top-level ancestor (the decoration frame), root pixels.
+// The window's visible frame read straight from the server, root pixels: the
+// client's geometry with the decorations the window manager declares around
+// it, less the shadows the client draws inside itself. (The decoration window
+// is no measure: some window managers make it larger than what is seen.)
 QRect frameOnScreen(uint32_t window);
 // A frame in the global point space as root pixels on the test desktop
 // (primary monitor 1080 pixels high, one pixel per point).
