@@ -101,9 +101,16 @@ case "$wm" in
     openbox --config-file "$root/tests/env/openbox-rc.xml" >"$work/wm.log" 2>&1 &
     ;;
   metacity)
-    # Its settings live in GSettings: keep them in memory, away from any
-    # real configuration, and leave the session manager out.
-    GSETTINGS_BACKEND=memory metacity --sm-disable --compositor=${VELLUMARK_METACITY_COMPOSITOR:-xrender} >"$work/wm.log" 2>&1 &
+    # Its settings are GSettings in a key file inside the throw-away home.
+    # Its own edge tiling is off, as openbox runs without key bindings: the
+    # tests drive the snapping of ours. The compositor is on, as users run
+    # it: its frames then carry invisible borders and room for shadows.
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+    cat > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<KEYFILE
+[org/gnome/metacity]
+edge-tiling=false
+KEYFILE
+    GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
   xfwm4)
     xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &

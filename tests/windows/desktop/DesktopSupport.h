@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRectF>
@@ -38,6 +39,14 @@ bool waitUntil(const std::function<bool()> &done, int ms = 3000);
 // it, less the shadows the client draws inside itself. (The decoration window
 // is no measure: some window managers make it larger than what is seen.)
 QRect frameOnScreen(uint32_t window);
+// Where a user grabs the window's bottom-right corner to resize it: on the
+// frame's border, or just outside the visible frame where the window manager
+// keeps an invisible border for that.
+QPoint resizeGrip(uint32_t window);
+// Whether the test desktop's window manager keeps a window that a program
+// moves fully on screen and on one monitor (metacity does; openbox lets it
+// go where it is asked).
+bool keepsMovedWindowsOnScreen();
 // A frame in the global point space as root pixels on the test desktop
 // (primary monitor 1080 pixels high, one pixel per point).
 QRect toPixels(const QRectF &points);
