@@ -105,7 +105,7 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
-QRect frameOnScreen(uint32_t window)
+QRect clientOnScreen(uint32_t window)
 {
     auto &x = conn();
     auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr);
@@ -114,6 +114,13 @@ QRect frameOnScreen(uint32_t window)
     if (geo && at) r = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
     free(geo);
     free(at);
+    return r;
+}
+
+QRect frameOnScreen(uint32_t window)
+{
+    auto &x = conn();
+    QRect r = clientOnScreen(window);
     if (r.isNull()) return r;
     const auto frame = x.words(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
     if (frame.size() == 4) r.adjust(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
@@ -122,7 +129,7 @@ QRect frameOnScreen(uint32_t window)
     return r;
 }
 
-QPoint resizeGrip(uint32_t window)
+QRect decorationOnScreen(uint32_t window)
 {
     auto &x = conn();
     xcb_window_t top = window;
@@ -134,18 +141,26 @@ QPoint resizeGrip(uint32_t window)
         if (parent == root || parent == XCB_WINDOW_NONE) break;
         top = parent;
     }
-    QRect decoration;
-    if (auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, top), nullptr)) {
-        decoration = QRect(geo->x, geo->y, geo->width, geo->height);
-        free(geo);
-    }
+    if (top == window) return clientOnScreen(window);
+    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, top), nullptr);
+    if (!geo) return {};
+    const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
+    free(geo);
+    return r;
+}
+
+QPoint resizeGrip(uint32_t window)
+{
+    const QRect decoration = decorationOnScreen(window);
     const QRect visible = frameOnScreen(window);
     const QPoint corner = visible.bottomRight();
     const bool invisibleBorder = decoration.right() - corner.x() >= 4 && decoration.bottom() - corner.y() >= 4;
     return invisibleBorder ? corner + QPoint(2, 2) : corner - QPoint(2, 2);
 }
 
-bool keepsMovedWindowsOnScreen() { return qgetenv("VELLUMARK_WM") == "metacity"; }
+QString windowManager() { return qEnvironmentVariable("VELLUMARK_WM", QStringLiteral("openbox")); }
+
+bool keepsMovedWindowsOnScreen() { return windowManager() == QLatin1String("metacity"); }
 
 QRect toPixels(const QRectF &p)
 {

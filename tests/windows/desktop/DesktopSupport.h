@@ -39,6 +39,14 @@ bool waitUntil(const std::function<bool()> &done, int ms = 3000);
 // it, less the shadows the client draws inside itself. (The decoration window
 // is no measure: some window managers make it larger than what is seen.)
 QRect frameOnScreen(uint32_t window);
+// The client window alone, root pixels.
+QRect clientOnScreen(uint32_t window);
+// The window's top-level ancestor (the window manager's decoration window, or
+// the client itself), root pixels: larger than the visible frame where the
+// window manager keeps invisible borders or the client draws shadows.
+QRect decorationOnScreen(uint32_t window);
+// The test desktop's window manager (VELLUMARK_WM): "openbox" or "metacity".
+QString windowManager();
 // Where a user grabs the window's bottom-right corner to resize it: on the
 // frame's border, or just outside the visible frame where the window manager
 // keeps an invisible border for that.

@@ -89,6 +89,32 @@ TEST_F(SnapDesktop, LeftRightThenRestoreReturnsTheFrontWindowToItsPlace)
     EXPECT_FALSE(service->lastActionTitle());
 }
 
+TEST_F(SnapDesktop, LeftHalfPutsTheVisibleFrameOnTheHalfWhateverTheDecorationWindow)
+{
+    // One window decorated by the window manager, one that draws its own
+    // title bar with a shadow inside its window.
+    TestClient client({"--class", "Framed", "--window", "decorated", "300", "200", "500", "400", "--csd-window",
+                       "drawn", "700", "300", "500", "400", "20", "20", "12", "28"});
+    ASSERT_TRUE(client.ok());
+    const uint32_t decorated = client.window(0), drawn = client.window(1);
+    // The decoration window is larger than what the user sees: the shadow,
+    // and metacity's invisible borders and room for its own shadows.
+    EXPECT_NE(desk::decorationOnScreen(drawn), desk::frameOnScreen(drawn));
+    if (desk::windowManager() == QLatin1String("metacity")) {
+        EXPECT_NE(desk::decorationOnScreen(decorated), desk::frameOnScreen(decorated));
+    }
+
+    const QRect leftHalf = desk::toPixels(*targetFrame(A::leftHalf, kLeftArea, QRectF(), 0));
+    ASSERT_EQ(leftHalf, QRect(0, 0, 960, 1080));
+    for (uint32_t w : {decorated, drawn}) {
+        EXPECT_EQ(desk::toPixels(frame(w)), desk::frameOnScreen(w)) << "the frame read is the one seen";
+        ASSERT_TRUE(service->perform(A::leftHalf, TargetWindow{w, client.pid()})) << service->lastErrorText().toStdString();
+        EXPECT_EQ(desk::frameOnScreen(w), leftHalf) << show(w);
+    }
+    // The drawn window's shadow reaches past the half, off the screen.
+    EXPECT_EQ(desk::clientOnScreen(drawn), QRect(-20, -12, 1000, 1120));
+}
+
 TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
 {
     TestClient client({"--class", "Stasher", "--window", "left", "300", "200", "500", "400", "--window", "right",
