@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
-# different sizes side by side, openbox without key bindings (or the window
-# manager VELLUMARK_WM names: metacity, xfwm4), PulseAudio with
+# different sizes side by side, openbox without key bindings (or metacity
+# when VELLUMARK_WM=metacity), PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
 # directory, so nothing touches the real home. Everything is torn down when
@@ -112,11 +112,8 @@ edge-tiling=false
 KEYFILE
     GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
-  xfwm4)
-    xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
-    ;;
   *)
-    echo "test-desktop: unknown window manager '$wm' (openbox, metacity or xfwm4)" >&2; exit 2
+    echo "test-desktop: unknown window manager '$wm' (openbox or metacity)" >&2; exit 2
     ;;
 esac
 wm_pid=$!
