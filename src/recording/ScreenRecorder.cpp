@@ -3,8 +3,10 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
+#include "recording/AudioPlacer.h"
 #include "recording/FrameConverter.h"
 #include "recording/Mp4Writer.h"
+#include "recording/ScreenFrameSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,9 +21,7 @@ namespace {
 
 constexpr int kFramePoolSize = 8;  // the stream queue depth
 constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
-constexpr int kAudioTolerance = 480;                  // 10 ms: closer than this, blocks join end to end
 constexpr size_t kMaxQueuedAudioBlocks = 300;          // 3 s of sound waiting for the writer
-constexpr int64_t kMonitorCheckNs = 500'000'000;
 
 void sleepUntil(int64_t deadlineNs)
 {
@@ -30,16 +30,6 @@ void sleepUntil(int64_t deadlineNs)
     ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-SystemError streamError(int code, const QString &text)
-{
-    SystemError e;
-    e.domain = kStreamErrorDomain;
-    e.code = code;
-    e.localizedDescription = text;
-    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(code).arg(text);
-    return e;
 }
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
@@ -52,37 +42,6 @@ SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
                              error.description;
     e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(e.code).arg(e.localizedDescription);
     return e;
-}
-
-// Draws the pointer into a frame whose top-left corner is at `origin` in
-// root pixels. The cursor image is premultiplied ARGB.
-void drawCursor(PointerImageSource &source, PointerImage &cursor, QImage &frame, QPoint origin, double scaleX,
-                double scaleY)
-{
-    if (!source.read(cursor)) return;
-    const uint32_t *pixels = cursor.pixels.data();
-    const int cw = cursor.width, ch = cursor.height;
-    const int left = static_cast<int>(std::lround((cursor.topLeft.x() - origin.x()) * scaleX));
-    const int top = static_cast<int>(std::lround((cursor.topLeft.y() - origin.y()) * scaleY));
-    for (int y = 0; y < ch; ++y) {
-        const int fy = top + y;
-        if (fy < 0 || fy >= frame.height()) continue;
-        auto *row = reinterpret_cast<uint32_t *>(frame.scanLine(fy));
-        for (int x = 0; x < cw; ++x) {
-            const int fx = left + x;
-            if (fx < 0 || fx >= frame.width()) continue;
-            const uint32_t s = pixels[y * cw + x];
-            const uint32_t a = s >> 24;
-            if (a == 0) continue;
-            const uint32_t d = row[fx];
-            const uint32_t inv = 255 - a;
-            auto channel = [&](int shift) {
-                const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-                return std::min<uint32_t>(255, sc + (dc * inv + 127) / 255) << shift;
-            };
-            row[fx] = 0xFF000000u | channel(16) | channel(8) | channel(0);
-        }
-    }
 }
 
 }  // namespace
@@ -244,7 +203,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     }
 
     // Screen content first: without an X server there is nothing to record.
-    if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(streamError(-3805, QStringLiteral("Cannot connect to the X server."))));
+    if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(recordingStreamError(-3805, QStringLiteral("Cannot connect to the X server."))));
     const std::vector<DisplayInfo> displays = m_displays->displays();
     if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
     DisplayInfo display = displays.front();
@@ -264,7 +223,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     const auto plan = planRecordingOutput(displays, display, displayID, cropRect, window, config);
     if (!plan)
         return std::unexpected(
-            AnyCaptureError(streamError(-3802, QStringLiteral("The area to record lies outside the display."))));
+            AnyCaptureError(recordingStreamError(-3802, QStringLiteral("The area to record lies outside the display."))));
 
     // Sound next, so that the file declares only the streams that run.
     openAudio(config);
@@ -303,6 +262,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioClosed = false;
         m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
+        m_audioDrift.reset();
         m_counters = {};
     }
     {
@@ -318,7 +278,8 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioQueue.clear();
         m_finishWriter = false;
     }
-    m_audioNextSample = 0;
+    m_audioPlacer = std::make_unique<AudioPlacer>(
+        [writer = m_writer.get()](const float *interleaved, int frames) { return writer->writeAudio(interleaved, frames); });
     m_isRecording = true;
 
     if (config.webcamEnabled) startWebcam();
@@ -350,30 +311,22 @@ void ScreenRecorder::startWebcam()
 
 void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor)
 {
-    // A display or an area is read straight out of a reused shared-memory
-    // segment; the pointer and the camera are drawn there and the picture
-    // goes to the encoder's format in one pass, so a frame is never copied
-    // in between. A window's picture comes from its Composite pixmap.
-    const std::unique_ptr<ScreenReader> reader = platform::makeScreenReader();
-    const std::unique_ptr<PointerImageSource> pointer = platform::makePointerImageSource();
-    PointerImage cursor;
+    // The pointer and the camera are drawn into the grabbed picture and it
+    // goes to the encoder's format in one pass, so a frame is never copied in
+    // between.
+    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID);
     FrameConverter converter;
-    if (showCursor && reader->isConnected() && !pointer->isAvailable()) showCursor = false;
     const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
-    const uint32_t window = frameWindowId ? frameWindowId : plan.windowId;
-    // The first read sets up shared memory and is slow; it must not stand
-    // at the head of the timeline.
-    if (!plan.isWindowCapture) (void)reader->read(plan.sourcePixels);
+    source.prime();
     int64_t next = monotonicNowNs();
-    int64_t nextMonitorCheck = next + kMonitorCheckNs;
-    QImage windowPicture;
 
     while (!m_stopCapture.load()) {
+        if (waitWhilePaused()) next = monotonicNowNs();
         sleepUntil(next);
         if (m_stopCapture.load()) break;
         const int64_t now = monotonicNowNs();
@@ -388,28 +341,11 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         }
         next += interval;
 
-        if (!plan.isWindowCapture && now >= nextMonitorCheck) {
-            nextMonitorCheck = now + kMonitorCheckNs;
-            const auto ds = m_displays->displays();
-            const bool present = std::any_of(ds.begin(), ds.end(), [&](const DisplayInfo &d) { return d.id == displayID; });
-            if (!reader->isConnected()) {
-                reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                return;
-            }
-            if (!present) {
-                reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
-                return;
-            }
+        if (auto lost = source.checkDisplay(now)) {
+            reportInterruption(*lost);
+            return;
         }
-
-        int slot = -1;
-        {
-            std::lock_guard lk(m_queue);
-            if (!m_freeSlots.empty()) {
-                slot = m_freeSlots.back();
-                m_freeSlots.pop_back();
-            }
-        }
+        const int slot = acquireSlot();
         if (slot < 0) {
             // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
@@ -417,48 +353,20 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             continue;
         }
         const int64_t t = monotonicNowNs();
-        QPoint origin = plan.sourcePixels.topLeft();
-        QImage picture;
-        if (plan.isWindowCapture) {
-            auto grabbed = reader->grabWindow(window);
+        auto grabbed = source.grab();
+        if (!grabbed || !*grabbed) {
+            releaseSlot(slot);
             if (!grabbed) {
-                releaseSlot(slot);
-                const WindowPresence state =
-                    grabbed.error() == GrabError::noServer ? WindowPresence::noServer : reader->windowPresence(window);
-                if (state == WindowPresence::gone) {
-                    reportInterruption(streamError(-3815, QStringLiteral("The recorded window was closed.")));
-                    return;
-                }
-                if (state == WindowPresence::noServer) {
-                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                    return;
-                }
-                continue;  // minimised or unmapped for now: no new picture
+                reportInterruption(grabbed.error());
+                return;
             }
-            windowPicture = std::move(*grabbed);
-            picture = QImage(windowPicture.bits(), windowPicture.width(), windowPicture.height(),
-                             static_cast<qsizetype>(windowPicture.bytesPerLine()), QImage::Format_RGB32);
-            if (showCursor && reader->isConnected()) {
-                if (auto pos = reader->windowOrigin(window)) origin = *pos;
-            }
-        } else {
-            auto pixels = reader->read(plan.sourcePixels);
-            if (!pixels) {
-                releaseSlot(slot);
-                if (pixels.error() == GrabError::noServer || !reader->isConnected()) {
-                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                    return;
-                }
-                if (pixels.error() == GrabError::outsideScreen) {
-                    reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
-                    return;
-                }
-                continue;
-            }
-            picture = QImage(*pixels, plan.sourcePixels.width(), plan.sourcePixels.height(),
-                             static_cast<qsizetype>(plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
+            continue;
         }
-        if (showCursor && reader->isConnected()) drawCursor(*pointer, cursor, picture, origin, 1.0, 1.0);
+        QImage &picture = **grabbed;
+        {
+            std::lock_guard lk(m_state);
+            ++m_counters.grabbed;
+        }
         if (live && m_webcam && m_webcamCompositor) {
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }
@@ -469,6 +377,25 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         }
         handleFrame(slot, t);
     }
+}
+
+bool ScreenRecorder::waitWhilePaused()
+{
+    // Nothing is grabbed or converted while paused: the thread sleeps until
+    // the recording resumes or ends.
+    std::unique_lock lk(m_state);
+    if (!m_isPaused || m_teardown || m_stopCapture.load()) return false;
+    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load(); });
+    return true;
+}
+
+int ScreenRecorder::acquireSlot()
+{
+    std::lock_guard lk(m_queue);
+    if (m_freeSlots.empty()) return -1;
+    const int slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    return slot;
 }
 
 void ScreenRecorder::freeSlots()
@@ -528,16 +455,18 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
 {
+    const int64_t arrivalNs = monotonicNowNs();
     double gain = 1;
     PlacedAudio placed;
     {
         // Sound sources deliver late (a source may hand over seconds at
-        // once), so each block is judged by when it was captured: blocks
-        // from a paused stretch are dropped, the others take the time
-        // offset of the stretch they were captured in.
+        // once), so each block is judged by when it was captured, corrected
+        // for the drift of the sound card's clock: blocks from a paused
+        // stretch are dropped, the others take the time offset of the
+        // stretch they were captured in.
         std::lock_guard lk(m_state);
         if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
-        const int64_t tc = chunk.captureTimeNs;
+        const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
         if (m_audioStopNs && tc >= *m_audioStopNs) {
             m_audioReachedStop = true;
             m_stateCv.notify_all();
@@ -609,28 +538,8 @@ void ScreenRecorder::writerLoop()
 
 void ScreenRecorder::placeAudio(PlacedAudio &&audio)
 {
-    // Sound is placed by its capture time: a gap (lost blocks) is filled
-    // with silence and an overlap is trimmed, so later sound is never
-    // pulled earlier and drift never builds up.
-    if (!m_writer->hasAudio()) return;
-    int frames = static_cast<int>(audio.samples.size() / 2);
-    const int64_t start = static_cast<int64_t>(std::llround(static_cast<double>(audio.outNs) * kAudioSampleRate / 1e9));
-    int64_t diff = start - m_audioNextSample;
-    int skip = 0;
-    if (diff > kAudioTolerance) {
-        static const std::vector<float> silence(4800 * 2, 0.0f);
-        while (diff > 0) {
-            const int n = static_cast<int>(std::min<int64_t>(diff, 4800));
-            if (!m_writer->writeAudio(silence.data(), n)) return;
-            m_audioNextSample += n;
-            diff -= n;
-        }
-    } else if (diff < -kAudioTolerance) {
-        skip = static_cast<int>(std::min<int64_t>(-diff, frames));
-    }
-    frames -= skip;
-    if (frames <= 0) return;
-    if (m_writer->writeAudio(audio.samples.data() + static_cast<size_t>(skip) * 2, frames)) m_audioNextSample += frames;
+    if (!m_writer->hasAudio() || !m_audioPlacer) return;
+    m_audioPlacer->place(std::llround(static_cast<double>(audio.outNs) * kAudioSampleRate / 1e9), audio.samples);
 }
 
 // ---- pause, resume, stop -----------------------------------------------
@@ -652,6 +561,7 @@ void ScreenRecorder::resume()
     m_pauseBeganNs.reset();
     m_isPaused = false;
     m_awaitingResumeFrame = true;
+    m_stateCv.notify_all();
 }
 
 void ScreenRecorder::tearDownLocked()
@@ -674,6 +584,7 @@ void ScreenRecorder::tearDownLocked()
     }
     m_queueCv.notify_all();
     if (m_writerThread.joinable()) m_writerThread.join();
+    m_audioPlacer.reset();
     if (m_writer) m_writer->cancel();
     m_writer.reset();
     freeSlots();
@@ -688,6 +599,7 @@ void ScreenRecorder::cancel()
     {
         std::lock_guard st(m_state);
         m_isPaused = false;
+        m_stateCv.notify_all();
     }
     const bool hadWriter = m_writer != nullptr;
     tearDownLocked();
@@ -726,6 +638,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
         m_pauseBeganNs.reset();
         m_teardown = true;
         m_isPaused = false;
+        m_stateCv.notify_all();
     }
     m_isRecording = false;
 
@@ -749,6 +662,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     }
     m_queueCv.notify_all();
     if (m_writerThread.joinable()) m_writerThread.join();
+    m_audioPlacer.reset();
     freeSlots();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);

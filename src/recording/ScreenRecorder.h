@@ -1,6 +1,7 @@
 #pragma once
 #include "media/WebcamPiPLayout.h"
 #include "platform/AudioCapture.h"
+#include "recording/AudioDriftTracker.h"
 #include "recording/RecordingAudioPolicy.h"
 #include "recording/RecordingOutputPlan.h"
 #include "recording/RecordingWebcamSource.h"
@@ -17,6 +18,7 @@
 
 class DisplayProvider;
 class WindowLister;
+class AudioPlacer;
 class Mp4Writer;
 struct AVFrame;
 
@@ -64,6 +66,7 @@ public:
     WebcamPiPCompositor::Style webcamStyle() const;
 
     struct Counters {
+        int64_t grabbed = 0;   // pictures read from the screen
         int64_t captured = 0;  // frames handed to the writer
         int64_t written = 0;   // frames encoded
         int64_t dropped = 0;   // frame times skipped because capture or writer was behind
@@ -94,6 +97,8 @@ private:
     void openAudio(const RecordingConfig &config);
     void startWebcam();
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
+    bool waitWhilePaused();  // true when it waited
+    int acquireSlot();       // a free frame buffer, or -1
     void writerLoop();
     void handleFrame(int slot, int64_t rawNs);
     void handleAudio(AudioChunk &&chunk);
@@ -143,6 +148,7 @@ private:
     std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
     bool m_interruptionReported = false;
     Counters m_counters;
+    AudioDriftTracker m_audioDrift;
 
     // Frame pool and queues between the capture, sound and writer threads.
     std::mutex m_queue;
@@ -155,7 +161,7 @@ private:
 
     QString m_outputURL;
     std::unique_ptr<Mp4Writer> m_writer;
-    int64_t m_audioNextSample = 0;  // writer thread only
+    std::unique_ptr<AudioPlacer> m_audioPlacer;  // writer thread only
     std::unique_ptr<AudioCapture> m_audio;
     std::unique_ptr<RecordingWebcamSource> m_webcam;
     std::thread m_captureThread;
