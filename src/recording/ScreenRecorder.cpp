@@ -3,8 +3,8 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
-#include "recording/AudioPlacer.h"
 #include "recording/FrameConverter.h"
+#include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
 #include "recording/ScreenFrameSource.h"
 
@@ -15,22 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
 constexpr int kFramePoolSize = 8;  // the stream queue depth
 constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
-constexpr size_t kMaxQueuedAudioBlocks = 300;          // 3 s of sound waiting for the writer
-
-void sleepUntil(int64_t deadlineNs)
-{
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
-    ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
@@ -62,7 +51,7 @@ ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::s
 
 ScreenRecorder::~ScreenRecorder()
 {
-    if (m_isRecording.load() || m_captureThread.joinable() || m_writerThread.joinable()) {
+    if (m_isRecording.load() || m_captureThread.joinable() || m_writer) {
         // Leaving with a recording running: finish it so the file stays usable.
         (void)stop();
     }
@@ -265,26 +254,19 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioDrift.reset();
         m_counters = {};
     }
-    {
-        std::lock_guard lk(m_queue);
-        for (int i = 0; i < kFramePoolSize; ++i) {
-            AVFrame *frame = allocateYuvFrame(plan->outputSize.width(), plan->outputSize.height());
-            if (!frame) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-            m_slots.push_back(frame);
-        }
-        m_freeSlots.clear();
-        for (int i = kFramePoolSize - 1; i >= 0; --i) m_freeSlots.push_back(i);
-        m_ready.clear();
-        m_audioQueue.clear();
-        m_finishWriter = false;
-    }
-    m_audioPlacer = std::make_unique<AudioPlacer>(
-        [writer = m_writer.get()](const float *interleaved, int frames) { return writer->writeAudio(interleaved, frames); });
+    if (!m_encode.allocate(plan->outputSize, kFramePoolSize))
+        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
     if (config.webcamEnabled) startWebcam();
 
-    m_writerThread = std::thread([this] { writerLoop(); });
+    m_encode.start(m_writer.get(), [this](bool ok) {
+        std::lock_guard lk(m_state);
+        if (ok)
+            ++m_counters.written;
+        else
+            m_audioAppendEnabled = false;
+    });
     m_stopCapture = false;
     const uint32_t frameWindow = window ? window->frameId : 0;
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
@@ -316,36 +298,28 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // between.
     ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID);
     FrameConverter converter;
-    const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
     source.prime();
-    int64_t next = monotonicNowNs();
+    FrameTicker ticker(plan.fps);
 
     while (!m_stopCapture.load()) {
-        if (waitWhilePaused()) next = monotonicNowNs();
-        sleepUntil(next);
+        if (waitWhilePaused()) ticker.restart();
+        if (const int64_t missed = ticker.wait()) {
+            // Ticks that passed while capture was busy.
+            std::lock_guard lk(m_state);
+            m_counters.dropped += missed;
+        }
         if (m_stopCapture.load()) break;
         const int64_t now = monotonicNowNs();
-        if (now - next >= interval) {
-            // Ticks that passed while capture was busy.
-            const int64_t missed = (now - next) / interval;
-            {
-                std::lock_guard lk(m_state);
-                m_counters.dropped += missed;
-            }
-            next += missed * interval;
-        }
-        next += interval;
-
         if (auto lost = source.checkDisplay(now)) {
             reportInterruption(*lost);
             return;
         }
-        const int slot = acquireSlot();
+        const int slot = m_encode.acquire();
         if (slot < 0) {
             // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
@@ -355,7 +329,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         const int64_t t = monotonicNowNs();
         auto grabbed = source.grab();
         if (!grabbed || !*grabbed) {
-            releaseSlot(slot);
+            m_encode.giveBack(slot);
             if (!grabbed) {
                 reportInterruption(grabbed.error());
                 return;
@@ -371,8 +345,8 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }
         if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                               picture.height(), m_slots[static_cast<size_t>(slot)])) {
-            releaseSlot(slot);
+                               picture.height(), m_encode.frame(slot))) {
+            m_encode.giveBack(slot);
             continue;
         }
         handleFrame(slot, t);
@@ -389,37 +363,13 @@ bool ScreenRecorder::waitWhilePaused()
     return true;
 }
 
-int ScreenRecorder::acquireSlot()
-{
-    std::lock_guard lk(m_queue);
-    if (m_freeSlots.empty()) return -1;
-    const int slot = m_freeSlots.back();
-    m_freeSlots.pop_back();
-    return slot;
-}
-
-void ScreenRecorder::freeSlots()
-{
-    std::lock_guard lk(m_queue);
-    for (AVFrame *f : m_slots) freeFrame(f);
-    m_slots.clear();
-    m_freeSlots.clear();
-    m_ready.clear();
-}
-
-void ScreenRecorder::releaseSlot(int slot)
-{
-    std::lock_guard lk(m_queue);
-    m_freeSlots.push_back(slot);
-}
-
 void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
 {
     int64_t ptsUs = 0;
     {
         std::lock_guard lk(m_state);
         if (m_teardown || m_isPaused) {
-            releaseSlot(slot);
+            m_encode.giveBack(slot);
             return;
         }
         if (m_awaitingResumeFrame) {
@@ -446,18 +396,14 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
         ptsUs = (t - *m_firstPTS) / 1000;
         ++m_counters.captured;
     }
-    {
-        std::lock_guard lk(m_queue);
-        m_ready.push_back({slot, ptsUs});
-    }
-    m_queueCv.notify_one();
+    m_encode.pushFrame(slot, ptsUs);
 }
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
 {
     const int64_t arrivalNs = monotonicNowNs();
     double gain = 1;
-    PlacedAudio placed;
+    int64_t outNs = 0;
     {
         // Sound sources deliver late (a source may hand over seconds at
         // once), so each block is judged by when it was captured, corrected
@@ -477,17 +423,11 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
             if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
         if (!segment) return;
         if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
-        placed.outNs = tc - segment->offsetNs - *m_firstPTS;
+        outNs = tc - segment->offsetNs - *m_firstPTS;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
-    placed.samples = std::move(chunk.samples);
-    {
-        std::lock_guard lk(m_queue);
-        if (m_audioQueue.size() >= kMaxQueuedAudioBlocks) return;  // the writer is stuck; never grow
-        m_audioQueue.push_back(std::move(placed));
-    }
-    m_queueCv.notify_one();
+    m_encode.pushAudio(outNs, std::move(chunk.samples));
 }
 
 void ScreenRecorder::reportInterruption(const SystemError &error)
@@ -504,42 +444,6 @@ void ScreenRecorder::reportInterruption(const SystemError &error)
     if (auto *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, [callback, error] { callback(AnyCaptureError(error)); }, Qt::QueuedConnection);
     }
-}
-
-// ---- writer ------------------------------------------------------------
-
-void ScreenRecorder::writerLoop()
-{
-    for (;;) {
-        std::deque<PlacedAudio> audio;
-        std::optional<ReadyFrame> frame;
-        {
-            std::unique_lock lk(m_queue);
-            m_queueCv.wait(lk, [&] { return !m_ready.empty() || !m_audioQueue.empty() || m_finishWriter; });
-            audio.swap(m_audioQueue);
-            if (!m_ready.empty()) {
-                frame = m_ready.front();
-                m_ready.pop_front();
-            }
-            if (!frame && audio.empty() && m_finishWriter) return;
-        }
-        for (auto &a : audio) placeAudio(std::move(a));
-        if (frame) {
-            const bool ok = m_writer->writeVideoFrame(m_slots[static_cast<size_t>(frame->slot)], frame->ptsUs);
-            releaseSlot(frame->slot);
-            std::lock_guard lk(m_state);
-            if (ok)
-                ++m_counters.written;
-            else
-                m_audioAppendEnabled = false;
-        }
-    }
-}
-
-void ScreenRecorder::placeAudio(PlacedAudio &&audio)
-{
-    if (!m_writer->hasAudio() || !m_audioPlacer) return;
-    m_audioPlacer->place(std::llround(static_cast<double>(audio.outNs) * kAudioSampleRate / 1e9), audio.samples);
 }
 
 // ---- pause, resume, stop -----------------------------------------------
@@ -578,16 +482,10 @@ void ScreenRecorder::tearDownLocked()
     m_audio.reset();
     if (m_webcam) m_webcam->stop();
     m_webcam.reset();
-    {
-        std::lock_guard lk(m_queue);
-        m_finishWriter = true;
-    }
-    m_queueCv.notify_all();
-    if (m_writerThread.joinable()) m_writerThread.join();
-    m_audioPlacer.reset();
+    m_encode.finish();
     if (m_writer) m_writer->cancel();
     m_writer.reset();
-    freeSlots();
+    m_encode.release();
     std::lock_guard lk(m_state);
     m_isWindowCapture = false;
 }
@@ -656,14 +554,8 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     m_audio.reset();
     if (m_webcam) m_webcam->stop();
     m_webcam.reset();
-    {
-        std::lock_guard q(m_queue);
-        m_finishWriter = true;
-    }
-    m_queueCv.notify_all();
-    if (m_writerThread.joinable()) m_writerThread.join();
-    m_audioPlacer.reset();
-    freeSlots();
+    m_encode.finish();
+    m_encode.release();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;
