@@ -7,6 +7,7 @@
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
 #include "app/pages/CapturePlaceholderView.h"
+#include "platform/AudioCapture.h"
 #include "platform/x11/X11WindowList.h"
 
 #include <QApplication>
@@ -155,20 +156,56 @@ void BM_HistoryPage10k(benchmark::State &state)
 }
 BENCHMARK(BM_HistoryPage10k)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The Capture page from construction to shown, with the sound server frozen
-// (SIGSTOP: it accepts the connection but never answers, the worst case for
-// the microphone check) and running normally.
+// The sound server as a benchmark's argument names it, for as long as this
+// lives: running normally (0), stopped (1: SIGSTOP, it accepts the
+// connection but never answers, the worst case for the microphone check) or
+// gone (2: no server listens where the client looks).
+class SoundServerState {
+public:
+    explicit SoundServerState(int state) : m_state(state), m_previousServer(qgetenv("PULSE_SERVER"))
+    {
+        QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
+        m_pulse = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+        if (m_state == 2)
+            qputenv("PULSE_SERVER", QFile::encodeName("unix:" + g_dir->filePath(QStringLiteral("no-sound-server"))));
+    }
+    ~SoundServerState()
+    {
+        if (m_stopped) ::kill(m_pulse, SIGCONT);
+        if (m_state != 2) return;
+        if (m_previousServer.isNull()) qunsetenv("PULSE_SERVER");
+        else qputenv("PULSE_SERVER", m_previousServer);
+    }
+    // False when the server can't be stopped (no pid).
+    bool apply()
+    {
+        if (m_state != 1) return true;
+        if (m_pulse <= 0) return false;
+        m_stopped = ::kill(m_pulse, SIGSTOP) == 0;
+        return m_stopped;
+    }
+    const char *label() const
+    {
+        return m_state == 0 ? "sound server running" : m_state == 1 ? "sound server stopped (SIGSTOP)" : "no sound server";
+    }
+
+private:
+    int m_state;
+    QByteArray m_previousServer;
+    pid_t m_pulse = 0;
+    bool m_stopped = false;
+};
+
+// The Capture page from construction to shown, by the sound server's state.
 void BM_CapturePageOpen(benchmark::State &state)
 {
-    const bool frozen = state.range(0) == 1;
-    QFile pidFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
-    const pid_t pulse = pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
-    if (frozen && pulse <= 0) {
+    SoundServerState server(int(state.range(0)));
+    state.SetLabel(server.label());
+    AppState coordinator(AppStateDependencies::production());
+    if (!server.apply()) {
         state.SkipWithError("no sound server pid");
         return;
     }
-    AppState coordinator(AppStateDependencies::production());
-    if (frozen) ::kill(pulse, SIGSTOP);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -180,9 +217,22 @@ void BM_CapturePageOpen(benchmark::State &state)
         }
         QCoreApplication::processEvents();
     }
-    if (frozen) ::kill(pulse, SIGCONT);
 }
-BENCHMARK(BM_CapturePageOpen)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CapturePageOpen)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// For comparison: the microphone check itself, which the page leaves to a
+// worker; this is how long the page would hang if it asked on the GUI thread.
+void BM_MicrophoneCheck(benchmark::State &state)
+{
+    SoundServerState server(int(state.range(0)));
+    state.SetLabel(server.label());
+    if (!server.apply()) {
+        state.SkipWithError("no sound server pid");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(pulseMicrophoneAvailable());
+}
+BENCHMARK(BM_MicrophoneCheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "app/AppVersion.h"
 #include "app/GeneralPreferences.h"
 #include "app/SingleInstance.h"
+#include "capture/FloatingPanelStacking.h"
 #include "platform/FileOps.h"
 #include "platform/Log.h"
 
@@ -61,6 +62,8 @@ int runVellumark(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     installAppVersion();
     QApplication::setWindowIcon(AppScenes::applicationIcon());
+    // Questions the app asks stand above its pins and floating panels.
+    FloatingPanelStacking::install();
 
     // Handlers first: a signal that arrives while starting up still quits cleanly.
     installQuitSignals(app);

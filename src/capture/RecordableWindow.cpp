@@ -1,5 +1,6 @@
 #include "capture/RecordableWindow.h"
 
+#include "capture/FloatingPanelStacking.h"
 #include "platform/Platform.h"
 
 #include <QComboBox>
@@ -59,6 +60,7 @@ WindowChooserDialog::WindowChooserDialog(const QString &title, const QString &me
     setObjectName(QStringLiteral("windowChooser"));
     setWindowTitle(title);
     setModal(true);
+    FloatingPanelStacking::markAsQuestion(this);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);

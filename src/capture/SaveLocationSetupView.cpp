@@ -1,5 +1,6 @@
 #include "capture/SaveLocationSetupView.h"
 
+#include "capture/FloatingPanelStacking.h"
 #include "capture/SaveLocationPreferences.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
     setAccessibleName(QStringLiteral("saveLocationSetupSheet"));
     setWindowTitle(QStringLiteral("Where should Vellumark save captures?"));
     setWindowModality(Qt::WindowModal);
+    FloatingPanelStacking::markAsQuestion(this);
     setFixedWidth(460);
     setAutoFillBackground(true);
     QPalette sheetPalette = palette();

@@ -1,4 +1,5 @@
 #include "hotkeys/SystemShortcutCatalog.h"
+#include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,6 +277,43 @@ QList<DesktopShortcut> openboxShortcuts(const QByteArray &file)
     return out;
 }
 
+// The user's own shortcuts ("Custom Shortcuts" in GNOME's keyboard
+// settings): media-keys lists their settings paths, and each path holds a
+// relocatable record with the shortcut's name and binding.
+QList<DesktopShortcut> gnomeCustomShortcuts(const QByteArray &mediaKeysListing,
+                                            const std::function<std::optional<QByteArray>(const QString &)> &listSchema)
+{
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    static const QRegularExpression settingsPath(QStringLiteral("^/[A-Za-z0-9_/-]+/$"));
+    QList<DesktopShortcut> out;
+    for (const QByteArray &rawLine : mediaKeysListing.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.section(QLatin1Char(' '), 1, 1) != QLatin1String("custom-keybindings")) continue;
+        for (auto it = quoted.globalMatch(line.section(QLatin1Char(' '), 2)); it.hasNext();) {
+            const QString path = it.next().captured(1);
+            if (!settingsPath.match(path).hasMatch()) continue;
+            const auto record =
+                listSchema(QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + path);
+            if (!record) continue;
+            QString name, binding;
+            for (const QByteArray &raw : record->split('\n')) {
+                const QString entry = QString::fromUtf8(raw).trimmed();
+                const QString key = entry.section(QLatin1Char(' '), 1, 1);
+                auto value = quoted.match(entry.section(QLatin1Char(' '), 2));
+                if (!value.hasMatch()) continue;
+                if (key == QLatin1String("name")) name = value.captured(1);
+                if (key == QLatin1String("binding")) binding = value.captured(1);
+            }
+            if (auto shortcut = parseGtkAccelerator(binding)) {
+                shortcut->title = (name.isEmpty() ? QStringLiteral("Custom shortcut") : name) + QStringLiteral(" (") +
+                                  kGnome + QLatin1Char(')');
+                out << *shortcut;
+            }
+        }
+    }
+    return out;
+}
+
 std::optional<QByteArray> runGsettings(const QString &schema)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
@@ -318,6 +356,7 @@ Sources Sources::current()
     const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
     s.configDirs = dirs.isEmpty() ? QStringList{QStringLiteral("/etc/xdg")} : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     s.listSchema = runGsettings;
+    if (s.desktop == Desktop::openbox) s.windowManagerConfig = platform::windowManagerConfigFile().value_or(QString());
     return s;
 }
 
@@ -331,7 +370,10 @@ QList<DesktopShortcut> desktopShortcuts(const Sources &sources)
                                      QStringLiteral("org.gnome.mutter.keybindings"),
                                      QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
                                      QStringLiteral("org.gnome.shell.keybindings")})
-            if (auto listing = sources.listSchema(schema)) out << gnomeShortcuts(*listing);
+            if (auto listing = sources.listSchema(schema)) {
+                out << gnomeShortcuts(*listing);
+                if (schema.endsWith(QLatin1String("media-keys"))) out << gnomeCustomShortcuts(*listing, sources.listSchema);
+            }
         return out;
     }
     case Desktop::kde:
@@ -343,8 +385,11 @@ QList<DesktopShortcut> desktopShortcuts(const Sources &sources)
             return xfceShortcuts(*file);
         return {};
     case Desktop::openbox: {
-        // The user's rc.xml, else the system-wide one the manager falls back to.
-        QStringList candidates{sources.configHome + QStringLiteral("/openbox/rc.xml")};
+        // The file the running manager was started with, else the user's
+        // rc.xml, else the system-wide one the manager falls back to.
+        QStringList candidates;
+        if (!sources.windowManagerConfig.isEmpty()) candidates << sources.windowManagerConfig;
+        candidates << sources.configHome + QStringLiteral("/openbox/rc.xml");
         for (const QString &dir : sources.configDirs) candidates << dir + QStringLiteral("/openbox/rc.xml");
         for (const QString &path : candidates)
             if (auto file = readConfigFile(path)) return openboxShortcuts(*file);

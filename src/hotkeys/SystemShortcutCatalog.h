@@ -47,6 +47,9 @@ struct Sources {
     Desktop desktop = Desktop::unknown;
     QString configHome;      // $XDG_CONFIG_HOME
     QStringList configDirs;  // $XDG_CONFIG_DIRS, for Openbox's system-wide rc.xml
+    // The configuration file the running window manager says it was
+    // started with (Openbox publishes it), read before the usual places.
+    QString windowManagerConfig;
     // The output of `gsettings list-recursively <schema>`, or none when the
     // schema or the command is missing.
     std::function<std::optional<QByteArray>(const QString &schema)> listSchema;

@@ -13,4 +13,10 @@ public:
     virtual void setOnAllDesktops(uint32_t window) = 0;
     // True when the window is mapped and all its ancestors are.
     virtual bool isViewable(uint32_t window) = 0;
+    // Puts the window in the window manager's layer above ordinary windows, or
+    // takes it out of it: written on the window itself before it is mapped
+    // (the manager reads it then), asked of the manager while it is mapped.
+    // GUI thread only: the request must reach the server in order with the
+    // toolkit's own requests for that window.
+    virtual void setKeptAbove(uint32_t window, bool above) = 0;
 };

@@ -22,6 +22,15 @@ bool displayServerReachable()
     return XConnection::forThisThread().ok();
 }
 
+std::optional<QString> windowManagerConfigFile()
+{
+    if (!displayServerReachable()) return std::nullopt;
+    XConnection &c = XConnection::forThisThread();
+    const QString path = x11::utf8Property(c, c.root(), c.atom("_OB_CONFIG_FILE"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
 std::shared_ptr<DisplayProvider> displays() { return std::make_shared<X11Displays>(); }
 
 std::unique_ptr<DisplayChangeMonitor> makeDisplayChangeMonitor(QObject *parent)

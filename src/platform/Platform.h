@@ -17,12 +17,18 @@
 #include "platform/WindowOperations.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
 // True when a display server answers (the session has one and lets us in).
 bool displayServerReachable();
+
+// The configuration file the running window manager says it was started
+// with, where it publishes one (Openbox does, on the root window).
+std::optional<QString> windowManagerConfigFile();
 
 // The monitors and the pointer position.
 std::shared_ptr<DisplayProvider> displays();

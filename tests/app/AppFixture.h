@@ -16,9 +16,11 @@
 inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    // Events are handled at least once, however late this thread runs: a
+    // short settle on a busy machine must still deliver what was queued.
     while (!condition()) {
-        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (deadline.hasExpired()) return condition();
     }
     return true;
 }

@@ -101,10 +101,16 @@ TEST_F(AppFixture, GnomeBindingsMakeAHotkeyUnavailableUnderTheirOwnName)
     if (QStandardPaths::findExecutable("gsettings").isEmpty()) GTEST_SKIP() << "gsettings is not installed";
     DesktopSession session("ubuntu:GNOME");
     ASSERT_TRUE(writeFile(path("config/glib-2.0/settings/keyfile"),
-                          "[org/gnome/desktop/wm/keybindings]\nclose=['<Super>q']\n"));
+                          "[org/gnome/desktop/wm/keybindings]\nclose=['<Super>q']\n"
+                          "[org/gnome/settings-daemon/plugins/media-keys]\n"
+                          "custom-keybindings=['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/',"
+                          " '/not a path/']\n"
+                          "[org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0]\n"
+                          "name='Open a terminal'\nbinding='<Super><Shift>t'\ncommand='xterm'\n"));
 
     const auto read = ssc::desktopShortcuts(ssc::Sources::current());
     EXPECT_TRUE(has(read, "q", 8, "Close window (GNOME)"));
+    EXPECT_TRUE(has(read, "t", 8 | 4, "Open a terminal (GNOME)")) << "the user's own shortcuts count too";
     EXPECT_FALSE(has(read, "f4", 2, "Close window (GNOME)"));  // the default the user replaced
     ASSERT_TRUE(has(read, "l", 8, "Lock screen (GNOME)"));
 
@@ -176,6 +182,11 @@ TEST_F(AppFixture, KdeXfceAndOpenboxFilesAndAnUnknownDesktop)
     EXPECT_EQ(read, (QList<ssc::DesktopShortcut>{{"l", HotkeyModifiers(8), "Execute (Openbox)"},
                                                  {"a", HotkeyModifiers(1), "Execute (Openbox)"},
                                                  {"f4", HotkeyModifiers(2), "Close (Openbox)"}}));
+    // The file the running manager names comes first.
+    ASSERT_TRUE(writeFile(path("session-rc.xml"),
+                          R"(<openbox_config><keyboard><keybind key="W-e"><action name="Close"/></keybind></keyboard></openbox_config>)"));
+    sources.windowManagerConfig = path("session-rc.xml");
+    EXPECT_EQ(ssc::desktopShortcuts(sources), (QList<ssc::DesktopShortcut>{{"e", HotkeyModifiers(8), "Close (Openbox)"}}));
 
     sources.desktop = ssc::Desktop::unknown;
     EXPECT_TRUE(ssc::desktopShortcuts(sources).isEmpty());

@@ -2,7 +2,33 @@
 
 #include "platform/x11/XConnection.h"
 
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The toolkit's connection: its windows were created and mapped on it, so a
+// request sent here is ordered after those.
+xcb_connection_t *toolkitConnection()
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::vector<xcb_atom_t> netWmState(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state)
+{
+    XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return {};
+    const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+}  // namespace
 
 namespace x11overlay {
 
@@ -42,6 +68,54 @@ bool isViewable(uint32_t window)
     XReply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void setKeptAbove(uint32_t window, bool above)
+{
+    xcb_connection_t *c = toolkitConnection();
+    auto &own = XConnection::forThisThread();
+    if (!c || !own.ok() || window == 0) return;
+    const xcb_atom_t state = own.atom("_NET_WM_STATE");
+    const xcb_atom_t keepAbove = own.atom("_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || keepAbove == XCB_ATOM_NONE) return;
+    const auto attributesCookie = xcb_get_window_attributes(c, window);
+    std::vector<xcb_atom_t> atoms = netWmState(c, window, state);
+    XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    if (!attributes) return;
+
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+        // Until it is mapped the property is the window's own; the manager
+        // reads it when it takes the window on.
+        std::erase(atoms, keepAbove);
+        if (above) atoms.push_back(keepAbove);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                            atoms.data());
+        xcb_flush(c);
+        return;
+    }
+    // A managed window's state belongs to the window manager: ask it, even
+    // when the property already reads as wanted (the manager may not have
+    // taken the window on yet).
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = state;
+    event.data.data32[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    event.data.data32[1] = keepAbove;
+    event.data.data32[2] = 0;
+    event.data.data32[3] = 1;  // source: a normal application
+    xcb_send_event(c, 0, own.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+bool isKeptAbove(uint32_t window)
+{
+    auto &c = XConnection::forThisThread();
+    if (!c.ok() || window == 0) return false;
+    const auto atoms = netWmState(c, window, c.atom("_NET_WM_STATE"));
+    return std::find(atoms.begin(), atoms.end(), c.atom("_NET_WM_STATE_ABOVE")) != atoms.end();
 }
 
 }  // namespace x11overlay

@@ -1,0 +1,225 @@
+// The questions the app asks (the window chooser, the all-in-one chooser, a
+// confirmation sheet) against its floating panels, read from the X server's
+// own stacking order under openbox.
+#include "app/PlaceholderControllers.h"
+#include "capture/FloatingPanelStacking.h"
+#include "capture/PinnedImageController.h"
+#include "capture/QuickAccessOverlayController.h"
+#include "capture/RecordableWindow.h"
+#include "imageeditor/ImageEditorHost.h"
+#include "imageeditor/ImageEditorSession.h"
+#include "imageeditor/ImageEditorSheetHost.h"
+#include "platform/x11/X11OverlaySupport.h"
+#include "platform/x11/XConnection.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+#include <functional>
+#include <ostream>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+uint32_t idOf(const QWidget *w) { return static_cast<uint32_t>(w->winId()); }
+
+bool hasWmState(XConnection &c, xcb_window_t w)
+{
+    XReply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, c.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+    return r && r->type != XCB_ATOM_NONE;
+}
+
+// The client window inside a child of the root: the child itself when it is
+// one, else the first window with WM_STATE below it (a manager's frame).
+xcb_window_t clientIn(XConnection &c, xcb_window_t w, int depth = 0)
+{
+    if (hasWmState(c, w)) return w;
+    if (depth == 3) return XCB_WINDOW_NONE;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+    if (!tree) return XCB_WINDOW_NONE;
+    const xcb_window_t *kids = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (xcb_window_t found = clientIn(c, kids[i], depth + 1)) return found;
+    return XCB_WINDOW_NONE;
+}
+
+// Where the window is in the server's stacking of the root's children, from
+// the bottom; -1 when it is not there.
+int stackPosition(uint32_t client)
+{
+    XConnection c;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
+    if (!tree) return -1;
+    const xcb_window_t *kids = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (clientIn(c, kids[i]) == client) return i;
+    return -1;
+}
+
+bool stacksAbove(const QWidget *upper, const QWidget *lower)
+{
+    const int u = stackPosition(idOf(upper)), l = stackPosition(idOf(lower));
+    return u >= 0 && l >= 0 && u > l;
+}
+
+bool viewable(const QWidget *w) { return w && x11overlay::isViewable(idOf(w)); }
+
+QWidget *shownWindow(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
+}
+
+struct Question {
+    const char *name;
+    QString objectName;
+    // Asks the question; returns when it has been answered or at once.
+    std::function<void(QWidget *mainWindow)> ask;
+};
+void PrintTo(const Question &q, std::ostream *os) { *os << q.name; }
+
+struct FloatingPanels : ::testing::Test {
+    QTemporaryDir dir;
+    QWidget mainWindow;
+    PinnedImageController pins;
+    QuickAccessOverlayController quickAccess;
+    QImage image{600, 400, QImage::Format_ARGB32_Premultiplied};
+
+    void SetUp() override
+    {
+        FloatingPanelStacking::install();
+        mainWindow.setWindowTitle(QStringLiteral("Vellumark"));
+        mainWindow.setGeometry(200, 150, 900, 700);
+        mainWindow.show();
+        ASSERT_TRUE(waitFor([&] { return viewable(&mainWindow); }));
+
+        image.fill(qRgb(30, 160, 90));
+        StillCaptureResult capture;
+        capture.id = QUuid::createUuid();
+        capture.fileName = QStringLiteral("capture.png");
+        capture.fileURL = dir.filePath(capture.fileName);
+        capture.pixelWidth = image.width();
+        capture.pixelHeight = image.height();
+        ASSERT_TRUE(image.save(capture.fileURL));
+        quickAccess.show(capture, [] {}, [] {}, [] {}, [] {});
+        pins.pin(image, 1.0);  // the last one shown takes the focus
+        ASSERT_TRUE(waitFor([&] { return viewable(pins.panels().front()) && viewable(quickAccess.panel()); }));
+        ASSERT_TRUE(waitFor([&] { return stacksAbove(pins.panels().front(), &mainWindow); }));
+    }
+};
+
+struct ChooserStacking : FloatingPanels, ::testing::WithParamInterface<Question> {};
+
+struct PinningHost : ImageEditorHost {
+    std::function<void(const QImage &)> pin;
+    std::optional<HistoryItem> historyItemFor(const QString &) const override { return std::nullopt; }
+    void addHistoryItem(const HistoryItem &) override {}
+    void pinImage(const QImage &image, double) override { pin(image); }
+    bool printImage(const QImage &, const QString &) override { return false; }
+    void closeEditor() override {}
+};
+
+TEST_P(ChooserStacking, StandsAbovePinsAndTheQuickAccessPanelWhichFloatAgainAfter)
+{
+    const Question &question = GetParam();
+    PinnedImagePanel *pin = pins.panels().front();
+    QWidget *panel = quickAccess.panel();
+    bool checked = false;
+    // The checks run inside the question's own event loop while it is shown.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *shown = shownWindow(question.objectName);
+        if (!viewable(shown)) return;
+        poll.stop();
+        EXPECT_TRUE(waitFor([&] { return stacksAbove(shown, pin) && stacksAbove(shown, panel); }))
+            << "question " << stackPosition(idOf(shown)) << ", pin " << stackPosition(idOf(pin)) << ", panel "
+            << stackPosition(idOf(panel));
+        // The pin asks to come to the front, as a click on it would: it still
+        // never covers the question.
+        pin->raise();
+        pin->activateWindow();
+        // A pin made while the question is up stays below it too.
+        pins.pin(image, 1.0);
+        PinnedImagePanel *later = pins.panels().back();
+        EXPECT_TRUE(waitFor([&] { return viewable(later); }));
+        QTest::qWait(300);
+        EXPECT_TRUE(stacksAbove(shown, pin));
+        EXPECT_TRUE(stacksAbove(shown, later));
+        shown->close();
+        checked = true;
+    });
+    poll.start();
+    question.ask(&mainWindow);
+    ASSERT_TRUE(waitFor([&] { return checked; })) << "the question was never shown";
+
+    // The panels float above ordinary windows again: the main window coming
+    // to the front stays below them.
+    EXPECT_TRUE(waitFor([&] {
+        for (QWidget *w : {static_cast<QWidget *>(pins.panels().front()), static_cast<QWidget *>(pins.panels().back()), panel})
+            if (!x11overlay::isKeptAbove(idOf(w))) return false;
+        return true;
+    }));
+    mainWindow.raise();
+    mainWindow.activateWindow();
+    QTest::qWait(300);
+    EXPECT_TRUE(stacksAbove(pin, &mainWindow));
+    EXPECT_TRUE(stacksAbove(pins.panels().back(), &mainWindow));
+    EXPECT_TRUE(stacksAbove(panel, &mainWindow));
+}
+
+// The editor's sheet is work, not a question: an image pinned from it
+// floats above it, and the pins already open keep floating.
+TEST_F(FloatingPanels, AnImagePinnedFromTheEditorSheetFloatsAboveIt)
+{
+    PinningHost host;
+    host.pin = [this](const QImage &picture) { pins.pin(picture, 1.0); };
+    const QString path = dir.filePath(QStringLiteral("capture.png"));
+    ImageEditorSheetHost sheet(ImageEditorSession::fromImage(path, image), &host, &mainWindow);
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return viewable(&sheet); }));
+    host.pinImage(image, 1.0);
+    PinnedImagePanel *later = pins.panels().back();
+    ASSERT_NE(later, pins.panels().front());
+    EXPECT_TRUE(waitFor([&] { return viewable(later) && stacksAbove(later, &sheet); }))
+        << "sheet " << stackPosition(idOf(&sheet)) << ", pin " << stackPosition(idOf(later));
+    sheet.activateWindow();
+    sheet.raise();
+    QTest::qWait(300);
+    EXPECT_TRUE(stacksAbove(later, &sheet));
+    EXPECT_TRUE(stacksAbove(pins.panels().front(), &sheet));
+    EXPECT_TRUE(x11overlay::isKeptAbove(idOf(pins.panels().front())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, ChooserStacking,
+    ::testing::Values(
+        Question{"windowChooser", QStringLiteral("windowChooser"),
+                 [](QWidget *) {
+                     presentWindowChooser(QStringLiteral("Capture Window"), QStringLiteral("Choose which window to capture."),
+                                          QStringLiteral("Capture"), {{1, QStringLiteral("App — Window"), QStringLiteral("App"), {}}},
+                                          nullptr, false);
+                 }},
+        Question{"allInOneChooser", QStringLiteral("captureChooser"), [](QWidget *) { MessageBoxCaptureChooser().choose(); }},
+        // Shaped as the History page's delete confirmation: a sheet on the main window.
+        Question{"deleteConfirmationSheet", QStringLiteral("historyDeleteAlert"),
+                 [](QWidget *mainWindow) {
+                     auto *alert = new QMessageBox(mainWindow);
+                     alert->setObjectName(QStringLiteral("historyDeleteAlert"));
+                     alert->setAttribute(Qt::WA_DeleteOnClose);
+                     alert->setWindowModality(Qt::WindowModal);
+                     alert->setText(QStringLiteral("Delete this capture?"));
+                     alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+                     alert->addButton(QMessageBox::Cancel);
+                     alert->open();
+                 }}),
+    [](const ::testing::TestParamInfo<Question> &row) { return std::string(row.param.name); });
+
+}  // namespace
