@@ -27,6 +27,13 @@ bool AudioPlacer::writeSilence(int64_t frames)
     return true;
 }
 
+bool AudioPlacer::fillTo(int64_t frame)
+{
+    if (frame - m_next <= kJumpFrames) return true;
+    ++m_corrections.gaps;
+    return writeSilence(frame - m_next);
+}
+
 bool AudioPlacer::writeResampled(const float *in, int frames, int outFrames)
 {
     m_scratch.resize(static_cast<size_t>(outFrames) * 2);

@@ -26,6 +26,9 @@ public:
 
     // Writes a block meant to start at `startFrame` of the file.
     bool place(int64_t startFrame, const std::vector<float> &samples);
+    // Silence up to `frame` when the sound written ends more than a block
+    // before it.
+    bool fillTo(int64_t frame);
     int64_t nextFrame() const { return m_next; }
     Corrections corrections() const { return m_corrections; }
 

@@ -21,6 +21,7 @@ EncodeQueue::~EncodeQueue()
 
 bool EncodeQueue::allocate(QSize size, int count)
 {
+    release();
     std::lock_guard lk(m_mutex);
     for (int i = 0; i < count; ++i) {
         AVFrame *frame = allocateYuvFrame(size.width(), size.height());
@@ -35,9 +36,15 @@ bool EncodeQueue::allocate(QSize size, int count)
     return true;
 }
 
+void EncodeQueue::padAudio(int64_t frame)
+{
+    if (m_placer && !m_thread.joinable()) m_placer->fillTo(frame);
+}
+
 void EncodeQueue::release()
 {
     std::lock_guard lk(m_mutex);
+    m_placer.reset();
     for (AVFrame *f : m_slots) freeFrame(f);
     m_slots.clear();
     m_free.clear();
@@ -47,6 +54,8 @@ void EncodeQueue::release()
 
 void EncodeQueue::start(Mp4Writer *writer, FrameWritten onFrameWritten)
 {
+    m_placer = std::make_unique<AudioPlacer>(
+        [writer](const float *interleaved, int frames) { return writer->writeAudio(interleaved, frames); });
     m_thread = std::thread([this, writer, done = std::move(onFrameWritten)] { run(writer, done); });
 }
 
@@ -96,7 +105,6 @@ void EncodeQueue::pushAudio(int64_t outNs, std::vector<float> &&samples)
 
 void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
 {
-    AudioPlacer placer([writer](const float *interleaved, int frames) { return writer->writeAudio(interleaved, frames); });
     for (;;) {
         std::deque<PlacedAudio> audio;
         std::optional<ReadyFrame> ready;
@@ -111,7 +119,7 @@ void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
             if (!ready && audio.empty() && m_finish) return;
         }
         if (writer->hasAudio())
-            for (const auto &a : audio) placer.place(std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9), a.samples);
+            for (const auto &a : audio) m_placer->place(std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9), a.samples);
         if (ready) {
             const bool ok = writer->writeVideoFrame(frame(ready->slot), ready->ptsUs);
             giveBack(ready->slot);

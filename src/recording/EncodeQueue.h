@@ -36,6 +36,9 @@ public:
     void finish();
     // Frees the frames; after finish().
     void release();
+    // After finish(): silence to `frame` of the file where the sound written
+    // ends earlier (sound that had not arrived by the stop).
+    void padAudio(int64_t frame);
 
     // A free frame to fill, or -1 when the writer is behind.
     int acquire();
@@ -56,6 +59,8 @@ private:
         std::vector<float> samples;
     };
     void run(Mp4Writer *writer, FrameWritten onFrameWritten);
+
+    std::unique_ptr<AudioPlacer> m_placer;  // the writing thread's, until finish()
 
     std::mutex m_mutex;
     std::condition_variable m_cv;

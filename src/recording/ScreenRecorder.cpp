@@ -555,7 +555,6 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     if (m_webcam) m_webcam->stop();
     m_webcam.reset();
     m_encode.finish();
-    m_encode.release();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;
@@ -568,20 +567,15 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
-    if (!writer) return result;
-    if (framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
+    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
         // Sound that had not arrived by the stop (a sound server slow to
         // start, a source that went quiet) ends as silence, so a recording
         // made with sound always has its sound track and it lasts as long
         // as the picture.
-        const auto end = static_cast<int64_t>(std::llround(result.durationSeconds * kAudioSampleRate));
-        static const std::vector<float> silence(4800 * 2, 0.0f);
-        while (m_audioNextSample < end - kAudioTolerance) {
-            const int n = static_cast<int>(std::min<int64_t>(end - m_audioNextSample, 4800));
-            if (!writer->writeAudio(silence.data(), n)) break;
-            m_audioNextSample += n;
-        }
+        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
     }
+    m_encode.release();
+    if (!writer) return result;
     if (!framesRecorded) {
         writer->cancel();
         writer.reset();

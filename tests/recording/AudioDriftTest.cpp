@@ -132,9 +132,16 @@ TEST(AudioDrift, FarOffBlocksMeetSilenceOrAreTrimmedAndNearOnesAreStretchedByAtM
     EXPECT_EQ(placer.nextFrame(), before + kBlock + 2);
     placer.place(placer.nextFrame() - 240, block);
     EXPECT_EQ(placer.nextFrame(), before + 2 * kBlock);
+    // At the stop, sound that never came becomes silence up to the picture's end.
+    const int64_t end = placer.nextFrame();
+    placer.fillTo(end + 400);
+    EXPECT_EQ(placer.nextFrame(), end);
+    placer.fillTo(end + 4800);
+    EXPECT_EQ(placer.nextFrame(), end + 4800);
+    EXPECT_EQ(written.back(), 0.0f);
     const auto c = placer.corrections();
-    EXPECT_EQ(c.gaps, 1);
-    EXPECT_EQ(c.silenceFrames, 4800);
+    EXPECT_EQ(c.gaps, 2);
+    EXPECT_EQ(c.silenceFrames, 9600);
     EXPECT_EQ(c.overlaps, 2);
     EXPECT_EQ(c.trimmedFrames, kBlock + 2400);
     EXPECT_EQ(c.stretchedFrames, 0);
