@@ -4,6 +4,8 @@
 // and the CPU ratio ours / ffmpeg. Run inside the test desktop with a
 // screen large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_recording
 //
+// BM_PausedRecording: the recorder's CPU while paused, against running.
+//
 // BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
 // hot keys; the record shortcut is pressed through XTest and timed until the
 // recorder has its first frame of the 1080p monitor (countdown 0), then the
@@ -193,6 +195,53 @@ void BM_Recording(benchmark::State &state)
                 ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
 }
 
+// CPU of the recorder while paused, against the same recording running: the
+// 1080p monitor with the screen changing and system audio on, CPU seconds
+// per wall second over 3 s of each.
+void BM_PausedRecording(benchmark::State &state)
+{
+    auto display = displaySized(1920, 1080);
+    if (!display) {
+        state.SkipWithError("no 1080p display");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    double running = 0, paused = 0;
+    auto cpuOver = [](std::chrono::milliseconds span) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(span);
+        getrusage(RUSAGE_SELF, &after);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return (cpuSeconds(after) - cpuSeconds(before)) / wall;
+    };
+    for (auto _ : state) {
+        const pid_t animator = startAnimator(1920, 1080);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ScreenRecorder recorder;
+        RecordingConfig config;
+        config.fps = 30;
+        config.quality = RecordingQuality::high;
+        config.systemAudioEnabled = true;
+        if (recorder.startSession(dir.filePath(QStringLiteral("paused.mp4")), display->id, std::nullopt, config, std::nullopt)) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            running = cpuOver(std::chrono::seconds(3));
+            recorder.pause();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the encoder's queue drains
+            paused = cpuOver(std::chrono::seconds(3));
+            recorder.resume();
+            (void)recorder.stop();
+        }
+        stopChild(animator);
+    }
+    state.counters["running_cpu_per_s"] = running;
+    state.counters["paused_cpu_per_s"] = paused;
+    std::printf("recorder CPU (1080p30, system audio): running %.3f s/s, paused %.3f s/s\n", running, paused);
+}
+
 void BM_ShortcutToFirstFrame(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -253,6 +302,8 @@ void BM_ShortcutToFirstFrame(benchmark::State &state)
     std::printf("shortcut press to first recorded frame (1080p): median %.0f ms over %zu; stop to history entry: median %.0f ms\n",
                 median(starts), starts.size(), median(stops));
 }
+
+BENCHMARK(BM_PausedRecording)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -7,47 +7,99 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <thread>
+
+namespace {
+
+constexpr int kSnapPixels = 2;
+
+// Limited-range black, as the encoder's colour conversion writes it.
+void fillBlack(AVFrame *yuv)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? yuv->height : (yuv->height + 1) / 2;
+        const int bytes = plane == 0 ? yuv->width : (yuv->width + 1) / 2;
+        for (int y = 0; y < rows; ++y) std::memset(yuv->data[plane] + y * yuv->linesize[plane], plane == 0 ? 16 : 128, bytes);
+    }
+}
+
+}  // namespace
+
+QRect fittedRect(QSize source, QSize target)
+{
+    const QRect whole(QPoint(0, 0), target);
+    if (source.isEmpty() || target.isEmpty()) return whole;
+    const double scale = std::min(double(target.width()) / source.width(), double(target.height()) / source.height());
+    const double w = source.width() * scale, h = source.height() * scale;
+    if (std::abs(w - target.width()) <= kSnapPixels && std::abs(h - target.height()) <= kSnapPixels) return whole;
+    const int cw = std::clamp(static_cast<int>(std::lround(w / 2)) * 2, 2, target.width());
+    const int ch = std::clamp(static_cast<int>(std::lround(h / 2)) * 2, 2, target.height());
+    const int x = (target.width() - cw) / 2 & ~1;
+    const int y = (target.height() - ch) / 2 & ~1;
+    return QRect(x, y, cw, ch);
+}
 
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(m_sws);
     av_frame_free(&m_source);
+    av_frame_free(&m_target);
+}
+
+bool FrameConverter::prepare(int width, int height, QSize target)
+{
+    if (m_sws && width == m_srcW && height == m_srcH && target.width() == m_dstW && target.height() == m_dstH) return true;
+    sws_freeContext(m_sws);
+    m_sws = sws_alloc_context();
+    if (!m_sws) return false;
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    av_opt_set_int(m_sws, "srcw", width, 0);
+    av_opt_set_int(m_sws, "srch", height, 0);
+    av_opt_set_int(m_sws, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(m_sws, "dstw", target.width(), 0);
+    av_opt_set_int(m_sws, "dsth", target.height(), 0);
+    av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(m_sws, "threads", threads, 0);
+    if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
+        sws_freeContext(m_sws);
+        m_sws = nullptr;
+        return false;
+    }
+    m_srcW = width;
+    m_srcH = height;
+    m_dstW = target.width();
+    m_dstH = target.height();
+    if (!m_source) m_source = av_frame_alloc();
+    return m_source != nullptr;
 }
 
 bool FrameConverter::convert(const uint8_t *bgrx, int stride, int width, int height, AVFrame *yuv)
 {
     if (!bgrx || !yuv || width <= 0 || height <= 0) return false;
-    if (!m_sws || width != m_srcW || height != m_srcH || yuv->width != m_dstW || yuv->height != m_dstH) {
-        sws_freeContext(m_sws);
-        m_sws = sws_alloc_context();
-        if (!m_sws) return false;
-        const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-        av_opt_set_int(m_sws, "srcw", width, 0);
-        av_opt_set_int(m_sws, "srch", height, 0);
-        av_opt_set_int(m_sws, "src_format", AV_PIX_FMT_BGR0, 0);
-        av_opt_set_int(m_sws, "dstw", yuv->width, 0);
-        av_opt_set_int(m_sws, "dsth", yuv->height, 0);
-        av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
-        av_opt_set_int(m_sws, "threads", threads, 0);
-        if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
-            sws_freeContext(m_sws);
-            m_sws = nullptr;
-            return false;
-        }
-        m_srcW = width;
-        m_srcH = height;
-        m_dstW = yuv->width;
-        m_dstH = yuv->height;
-        if (!m_source) m_source = av_frame_alloc();
-    }
+    const QRect rect = fittedRect(QSize(width, height), QSize(yuv->width, yuv->height));
+    if (!prepare(width, height, rect.size())) return false;
     m_source->format = AV_PIX_FMT_BGR0;
     m_source->width = width;
     m_source->height = height;
     m_source->data[0] = const_cast<uint8_t *>(bgrx);
     m_source->linesize[0] = stride;
-    return sws_scale_frame(m_sws, yuv, m_source) >= 0;
+    if (rect.size() == QSize(yuv->width, yuv->height)) return sws_scale_frame(m_sws, yuv, m_source) >= 0;
+
+    // The bars, then the picture into its part of the frame through a view
+    // that shares the frame's buffers.
+    fillBlack(yuv);
+    if (!m_target) m_target = av_frame_alloc();
+    if (!m_target || av_frame_ref(m_target, yuv) < 0) return false;
+    m_target->width = rect.width();
+    m_target->height = rect.height();
+    m_target->data[0] += rect.y() * m_target->linesize[0] + rect.x();
+    for (int plane = 1; plane < 3; ++plane) m_target->data[plane] += rect.y() / 2 * m_target->linesize[plane] + rect.x() / 2;
+    const bool ok = sws_scale_frame(m_sws, m_target, m_source) >= 0;
+    av_frame_unref(m_target);
+    return ok;
 }
 
 AVFrame *allocateYuvFrame(int width, int height)

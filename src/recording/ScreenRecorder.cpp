@@ -4,7 +4,9 @@
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
 #include "recording/FrameConverter.h"
+#include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
+#include "recording/ScreenFrameSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,34 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace {
 
 constexpr int kFramePoolSize = 8;  // the stream queue depth
 constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
-constexpr int kAudioTolerance = 480;                  // 10 ms: closer than this, blocks join end to end
-constexpr size_t kMaxQueuedAudioBlocks = 300;          // 3 s of sound waiting for the writer
-constexpr int64_t kMonitorCheckNs = 500'000'000;
-
-void sleepUntil(int64_t deadlineNs)
-{
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
-    ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
-SystemError streamError(int code, const QString &text)
-{
-    SystemError e;
-    e.domain = kStreamErrorDomain;
-    e.code = code;
-    e.localizedDescription = text;
-    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(code).arg(text);
-    return e;
-}
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
@@ -52,37 +31,6 @@ SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
                              error.description;
     e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(e.code).arg(e.localizedDescription);
     return e;
-}
-
-// Draws the pointer into a frame whose top-left corner is at `origin` in
-// root pixels. The cursor image is premultiplied ARGB.
-void drawCursor(PointerImageSource &source, PointerImage &cursor, QImage &frame, QPoint origin, double scaleX,
-                double scaleY)
-{
-    if (!source.read(cursor)) return;
-    const uint32_t *pixels = cursor.pixels.data();
-    const int cw = cursor.width, ch = cursor.height;
-    const int left = static_cast<int>(std::lround((cursor.topLeft.x() - origin.x()) * scaleX));
-    const int top = static_cast<int>(std::lround((cursor.topLeft.y() - origin.y()) * scaleY));
-    for (int y = 0; y < ch; ++y) {
-        const int fy = top + y;
-        if (fy < 0 || fy >= frame.height()) continue;
-        auto *row = reinterpret_cast<uint32_t *>(frame.scanLine(fy));
-        for (int x = 0; x < cw; ++x) {
-            const int fx = left + x;
-            if (fx < 0 || fx >= frame.width()) continue;
-            const uint32_t s = pixels[y * cw + x];
-            const uint32_t a = s >> 24;
-            if (a == 0) continue;
-            const uint32_t d = row[fx];
-            const uint32_t inv = 255 - a;
-            auto channel = [&](int shift) {
-                const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-                return std::min<uint32_t>(255, sc + (dc * inv + 127) / 255) << shift;
-            };
-            row[fx] = 0xFF000000u | channel(16) | channel(8) | channel(0);
-        }
-    }
 }
 
 }  // namespace
@@ -103,7 +51,7 @@ ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::s
 
 ScreenRecorder::~ScreenRecorder()
 {
-    if (m_isRecording.load() || m_captureThread.joinable() || m_writerThread.joinable()) {
+    if (m_isRecording.load() || m_captureThread.joinable() || m_writer) {
         // Leaving with a recording running: finish it so the file stays usable.
         (void)stop();
     }
@@ -244,7 +192,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     }
 
     // Screen content first: without an X server there is nothing to record.
-    if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(streamError(-3805, QStringLiteral("Cannot connect to the X server."))));
+    if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(recordingStreamError(-3805, QStringLiteral("Cannot connect to the X server."))));
     const std::vector<DisplayInfo> displays = m_displays->displays();
     if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
     DisplayInfo display = displays.front();
@@ -264,7 +212,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     const auto plan = planRecordingOutput(displays, display, displayID, cropRect, window, config);
     if (!plan)
         return std::unexpected(
-            AnyCaptureError(streamError(-3802, QStringLiteral("The area to record lies outside the display."))));
+            AnyCaptureError(recordingStreamError(-3802, QStringLiteral("The area to record lies outside the display."))));
 
     // Sound next, so that the file declares only the streams that run.
     openAudio(config);
@@ -303,27 +251,22 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioClosed = false;
         m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
+        m_audioDrift.reset();
         m_counters = {};
     }
-    {
-        std::lock_guard lk(m_queue);
-        for (int i = 0; i < kFramePoolSize; ++i) {
-            AVFrame *frame = allocateYuvFrame(plan->outputSize.width(), plan->outputSize.height());
-            if (!frame) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-            m_slots.push_back(frame);
-        }
-        m_freeSlots.clear();
-        for (int i = kFramePoolSize - 1; i >= 0; --i) m_freeSlots.push_back(i);
-        m_ready.clear();
-        m_audioQueue.clear();
-        m_finishWriter = false;
-    }
-    m_audioNextSample = 0;
+    if (!m_encode.allocate(plan->outputSize, kFramePoolSize))
+        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
     if (config.webcamEnabled) startWebcam();
 
-    m_writerThread = std::thread([this] { writerLoop(); });
+    m_encode.start(m_writer.get(), [this](bool ok) {
+        std::lock_guard lk(m_state);
+        if (ok)
+            ++m_counters.written;
+        else
+            m_audioAppendEnabled = false;
+    });
     m_stopCapture = false;
     const uint32_t frameWindow = window ? window->frameId : 0;
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
@@ -350,66 +293,33 @@ void ScreenRecorder::startWebcam()
 
 void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor)
 {
-    // A display or an area is read straight out of a reused shared-memory
-    // segment; the pointer and the camera are drawn there and the picture
-    // goes to the encoder's format in one pass, so a frame is never copied
-    // in between. A window's picture comes from its Composite pixmap.
-    const std::unique_ptr<ScreenReader> reader = platform::makeScreenReader();
-    const std::unique_ptr<PointerImageSource> pointer = platform::makePointerImageSource();
-    PointerImage cursor;
+    // The pointer and the camera are drawn into the grabbed picture and it
+    // goes to the encoder's format in one pass, so a frame is never copied in
+    // between.
+    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID);
     FrameConverter converter;
-    if (showCursor && reader->isConnected() && !pointer->isAvailable()) showCursor = false;
-    const int64_t interval = 1'000'000'000LL / std::max(1, plan.fps);
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
     const WebcamPiPCompositor::Style style = webcamStyle();
-    const uint32_t window = frameWindowId ? frameWindowId : plan.windowId;
-    // The first read sets up shared memory and is slow; it must not stand
-    // at the head of the timeline.
-    if (!plan.isWindowCapture) (void)reader->read(plan.sourcePixels);
-    int64_t next = monotonicNowNs();
-    int64_t nextMonitorCheck = next + kMonitorCheckNs;
-    QImage windowPicture;
+    source.prime();
+    FrameTicker ticker(plan.fps);
 
     while (!m_stopCapture.load()) {
-        sleepUntil(next);
+        if (waitWhilePaused()) ticker.restart();
+        if (const int64_t missed = ticker.wait()) {
+            // Ticks that passed while capture was busy.
+            std::lock_guard lk(m_state);
+            m_counters.dropped += missed;
+        }
         if (m_stopCapture.load()) break;
         const int64_t now = monotonicNowNs();
-        if (now - next >= interval) {
-            // Ticks that passed while capture was busy.
-            const int64_t missed = (now - next) / interval;
-            {
-                std::lock_guard lk(m_state);
-                m_counters.dropped += missed;
-            }
-            next += missed * interval;
+        if (auto lost = source.checkDisplay(now)) {
+            reportInterruption(*lost);
+            return;
         }
-        next += interval;
-
-        if (!plan.isWindowCapture && now >= nextMonitorCheck) {
-            nextMonitorCheck = now + kMonitorCheckNs;
-            const auto ds = m_displays->displays();
-            const bool present = std::any_of(ds.begin(), ds.end(), [&](const DisplayInfo &d) { return d.id == displayID; });
-            if (!reader->isConnected()) {
-                reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                return;
-            }
-            if (!present) {
-                reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
-                return;
-            }
-        }
-
-        int slot = -1;
-        {
-            std::lock_guard lk(m_queue);
-            if (!m_freeSlots.empty()) {
-                slot = m_freeSlots.back();
-                m_freeSlots.pop_back();
-            }
-        }
+        const int slot = m_encode.acquire();
         if (slot < 0) {
             // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
@@ -417,73 +327,40 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             continue;
         }
         const int64_t t = monotonicNowNs();
-        QPoint origin = plan.sourcePixels.topLeft();
-        QImage picture;
-        if (plan.isWindowCapture) {
-            auto grabbed = reader->grabWindow(window);
+        auto grabbed = source.grab();
+        if (!grabbed || !*grabbed) {
+            m_encode.giveBack(slot);
             if (!grabbed) {
-                releaseSlot(slot);
-                const WindowPresence state =
-                    grabbed.error() == GrabError::noServer ? WindowPresence::noServer : reader->windowPresence(window);
-                if (state == WindowPresence::gone) {
-                    reportInterruption(streamError(-3815, QStringLiteral("The recorded window was closed.")));
-                    return;
-                }
-                if (state == WindowPresence::noServer) {
-                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                    return;
-                }
-                continue;  // minimised or unmapped for now: no new picture
+                reportInterruption(grabbed.error());
+                return;
             }
-            windowPicture = std::move(*grabbed);
-            picture = QImage(windowPicture.bits(), windowPicture.width(), windowPicture.height(),
-                             static_cast<qsizetype>(windowPicture.bytesPerLine()), QImage::Format_RGB32);
-            if (showCursor && reader->isConnected()) {
-                if (auto pos = reader->windowOrigin(window)) origin = *pos;
-            }
-        } else {
-            auto pixels = reader->read(plan.sourcePixels);
-            if (!pixels) {
-                releaseSlot(slot);
-                if (pixels.error() == GrabError::noServer || !reader->isConnected()) {
-                    reportInterruption(streamError(-3805, QStringLiteral("The connection to the X server was lost.")));
-                    return;
-                }
-                if (pixels.error() == GrabError::outsideScreen) {
-                    reportInterruption(streamError(-3815, QStringLiteral("The recorded display was disconnected.")));
-                    return;
-                }
-                continue;
-            }
-            picture = QImage(*pixels, plan.sourcePixels.width(), plan.sourcePixels.height(),
-                             static_cast<qsizetype>(plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
+            continue;
         }
-        if (showCursor && reader->isConnected()) drawCursor(*pointer, cursor, picture, origin, 1.0, 1.0);
+        QImage &picture = **grabbed;
+        {
+            std::lock_guard lk(m_state);
+            ++m_counters.grabbed;
+        }
         if (live && m_webcam && m_webcamCompositor) {
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }
         if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                               picture.height(), m_slots[static_cast<size_t>(slot)])) {
-            releaseSlot(slot);
+                               picture.height(), m_encode.frame(slot))) {
+            m_encode.giveBack(slot);
             continue;
         }
         handleFrame(slot, t);
     }
 }
 
-void ScreenRecorder::freeSlots()
+bool ScreenRecorder::waitWhilePaused()
 {
-    std::lock_guard lk(m_queue);
-    for (AVFrame *f : m_slots) freeFrame(f);
-    m_slots.clear();
-    m_freeSlots.clear();
-    m_ready.clear();
-}
-
-void ScreenRecorder::releaseSlot(int slot)
-{
-    std::lock_guard lk(m_queue);
-    m_freeSlots.push_back(slot);
+    // Nothing is grabbed or converted while paused: the thread sleeps until
+    // the recording resumes or ends.
+    std::unique_lock lk(m_state);
+    if (!m_isPaused || m_teardown || m_stopCapture.load()) return false;
+    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load(); });
+    return true;
 }
 
 void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
@@ -492,7 +369,7 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
     {
         std::lock_guard lk(m_state);
         if (m_teardown || m_isPaused) {
-            releaseSlot(slot);
+            m_encode.giveBack(slot);
             return;
         }
         if (m_awaitingResumeFrame) {
@@ -519,25 +396,23 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
         ptsUs = (t - *m_firstPTS) / 1000;
         ++m_counters.captured;
     }
-    {
-        std::lock_guard lk(m_queue);
-        m_ready.push_back({slot, ptsUs});
-    }
-    m_queueCv.notify_one();
+    m_encode.pushFrame(slot, ptsUs);
 }
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
 {
+    const int64_t arrivalNs = monotonicNowNs();
     double gain = 1;
-    PlacedAudio placed;
+    int64_t outNs = 0;
     {
         // Sound sources deliver late (a source may hand over seconds at
-        // once), so each block is judged by when it was captured: blocks
-        // from a paused stretch are dropped, the others take the time
-        // offset of the stretch they were captured in.
+        // once), so each block is judged by when it was captured, corrected
+        // for the drift of the sound card's clock: blocks from a paused
+        // stretch are dropped, the others take the time offset of the
+        // stretch they were captured in.
         std::lock_guard lk(m_state);
         if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
-        const int64_t tc = chunk.captureTimeNs;
+        const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
         if (m_audioStopNs && tc >= *m_audioStopNs) {
             m_audioReachedStop = true;
             m_stateCv.notify_all();
@@ -548,17 +423,11 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
             if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
         if (!segment) return;
         if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
-        placed.outNs = tc - segment->offsetNs - *m_firstPTS;
+        outNs = tc - segment->offsetNs - *m_firstPTS;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
-    placed.samples = std::move(chunk.samples);
-    {
-        std::lock_guard lk(m_queue);
-        if (m_audioQueue.size() >= kMaxQueuedAudioBlocks) return;  // the writer is stuck; never grow
-        m_audioQueue.push_back(std::move(placed));
-    }
-    m_queueCv.notify_one();
+    m_encode.pushAudio(outNs, std::move(chunk.samples));
 }
 
 void ScreenRecorder::reportInterruption(const SystemError &error)
@@ -575,62 +444,6 @@ void ScreenRecorder::reportInterruption(const SystemError &error)
     if (auto *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, [callback, error] { callback(AnyCaptureError(error)); }, Qt::QueuedConnection);
     }
-}
-
-// ---- writer ------------------------------------------------------------
-
-void ScreenRecorder::writerLoop()
-{
-    for (;;) {
-        std::deque<PlacedAudio> audio;
-        std::optional<ReadyFrame> frame;
-        {
-            std::unique_lock lk(m_queue);
-            m_queueCv.wait(lk, [&] { return !m_ready.empty() || !m_audioQueue.empty() || m_finishWriter; });
-            audio.swap(m_audioQueue);
-            if (!m_ready.empty()) {
-                frame = m_ready.front();
-                m_ready.pop_front();
-            }
-            if (!frame && audio.empty() && m_finishWriter) return;
-        }
-        for (auto &a : audio) placeAudio(std::move(a));
-        if (frame) {
-            const bool ok = m_writer->writeVideoFrame(m_slots[static_cast<size_t>(frame->slot)], frame->ptsUs);
-            releaseSlot(frame->slot);
-            std::lock_guard lk(m_state);
-            if (ok)
-                ++m_counters.written;
-            else
-                m_audioAppendEnabled = false;
-        }
-    }
-}
-
-void ScreenRecorder::placeAudio(PlacedAudio &&audio)
-{
-    // Sound is placed by its capture time: a gap (lost blocks) is filled
-    // with silence and an overlap is trimmed, so later sound is never
-    // pulled earlier and drift never builds up.
-    if (!m_writer->hasAudio()) return;
-    int frames = static_cast<int>(audio.samples.size() / 2);
-    const int64_t start = static_cast<int64_t>(std::llround(static_cast<double>(audio.outNs) * kAudioSampleRate / 1e9));
-    int64_t diff = start - m_audioNextSample;
-    int skip = 0;
-    if (diff > kAudioTolerance) {
-        static const std::vector<float> silence(4800 * 2, 0.0f);
-        while (diff > 0) {
-            const int n = static_cast<int>(std::min<int64_t>(diff, 4800));
-            if (!m_writer->writeAudio(silence.data(), n)) return;
-            m_audioNextSample += n;
-            diff -= n;
-        }
-    } else if (diff < -kAudioTolerance) {
-        skip = static_cast<int>(std::min<int64_t>(-diff, frames));
-    }
-    frames -= skip;
-    if (frames <= 0) return;
-    if (m_writer->writeAudio(audio.samples.data() + static_cast<size_t>(skip) * 2, frames)) m_audioNextSample += frames;
 }
 
 // ---- pause, resume, stop -----------------------------------------------
@@ -652,6 +465,7 @@ void ScreenRecorder::resume()
     m_pauseBeganNs.reset();
     m_isPaused = false;
     m_awaitingResumeFrame = true;
+    m_stateCv.notify_all();
 }
 
 void ScreenRecorder::tearDownLocked()
@@ -668,15 +482,10 @@ void ScreenRecorder::tearDownLocked()
     m_audio.reset();
     if (m_webcam) m_webcam->stop();
     m_webcam.reset();
-    {
-        std::lock_guard lk(m_queue);
-        m_finishWriter = true;
-    }
-    m_queueCv.notify_all();
-    if (m_writerThread.joinable()) m_writerThread.join();
+    m_encode.finish();
     if (m_writer) m_writer->cancel();
     m_writer.reset();
-    freeSlots();
+    m_encode.release();
     std::lock_guard lk(m_state);
     m_isWindowCapture = false;
 }
@@ -688,6 +497,7 @@ void ScreenRecorder::cancel()
     {
         std::lock_guard st(m_state);
         m_isPaused = false;
+        m_stateCv.notify_all();
     }
     const bool hadWriter = m_writer != nullptr;
     tearDownLocked();
@@ -726,6 +536,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
         m_pauseBeganNs.reset();
         m_teardown = true;
         m_isPaused = false;
+        m_stateCv.notify_all();
     }
     m_isRecording = false;
 
@@ -743,13 +554,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     m_audio.reset();
     if (m_webcam) m_webcam->stop();
     m_webcam.reset();
-    {
-        std::lock_guard q(m_queue);
-        m_finishWriter = true;
-    }
-    m_queueCv.notify_all();
-    if (m_writerThread.joinable()) m_writerThread.join();
-    freeSlots();
+    m_encode.finish();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;
@@ -762,20 +567,15 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
-    if (!writer) return result;
-    if (framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
+    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
         // Sound that had not arrived by the stop (a sound server slow to
         // start, a source that went quiet) ends as silence, so a recording
         // made with sound always has its sound track and it lasts as long
         // as the picture.
-        const auto end = static_cast<int64_t>(std::llround(result.durationSeconds * kAudioSampleRate));
-        static const std::vector<float> silence(4800 * 2, 0.0f);
-        while (m_audioNextSample < end - kAudioTolerance) {
-            const int n = static_cast<int>(std::min<int64_t>(end - m_audioNextSample, 4800));
-            if (!writer->writeAudio(silence.data(), n)) break;
-            m_audioNextSample += n;
-        }
+        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
     }
+    m_encode.release();
+    if (!writer) return result;
     if (!framesRecorded) {
         writer->cancel();
         writer.reset();

@@ -1,6 +1,8 @@
 #pragma once
 #include "media/WebcamPiPLayout.h"
 #include "platform/AudioCapture.h"
+#include "recording/AudioDriftTracker.h"
+#include "recording/EncodeQueue.h"
 #include "recording/RecordingAudioPolicy.h"
 #include "recording/RecordingOutputPlan.h"
 #include "recording/RecordingWebcamSource.h"
@@ -9,7 +11,6 @@
 #include <QImage>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,17 +19,18 @@
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
-struct AVFrame;
 
 // Records a display, an area of a display or a window into an MP4.
 //
-// Threads: a capture thread grabs the screen at the frame rate and stamps
-// each frame with the monotonic clock; the sound source delivers blocks on
-// its own thread, stamped on the same clock; a writer thread encodes and
-// muxes both. Between capture and writer sits a fixed pool of frame
-// buffers: when the writer falls behind, frames are skipped and counted,
-// memory never grows. All timing state is guarded by one mutex, so pause,
-// resume and stop fall between two samples, never inside one.
+// The recorder coordinates the stages of a recording. A capture thread
+// grabs the screen at the frame rate (ScreenFrameSource, paced by
+// FrameTicker) and stamps each frame with the monotonic clock; it sleeps
+// while the recording is paused. The sound source delivers blocks on its own
+// thread, stamped on the same clock and corrected for the drift of the sound
+// card's clock (AudioDriftTracker). The frames, fitted into the first size
+// (FrameConverter), and the sound go through the EncodeQueue to its writer
+// thread, which encodes and muxes both. All timing state is guarded by one
+// mutex, so pause, resume and stop fall between two samples, never inside one.
 class ScreenRecorder : public ScreenRecording {
 public:
     using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>(AudioSourceKind, const std::optional<QString> &device)>;
@@ -64,6 +66,7 @@ public:
     WebcamPiPCompositor::Style webcamStyle() const;
 
     struct Counters {
+        int64_t grabbed = 0;   // pictures read from the screen
         int64_t captured = 0;  // frames handed to the writer
         int64_t written = 0;   // frames encoded
         int64_t dropped = 0;   // frame times skipped because capture or writer was behind
@@ -71,10 +74,6 @@ public:
     Counters counters() const;
 
 private:
-    struct ReadyFrame {
-        int slot = 0;
-        int64_t ptsUs = 0;
-    };
     // A stretch of recording between a start or resume and a pause or stop,
     // in raw monotonic time, with the offset its times are moved by.
     struct Segment {
@@ -82,11 +81,6 @@ private:
         std::optional<int64_t> endNs;
         int64_t offsetNs = 0;
     };
-    struct PlacedAudio {
-        int64_t outNs = 0;  // time in the file
-        std::vector<float> samples;
-    };
-
     std::expected<void, AnyCaptureError> startSequence(const QString &outputURL, uint32_t displayID,
                                                        const std::optional<QRectF> &cropRect,
                                                        const RecordingConfig &config,
@@ -94,14 +88,11 @@ private:
     void openAudio(const RecordingConfig &config);
     void startWebcam();
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
-    void writerLoop();
+    bool waitWhilePaused();  // true when it waited
     void handleFrame(int slot, int64_t rawNs);
     void handleAudio(AudioChunk &&chunk);
     void handleAudioFailure(const AudioCaptureError &error);
-    void placeAudio(PlacedAudio &&audio);
     void reportInterruption(const SystemError &error);
-    void releaseSlot(int slot);
-    void freeSlots();
     void tearDownLocked();  // stops threads and sources; m_lifecycle held
     RecordingStopResult resultLocked() const;
 
@@ -143,21 +134,12 @@ private:
     std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
     bool m_interruptionReported = false;
     Counters m_counters;
-
-    // Frame pool and queues between the capture, sound and writer threads.
-    std::mutex m_queue;
-    std::condition_variable m_queueCv;
-    std::vector<AVFrame *> m_slots;  // encoder-ready frames, allocated per recording
-    std::vector<int> m_freeSlots;
-    std::deque<ReadyFrame> m_ready;
-    std::deque<PlacedAudio> m_audioQueue;
-    bool m_finishWriter = false;
+    AudioDriftTracker m_audioDrift;
 
     QString m_outputURL;
     std::unique_ptr<Mp4Writer> m_writer;
-    int64_t m_audioNextSample = 0;  // writer thread only
+    EncodeQueue m_encode;  // between the capture, sound and writer threads
     std::unique_ptr<AudioCapture> m_audio;
     std::unique_ptr<RecordingWebcamSource> m_webcam;
     std::thread m_captureThread;
-    std::thread m_writerThread;
 };

@@ -39,6 +39,14 @@ void TestWindow::fill(uint32_t colour)
     XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(*m_conn, xcb_get_input_focus(*m_conn), nullptr));
 }
 
+void TestWindow::resize(int w, int h)
+{
+    if (!m_conn) return;
+    const uint32_t values[] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    xcb_configure_window(*m_conn, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(*m_conn, xcb_get_input_focus(*m_conn), nullptr));
+}
+
 bool TestWindow::waitViewable(int ms)
 {
     for (int waited = 0; waited < ms && m_conn; waited += 20) {

@@ -18,6 +18,9 @@ public:
     ~TestWindow();
     uint32_t id() const { return m_window; }
     void fill(uint32_t colour);
+    // Asks for a new size, as an application would; the window manager
+    // answers by resizing the window and its frame.
+    void resize(int w, int h);
     void kill();  // disconnects the owning client
     bool waitViewable(int ms = 2000);
 

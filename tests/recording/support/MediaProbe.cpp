@@ -167,3 +167,46 @@ double rms(const ProbedMedia &m, double from, double to)
     for (size_t i = a; i < b; ++i) sum += m.audio[i] * m.audio[i];
     return std::sqrt(sum / (b - a));
 }
+
+QImage videoFrameAt(const QString &path, double seconds)
+{
+    QImage image;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0) return image;
+    const int idx = avformat_find_stream_info(fmt, nullptr) >= 0
+                        ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                        : -1;
+    const AVCodec *codec = idx >= 0 ? avcodec_find_decoder(fmt->streams[idx]->codecpar->codec_id) : nullptr;
+    AVCodecContext *c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (c && avcodec_parameters_to_context(c, fmt->streams[idx]->codecpar) >= 0 && avcodec_open2(c, codec, nullptr) >= 0) {
+        AVPacket *pkt = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        const double base = av_q2d(fmt->streams[idx]->time_base);
+        auto take = [&] {
+            while (image.isNull() && avcodec_receive_frame(c, frame) == 0) {
+                const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp * base;
+                if (t + 1e-6 >= seconds) {
+                    image = QImage(frame->width, frame->height, QImage::Format_RGB32);
+                    SwsContext *sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                                     frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                                     nullptr, nullptr);
+                    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+                    const int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+                    sws_freeContext(sws);
+                }
+                av_frame_unref(frame);
+            }
+        };
+        while (image.isNull() && av_read_frame(fmt, pkt) >= 0) {
+            if (pkt->stream_index == idx && avcodec_send_packet(c, pkt) >= 0) take();
+            av_packet_unref(pkt);
+        }
+        if (image.isNull() && avcodec_send_packet(c, nullptr) >= 0) take();
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+    }
+    avcodec_free_context(&c);
+    avformat_close_input(&fmt);
+    return image;
+}

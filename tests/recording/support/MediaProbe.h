@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -30,6 +31,9 @@ struct ProbedMedia {
 };
 
 ProbedMedia probeMedia(const QString &path, bool decode = true);
+// The first video frame at or after `seconds`, as RGB; a null image when
+// there is none.
+QImage videoFrameAt(const QString &path, double seconds);
 
 // Times (seconds, in the file) where the audio's loudness rises above
 // `threshold` after at least `quietGap` seconds below it.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -53,6 +54,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<int64_t> pendingFlashes;
+    std::vector<double> lateness;  // how long after its tone each flash was on screen
     bool done = false;
     auto makePlayer = [&] {
         return std::make_unique<TonePlayer>(
@@ -91,6 +93,10 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
             }
             while (monotonicNowNs() < at) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(at - monotonicNowNs(), 1'000'000)));
             window.fill(0xFFFFFF);
+            {
+                std::lock_guard lk(mutex);
+                lateness.push_back((monotonicNowNs() - at) / 1e9);
+            }
             std::this_thread::sleep_for(100ms);
             window.fill(0x000000);
         }
@@ -108,21 +114,27 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
 
     const ProbedMedia m = probeMedia(file);
     const auto toneTimes = toneOnsets(m, 0.2f, 0.5);
+    std::vector<size_t> flashFrames;
+    for (size_t i = 1; i < m.frameBrightness.size(); ++i)
+        if (m.frameBrightness[i] >= 128 && m.frameBrightness[i - 1] < 128 && m.frameTimes[i] >= 2.5) flashFrames.push_back(i);
     // Each flash happened between the last dark frame and the first white
-    // one; its tone must lie within one frame of that interval.
+    // one, or earlier by as long as the flasher itself came late (a busy
+    // machine); its tone must lie within one frame of that interval.
+    const double latest = lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end());
     int flashes = 0;
     double worst = 0;
-    for (size_t i = 1; i < m.frameBrightness.size(); ++i) {
-        if (!(m.frameBrightness[i] >= 128 && m.frameBrightness[i - 1] < 128) || m.frameTimes[i] < 2.5) continue;
+    for (size_t i : flashFrames) {
+        const double late = flashFrames.size() == lateness.size() ? lateness[static_cast<size_t>(flashes)] : latest;
         ++flashes;
-        const double from = m.frameTimes[i - 1], to = m.frameTimes[i];
+        const double from = m.frameTimes[i - 1] - late, to = m.frameTimes[i];
         double best = 1e9;
         for (double t : toneTimes) {
             const double off = t < from ? from - t : (t > to ? t - to : 0.0);
             best = std::min(best, off);
         }
         worst = std::max(worst, best);
-        EXPECT_LE(best, kFrame) << "flash between " << from << " and " << to << " s";
+        EXPECT_LE(best, kFrame) << "flash between " << from << " and " << to << " s; the flasher came " << late * 1000
+                                << " ms late";
     }
     EXPECT_GE(flashes, 17);
     EXPECT_GE(toneTimes.size(), 17u);

@@ -1,0 +1,129 @@
+#include "recording/EncodeQueue.h"
+
+#include "platform/AudioCapture.h"
+#include "recording/FrameConverter.h"
+#include "recording/Mp4Writer.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr size_t kMaxQueuedAudioBlocks = 300;  // 3 s of sound waiting for the writer
+
+}  // namespace
+
+EncodeQueue::~EncodeQueue()
+{
+    finish();
+    release();
+}
+
+bool EncodeQueue::allocate(QSize size, int count)
+{
+    release();
+    std::lock_guard lk(m_mutex);
+    for (int i = 0; i < count; ++i) {
+        AVFrame *frame = allocateYuvFrame(size.width(), size.height());
+        if (!frame) return false;
+        m_slots.push_back(frame);
+    }
+    m_free.clear();
+    for (int i = static_cast<int>(m_slots.size()) - 1; i >= 0; --i) m_free.push_back(i);
+    m_ready.clear();
+    m_audio.clear();
+    m_finish = false;
+    return true;
+}
+
+void EncodeQueue::padAudio(int64_t frame)
+{
+    if (m_placer && !m_thread.joinable()) m_placer->fillTo(frame);
+}
+
+void EncodeQueue::release()
+{
+    std::lock_guard lk(m_mutex);
+    m_placer.reset();
+    for (AVFrame *f : m_slots) freeFrame(f);
+    m_slots.clear();
+    m_free.clear();
+    m_ready.clear();
+    m_audio.clear();
+}
+
+void EncodeQueue::start(Mp4Writer *writer, FrameWritten onFrameWritten)
+{
+    m_placer = std::make_unique<AudioPlacer>(
+        [writer](const float *interleaved, int frames) { return writer->writeAudio(interleaved, frames); });
+    m_thread = std::thread([this, writer, done = std::move(onFrameWritten)] { run(writer, done); });
+}
+
+void EncodeQueue::finish()
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_finish = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+int EncodeQueue::acquire()
+{
+    std::lock_guard lk(m_mutex);
+    if (m_free.empty()) return -1;
+    const int slot = m_free.back();
+    m_free.pop_back();
+    return slot;
+}
+
+void EncodeQueue::giveBack(int slot)
+{
+    std::lock_guard lk(m_mutex);
+    m_free.push_back(slot);
+}
+
+void EncodeQueue::pushFrame(int slot, int64_t ptsUs)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_ready.push_back({slot, ptsUs});
+    }
+    m_cv.notify_one();
+}
+
+void EncodeQueue::pushAudio(int64_t outNs, std::vector<float> &&samples)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        if (m_audio.size() >= kMaxQueuedAudioBlocks) return;
+        m_audio.push_back({outNs, std::move(samples)});
+    }
+    m_cv.notify_one();
+}
+
+void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
+{
+    for (;;) {
+        std::deque<PlacedAudio> audio;
+        std::optional<ReadyFrame> ready;
+        {
+            std::unique_lock lk(m_mutex);
+            m_cv.wait(lk, [&] { return !m_ready.empty() || !m_audio.empty() || m_finish; });
+            audio.swap(m_audio);
+            if (!m_ready.empty()) {
+                ready = m_ready.front();
+                m_ready.pop_front();
+            }
+            if (!ready && audio.empty() && m_finish) return;
+        }
+        if (writer->hasAudio())
+            for (const auto &a : audio) m_placer->place(std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9), a.samples);
+        if (ready) {
+            const bool ok = writer->writeVideoFrame(frame(ready->slot), ready->ptsUs);
+            giveBack(ready->slot);
+            if (onFrameWritten) onFrameWritten(ok);
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "capture/CaptureErrors.h"
+#include "platform/Displays.h"
+#include "platform/PointerImage.h"
+#include "platform/ScreenReader.h"
+#include "recording/RecordingOutputPlan.h"
+
+#include <QImage>
+#include <expected>
+#include <memory>
+#include <optional>
+
+// An error of the recording's screen stream, as the capture reports it.
+SystemError recordingStreamError(int code, const QString &text);
+
+// The pictures of one recording, on the capture thread that made it: a
+// display or an area read straight out of a reused shared-memory segment, or
+// a window's own picture (also where other windows cover it), with the
+// pointer drawn in when asked. A picture is never copied on the way.
+class ScreenFrameSource {
+public:
+    ScreenFrameSource(const RecordingOutputPlan &plan, uint32_t frameWindowId, bool showCursor,
+                      std::shared_ptr<DisplayProvider> displays, uint32_t displayID);
+    ~ScreenFrameSource();
+    ScreenFrameSource(const ScreenFrameSource &) = delete;
+    ScreenFrameSource &operator=(const ScreenFrameSource &) = delete;
+
+    // The first read sets up shared memory and is slow; done before the
+    // timeline starts.
+    void prime();
+    // The next picture, valid until the next call; none when there is
+    // nothing to show right now (a window minimised for a moment); an error
+    // when the recording can't go on (window closed, display or server gone).
+    std::expected<std::optional<QImage>, SystemError> grab();
+    // The recorded display is still connected; looked at twice a second.
+    std::optional<SystemError> checkDisplay(int64_t nowNs);
+
+private:
+    void drawPointer(QImage &frame, QPoint origin);
+
+    RecordingOutputPlan m_plan;
+    uint32_t m_window = 0;
+    bool m_showCursor = false;
+    std::shared_ptr<DisplayProvider> m_displays;
+    uint32_t m_displayID = 0;
+    std::unique_ptr<ScreenReader> m_reader;
+    std::unique_ptr<PointerImageSource> m_pointer;
+    PointerImage m_cursor;
+    QImage m_windowPicture;
+    int64_t m_nextDisplayCheckNs = 0;
+};

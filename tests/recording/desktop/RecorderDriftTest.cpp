@@ -1,0 +1,82 @@
+#include "RecorderFixture.h"
+#include "support/MediaProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A sound card whose clock runs at 48 kHz × (1 + error) against the
+// monotonic clock. Like a real source it times its 10 ms blocks by counting
+// samples from its start and hands each over once its last sample is in.
+// Its sound is silent but for a tone burst 1 s and 9 s into real time.
+class DriftingAudio : public AudioCapture {
+public:
+    explicit DriftingAudio(double rateError) : m_rate(48000.0 * (1.0 + rateError)) {}
+    ~DriftingAudio() override { stop(); }
+    std::expected<void, AudioCaptureError> start(ChunkHandler onChunk, FailureHandler) override
+    {
+        m_thread = std::thread([this, onChunk] {
+            const int64_t t0 = monotonicNowNs();
+            for (int64_t block = 0; !m_stop.load(); ++block) {
+                const int64_t ready = t0 + static_cast<int64_t>((block + 1) * 480 * 1e9 / m_rate);
+                while (monotonicNowNs() < ready && !m_stop.load()) std::this_thread::sleep_for(1ms);
+                AudioChunk c;
+                c.captureTimeNs = t0 + block * 10'000'000;
+                c.samples.assign(960, 0.0f);
+                for (int i = 0; i < 480; ++i) {
+                    const double t = (block * 480 + i) / m_rate;
+                    if ((t >= 1.0 && t < 1.1) || (t >= 9.0 && t < 9.1))
+                        c.samples[2 * i] = c.samples[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000 * t));
+                }
+                onChunk(std::move(c));
+            }
+        });
+        return {};
+    }
+    void stop() override
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    double m_rate;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Two recordings at once, one with a card 0.3 % slow and one 0.3 % fast:
+// the two bursts, 8 s apart in real time, are 8 s apart in each file, not
+// the 8 s ± 24 ms their sample counts say.
+TEST_F(RecorderFixture, SoundFromADriftingCardKeepsRealTimeInTheFile)
+{
+    ScreenRecorder fastRecorder;
+    recorder.setAudioCaptureFactory([](AudioSourceKind, const std::optional<QString> &) {
+        return std::make_unique<DriftingAudio>(-0.003);
+    });
+    fastRecorder.setAudioCaptureFactory([](AudioSourceKind, const std::optional<QString> &) {
+        return std::make_unique<DriftingAudio>(0.003);
+    });
+    const QString slow = path("slow-card.mp4"), fast = path("fast-card.mp4");
+    ASSERT_TRUE(recorder.startSession(slow, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
+    ASSERT_TRUE(fastRecorder.startSession(fast, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
+    std::this_thread::sleep_for(9600ms);
+    ASSERT_TRUE(recorder.stop());
+    ASSERT_TRUE(fastRecorder.stop());
+    for (const QString &file : {slow, fast}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto onsets = toneOnsets(probeMedia(file), 0.2f, 0.5);
+        ASSERT_EQ(onsets.size(), 2u);
+        EXPECT_NEAR(onsets[1] - onsets[0], 8.0, 0.012);
+        std::printf("bursts %.1f ms off\n", (onsets[1] - onsets[0] - 8.0) * 1000);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "DesktopHelpers.h"
+#include "RecorderFixture.h"
+#include "platform/x11/X11WindowList.h"
+#include "support/MediaProbe.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<WindowInfo> listed(uint32_t id, std::function<bool(const WindowInfo &)> ready = {})
+{
+    for (int i = 0; i < 100; ++i) {
+        for (const auto &w : X11WindowList().windows())
+            if (w.id == id && (!ready || ready(w))) return w;
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+bool isGreen(QRgb c) { return qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90; }
+bool isBlack(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
+
+// The extent of the window's green inside a decoded frame.
+QRect greenExtent(const QImage &frame)
+{
+    QRect r;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (isGreen(frame.pixel(x, y))) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// A window grown by 200 px while it is recorded keeps the file's size; its
+// later frames show it whole with its own proportions between black bars.
+TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
+{
+    TestWindow window(300, 250, 400, 300, false, 0x00FF00);
+    ASSERT_TRUE(window.waitViewable());
+    const auto before = listed(window.id());
+    ASSERT_TRUE(before);
+    const QSize firstSize = evenPixelSize(before->pixelFrame.width(), before->pixelFrame.height());
+
+    const QString file = path("grown.mp4");
+    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, std::nullopt, config30(), window.id()));
+    ASSERT_TRUE(recorder.isWindowCapture());
+    std::this_thread::sleep_for(1s);
+    window.resize(600, 300);
+    const auto after = listed(window.id(), [&](const WindowInfo &w) { return w.pixelFrame.width() > before->pixelFrame.width(); });
+    ASSERT_TRUE(after) << "the window manager did not resize the window";
+    std::this_thread::sleep_for(1500ms);
+    auto result = recorder.stop();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(QSize(result->pixelWidth, result->pixelHeight), firstSize);
+
+    const ProbedMedia m = probeMedia(file, false);
+    ASSERT_TRUE(m.video());
+    EXPECT_EQ(QSize(m.video()->width, m.video()->height), firstSize);
+
+    // Before: the window fills the frame, green as large as the window.
+    const QImage early = videoFrameAt(file, 0.5);
+    ASSERT_EQ(early.size(), firstSize);
+    const QRect earlyGreen = greenExtent(early);
+    EXPECT_NEAR(earlyGreen.width(), 400, 6);
+    EXPECT_NEAR(earlyGreen.height(), 300, 6);
+
+    // After: scaled to the first width, bars above and below.
+    const QImage late = videoFrameAt(file, m.durationSeconds - 0.4);
+    ASSERT_EQ(late.size(), firstSize);
+    const double scale = double(firstSize.width()) / after->pixelFrame.width();
+    const int bar = (firstSize.height() - int(after->pixelFrame.height() * scale)) / 2;
+    ASSERT_GT(bar, 10);
+    for (int y : {0, bar / 2, bar - 3, late.height() - bar + 3, late.height() - 1})
+        for (int x = 0; x < late.width(); x += 7) ASSERT_TRUE(isBlack(late.pixel(x, y))) << x << "," << y;
+    const QRect lateGreen = greenExtent(late);
+    EXPECT_NEAR(lateGreen.width(), 600 * scale, 6);
+    EXPECT_NEAR(lateGreen.height(), 300 * scale, 6);
+    // Stretched, the green would be 300 px high again, about 1.5 : 1 instead of 2 : 1.
+    EXPECT_NEAR(double(lateGreen.width()) / lateGreen.height(), 2.0, 0.06);
+}
+
+// While paused nothing is grabbed, converted or counted; after the resume
+// frames flow again and the file runs on without a hole.
+TEST_F(RecorderFixture, PausedRecorderGrabsNothingAndResumesWithoutAGap)
+{
+    TestWindow window(200, 200, 320, 240, true, 0x202020);
+    ASSERT_TRUE(window.waitViewable());
+    const QString file = path("paused-counters.mp4");
+    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, QRectF(200, 200, 320, 240), config30(), std::nullopt));
+    double recorded = nap(1s);
+    const auto running = recorder.counters();
+    EXPECT_GT(running.grabbed, 15);
+    EXPECT_GT(running.captured, 15);
+
+    recorder.pause();
+    std::this_thread::sleep_for(100ms);  // a frame already on its way
+    const auto paused = recorder.counters();
+    std::this_thread::sleep_for(1s);
+    const auto stillPaused = recorder.counters();
+    EXPECT_EQ(stillPaused.grabbed, paused.grabbed);
+    EXPECT_EQ(stillPaused.captured, paused.captured);
+    EXPECT_EQ(stillPaused.dropped, paused.dropped);
+
+    recorder.resume();
+    recorded += nap(1s);
+    const auto resumed = recorder.counters();
+    EXPECT_GT(resumed.grabbed, stillPaused.grabbed + 15);
+    EXPECT_GT(resumed.captured, stillPaused.captured + 15);
+    // The pause's ticks are not counted as frames lost.
+    EXPECT_LE(resumed.dropped - stillPaused.dropped, 3);
+    auto result = recorder.stop();
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->durationSeconds, recorded, 0.3);
+
+    const ProbedMedia m = probeMedia(file);
+    ASSERT_GT(m.frameTimes.size(), 40u);
+    double widest = 0;
+    for (size_t i = 1; i < m.frameTimes.size(); ++i) widest = std::max(widest, m.frameTimes[i] - m.frameTimes[i - 1]);
+    EXPECT_LT(widest, 0.1) << "a hole in the timeline";
+}
+
+}  // namespace
