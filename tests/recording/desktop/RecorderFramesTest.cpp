@@ -26,14 +26,23 @@ std::optional<WindowInfo> listed(uint32_t id, std::function<bool(const WindowInf
 bool isGreen(QRgb c) { return qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90; }
 bool isBlack(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
 
-// The extent of the window's green inside a decoded frame.
-QRect greenExtent(const QImage &frame)
+// The extent of the window's green inside a decoded frame: the rows and
+// columns that are largely green, so that a stray coding speck (a starved
+// encoder leaves some where a bar replaced green) is not taken for the window.
+QSize greenExtent(const QImage &frame)
 {
-    QRect r;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if (isGreen(frame.pixel(x, y))) r |= QRect(x, y, 1, 1);
-    return r;
+    int rows = 0, columns = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < frame.width(); ++x) n += isGreen(frame.pixel(x, y));
+        rows += n * 3 > frame.width();
+    }
+    for (int x = 0; x < frame.width(); ++x) {
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y) n += isGreen(frame.pixel(x, y));
+        columns += n * 3 > frame.height();
+    }
+    return QSize(columns, rows);
 }
 
 // A window grown by 200 px while it is recorded keeps the file's size; its
@@ -65,7 +74,7 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
     // Before: the window fills the frame, green as large as the window.
     const QImage early = videoFrameAt(file, 0.5);
     ASSERT_EQ(early.size(), firstSize);
-    const QRect earlyGreen = greenExtent(early);
+    const QSize earlyGreen = greenExtent(early);
     EXPECT_NEAR(earlyGreen.width(), 400, 6);
     EXPECT_NEAR(earlyGreen.height(), 300, 6);
 
@@ -77,7 +86,7 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
     ASSERT_GT(bar, 10);
     for (int y : {0, bar / 2, bar - 3, late.height() - bar + 3, late.height() - 1})
         for (int x = 0; x < late.width(); x += 7) ASSERT_TRUE(isBlack(late.pixel(x, y))) << x << "," << y;
-    const QRect lateGreen = greenExtent(late);
+    const QSize lateGreen = greenExtent(late);
     EXPECT_NEAR(lateGreen.width(), 600 * scale, 6);
     EXPECT_NEAR(lateGreen.height(), 300 * scale, 6);
     // Stretched, the green would be 300 px high again, about 1.5 : 1 instead of 2 : 1.
