@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/AppVersion.h"
 #include "app/GeneralPreferences.h"
+#include "app/RecordingRecovery.h"
 #include "app/SingleInstance.h"
 #include "capture/FloatingPanelStacking.h"
 #include "platform/FileOps.h"
@@ -91,6 +92,9 @@ int runVellumark(int argc, char **argv)
             if (const int swept = fileops::sweepTemporaryFiles(folder, started); swept > 0)
                 qCInfo(lcApp, "removed %d temporary file(s) left in %s", swept, qPrintable(folder));
     });
+    // Recordings a killed or crashed run left unfinished.
+    RecordingRecovery recovery(state);
+    recovery.start();
     GeneralPreferences::apply(state.showDockIcon());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
     // The legal gate or the main content, the tray, and the one quit path.

@@ -1,5 +1,8 @@
 #include "app/RecordingFlowSupport.h"
 
+#include "platform/Log.h"
+#include "recording/RecordingJournal.h"
+
 #include <QFile>
 #include <cmath>
 #include <memory>
@@ -29,4 +32,14 @@ std::optional<PlayableVideo> playableVideo(const QString &path)
         return PlayableVideo{seconds, s->codecpar->width, s->codecpar->height};
     }
     return std::nullopt;
+}
+
+void noteRecordingStarts(const RecordingJournal *journal, const QString &path)
+{
+    if (!journal) return;
+    // Without its entry the recording still runs; only a crash would leave
+    // it for the user to find.
+    if (auto added = journal->add(RecordingJournalEntry::forThisProcess(path)); !added)
+        qCWarning(lcRecording, "could not note the recording in progress %s: %s", qPrintable(path),
+                  qPrintable(fileErrorText(added.error())));
 }

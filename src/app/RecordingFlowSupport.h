@@ -19,6 +19,11 @@ void runOffGuiThread(QObject *context, Work work, Then then)
     watcher->setFuture(QtConcurrent::run(std::move(work)));
 }
 
+class RecordingJournal;
+// Enters a recording about to start into the journal of recordings in
+// progress; a failure is logged and the recording goes on. Worker thread.
+void noteRecordingStarts(const RecordingJournal *journal, const QString &path);
+
 // What a finished video file holds, when it can be played.
 struct PlayableVideo {
     double durationSeconds = 0;

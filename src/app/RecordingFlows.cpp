@@ -12,6 +12,7 @@
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
 #include "recording/RecordingFileName.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 #include "recording/ScreenRecorder.h"
 
@@ -62,6 +63,7 @@ RecordingFlows::~RecordingFlows()
 void RecordingFlows::attach(AppState &state)
 {
     m_state = &state;
+    m_journal = std::make_shared<const RecordingJournal>(RecordingJournal::folderIn(state.libraryRoot()));
     if (!m_services.displays) m_services.displays = state.dependencies().displays;
     m_clickOverlay = std::make_unique<ClickHighlightOverlayController>(m_services.displays, m_input.get());
     m_keystrokeOverlay = std::make_unique<KeystrokeOverlayController>(m_services.displays, m_input.get());
@@ -306,7 +308,8 @@ void RecordingFlows::startRecorder()
     changed();
     auto rec = recorder();
     runOffGuiThread(this,
-                    [rec, url, session] {
+                    [rec, url, session, journal = m_journal] {
+                        noteRecordingStarts(journal.get(), url);
                         return rec->startSession(url, session.displayID, session.cropRect, session.config,
                                                  session.windowID);
                     },
@@ -321,7 +324,13 @@ void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> 
         stopOverlays();
         auto rec = recorder();
         const QString message = captureErrorMessage(outcome.error());
-        runOffGuiThread(this, [rec] { return rec->stop().has_value(); }, [this, message](bool) {
+        runOffGuiThread(this,
+                        [rec, journal = m_journal, url = m_state->recordingSession().outputURL.value_or(QString())] {
+                            const bool stopped = rec->stop().has_value();
+                            if (journal) journal->remove(url);
+                            return stopped;
+                        },
+                        [this, message](bool) {
             stopCompanions(m_state->recordingSession().config.mode, resultFPS(m_state->recordingSession().config),
                            [this, message](CompanionStop) {
                                m_state->setLastCaptureError(message);
@@ -375,8 +384,11 @@ void RecordingFlows::startCompanions(std::vector<RecordableDisplay> pending, Rec
         return;
     }
     runOffGuiThread(this,
-                    [rec, url, config, id = display.id] {
-                        return rec->startSession(url, id, std::nullopt, config, std::nullopt);
+                    [rec, url, config, id = display.id, journal = m_journal] {
+                        noteRecordingStarts(journal.get(), url);
+                        auto started = rec->startSession(url, id, std::nullopt, config, std::nullopt);
+                        if (!started && journal) journal->remove(url);
+                        return started;
                     },
                     [this, rec, url, display, pending = std::move(pending), config,
                      done = std::move(done)](const std::expected<void, AnyCaptureError> &outcome) mutable {

@@ -22,6 +22,7 @@ class DisplayPickerOverlayController;
 class DisplayProvider;
 class GlobalInputMonitor;
 class KeystrokeOverlayController;
+class RecordingJournal;
 class RecordingPrepOverlayController;
 class ScreenRecording;
 class QTimer;
@@ -124,6 +125,9 @@ private:
 
     RecordingFlowServices m_services;
     QPointer<AppState> m_state;
+    // Names every file a recorder is writing until it is done with it, so
+    // that the next start finds a recording this process did not finish.
+    std::shared_ptr<const RecordingJournal> m_journal;
     std::unique_ptr<GlobalInputMonitor> m_input;
     std::unique_ptr<RecordingPrepOverlayController> m_prepOverlay;
     std::unique_ptr<ClickHighlightOverlayController> m_clickOverlay;

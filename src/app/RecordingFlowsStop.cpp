@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 #include "recording/ScreenRecording.h"
 
@@ -88,7 +89,13 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     session.markStopping(QDateTime::currentDateTimeUtc());
     m_state->setRecordingSession(session);
     m_stopping = true;
-    runOffGuiThread(this, [rec] { return rec->stop(); },
+    runOffGuiThread(this,
+                    [rec, journal = m_journal, url = session.outputURL.value_or(QString())] {
+                        auto stopped = rec->stop();
+                        // Finished or failed, the recorder is done with the file.
+                        if (journal) journal->remove(url);
+                        return stopped;
+                    },
                     [this](const std::expected<RecordingStopResult, AnyCaptureError> &outcome) {
                         finishStop(outcome, QDateTime::currentDateTimeUtc());
                     });
@@ -162,12 +169,13 @@ void RecordingFlows::stopCompanions(RecordingMode mode, int fps, std::function<v
         }
         const Companion c = companions[i];
         runOffGuiThread(self.data(),
-                        [c] {
+                        [c, journal = self->m_journal] {
                             struct Outcome {
                                 std::expected<RecordingStopResult, AnyCaptureError> stop;
                                 std::optional<PlayableVideo> playable;
                             };
                             Outcome o{c.recorder->stop(), std::nullopt};
+                            if (journal) journal->remove(c.url);
                             if (!o.stop) o.playable = playableVideo(c.url);
                             return o;
                         },

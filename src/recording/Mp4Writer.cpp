@@ -10,10 +10,13 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -21,14 +24,17 @@ namespace {
 // The longest stretch of a recording that a killed process can lose.
 constexpr const char *kFragmentMicroseconds = "1000000";
 
-// Copies the packets of a finished fragmented movie into an ordinary MP4 whose
-// index comes first, in a new file beside it, and puts that in its place.
-// Nothing is encoded again. On any failure the fragmented movie stays: it
-// plays as it is.
-int rewriteWithIndexFirst(const QString &path)
+// Copies the packets of a fragmented movie into an ordinary MP4 whose index
+// comes first, in a new file beside it, and puts that in its place. Nothing
+// is encoded again. On any failure the fragmented movie stays: it plays as it
+// is. A movie cut off mid-write ends in a fragment that never reached the
+// disk whole; with `cutOff` the copy ends at the last whole packet.
+int rewriteWithIndexFirst(const QString &path, bool cutOff)
 {
     const QFileInfo info(path);
-    QTemporaryFile out(info.dir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(info.fileName())));
+    // Named like every hidden file the start-up sweep clears, so a copy a
+    // killed process left behind does not stay.
+    QTemporaryFile out(info.dir().filePath(QStringLiteral(".%1.vellumark-tmp-XXXXXX").arg(info.fileName())));
     if (!out.open()) return AVERROR(EIO);
     const QByteArray inPath = path.toUtf8(), outPath = out.fileName().toUtf8();
     AVFormatContext *in = nullptr, *dst = nullptr;
@@ -57,13 +63,20 @@ int rewriteWithIndexFirst(const QString &path)
     }
     AVPacket *packet = rc >= 0 ? av_packet_alloc() : nullptr;
     if (rc >= 0 && !packet) rc = AVERROR(ENOMEM);
+    int64_t copied = 0;
     while (rc >= 0) {
         const int read = av_read_frame(in, packet);
         if (read == AVERROR_EOF) break;
         if (read < 0) {
+            if (cutOff && read == AVERROR_INVALIDDATA && copied > 0) break;
             rc = read;
             break;
         }
+        if (cutOff && (packet->flags & AV_PKT_FLAG_CORRUPT)) {
+            av_packet_unref(packet);
+            break;
+        }
+        ++copied;
         const AVStream *from = in->streams[packet->stream_index];
         av_packet_rescale_ts(packet, from->time_base, dst->streams[packet->stream_index]->time_base);
         packet->pos = -1;
@@ -292,8 +305,57 @@ std::expected<void, AnyCaptureError> Mp4Writer::finish()
     }
     m_headerWritten = false;
     if (m_failure) return std::unexpected(*m_failure);
-    m_indexFirst = rewriteWithIndexFirst(m_settings.path) == 0;
+    m_indexFirst = rewriteWithIndexFirst(m_settings.path, false) == 0;
     return {};
+}
+
+std::expected<void, AnyCaptureError> Mp4Writer::finishCutOff(const QString &path)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    if (const int rc = rewriteWithIndexFirst(path, true); rc < 0)
+        return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot finish the recording"))));
+    return {};
+}
+
+bool Mp4Writer::isFragmented(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // The top-level boxes: a fragment ("moof") or an index announcing
+    // fragments ("mvex" inside "moov") mark a movie that was never finished.
+    auto readHeader = [&file](qint64 at, qint64 end) -> std::optional<std::pair<QByteArray, qint64>> {
+        if (at + 8 > end || !file.seek(at)) return std::nullopt;
+        const QByteArray head = file.read(16);
+        if (head.size() < 8) return std::nullopt;
+        auto u32 = [&head](int i) {
+            return (quint64(uchar(head[i])) << 24) | (quint64(uchar(head[i + 1])) << 16) |
+                   (quint64(uchar(head[i + 2])) << 8) | quint64(uchar(head[i + 3]));
+        };
+        quint64 size = u32(0);
+        if (size == 1) {
+            if (head.size() < 16) return std::nullopt;
+            size = (u32(8) << 32) | u32(12);
+        } else if (size == 0) {
+            size = quint64(end - at);
+        }
+        if (size < 8) return std::nullopt;
+        return std::pair{head.mid(4, 4), qint64(std::min<quint64>(size, quint64(end - at)))};
+    };
+    const qint64 end = file.size();
+    for (qint64 at = 0;;) {
+        const auto box = readHeader(at, end);
+        if (!box) return false;
+        if (box->first == "moof") return true;
+        if (box->first == "moov") {
+            for (qint64 child = at + 8; child < at + box->second;) {
+                const auto inner = readHeader(child, at + box->second);
+                if (!inner) break;
+                if (inner->first == "mvex") return true;
+                child += inner->second;
+            }
+        }
+        at += box->second;
+    }
 }
 
 void Mp4Writer::cancel()

@@ -56,6 +56,16 @@ public:
     // After a successful finish: false when the fragmented movie could not be
     // rewritten and was kept as it is (it still plays).
     bool indexFirst() const { return m_indexFirst; }
+    // Completes a movie whose writer never finished it (its process was
+    // killed or crashed): the whole fragments are copied into an ordinary MP4
+    // with its index first, which takes the file's place. On failure the
+    // file is left as it was. Reads and writes the whole file: never on the
+    // GUI thread.
+    static std::expected<void, AnyCaptureError> finishCutOff(const QString &path);
+    // True while the file is still the fragmented movie written during a
+    // recording; false once finished, or when it is no MP4 at all.
+    static bool isFragmented(const QString &path);
+
     // Closes the file without completing it.
     void cancel();
     // The first failure met while writing, if any.

@@ -9,6 +9,7 @@
 #include "fakes/RecordingFakes.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
+#include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 
 #include <QCheckBox>
@@ -207,6 +208,41 @@ TEST_F(RecordingFlowTest, TwoDisplaysRecordIntoTwoFilesAndTwoEntries)
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Saved 2 recordings (one per display)."));
     EXPECT_FALSE(state->lastCaptureError().has_value());
+}
+
+TEST_F(RecordingFlowTest, JournalNamesEveryFileOnlyWhileItsRecorderHasIt)
+{
+    displays->list.push_back({2, QStringLiteral("RIGHT"), QRect(1920, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080), 1.0, false});
+    pickIDs = {1, 2};
+    auto state = makeState();
+    const RecordingJournal journal(RecordingJournal::folderIn(state->libraryRoot()));
+    auto journalFiles = [&] {
+        QStringList files;
+        for (const auto &e : journal.entries()) {
+            EXPECT_TRUE(e.writerIsRunning());
+            files << QFileInfo(e.path).fileName();
+        }
+        files.sort();
+        return files;
+    };
+    flows->startRecording();
+    ASSERT_TRUE(recordingRuns(*state));
+    ASSERT_EQ(companions.size(), 1u);
+    QStringList recording{QFileInfo(*state->recordingSession().outputURL).fileName(),
+                          companions[0]->calls()[0].section(' ', 1, 1)};
+    recording.sort();
+    EXPECT_EQ(journalFiles(), recording);
+    flows->stopRecording();
+    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }));
+    EXPECT_TRUE(journalFiles().isEmpty());
+
+    // A start that fails leaves no entry either.
+    pickIDs = {1};
+    primary->startError = AnyCaptureError(RecordingError::writerFailed);
+    flows->startRecording();
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
+    ASSERT_TRUE(idleAgain(*state));
+    EXPECT_TRUE(journalFiles().isEmpty());
 }
 
 TEST_F(RecordingFlowTest, CompanionThatFailsToStartStaysReportedByName)

@@ -121,6 +121,84 @@ TEST(Mp4Writer, AKilledRecordingPlaysUpToItsLastFragmentAndAFinishedOneHasItsInd
     }
 }
 
+TEST(Mp4Writer, ACutOffRecordingIsFinishedFromItsWholeFragmentsWithItsIndexFirst)
+{
+    QTemporaryDir dir;
+    const QString killed = dir.filePath(QStringLiteral("killed.mp4"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writeRecording(killed, 6, false);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(Mp4Writer::isFragmented(killed));
+    const ProbedMedia before = probeMedia(killed);
+    ASSERT_TRUE(before.opened && before.audioStream());
+    QFile source(killed);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const qsizetype ftypSize = qsizetype(uint8_t(bytes[3]));
+    const qsizetype lastFragment = bytes.lastIndexOf("moof") - 4;
+    ASSERT_GT(lastFragment, ftypSize);
+
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"as the kill left it", bytes, true},
+        // A process that died while writing a fragment leaves half of it.
+        {"last fragment half written", bytes.left((lastFragment + bytes.size()) / 2), true},
+        {"killed before its first fragment", bytes.left(ftypSize), false},
+        {"not a movie", QByteArray("not a movie at all"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("case.mp4"));
+        QFile::remove(path);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+
+        const auto finished = Mp4Writer::finishCutOff(path);
+        ASSERT_EQ(finished.has_value(), c.finishes);
+        EXPECT_FALSE(Mp4Writer::isFragmented(path));
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, (QStringList{"case.mp4", "killed.mp4"})) << "no copy left behind";
+        if (!c.finishes) {
+            QFile kept(path);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.content) << "a file that can't be finished stays as it was";
+            continue;
+        }
+        const BoxLayout layout = boxLayout(path);
+        ASSERT_TRUE(layout.topLevel.contains("moov") && layout.topLevel.contains("mdat"));
+        EXPECT_LT(layout.topLevel.indexOf("moov"), layout.topLevel.indexOf("mdat")) << "index first";
+        EXPECT_FALSE(layout.topLevel.contains("moof"));
+        const ProbedMedia after = probeMedia(path);
+        ASSERT_TRUE(after.opened && after.video() && after.audioStream());
+        EXPECT_TRUE(hasRecordedVideo(path));
+        if (c.content.size() == bytes.size()) {
+            EXPECT_EQ(after.frameBrightness.size(), before.frameBrightness.size()) << "every recorded frame is kept";
+            EXPECT_NEAR(double(after.audio.size()), double(before.audio.size()), 2048);
+        } else {
+            // Only the torn fragment (a second at most) is lost.
+            EXPECT_LE(after.frameBrightness.size(), before.frameBrightness.size());
+            EXPECT_GE(after.frameBrightness.size() + 31, before.frameBrightness.size());
+            EXPECT_LT(after.audio.size() + after.frameBrightness.size(),
+                      before.audio.size() + before.frameBrightness.size());
+            EXPECT_GT(double(after.audio.size()), double(before.audio.size()) - 48000 * 1.1);
+        }
+        EXPECT_NEAR(after.durationSeconds, double(after.frameBrightness.size()) / 30.0, 0.2);
+        EXPECT_GT(after.frameBrightness.at(100), 200);
+        EXPECT_NEAR(zeroCrossingFrequency(after, 1.0, 3.0), 440, 5);
+    }
+}
+
 TEST(Mp4Writer, WritesH264AndAacThatDecodeBack)
 {
     QTemporaryDir dir;

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class AppState;
+
+// Finishes, at start-up, the recordings a previous run was cut off from
+// (killed, crashed, its display gone): each one the journal of recordings in
+// progress still names, whose writer no longer runs, is turned into an
+// ordinary MP4 without encoding it again, entered into the history as a
+// stopped recording would be, and announced in one notice. Nothing is
+// deleted: a file that cannot be finished goes into the history as it is (it
+// plays), and a file with nothing playable in it stays on disk. The file work
+// runs off the GUI thread.
+class RecordingRecovery : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordingRecovery(AppState &state, QObject *parent = nullptr);
+
+    // Looks at the journal once; finished() follows.
+    void start();
+
+    // The notice for `count` recovered recordings, the first named `fileName`.
+    static QString noticeText(int count, const QString &fileName);
+
+signals:
+    // How many recordings went into the history.
+    void finished(int recovered);
+
+private:
+    QPointer<AppState> m_state;
+    QString m_journalFolder;
+};

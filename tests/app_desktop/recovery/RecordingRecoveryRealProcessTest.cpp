@@ -1,0 +1,138 @@
+// The real program killed with SIGKILL ten seconds into a recording: the
+// file plays as it is, and the next start finishes it and lists it.
+#include "app_desktop/RealProcessDriver.h"
+#include "capture/DisplayPickerOverlayController.h"
+#include "capture/OverlaySupport.h"
+#include "capture/RecordableDisplay.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11Displays.h"
+#include "recording/Mp4Writer.h"
+#include "recording/RecordingConfig.h"
+#include "recording/RecordingJournal.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using realprocess::waitFor;
+
+QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
+QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
+QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
+
+QJsonArray historyItems()
+{
+    QFile f(realprocess::historyFile());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("items").toArray();
+}
+
+// Seconds of each stream as ffprobe reads them from the packets: codec type
+// -> last packet's end.
+QMap<QString, double> streamSeconds(const QString &path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time,duration_time", "-of", "csv=p=0", path});
+    p.waitForFinished(30000);
+    QMap<QString, double> end;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(',');
+        if (f.size() < 3) continue;
+        end[f[0]] = std::max(end.value(f[0]), f[1].toDouble() + f[2].toDouble());
+    }
+    return end;
+}
+
+// Where the display picker's Record button is on the left monitor: the
+// same view laid out in this process, off screen.
+std::optional<QPoint> pickerConfirm()
+{
+    X11Displays provider;
+    const auto displays = currentRecordableDisplays(provider);
+    const auto screens = provider.displays();
+    const auto main = mainScreen(screens);
+    const auto left = screenForDisplayID(displays.front().id, screens);
+    if (!main || !left) return std::nullopt;
+    DisplayPickerStore store(displays, main->id);
+    DisplayPickerOverlayView view(displays.front(), &store, overlay::logicalGeometry(*left), QImage(), false, {}, {});
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto *button = view.findChild<QAbstractButton *>("displayPickerConfirm");
+    if (!button) return std::nullopt;
+    return left->pixelFrame.topLeft() + button->mapTo(&view, button->rect().center());
+}
+
+}  // namespace
+
+TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
+{
+    QDir(picturesFolder()).removeRecursively();
+    QDir(dataFolder()).removeRecursively();
+    {
+        SettingsStore settings;
+        RecordingConfig config;
+        config.countdownSeconds = 1;
+        config.systemAudioEnabled = true;
+        config.save(settings);
+    }
+    QProcess tone;
+    tone.start("ffmpeg", {"-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=40", "-f",
+                          "pulse", "default"});
+    ASSERT_TRUE(tone.waitForStarted());
+
+    QString path;
+    {
+        realprocess::RealVellumark app;
+        ASSERT_TRUE(app.start());
+        QThread::msleep(500);  // the hot keys are registered right after the window shows
+        realprocess::Input input;
+        ASSERT_TRUE(input.ok());
+        const auto confirm = pickerConfirm();
+        ASSERT_TRUE(confirm);
+        QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"});
+        QThread::msleep(800);
+        input.click(*confirm);
+        ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "a recording starts after the countdown";
+        path = picturesFolder() + "/" + recordings().front();
+        QThread::sleep(10);
+        ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
+        EXPECT_EQ(app.waitForExit(), -1) << "killed";
+    }
+    tone.kill();
+    tone.waitForFinished();
+
+    // What the kill left plays: about ten seconds of picture and sound.
+    ASSERT_TRUE(Mp4Writer::isFragmented(path));
+    const QMap<QString, double> killed = streamSeconds(path);
+    EXPECT_GT(killed.value("video"), 8.0);
+    EXPECT_LT(killed.value("video"), 10.8);
+    EXPECT_GT(killed.value("audio"), 8.0);
+    EXPECT_LT(killed.value("audio"), 10.8);
+    const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries().front().path, path);
+    EXPECT_TRUE(historyItems().isEmpty());
+
+    // The next start finishes it with its index first and lists it.
+    realprocess::RealVellumark again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 20000));
+    const QJsonObject item = historyItems()[0].toObject();
+    EXPECT_EQ(item.value("kind").toString(), "recording");
+    EXPECT_EQ(item.value("fileName").toString(), QFileInfo(path).fileName());
+    EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
+    EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
+    EXPECT_FALSE(Mp4Writer::isFragmented(path));
+    const QMap<QString, double> finished = streamSeconds(path);
+    EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
+    EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
+    EXPECT_TRUE(waitFor([&] { return journal.entries().empty(); }));
+    EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";
+}
