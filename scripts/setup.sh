@@ -22,6 +22,8 @@ packages=(
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
   scrot wmctrl tesseract-ocr
   wmdocker
+  # a second window manager for the window tests: its frames carry invisible borders
+  metacity
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common
 )

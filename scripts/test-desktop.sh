@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
-# different sizes side by side, openbox without key bindings, PulseAudio with
+# different sizes side by side, openbox without key bindings (or metacity
+# when VELLUMARK_WM=metacity), PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
 # directory, so nothing touches the real home. Everything is torn down when
@@ -91,12 +92,43 @@ pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no \
 pids+=($!)
 for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
-openbox --config-file "$root/tests/env/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The window manager: openbox unless VELLUMARK_WM names another one users
+# run. The desktop is ready once the window manager has announced itself
+# (_NET_SUPPORTING_WM_CHECK names a window that exists).
+wm="${VELLUMARK_WM:-openbox}"
+case "$wm" in
+  openbox)
+    openbox --config-file "$root/tests/env/openbox-rc.xml" >"$work/wm.log" 2>&1 &
+    ;;
+  metacity)
+    # Its settings are GSettings in a key file inside the throw-away home.
+    # Its own edge tiling is off, as openbox runs without key bindings: the
+    # tests drive the snapping of ours. The compositor is on, as users run
+    # it: its frames then carry invisible borders and room for shadows.
+    mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+    cat > "$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<KEYFILE
+[org/gnome/metacity]
+edge-tiling=false
+KEYFILE
+    GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
+    ;;
+  *)
+    echo "test-desktop: unknown window manager '$wm' (openbox or metacity)" >&2; exit 2
+    ;;
+esac
+wm_pid=$!
+pids+=("$wm_pid")
+wm_ready=0
+for _ in $(seq 1 100); do
+  check="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
+  if [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then wm_ready=1; break; fi
+  kill -0 "$wm_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [ "$wm_ready" != 1 ]; then
+  echo "test-desktop: $wm did not start" >&2; cat "$work/wm.log" >&2; exit 1
+fi
+export VELLUMARK_WM="$wm"
 
 # A system tray host (XEmbed), only for the tests that ask for one with
 # VELLUMARK_TEST_TRAY=1: every other test runs without a tray.

@@ -90,7 +90,10 @@ bool RecordingFlows::isActive() const
 {
     if (!m_state) return false;
     const auto rec = recorder();
-    return ::isActive(m_state->recordingSession().phase) || m_starting || (rec && rec->isRecording());
+    // A stop still finishing (the history entry is a turn of the event loop
+    // behind the idle session) counts: quitting waits for it, and a second
+    // toggle joins it instead of starting anew.
+    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || (rec && rec->isRecording());
 }
 
 void RecordingFlows::changed()

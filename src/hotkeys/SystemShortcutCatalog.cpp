@@ -277,6 +277,18 @@ QList<DesktopShortcut> openboxShortcuts(const QByteArray &file)
     return out;
 }
 
+// One string as gsettings prints it: in single quotes, or in double quotes
+// when it holds a single quote ("Bob's notes"), with backslash escapes.
+std::optional<QString> printedString(const QString &value)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:'((?:[^'\\\\]|\\\\.)*)'|\"((?:[^\"\\\\]|\\\\.)*)\")$"));
+    static const QRegularExpression escape(QStringLiteral("\\\\(.)"));
+    const auto match = form.match(value.trimmed());
+    if (!match.hasMatch()) return std::nullopt;
+    QString text = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+    return text.replace(escape, QStringLiteral("\\1"));
+}
+
 // The user's own shortcuts ("Custom Shortcuts" in GNOME's keyboard
 // settings): media-keys lists their settings paths, and each path holds a
 // relocatable record with the shortcut's name and binding.
@@ -299,10 +311,10 @@ QList<DesktopShortcut> gnomeCustomShortcuts(const QByteArray &mediaKeysListing,
             for (const QByteArray &raw : record->split('\n')) {
                 const QString entry = QString::fromUtf8(raw).trimmed();
                 const QString key = entry.section(QLatin1Char(' '), 1, 1);
-                auto value = quoted.match(entry.section(QLatin1Char(' '), 2));
-                if (!value.hasMatch()) continue;
-                if (key == QLatin1String("name")) name = value.captured(1);
-                if (key == QLatin1String("binding")) binding = value.captured(1);
+                const auto value = printedString(entry.section(QLatin1Char(' '), 2));
+                if (!value) continue;
+                if (key == QLatin1String("name")) name = *value;
+                if (key == QLatin1String("binding")) binding = *value;
             }
             if (auto shortcut = parseGtkAccelerator(binding)) {
                 shortcut->title = (name.isEmpty() ? QStringLiteral("Custom shortcut") : name) + QStringLiteral(" (") +

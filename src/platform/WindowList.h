@@ -17,9 +17,10 @@ struct WindowInfo {
     QString instanceName;     // WM_CLASS instance
     int64_t pid = 0;          // _NET_WM_PID, 0 when unknown
     WindowType type = WindowType::normal;
-    QRect pixelFrame;         // outer frame in root pixels, decorations included
+    QRect pixelFrame;         // the frame the user sees in root pixels: decorations included, shadows and
+                              // invisible borders excluded
     QRect clientPixelFrame;   // the client area in root pixels
-    QRectF frame;             // outer frame in global points (bottom-left origin)
+    QRectF frame;             // that frame in global points (bottom-left origin)
     bool minimized = false;   // hidden / iconic
     bool maximizedHorizontally = false;
     bool maximizedVertically = false;

@@ -104,13 +104,17 @@ TEST_F(AppFixture, GnomeBindingsMakeAHotkeyUnavailableUnderTheirOwnName)
                           "[org/gnome/desktop/wm/keybindings]\nclose=['<Super>q']\n"
                           "[org/gnome/settings-daemon/plugins/media-keys]\n"
                           "custom-keybindings=['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/',"
-                          " '/not a path/']\n"
+                          " '/not a path/', '/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom1/']\n"
                           "[org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0]\n"
-                          "name='Open a terminal'\nbinding='<Super><Shift>t'\ncommand='xterm'\n"));
+                          "name='Open a terminal'\nbinding='<Super><Shift>t'\ncommand='xterm'\n"
+                          // gsettings prints a name with an apostrophe in double quotes.
+                          "[org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom1]\n"
+                          "name=\"Bob's notes\"\nbinding='<Primary><Alt>n'\ncommand='gedit'\n"));
 
     const auto read = ssc::desktopShortcuts(ssc::Sources::current());
     EXPECT_TRUE(has(read, "q", 8, "Close window (GNOME)"));
     EXPECT_TRUE(has(read, "t", 8 | 4, "Open a terminal (GNOME)")) << "the user's own shortcuts count too";
+    EXPECT_TRUE(has(read, "n", 1 | 2, "Bob's notes (GNOME)"));
     EXPECT_FALSE(has(read, "f4", 2, "Close window (GNOME)"));  // the default the user replaced
     ASSERT_TRUE(has(read, "l", 8, "Lock screen (GNOME)"));
 

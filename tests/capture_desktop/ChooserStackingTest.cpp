@@ -10,7 +10,7 @@
 #include "imageeditor/ImageEditorSession.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "platform/x11/X11OverlaySupport.h"
-#include "platform/x11/XConnection.h"
+#include "StackingOrder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,45 +28,7 @@ bool waitFor(const std::function<bool()> &done, int ms = 5000) { return QTest::q
 
 uint32_t idOf(const QWidget *w) { return static_cast<uint32_t>(w->winId()); }
 
-bool hasWmState(XConnection &c, xcb_window_t w)
-{
-    XReply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, c.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
-    return r && r->type != XCB_ATOM_NONE;
-}
-
-// The client window inside a child of the root: the child itself when it is
-// one, else the first window with WM_STATE below it (a manager's frame).
-xcb_window_t clientIn(XConnection &c, xcb_window_t w, int depth = 0)
-{
-    if (hasWmState(c, w)) return w;
-    if (depth == 3) return XCB_WINDOW_NONE;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
-    if (!tree) return XCB_WINDOW_NONE;
-    const xcb_window_t *kids = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        if (xcb_window_t found = clientIn(c, kids[i], depth + 1)) return found;
-    return XCB_WINDOW_NONE;
-}
-
-// Where the window is in the server's stacking of the root's children, from
-// the bottom; -1 when it is not there.
-int stackPosition(uint32_t client)
-{
-    XConnection c;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return -1;
-    const xcb_window_t *kids = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-        if (clientIn(c, kids[i]) == client) return i;
-    return -1;
-}
-
-bool stacksAbove(const QWidget *upper, const QWidget *lower)
-{
-    const int u = stackPosition(idOf(upper)), l = stackPosition(idOf(lower));
-    return u >= 0 && l >= 0 && u > l;
-}
+bool stacksAbove(const QWidget *upper, const QWidget *lower) { return ::stacksAbove(idOf(upper), idOf(lower)); }
 
 bool viewable(const QWidget *w) { return w && x11overlay::isViewable(idOf(w)); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Displays.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/XConnection.h"
 
 #include <QList>
@@ -133,22 +134,14 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
         else if (a == c.atom("_NET_WM_STATE_STICKY")) info.sticky = true;
     }
     if (auto v = words(take(c, p.desktop)); !v.empty()) info.desktop = v[0] == 0xFFFFFFFFu ? -1 : v[0];
-    auto extents = words(take(c, p.extents));
-    auto gtk = words(take(c, p.gtkExtents));
+    const auto extents = X11FrameExtents::fromWords(words(take(c, p.extents)));
+    const auto gtk = X11FrameExtents::fromWords(words(take(c, p.gtkExtents)));
 
     XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, p.geometry, nullptr));
     XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
     XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, p.tree, nullptr));
     if (!geo || !origin || !tree) return false;
     info.clientPixelFrame = QRect(origin->dst_x, origin->dst_y, geo->width, geo->height);
-    QRect outer = info.clientPixelFrame;
-    if (gtk.size() == 4) {
-        // Client-side shadows are not part of what the user sees as the window.
-        outer.adjust(static_cast<int>(gtk[0]), static_cast<int>(gtk[2]), -static_cast<int>(gtk[1]), -static_cast<int>(gtk[3]));
-    }
-    if (extents.size() == 4)
-        outer.adjust(-static_cast<int>(extents[0]), -static_cast<int>(extents[2]), static_cast<int>(extents[1]), static_cast<int>(extents[3]));
-    info.pixelFrame = outer;
 
     // The top-level ancestor carries the map state the user sees.
     xcb_window_t frame = p.w;
@@ -160,18 +153,25 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
         parent = up->parent;
     }
     info.frameId = frame;
-    if (frame != p.w) {
-        // The decoration window itself is the truth: the window manager may
-        // update _NET_FRAME_EXTENTS a moment after it changes the frame.
+
+    X11Frame f;
+    f.client = info.clientPixelFrame;
+    f.clientSide = gtk.value_or(X11Extents{});
+    f.declared = extents.has_value();
+    f.decorations = extents.value_or(X11Extents{});
+    const int b = geo->border_width;
+    f.decorations = X11Extents{f.decorations.left + b, f.decorations.right + b, f.decorations.top + b,
+                               f.decorations.bottom + b};
+    if (!f.declared && frame != p.w) {
+        // A window manager that declares nothing: its decoration window is
+        // the only measure there is.
         XReply<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
         if (fg) {
-            QRect outerFrame(fg->x, fg->y, fg->width + 2 * fg->border_width, fg->height + 2 * fg->border_width);
-            if (gtk.size() == 4)
-                outerFrame.adjust(static_cast<int>(gtk[0]), static_cast<int>(gtk[2]), -static_cast<int>(gtk[1]),
-                                  -static_cast<int>(gtk[3]));
-            info.pixelFrame = outerFrame;
+            const QRect outer(fg->x, fg->y, fg->width + 2 * fg->border_width, fg->height + 2 * fg->border_width);
+            f.decorations = X11FrameExtents::between(f.client, outer);
         }
     }
+    info.pixelFrame = f.visible();
     XReply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
     info.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;

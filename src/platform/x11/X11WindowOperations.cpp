@@ -3,6 +3,7 @@
 #include "platform/Displays.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/XConnection.h"
 
 #include <poll.h>
@@ -32,112 +33,7 @@ CoordinateSpace space()
     return CoordinateSpace::fromDisplays(displays.displays());
 }
 
-struct Extents {
-    int left = 0, right = 0, top = 0, bottom = 0;
-};
-
-Extents extentsFrom(XConnection &c, xcb_get_property_cookie_t cookie)
-{
-    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
-    Extents e;
-    if (!r || r->type == XCB_ATOM_NONE || r->format != 32 || xcb_get_property_value_length(r.get()) < 16) return e;
-    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r.get()));
-    e.left = static_cast<int>(v[0]);
-    e.right = static_cast<int>(v[1]);
-    e.top = static_cast<int>(v[2]);
-    e.bottom = static_cast<int>(v[3]);
-    return e;
-}
-
-struct PixelFrame {
-    QRect client;   // the client window in root pixels
-    QRect outer;    // its top-level ancestor (the decoration frame), border included
-    Extents shadow; // client-side shadows drawn inside the client
-    // The decorations the window manager declares (_NET_FRAME_EXTENTS). They
-    // hold still while a frame is being moved, unlike a difference of two
-    // geometries read while the window manager is half way through.
-    std::optional<Extents> declared;
-    // What the user sees as the window: the frame without shadows.
-    QRect visible() const
-    {
-        return outer.adjusted(shadow.left, shadow.top, -shadow.right, -shadow.bottom);
-    }
-    // What the frame adds to the client's size.
-    QSize decoration() const { return outer.size() - client.size(); }
-};
-
-// Reads where windows are, sending each round of requests for all windows
-// before reading any reply. The frame is read from the server's geometry
-// of the decoration window, never from _NET_FRAME_EXTENTS, which a window
-// manager may update later than the frame itself.
-std::vector<std::optional<PixelFrame>> readFrames(XConnection &c, const std::vector<uint32_t> &windows)
-{
-    const size_t n = windows.size();
-    std::vector<std::optional<PixelFrame>> out(n);
-    std::vector<xcb_get_geometry_cookie_t> geometry(n);
-    std::vector<xcb_translate_coordinates_cookie_t> origin(n);
-    std::vector<xcb_get_property_cookie_t> gtk(n);
-    std::vector<xcb_query_tree_cookie_t> tree(n);
-    std::vector<xcb_get_property_cookie_t> declared(n);
-    const xcb_atom_t gtkAtom = c.atom("_GTK_FRAME_EXTENTS"), frameAtom = c.atom("_NET_FRAME_EXTENTS");
-    for (size_t i = 0; i < n; ++i) {
-        geometry[i] = xcb_get_geometry(c, windows[i]);
-        origin[i] = xcb_translate_coordinates(c, windows[i], c.root(), 0, 0);
-        gtk[i] = xcb_get_property(c, 0, windows[i], gtkAtom, XCB_ATOM_CARDINAL, 0, 4);
-        tree[i] = xcb_query_tree(c, windows[i]);
-        declared[i] = xcb_get_property(c, 0, windows[i], frameAtom, XCB_ATOM_CARDINAL, 0, 4);
-    }
-    std::vector<xcb_window_t> top(n, XCB_WINDOW_NONE), parent(n, XCB_WINDOW_NONE);
-    for (size_t i = 0; i < n; ++i) {
-        XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, geometry[i], nullptr));
-        XReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(c, origin[i], nullptr));
-        const Extents shadow = extentsFrom(c, gtk[i]);
-        XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, tree[i], nullptr));
-        XReply<xcb_get_property_reply_t> ext(xcb_get_property_reply(c, declared[i], nullptr));
-        if (!geo || !at || !t) continue;
-        PixelFrame f;
-        f.client = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
-        f.outer = QRect(at->dst_x - geo->border_width, at->dst_y - geo->border_width, geo->width + 2 * geo->border_width,
-                        geo->height + 2 * geo->border_width);
-        f.shadow = shadow;
-        if (ext && ext->format == 32 && xcb_get_property_value_length(ext.get()) >= 16) {
-            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(ext.get()));
-            f.declared = Extents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                                 static_cast<int>(v[3])};
-        }
-        out[i] = f;
-        top[i] = windows[i];
-        parent[i] = t->parent;
-    }
-    // Climb to the children of the root, one level for all windows at a time.
-    for (int depth = 0; depth < 8; ++depth) {
-        std::vector<std::pair<size_t, xcb_query_tree_cookie_t>> pending;
-        for (size_t i = 0; i < n; ++i)
-            if (out[i] && parent[i] != XCB_WINDOW_NONE && parent[i] != c.root())
-                pending.emplace_back(i, xcb_query_tree(c, parent[i]));
-        if (pending.empty()) break;
-        for (auto &[i, cookie] : pending) {
-            XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, cookie, nullptr));
-            top[i] = parent[i];
-            parent[i] = t ? t->parent : xcb_window_t(XCB_WINDOW_NONE);
-        }
-    }
-    std::vector<std::pair<size_t, xcb_get_geometry_cookie_t>> frames;
-    for (size_t i = 0; i < n; ++i)
-        if (out[i] && top[i] != windows[i]) frames.emplace_back(i, xcb_get_geometry(c, top[i]));
-    for (auto &[i, cookie] : frames) {
-        XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, cookie, nullptr));
-        if (!geo) {
-            out[i].reset();
-            continue;
-        }
-        // A child of the root: its position is in root coordinates.
-        out[i]->outer = QRect(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
-    }
-    return out;
-}
-
-std::optional<PixelFrame> readFrame(XConnection &c, uint32_t window) { return readFrames(c, {window}).front(); }
+std::optional<X11Frame> readFrame(XConnection &c, uint32_t window) { return X11FrameExtents::read(c, window); }
 
 bool within1(const QRect &a, const QRect &b)
 {
@@ -222,7 +118,7 @@ std::vector<std::optional<QRectF>> X11WindowOperations::frames(const std::vector
     auto &c = connection();
     std::vector<std::optional<QRectF>> out(windows.size());
     if (!c.ok()) return out;
-    const auto frames = readFrames(c, windows);
+    const auto frames = X11FrameExtents::read(c, windows);
     const auto s = space();
     for (size_t i = 0; i < windows.size(); ++i) {
         if (frames[i]) out[i] = s.toPoints(QRectF(frames[i]->visible()));
@@ -246,32 +142,25 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
     if (!current) return false;
 
-    // The request names the frame's top-left (north-west gravity) and the
-    // client's size: the wanted frame plus any client-side shadows, less what
-    // the decorations add.
-    // Without declared extents, what the decorations add is measured now,
-    // before anything moves.
-    const QSize measured = current->decoration();
-    auto decorationOf = [&](const PixelFrame &basis) {
-        if (!basis.declared) return measured;
-        return QSize(basis.declared->left + basis.declared->right, basis.declared->top + basis.declared->bottom);
-    };
-    auto clientSize = [&](const PixelFrame &basis) {
-        const Extents &sh = basis.shadow;
-        return QSize(want.width() + sh.left + sh.right, want.height() + sh.top + sh.bottom) - decorationOf(basis);
-    };
-    auto send = [&](const PixelFrame &basis) {
-        const QSize size = clientSize(basis);
-        if (size.width() < 1 || size.height() < 1) return false;
+    // The request names the top-left of the window manager's frame (north-west
+    // gravity: the visible frame widened by any client-side shadows) and the
+    // client size that, with the decorations the window manager declares,
+    // shows the wanted frame.
+    auto send = [&](const X11Frame &basis) {
+        const QRect client = basis.clientFor(want);
+        if (client.width() < 1 || client.height() < 1) return false;
         const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
         sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
-                        {flags, static_cast<uint32_t>(want.x() - basis.shadow.left),
-                         static_cast<uint32_t>(want.y() - basis.shadow.top), static_cast<uint32_t>(size.width()),
-                         static_cast<uint32_t>(size.height())});
+                        {flags, static_cast<uint32_t>(want.x() - basis.clientSide.left),
+                         static_cast<uint32_t>(want.y() - basis.clientSide.top), static_cast<uint32_t>(client.width()),
+                         static_cast<uint32_t>(client.height())});
         xcb_flush(c);
         return true;
     };
-    if (clientSize(*current).width() < 1 || clientSize(*current).height() < 1) return false;
+    {
+        const QRect client = current->clientFor(want);
+        if (client.width() < 1 || client.height() < 1) return false;
+    }
 
     // Watch the window so the confirmation wakes on its configure events.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -300,8 +189,7 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
         if (auto restored = readFrame(c, window)) current = restored;
     }
     send(*current);
-    QSize usedDecoration = decorationOf(*current);
-    Extents usedShadow = current->shadow;
+    X11Extents usedDecorations = current->decorations, usedShadows = current->clientSide;
     int resends = 0;
 
     using Clock = std::chrono::steady_clock;
@@ -328,13 +216,10 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
         }
         // Decorations can change with the state (a maximised window may have
         // no side borders): ask again with the client size they now imply.
-        const auto same = [](const Extents &x, const Extents &y) {
-            return x.left == y.left && x.right == y.right && x.top == y.top && x.bottom == y.bottom;
-        };
-        if ((decorationOf(*now) != usedDecoration || !same(now->shadow, usedShadow)) && resends < 2) {
+        if ((now->decorations != usedDecorations || now->clientSide != usedShadows) && resends < 2) {
             ++resends;
-            usedDecoration = decorationOf(*now);
-            usedShadow = now->shadow;
+            usedDecorations = now->decorations;
+            usedShadows = now->clientSide;
             if (!send(*now)) break;
             changed = false;
             continue;
@@ -361,7 +246,7 @@ std::optional<TargetWindow> X11WindowOperations::windowAtPoint(const QPointF &po
     auto stacking = X11Clients::list(c, true);
     std::vector<uint32_t> ids;
     for (const auto &client : stacking) ids.push_back(client.window);
-    const auto frames = readFrames(c, ids);
+    const auto frames = X11FrameExtents::read(c, ids);
     std::vector<xcb_get_window_attributes_cookie_t> attrs;
     for (uint32_t id : ids) attrs.push_back(xcb_get_window_attributes(c, id));
     std::optional<TargetWindow> hit;

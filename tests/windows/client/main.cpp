@@ -1,10 +1,13 @@
 // A stand-in for another application in the window tests: opens top-level
-// windows with the given class, titles and geometry (and optionally a dock
-// that reserves screen space), prints each window id on its own line, then
+// windows with the given class, titles and geometry (optionally drawing its
+// own decorations with a shadow of the given widths inside the window, as
+// client-side decorated toolkits do, and optionally a dock that reserves
+// screen space), prints each window id on its own line, then
 // "ready", and runs until stdin closes or it is terminated.
 //
 //   vm_window_client --class NAME [--no-pid]
 //                    [--window TITLE X Y W H]...
+//                    [--csd-window TITLE X Y W H L R T B]...
 //                    [--dock X Y W H L R T B LS LE RS RE TS TE BS BE]...
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -30,6 +33,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 struct WindowArgs {
     bool dock = false;
+    bool csd = false;
+    uint32_t shadow[4] = {};  // left, right, top, bottom
     std::string title;
     int x = 0, y = 0, w = 0, h = 0;
     uint32_t strut[12] = {};
@@ -56,6 +61,16 @@ int main(int argc, char **argv)
             s.w = atoi(argv[++i]);
             s.h = atoi(argv[++i]);
             specs.push_back(s);
+        } else if (a == "--csd-window" && i + 9 < argc) {
+            WindowArgs s;
+            s.csd = true;
+            s.title = argv[++i];
+            s.x = atoi(argv[++i]);
+            s.y = atoi(argv[++i]);
+            s.w = atoi(argv[++i]);
+            s.h = atoi(argv[++i]);
+            for (auto &v : s.shadow) v = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
+            specs.push_back(s);
         } else if (a == "--dock" && i + 16 < argc) {
             WindowArgs s;
             s.dock = true;
@@ -78,7 +93,8 @@ int main(int argc, char **argv)
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME"), utf8 = atom(c, "UTF8_STRING"), netPid = atom(c, "_NET_WM_PID"),
                      protocols = atom(c, "WM_PROTOCOLS"), deleteWindow = atom(c, "WM_DELETE_WINDOW"),
                      type = atom(c, "_NET_WM_WINDOW_TYPE"), typeDock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK"),
-                     strutPartial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT");
+                     strutPartial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT"),
+                     gtkExtents = atom(c, "_GTK_FRAME_EXTENTS"), motifHints = atom(c, "_MOTIF_WM_HINTS");
 
     std::string wmClass = klass;
     for (auto &ch : wmClass) ch = static_cast<char>(tolower(ch));
@@ -109,6 +125,13 @@ int main(int argc, char **argv)
         xcb_icccm_size_hints_set_size(&hints, 1, s.w, s.h);
         xcb_icccm_size_hints_set_min_size(&hints, 1, 1);
         xcb_icccm_set_wm_normal_hints(c, w, &hints);
+        if (s.csd) {
+            // No decorations from the window manager (Motif hints: the
+            // decorations field, all off); the shadow is declared.
+            const uint32_t motif[5] = {2, 0, 0, 0, 0};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, motifHints, motifHints, 32, 5, motif);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, gtkExtents, XCB_ATOM_CARDINAL, 32, 4, s.shadow);
+        }
         if (s.dock) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &typeDock);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, strutPartial, XCB_ATOM_CARDINAL, 32, 12, s.strut);

@@ -105,24 +105,62 @@ bool waitUntil(const std::function<bool()> &done, int ms)
     return true;
 }
 
+QRect clientOnScreen(uint32_t window)
+{
+    auto &x = conn();
+    auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr);
+    auto *at = xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, window, x.root, 0, 0), nullptr);
+    QRect r;
+    if (geo && at) r = QRect(at->dst_x, at->dst_y, geo->width, geo->height);
+    free(geo);
+    free(at);
+    return r;
+}
+
 QRect frameOnScreen(uint32_t window)
+{
+    auto &x = conn();
+    QRect r = clientOnScreen(window);
+    if (r.isNull()) return r;
+    const auto frame = x.words(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (frame.size() == 4) r.adjust(-int(frame[0]), -int(frame[2]), int(frame[1]), int(frame[3]));
+    const auto shadow = x.words(window, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (shadow.size() == 4) r.adjust(int(shadow[0]), int(shadow[2]), -int(shadow[1]), -int(shadow[3]));
+    return r;
+}
+
+QRect decorationOnScreen(uint32_t window)
 {
     auto &x = conn();
     xcb_window_t top = window;
     for (int depth = 0; depth < 16; ++depth) {
         auto *tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, top), nullptr);
-        if (!tree) return {};
+        if (!tree) break;
         const xcb_window_t parent = tree->parent, root = tree->root;
         free(tree);
         if (parent == root || parent == XCB_WINDOW_NONE) break;
         top = parent;
     }
+    if (top == window) return clientOnScreen(window);
     auto *geo = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, top), nullptr);
     if (!geo) return {};
     const QRect r(geo->x, geo->y, geo->width + 2 * geo->border_width, geo->height + 2 * geo->border_width);
     free(geo);
     return r;
 }
+
+QPoint resizeGrip(uint32_t window)
+{
+    const QRect decoration = decorationOnScreen(window);
+    const QRect visible = frameOnScreen(window);
+    const QPoint corner = visible.bottomRight();
+    const bool invisibleBorder = decoration.right() - corner.x() >= 4 && decoration.bottom() - corner.y() >= 4;
+    return invisibleBorder ? corner + QPoint(2, 2) : corner - QPoint(2, 2);
+}
+
+QString windowManager() { return qEnvironmentVariable("VELLUMARK_WM", QStringLiteral("openbox")); }
+
+bool keepsMovedWindowsOnScreen() { return windowManager() == QLatin1String("metacity"); }
 
 QRect toPixels(const QRectF &p)
 {
@@ -132,26 +170,36 @@ QRect toPixels(const QRectF &p)
 bool activate(uint32_t window)
 {
     auto &x = conn();
-    xcb_client_message_event_t ev;
-    memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = x.atom("_NET_ACTIVE_WINDOW");
-    ev.data.data32[0] = 2;
-    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&ev));
-    xcb_flush(x.c);
+    auto ask = [&] {
+        xcb_client_message_event_t ev;
+        memset(&ev, 0, sizeof ev);
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = window;
+        ev.type = x.atom("_NET_ACTIVE_WINDOW");
+        ev.data.data32[0] = 2;
+        xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&ev));
+        xcb_flush(x.c);
+    };
     // Window ids are reused between clients, so the property may still name
     // a departed window with this id: the activation must also hold a while.
+    // A window manager may still hand the focus to a window mapped just
+    // before (its own rule for new windows): then the request is repeated.
     auto isActive = [&] {
         auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
         return !v.empty() && v[0] == window;
     };
-    QElapsedTimer held;
+    QElapsedTimer held, asked;
+    ask();
+    asked.start();
     return waitUntil([&] {
         if (!isActive()) {
             held.invalidate();
+            if (asked.elapsed() > 250) {
+                ask();
+                asked.restart();
+            }
             return false;
         }
         if (!held.isValid()) held.start();

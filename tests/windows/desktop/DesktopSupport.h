@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRectF>
@@ -33,9 +34,27 @@ private:
 namespace desk {
 // Pumps the event loop until `done` holds or `ms` pass.
 bool waitUntil(const std::function<bool()> &done, int ms = 3000);
-// The window's on-screen frame read straight from the server: the geometry of
-// its top-level ancestor (the decoration frame), root pixels.
+// The window's visible frame read straight from the server, root pixels: the
+// client's geometry with the decorations the window manager declares around
+// it, less the shadows the client draws inside itself. (The decoration window
+// is no measure: some window managers make it larger than what is seen.)
 QRect frameOnScreen(uint32_t window);
+// The client window alone, root pixels.
+QRect clientOnScreen(uint32_t window);
+// The window's top-level ancestor (the window manager's decoration window, or
+// the client itself), root pixels: larger than the visible frame where the
+// window manager keeps invisible borders or the client draws shadows.
+QRect decorationOnScreen(uint32_t window);
+// The test desktop's window manager (VELLUMARK_WM): "openbox" or "metacity".
+QString windowManager();
+// Where a user grabs the window's bottom-right corner to resize it: on the
+// frame's border, or just outside the visible frame where the window manager
+// keeps an invisible border for that.
+QPoint resizeGrip(uint32_t window);
+// Whether the test desktop's window manager keeps a window that a program
+// moves fully on screen and on one monitor (metacity does; openbox lets it
+// go where it is asked).
+bool keepsMovedWindowsOnScreen();
 // A frame in the global point space as root pixels on the test desktop
 // (primary monitor 1080 pixels high, one pixel per point).
 QRect toPixels(const QRectF &points);

@@ -133,7 +133,8 @@ TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)
     const QRect frame = desk::frameOnScreen(client.window());
 
     // 3 pixels along a title bar that starts in the left zone.
-    const QPoint grip(frame.left() + 4, frame.top() + 8);
+    // (Clear of the corner, where some window managers resize instead.)
+    const QPoint grip(frame.left() + 20, frame.top() + 8);
     user.moveTo(grip);
     desk::waitUntil([] { return false; }, 50);
     user.button(true);
@@ -142,10 +143,14 @@ TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)
     user.button(false);
     desk::waitUntil([] { return false; }, 400);
     EXPECT_EQ(performed, 0);
-    EXPECT_TRUE(desk::near(desk::frameOnScreen(client.window()), frame));
+    // The window manager may have moved the window along with the pointer,
+    // but no more.
+    const QRect moved = desk::frameOnScreen(client.window());
+    EXPECT_EQ(moved.size(), frame.size());
+    EXPECT_LE((moved.topLeft() - frame.topLeft()).manhattanLength(), 3);
 
     // The bottom-right corner dragged into the right edge of the monitor.
-    const QPoint corner = frame.bottomRight() - QPoint(2, 2);
+    const QPoint corner = desk::resizeGrip(client.window());
     user.moveTo(corner);
     desk::waitUntil([] { return false; }, 50);
     user.button(true);

@@ -89,6 +89,32 @@ TEST_F(SnapDesktop, LeftRightThenRestoreReturnsTheFrontWindowToItsPlace)
     EXPECT_FALSE(service->lastActionTitle());
 }
 
+TEST_F(SnapDesktop, LeftHalfPutsTheVisibleFrameOnTheHalfWhateverTheDecorationWindow)
+{
+    // One window decorated by the window manager, one that draws its own
+    // title bar with a shadow inside its window.
+    TestClient client({"--class", "Framed", "--window", "decorated", "300", "200", "500", "400", "--csd-window",
+                       "drawn", "700", "300", "500", "400", "20", "20", "12", "28"});
+    ASSERT_TRUE(client.ok());
+    const uint32_t decorated = client.window(0), drawn = client.window(1);
+    // The decoration window is larger than what the user sees: the shadow,
+    // and metacity's invisible borders and room for its own shadows.
+    EXPECT_NE(desk::decorationOnScreen(drawn), desk::frameOnScreen(drawn));
+    if (desk::windowManager() == QLatin1String("metacity")) {
+        EXPECT_NE(desk::decorationOnScreen(decorated), desk::frameOnScreen(decorated));
+    }
+
+    const QRect leftHalf = desk::toPixels(*targetFrame(A::leftHalf, kLeftArea, QRectF(), 0));
+    ASSERT_EQ(leftHalf, QRect(0, 0, 960, 1080));
+    for (uint32_t w : {decorated, drawn}) {
+        EXPECT_EQ(desk::toPixels(frame(w)), desk::frameOnScreen(w)) << "the frame read is the one seen";
+        ASSERT_TRUE(service->perform(A::leftHalf, TargetWindow{w, client.pid()})) << service->lastErrorText().toStdString();
+        EXPECT_EQ(desk::frameOnScreen(w), leftHalf) << show(w);
+    }
+    // The drawn window's shadow reaches past the half, off the screen.
+    EXPECT_EQ(desk::clientOnScreen(drawn), QRect(-20, -12, 1000, 1120));
+}
+
 TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
 {
     TestClient client({"--class", "Stasher", "--window", "left", "300", "200", "500", "400", "--window", "right",
@@ -99,7 +125,17 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
         const QRectF original = frame(w);
         const bool onLeft = w == client.window(0);
         const QRectF area = onLeft ? kLeftArea : kRightArea;
-        ASSERT_TRUE(service->perform(A::stash, target)) << service->lastErrorText().toStdString();
+        const bool stashed = service->perform(A::stash, target);
+        if (desk::keepsMovedWindowsOnScreen()) {
+            // The window manager will not park the window off its monitor:
+            // that is a failure to say, never a success.
+            EXPECT_FALSE(stashed);
+            EXPECT_EQ(service->lastError(), "Could not move that window (some apps restrict Accessibility).");
+            EXPECT_FALSE(service->lastActionTitle());
+            EXPECT_TRUE(kLeftArea.contains(frame(w)) || kRightArea.contains(frame(w))) << show(w);
+            continue;
+        }
+        ASSERT_TRUE(stashed) << service->lastErrorText().toStdString() << show(w);
         EXPECT_EQ(service->lastActionTitle(), "Slide Off-Screen");
         const QRectF parked = frame(w);
         EXPECT_NEAR(parked.width(), original.width(), 1);
@@ -311,10 +347,18 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         TestClient wall({"--class", "Wall", "--dock", "3190", "0", "10", "1024", "0", "1280", "0", "0", "0", "0", "0",
                          "1023", "0", "0", "0", "0"});
         ASSERT_TRUE(wall.ok());
+        // Some window managers push windows out of reserved space: then the
+        // window is on the other monitor, where snapping works.
+        desk::waitUntil([&] { return !kRightArea.contains(frame(t.window).center()); }, 500);
         const QRectF before = frame(t.window);
-        EXPECT_FALSE(service->perform(A::almostMaximize, t));
-        EXPECT_EQ(service->lastError(), "No screen available for snapping.");
-        EXPECT_TRUE(at(t.window, before));
+        if (kRightArea.contains(before.center())) {
+            EXPECT_FALSE(service->perform(A::almostMaximize, t));
+            EXPECT_EQ(service->lastError(), "No screen available for snapping.");
+            EXPECT_TRUE(at(t.window, before));
+        } else {
+            ASSERT_TRUE(service->perform(A::leftHalf, t)) << service->lastErrorText().toStdString();
+            EXPECT_TRUE(at(t.window, QRectF(0, 0, 960, 1080))) << show(t.window);
+        }
     }
 }
 
@@ -325,7 +369,10 @@ TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
     const int64_t pid = client->pid();
     ASSERT_TRUE(desk::activate(client->window()));
     ASSERT_TRUE(desk::waitUntil([&] { return service->lastExternalPID() == pid; }));
-    ASSERT_TRUE(service->perform(A::stash)) << service->lastErrorText().toStdString();
+    // The stash is remembered even where the window manager keeps the
+    // window on screen.
+    const bool stashed = service->perform(A::stash);
+    EXPECT_TRUE(stashed || desk::keepsMovedWindowsOnScreen()) << service->lastErrorText().toStdString();
     ASSERT_TRUE(service->perform(A::cycleLeft)) << service->lastErrorText().toStdString();
     auto has = [&](const auto &map) {
         return std::any_of(map.begin(), map.end(), [&](const auto &e) { return e.first.pid == pid; });

@@ -42,7 +42,13 @@ protected:
         auto *w = find(root, id);
         return w && w->isVisibleTo(root);
     }
-    static void settle() { pumpUntil([] { return false; }, 30); }
+    static void settle()
+    {
+        pumpUntil([] { return false; }, 30);
+        // A refresh in the last round rebuilds the page; its new items are
+        // shown by events it posts, so those are delivered too.
+        QCoreApplication::sendPostedEvents();
+    }
     WindowSnapService &snap() { return state->windowSnap(); }
     void setPreferences(const std::function<void(WindowSnapPreferences &)> &change)
     {
