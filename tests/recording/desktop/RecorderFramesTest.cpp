@@ -7,15 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::optional<WindowInfo> listed(uint32_t id, std::function<bool(const WindowInfo &)> ready = {})
+std::optional<WindowInfo> listed(uint32_t id, std::function<bool(const WindowInfo &)> ready = {}, int tries = 100)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < tries; ++i) {
         for (const auto &w : X11WindowList().windows())
             if (w.id == id && (!ready || ready(w))) return w;
         std::this_thread::sleep_for(20ms);
@@ -27,22 +28,29 @@ bool isGreen(QRgb c) { return qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90; 
 bool isBlack(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
 
 // The extent of the window's green inside a decoded frame: the rows and
-// columns that are largely green, so that a stray coding speck (a starved
-// encoder leaves some where a bar replaced green) is not taken for the window.
-QSize greenExtent(const QImage &frame)
+// columns that are mostly green (a stray green pixel of the title bar's
+// icon or of the colour planes' edges does not count).
+QRect greenExtent(const QImage &frame)
 {
-    int rows = 0, columns = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        int n = 0;
-        for (int x = 0; x < frame.width(); ++x) n += isGreen(frame.pixel(x, y));
-        rows += n * 3 > frame.width();
-    }
-    for (int x = 0; x < frame.width(); ++x) {
-        int n = 0;
-        for (int y = 0; y < frame.height(); ++y) n += isGreen(frame.pixel(x, y));
-        columns += n * 3 > frame.height();
-    }
-    return QSize(columns, rows);
+    std::vector<int> rows(static_cast<size_t>(frame.height())), columns(static_cast<size_t>(frame.width()));
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (isGreen(frame.pixel(x, y))) {
+                ++rows[static_cast<size_t>(y)];
+                ++columns[static_cast<size_t>(x)];
+            }
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < frame.height(); ++y)
+        if (rows[static_cast<size_t>(y)] > frame.width() / 4) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    for (int x = 0; x < frame.width(); ++x)
+        if (columns[static_cast<size_t>(x)] > frame.height() / 4) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    return top < 0 || left < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // A window grown by 200 px while it is recorded keeps the file's size; its
@@ -51,17 +59,30 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
 {
     TestWindow window(300, 250, 400, 300, false, 0x00FF00);
     ASSERT_TRUE(window.waitViewable());
-    const auto before = listed(window.id());
+    // Recorded once the window manager has framed it (title bar and all;
+    // an earlier test's window may have had the same id and another size).
+    const auto before = listed(window.id(), [](const WindowInfo &w) {
+        return w.pixelFrame.height() > 300 && w.pixelFrame.width() < 450;
+    });
     ASSERT_TRUE(before);
+    std::this_thread::sleep_for(300ms);
     const QSize firstSize = evenPixelSize(before->pixelFrame.width(), before->pixelFrame.height());
 
     const QString file = path("grown.mp4");
     ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, std::nullopt, config30(), window.id()));
     ASSERT_TRUE(recorder.isWindowCapture());
     std::this_thread::sleep_for(1s);
-    window.resize(600, 300);
-    const auto after = listed(window.id(), [&](const WindowInfo &w) { return w.pixelFrame.width() > before->pixelFrame.width(); });
-    ASSERT_TRUE(after) << "the window manager did not resize the window";
+    // A busy window manager may miss a request; asked again, as an
+    // application would.
+    std::optional<WindowInfo> after;
+    for (int i = 0; i < 5 && !after; ++i) {
+        window.resize(600, 300);
+        after = listed(
+            window.id(), [&](const WindowInfo &w) { return w.pixelFrame.width() >= before->pixelFrame.width() + 200; }, 50);
+    }
+    ASSERT_TRUE(after) << "the window manager did not resize the window; its frame is "
+                       << listed(window.id())->pixelFrame.width() << "x" << listed(window.id())->pixelFrame.height()
+                       << ", was " << before->pixelFrame.width() << "x" << before->pixelFrame.height();
     std::this_thread::sleep_for(1500ms);
     auto result = recorder.stop();
     ASSERT_TRUE(result);
@@ -74,7 +95,7 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
     // Before: the window fills the frame, green as large as the window.
     const QImage early = videoFrameAt(file, 0.5);
     ASSERT_EQ(early.size(), firstSize);
-    const QSize earlyGreen = greenExtent(early);
+    const QRect earlyGreen = greenExtent(early);
     EXPECT_NEAR(earlyGreen.width(), 400, 6);
     EXPECT_NEAR(earlyGreen.height(), 300, 6);
 
@@ -86,7 +107,7 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
     ASSERT_GT(bar, 10);
     for (int y : {0, bar / 2, bar - 3, late.height() - bar + 3, late.height() - 1})
         for (int x = 0; x < late.width(); x += 7) ASSERT_TRUE(isBlack(late.pixel(x, y))) << x << "," << y;
-    const QSize lateGreen = greenExtent(late);
+    const QRect lateGreen = greenExtent(late);
     EXPECT_NEAR(lateGreen.width(), 600 * scale, 6);
     EXPECT_NEAR(lateGreen.height(), 300 * scale, 6);
     // Stretched, the green would be 300 px high again, about 1.5 : 1 instead of 2 : 1.
