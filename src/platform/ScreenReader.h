@@ -21,7 +21,8 @@ public:
     // The pixels of a rectangle of the root (root pixels) as 32-bit BGRX rows
     // of width × 4 bytes, valid until the next call.
     virtual std::expected<uint8_t *, GrabError> read(const QRect &rect) = 0;
-    // A top-level window's own picture, also where other windows cover it.
+    // A top-level window's own picture (its visible frame, without invisible
+    // borders or shadows), also where other windows cover it.
     virtual std::expected<QImage, GrabError> grabWindow(uint32_t windowId) = 0;
     virtual WindowPresence windowPresence(uint32_t windowId) = 0;
     // The window's top-left corner in root pixels.

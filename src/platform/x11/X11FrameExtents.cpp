@@ -18,6 +18,27 @@ std::vector<uint32_t> words(XConnection &c, xcb_get_property_cookie_t cookie)
 
 }  // namespace
 
+namespace {
+
+// The managed client of a top-level window: the window itself when it
+// carries WM_STATE, else the first descendant that does.
+xcb_window_t managedClient(XConnection &c, xcb_window_t window, int depth = 0)
+{
+    const xcb_atom_t wmState = c.atom("WM_STATE");
+    XReply<xcb_get_property_reply_t> state(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
+    if (state && state->type != XCB_ATOM_NONE) return window;
+    if (depth >= 3) return XCB_WINDOW_NONE;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree) return XCB_WINDOW_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (xcb_window_t found = managedClient(c, children[i], depth + 1); found != XCB_WINDOW_NONE) return found;
+    return XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
 QRect X11Frame::visible() const
 {
     return client.adjusted(clientSide.left - decorations.left, clientSide.top - decorations.top,
@@ -122,4 +143,13 @@ std::vector<std::optional<X11Frame>> X11FrameExtents::read(XConnection &c, const
 
 std::optional<X11Frame> X11FrameExtents::read(XConnection &c, uint32_t window) {
     return read(c, std::vector<uint32_t>{window}).front();
+}
+
+std::optional<QRect> X11FrameExtents::visibleFrameOf(XConnection &c, uint32_t window)
+{
+    const xcb_window_t client = managedClient(c, window);
+    if (client == XCB_WINDOW_NONE) return std::nullopt;
+    const auto frame = read(c, client);
+    if (!frame) return std::nullopt;
+    return frame->visible();
 }

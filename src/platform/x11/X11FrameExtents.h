@@ -39,6 +39,9 @@ public:
     // that is gone gives none.
     static std::vector<std::optional<X11Frame>> read(XConnection &c, const std::vector<uint32_t> &windows);
     static std::optional<X11Frame> read(XConnection &c, uint32_t window);
+    // The visible frame of a top-level window given by its client or by the
+    // window manager's decoration window around it.
+    static std::optional<QRect> visibleFrameOf(XConnection &c, uint32_t window);
     // The four numbers of an extents property (left, right, top, bottom);
     // none when it is missing or malformed.
     static std::optional<X11Extents> fromWords(const std::vector<uint32_t> &words);

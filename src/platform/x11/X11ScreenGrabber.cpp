@@ -1,5 +1,6 @@
 #include "platform/x11/X11ScreenGrabber.h"
 
+#include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/XConnection.h"
 
 #include <xcb/composite.h>
@@ -191,5 +192,16 @@ std::expected<QImage, GrabError> X11ScreenGrabber::grabWindow(uint32_t windowId)
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
     if (!ok) return std::unexpected(ok.error());
+
+    // The decoration window can be larger than the window the user sees
+    // (invisible borders to grab, room for shadows), and a client may draw
+    // its own shadows: the picture is of the visible frame only.
+    const auto visible = X11FrameExtents::visibleFrameOf(*m_conn, windowId);
+    XReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, frame, m_conn->root(), 0, 0), nullptr));
+    if (visible && origin) {
+        const QRect crop = visible->translated(-origin->dst_x, -origin->dst_y).intersected(image.rect());
+        if (!crop.isEmpty() && crop != image.rect()) image = image.copy(crop);
+    }
     return image;
 }

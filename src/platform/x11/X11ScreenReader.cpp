@@ -1,5 +1,7 @@
 #include "platform/x11/X11ScreenReader.h"
 
+#include "platform/x11/X11FrameExtents.h"
+
 #include "platform/x11/XConnection.h"
 
 WindowPresence X11ScreenReader::windowPresence(uint32_t windowId)
@@ -19,6 +21,8 @@ std::optional<QPoint> X11ScreenReader::windowOrigin(uint32_t windowId)
 {
     XConnection &xc = XConnection::forThisThread();
     if (!xc.ok()) return std::nullopt;
+    // Where the window's picture starts: its visible frame (see grabWindow).
+    if (auto visible = X11FrameExtents::visibleFrameOf(xc, windowId)) return visible->topLeft();
     XReply<xcb_translate_coordinates_reply_t> pos(
         xcb_translate_coordinates_reply(xc, xcb_translate_coordinates(xc, windowId, xc.root(), 0, 0), nullptr));
     if (!pos) return std::nullopt;

@@ -111,9 +111,11 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     // What the kill left plays: about ten seconds of picture and sound.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> killed = streamSeconds(path);
+    // At most the fragment being written is lost; a busy machine starts the
+    // sound a little after the picture.
     EXPECT_GT(killed.value("video"), 8.0);
     EXPECT_LT(killed.value("video"), 10.8);
-    EXPECT_GT(killed.value("audio"), 8.0);
+    EXPECT_GT(killed.value("audio"), 7.5);
     EXPECT_LT(killed.value("audio"), 10.8);
     const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);

@@ -1,5 +1,7 @@
 #include "DesktopSupport.h"
 #include "platform/x11/X11RunningApplications.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11ScreenAreas.h"
 #include "platform/x11/X11WindowOperations.h"
 
@@ -93,6 +95,30 @@ TEST(X11WindowOperations, ProcessIdComesFromTheServer)
     EXPECT_EQ(app->bundleID, "NoPid");
     EXPECT_TRUE(app->regular);
     EXPECT_FALSE(apps.application(999999));
+}
+
+// A window's picture (a window capture, a window recording) is the frame
+// the user sees: never the invisible borders a window manager grabs by, nor
+// the shadow a client draws around itself.
+TEST(X11ScreenGrabber, WindowPictureIsTheVisibleFrameWhateverTheDecorationWindow)
+{
+    TestClient client({"--class", "Pictured", "--window", "decorated", "300", "200", "500", "400", "--csd-window",
+                       "drawn", "900", "300", "500", "400", "20", "20", "12", "28"});
+    ASSERT_TRUE(client.ok());
+    X11ScreenGrabber grabber;
+    const auto listed = X11WindowList().windows();
+    for (uint32_t w : client.windows()) {
+        const QRect seen = desk::frameOnScreen(w);
+        uint32_t decoration = 0;
+        for (const auto &info : listed)
+            if (info.id == w) decoration = info.frameId;
+        ASSERT_NE(decoration, 0u);
+        for (uint32_t asked : {w, decoration}) {
+            auto picture = grabber.grabWindow(asked);
+            ASSERT_TRUE(picture) << asked;
+            EXPECT_EQ(picture->size(), seen.size()) << "window " << w << " asked as " << asked;
+        }
+    }
 }
 
 TEST(X11ScreenAreas, DocksReserveTheirStrutOnTheirMonitorOnly)
