@@ -9,15 +9,7 @@
 
 namespace {
 
-std::vector<uint32_t> words(XConnection &c, xcb_get_property_cookie_t cookie)
-{
-    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
-    std::vector<uint32_t> out;
-    if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return out;
-    out.resize(static_cast<size_t>(xcb_get_property_value_length(r.get())) / 4);
-    if (!out.empty()) std::memcpy(out.data(), xcb_get_property_value(r.get()), out.size() * 4);
-    return out;
-}
+std::vector<uint32_t> words(XConnection &c, xcb_get_property_cookie_t cookie) { return x11::propertyWords(c, cookie); }
 
 bool hasResourceExtension(XConnection &c)
 {

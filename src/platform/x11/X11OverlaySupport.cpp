@@ -21,11 +21,7 @@ xcb_connection_t *toolkitConnection()
 
 std::vector<xcb_atom_t> netWmState(xcb_connection_t *c, xcb_window_t window, xcb_atom_t state)
 {
-    XReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return {};
-    const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    return x11::propertyWords(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024));
 }
 
 }  // namespace
@@ -49,15 +45,8 @@ void setOnAllDesktops(uint32_t window)
     const uint32_t all = 0xFFFFFFFFu;
     const xcb_atom_t desktop = c.atom("_NET_WM_DESKTOP");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = desktop;
-    ev.data.data32[0] = all;
-    ev.data.data32[1] = 2;  // source: pager, so the window manager honours it
-    xcb_send_event(c, 0, c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&ev));
+    // Source 2 (a pager), so the window manager honours it.
+    x11::sendRootMessage(c, c.root(), window, desktop, {all, 2});
     xcb_flush(c);
 }
 
@@ -96,17 +85,8 @@ void setKeptAbove(uint32_t window, bool above)
     // A managed window's state belongs to the window manager: ask it, even
     // when the property already reads as wanted (the manager may not have
     // taken the window on yet).
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = state;
-    event.data.data32[0] = above ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
-    event.data.data32[1] = keepAbove;
-    event.data.data32[2] = 0;
-    event.data.data32[3] = 1;  // source: a normal application
-    xcb_send_event(c, 0, own.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&event));
+    // _NET_WM_STATE_ADD (1) or _REMOVE (0); source 1, a normal application.
+    x11::sendRootMessage(c, own.root(), window, state, {above ? 1u : 0u, keepAbove, 0, 1});
     xcb_flush(c);
 }
 

@@ -56,17 +56,8 @@ void X11TaskbarPresence::setSkipsTaskbar(quintptr window, bool skip)
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
         const xcb_window_t root = tree ? tree->root : screen->root;
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = w;
-        event.type = state;
-        event.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
-        event.data.data32[1] = skipTaskbar;
-        event.data.data32[2] = 0;
-        event.data.data32[3] = 1;  // source: a normal application
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&event));
+        // _NET_WM_STATE_ADD (1) or _REMOVE (0); source 1, a normal application.
+        x11::sendRootMessage(c, root, w, state, {skip ? 1u : 0u, skipTaskbar, 0, 1});
         xcb_flush(c);
         return;
     }

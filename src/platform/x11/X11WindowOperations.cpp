@@ -43,16 +43,7 @@ bool within1(const QRect &a, const QRect &b)
 
 void sendRootMessage(XConnection &c, uint32_t window, xcb_atom_t type, std::initializer_list<uint32_t> data)
 {
-    xcb_client_message_event_t ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = window;
-    ev.type = type;
-    int i = 0;
-    for (uint32_t d : data) ev.data.data32[i++] = d;
-    xcb_send_event(c, 0, c.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&ev));
+    x11::sendRootMessage(c, c.root(), window, type, data);
 }
 
 void drainEvents(XConnection &c)

@@ -72,6 +72,32 @@ std::vector<uint32_t> cardinals(XConnection &c, xcb_window_t w, xcb_atom_t prop,
     return out;
 }
 
+std::vector<uint32_t> propertyWords(xcb_connection_t *c, xcb_get_property_cookie_t cookie)
+{
+    XReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    std::vector<uint32_t> out;
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return out;
+    out.resize(static_cast<size_t>(xcb_get_property_value_length(r.get())) / 4);
+    if (!out.empty()) memcpy(out.data(), xcb_get_property_value(r.get()), out.size() * 4);
+    return out;
+}
+
+void sendRootMessage(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                     std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    size_t i = 0;
+    for (uint32_t d : data)
+        if (i < 5) ev.data.data32[i++] = d;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+}
+
 QString utf8Property(XConnection &c, xcb_window_t w, xcb_atom_t prop)
 {
     const QByteArray raw = rawProperty(c, w, prop, XCB_GET_PROPERTY_TYPE_ANY);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,4 +57,11 @@ namespace x11 {
 std::vector<uint32_t> cardinals(XConnection &c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
 QString utf8Property(XConnection &c, xcb_window_t w, xcb_atom_t prop);
 QByteArray rawProperty(XConnection &c, xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+// The 32-bit values of a property asked for earlier (so many windows' can be
+// asked before any is read); empty when missing or of another format.
+std::vector<uint32_t> propertyWords(xcb_connection_t *c, xcb_get_property_cookie_t cookie);
+// A request to the window manager about `window` (an EWMH client message on
+// the root), e.g. _NET_WM_STATE with its action and atoms.
+void sendRootMessage(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                     std::initializer_list<uint32_t> data);
 }  // namespace x11
