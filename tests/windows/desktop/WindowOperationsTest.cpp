@@ -108,6 +108,8 @@ TEST(X11ScreenGrabber, WindowPictureIsTheVisibleFrameWhateverTheDecorationWindow
     X11ScreenGrabber grabber;
     const auto listed = X11WindowList().windows();
     for (uint32_t w : client.windows()) {
+        // Managed is not yet shown: metacity maps its frame a moment later.
+        ASSERT_TRUE(desk::waitUntil([&] { return grabber.grabWindow(w).has_value(); })) << w;
         const QRect seen = desk::frameOnScreen(w);
         uint32_t decoration = 0;
         for (const auto &info : listed)
