@@ -446,4 +446,15 @@ private:
     QPoint m_lastClick;
 };
 
+// A 440 Hz tone played into the default sink for `seconds`, so that system
+// audio has something to record.
+inline bool playTone(QProcess &tone, int seconds)
+{
+    tone.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                          QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                          QStringLiteral("-f"), QStringLiteral("pulse"), QStringLiteral("default")});
+    return tone.waitForStarted();
+}
+
 }  // namespace realprocess

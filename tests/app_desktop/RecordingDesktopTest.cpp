@@ -124,9 +124,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
 
     // Sound playing into the default sink, so the system audio has something to record.
     QProcess tone;
-    tone.start("ffmpeg", {"-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-f",
-                          "pulse", "default"});
-    ASSERT_TRUE(tone.waitForStarted());
+    ASSERT_TRUE(realprocess::playTone(tone, 20));
     // The tone counts once the sound server plays it, which a busy machine
     // can take a while to do.
     ASSERT_TRUE(pumpUntil([] {

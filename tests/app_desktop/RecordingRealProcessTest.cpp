@@ -75,9 +75,7 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
         config.save(settings);
     }
     QProcess tone;
-    tone.start("ffmpeg", {"-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-f",
-                          "pulse", "default"});
-    ASSERT_TRUE(tone.waitForStarted());
+    ASSERT_TRUE(realprocess::playTone(tone, 60));
 
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());

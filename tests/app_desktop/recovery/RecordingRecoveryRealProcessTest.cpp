@@ -83,9 +83,7 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
         config.save(settings);
     }
     QProcess tone;
-    tone.start("ffmpeg", {"-loglevel", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=40", "-f",
-                          "pulse", "default"});
-    ASSERT_TRUE(tone.waitForStarted());
+    ASSERT_TRUE(realprocess::playTone(tone, 40));
 
     QString path;
     {
