@@ -1,19 +1,14 @@
 #include "hotkeys/SystemShortcutCatalog.h"
+#include "platform/FileOps.h"
 #include "platform/Platform.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QXmlStreamReader>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -25,27 +20,9 @@ namespace {
 // than any real one.
 constexpr qint64 kMaxConfigBytes = 2 * 1024 * 1024;
 
-std::optional<QByteArray> readConfigFile(const QString &path)
+std::expected<QByteArray, FileError> readConfigFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxConfigBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray data;
-    data.resize(qsizetype(st.st_size));
-    qsizetype got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    ::close(fd);
-    data.truncate(got);
-    return data;
+    return fileops::readRegularFile(path, {.maxBytes = kMaxConfigBytes});
 }
 
 // A key as the desktops name it (an X keysym name, or KDE's own word) in the

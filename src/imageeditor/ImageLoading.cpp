@@ -1,13 +1,11 @@
 #include "imageeditor/ImageLoading.h"
 
+#include "platform/FileOps.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
-#include <fcntl.h>
 #include <libheif/heif.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ImageLoading {
 
@@ -39,6 +37,12 @@ HeifHandle primaryHandle(const QByteArray &bytes, HeifContext &context)
     return HeifHandle(handle);
 }
 
+// Only a regular file: a pipe under a picture's name would hang the reader.
+std::expected<QByteArray, FileError> readPicture(const QString &path)
+{
+    return fileops::readRegularFile(path, {.maxBytes = kMaxFileBytes});
+}
+
 std::optional<QImage> decodeHeif(const QByteArray &bytes)
 {
     HeifContext context;
@@ -60,26 +64,6 @@ std::optional<QImage> decodeHeif(const QByteArray &bytes)
 }
 
 }  // namespace
-
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
-{
-    // Non-blocking, so a FIFO under an image's name can't hang the reader.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
-}
 
 bool isHeif(const QByteArray &head)
 {
@@ -106,14 +90,14 @@ std::optional<QImage> decode(const QByteArray &bytes)
 
 std::optional<QImage> load(const QString &path)
 {
-    const auto bytes = readRegularFile(path);
+    const auto bytes = readPicture(path);
     if (!bytes) return std::nullopt;
     return decode(*bytes);
 }
 
 std::optional<QSize> pixelSize(const QString &path)
 {
-    const auto bytes = readRegularFile(path);
+    const auto bytes = readPicture(path);
     if (!bytes) return std::nullopt;
     QSize size;
     if (isHeif(*bytes)) {

@@ -11,9 +11,6 @@ namespace ImageLoading {
 
 inline constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 
-// The file's bytes when it is a regular file no larger than the cap.
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = kMaxFileBytes);
-
 // Whether the bytes start like a HEIC/HEIF file libheif can read.
 bool isHeif(const QByteArray &head);
 
