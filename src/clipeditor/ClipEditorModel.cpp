@@ -33,6 +33,7 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
     : QObject(parent), m_session(std::move(session)), m_players(std::move(players))
 {
     m_ownsCaptions = m_session.subtitles.has_value();
+    m_canEditPiP = m_session.canEditPiP();
     m_tick = new QTimer(this);
     m_tick->setInterval(1000 / 30);
     // A tick never runs inside the timer's own callback: it is queued.
@@ -57,7 +58,7 @@ QString ClipEditorModel::statusText() const
     if (m_statusMessage) return *m_statusMessage;
     if (m_session.project.pendingCutStart)
         return QStringLiteral("Scissors planted — scrub ahead, then Cut till here. Preview with Edited to skip cuts.");
-    if (m_session.canEditPiP()) return QStringLiteral("Drag PiP or change settings. Use Save as… (top right) to export.");
+    if (m_canEditPiP) return QStringLiteral("Drag PiP or change settings. Use Save as… (top right) to export.");
     return QStringLiteral(
         "Start from / End here trim ends; Start cut / Cut till here remove middles. Preview Edited vs Original, then "
         "Save as… (Ctrl+S).");
@@ -65,7 +66,7 @@ QString ClipEditorModel::statusText() const
 
 bool ClipEditorModel::hasBurnedInCamera() const
 {
-    if (m_session.canEditPiP()) return false;
+    if (m_canEditPiP) return false;
     const QFileInfo source(m_session.sourceURL);
     const QString sidecar = source.dir().filePath(source.completeBaseName() + QStringLiteral("-webcam.mp4"));
     return QFileInfo(sidecar).isFile();
@@ -127,9 +128,7 @@ bool ClipEditorModel::applyHistoryStep(std::optional<ClipProject> (ClipProjectHi
                                        const QString &status)
 {
     if (m_isExporting) return false;
-    auto history = m_history;
-    const auto snapshot = (history.*step)(m_session.project);
-    m_history = history;
+    const auto snapshot = (m_history.*step)(m_session.project);
     if (!snapshot) return false;
     m_session.project = *snapshot;
     if (m_player) m_player->setMuted(snapshot->muted);
@@ -450,12 +449,7 @@ bool ClipEditorModel::removeCutAtPlayhead()
 {
     const auto cut = m_session.project.cutoutAt(m_playhead);
     if (!cut) return false;
-    const QString text = QStringLiteral("Removed cut %1–%2").arg(formatClipTime(cut->start), formatClipTime(cut->end));
-    pushUndoSnapshot();
-    auto &cuts = m_session.project.cutouts;
-    std::erase_if(cuts, [&](const ClipCutout &c) { return c.id == cut->id; });
-    m_session.project.normalize();
-    finishTrimEdit(text);
+    removeCut(*cut);
     return true;
 }
 
@@ -490,7 +484,7 @@ QString ClipEditorModel::trimLegendText() const
         return QStringLiteral("Scissors at %1 · red preview follows the playhead").arg(formatClipTime(*p.pendingCutStart));
     const bool untouched = p.trimIn <= 0.05 && p.trimOut >= p.duration - 0.05 && p.cutouts.empty();
     if (untouched)
-        return m_session.canEditPiP() ? QStringLiteral("Blue = keep · drag handles or use Start from / End here")
+        return m_canEditPiP ? QStringLiteral("Blue = keep · drag handles or use Start from / End here")
                                       : QStringLiteral("Blue = keep · red appears when you trim or cut");
     return QStringLiteral("Blue = keep · red = cut out");
 }

@@ -140,4 +140,7 @@ private:
     // didn't read is never replaced or removed by closing the editor.
     bool m_ownsCaptions = false;
     bool m_resyncScheduled = false;
+    // Asking the session reads its sidecar and looks for the camera movie;
+    // the texts are rebuilt on every playback tick, so that is done once.
+    bool m_canEditPiP = false;
 };

@@ -1,6 +1,6 @@
 #include "media/ClipEditorSession.h"
 
-#include "media/LocalFileRead.h"
+#include "platform/FileOps.h"
 
 namespace {
 
@@ -9,12 +9,11 @@ constexpr qint64 kLargestCaptions = 64 * 1024 * 1024;
 std::optional<SubtitleProject> readCaptions(const QString &videoPath)
 {
     const QString path = SubtitleProject::sidecarURL(videoPath);
-    const auto bytes = readRegularFile(path, kLargestCaptions);
+    const auto bytes = fileops::readRegularFile(path, {.maxBytes = kLargestCaptions});
     if (!bytes) {
         // Only our own regular file is kept aside; a folder or a FIFO under
         // that name isn't ours to move.
-        if (bytes.error() == LocalReadError::tooLarge || bytes.error() == LocalReadError::unreadable)
-            fileops::moveAside(path);
+        if (bytes.error() != FileError::notFound && bytes.error() != FileError::notRegular) fileops::moveAside(path);
         return std::nullopt;
     }
     auto project = SubtitleProject::fromJsonBytes(*bytes);

@@ -1,7 +1,7 @@
 #include "media/WebcamPiPEditProject.h"
 
 #include "history/CompanionFiles.h"
-#include "media/LocalFileRead.h"
+#include "platform/FileOps.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -41,7 +41,7 @@ QString WebcamPiPEditProject::sidecarURL(const QString &videoPath) { return comp
 
 std::optional<WebcamPiPEditProject> WebcamPiPEditProject::load(const QString &videoPath)
 {
-    const auto bytes = readRegularFile(sidecarURL(videoPath), kLargestSidecar);
+    const auto bytes = fileops::readRegularFile(sidecarURL(videoPath), {.maxBytes = kLargestSidecar});
     if (!bytes) return std::nullopt;
     auto project = fromJsonBytes(*bytes);
     if (!project || !project->editable) return std::nullopt;
