@@ -5,7 +5,6 @@
 #include "platform/InputEvents.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
 
