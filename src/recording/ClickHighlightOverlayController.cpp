@@ -5,7 +5,6 @@
 #include "platform/InputEvents.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
 
@@ -51,12 +50,7 @@ void ClickHighlightView::refresh()
 void ClickHighlightView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_blend == recordingoverlay::Blend::translucent) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    recordingoverlay::beginPaint(painter, this, m_blend);
     const double now = recordingoverlay::nowSeconds();
     for (const ClickPulse &p : m_model.pulses()) {
         if (!p.isAlive(now)) continue;
@@ -89,9 +83,7 @@ void ClickHighlightOverlayController::start(std::optional<uint32_t> displayID)
     m_pixelFrame = screen->pixelFrame;
     m_pixelsPerLogical = overlay::devicePixelRatio();
     m_window = new ClickHighlightView(m_model, recordingoverlay::currentBlend());
-    recordingoverlay::prepareWindow(m_window, overlay::logicalGeometry(*screen), m_window->blend());
-    // A translucent window can stay mapped; a shaped one maps with its first ring.
-    if (m_window->blend() == recordingoverlay::Blend::translucent) recordingoverlay::showWindow(m_window);
+    recordingoverlay::prepareIdleWindow(m_window, overlay::logicalGeometry(*screen), m_window->blend());
     if (m_monitor) {
         m_connection = connect(m_monitor, &GlobalInputMonitor::pointerEvent, this,
                                &ClickHighlightOverlayController::handlePointer);

@@ -91,12 +91,7 @@ void KeystrokeHUDView::refresh()
 void KeystrokeHUDView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_blend == recordingoverlay::Blend::translucent) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    recordingoverlay::beginPaint(painter, this, m_blend);
     painter.setFont(chipFont());
     for (const auto &[text, r] : chipRects()) {
         painter.setPen(Qt::NoPen);
@@ -124,10 +119,9 @@ bool KeystrokeOverlayController::start(bool modifiersOnly, std::optional<uint32_
     if (!screen) return seen;
     const QRect g = overlay::logicalGeometry(*screen);
     m_window = new KeystrokeHUDView(m_model, recordingoverlay::currentBlend());
-    recordingoverlay::prepareWindow(
+    recordingoverlay::prepareIdleWindow(
         m_window, QRect(g.x() + kBandInset, g.bottom() + 1 - kBandLift - kBandHeight, g.width() - 2 * kBandInset, kBandHeight),
         m_window->blend());
-    if (m_window->blend() == recordingoverlay::Blend::translucent) recordingoverlay::showWindow(m_window);
     if (m_monitor)
         m_connection = connect(m_monitor, &GlobalInputMonitor::keyEvent, this, &KeystrokeOverlayController::handleKey);
     return seen;

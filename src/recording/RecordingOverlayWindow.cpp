@@ -4,6 +4,7 @@
 #include "platform/Compositing.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QRegion>
 #include <QWidget>
 
@@ -37,6 +38,12 @@ void showWindow(QWidget *widget)
     widget->raise();
 }
 
+void prepareIdleWindow(QWidget *widget, const QRect &geometry, Blend blend)
+{
+    prepareWindow(widget, geometry, blend);
+    if (blend == Blend::translucent) showWindow(widget);
+}
+
 void reshapeAndShow(QWidget *widget, Blend blend, const QRegion &shape)
 {
     if (blend == Blend::shaped) {
@@ -48,6 +55,15 @@ void reshapeAndShow(QWidget *widget, Blend blend, const QRegion &shape)
     }
     if (!widget->isVisible()) showWindow(widget);
     widget->update();
+}
+
+void beginPaint(QPainter &painter, const QWidget *widget, Blend blend)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (blend != Blend::translucent) return;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(widget->rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 std::optional<DisplayInfo> findOverlayScreen(DisplayProvider &displays, std::optional<uint32_t> displayID)

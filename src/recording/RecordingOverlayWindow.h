@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+class QPainter;
 class QRegion;
 class QWidget;
 
@@ -23,10 +24,18 @@ Blend currentBlend();
 void prepareWindow(QWidget *widget, const QRect &geometry, Blend blend);
 // Shows it without taking the focus from anyone.
 void showWindow(QWidget *widget);
+// prepareWindow() for a window that starts with nothing to draw: a
+// translucent one is mapped at once and stays mapped, a shaped one is mapped
+// by reshapeAndShow() with its first content.
+void prepareIdleWindow(QWidget *widget, const QRect &geometry, Blend blend);
 // After its content changed: a shaped window takes `shape` as its mask (and
 // hides when there is nothing to draw); either kind is shown if hidden and
 // repainted.
 void reshapeAndShow(QWidget *widget, Blend blend, const QRegion &shape);
+
+// Starts a paint of such a window: antialiased, and a translucent one wiped
+// clear first so last frame's drawing doesn't linger.
+void beginPaint(QPainter &painter, const QWidget *widget, Blend blend);
 
 // The screen an overlay goes on: the display with this id, else the primary
 // one, else none.

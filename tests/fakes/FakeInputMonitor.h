@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/InputEvents.h"
 
-// Pointer events a test sends by hand, as the desktop's monitor would deliver
-// them.
+// Pointer and key events a test sends by hand, as the desktop's monitor would
+// deliver them.
 class FakeInputMonitor : public GlobalInputMonitor {
 public:
     bool start() override
@@ -24,6 +24,17 @@ public:
     void press(QPoint pixel, int button = 1) { send(GlobalPointerEvent::Kind::press, button, pixel, 1u << button, 0); }
     void release(QPoint pixel, int button = 1) { send(GlobalPointerEvent::Kind::release, button, pixel, 0, 0); }
     static constexpr uint32_t kLeft = 1u << 1;
+
+    void key(uint32_t keysym, const QString &name, const QString &text = {}, uint32_t modifiers = 0, bool press = true)
+    {
+        GlobalKeyEvent e;
+        e.press = press;
+        e.keysym = keysym;
+        e.keyName = name;
+        e.text = text;
+        e.modifiers = modifiers;
+        emit keyEvent(e);
+    }
 
     bool available = true;
     bool running = false;

@@ -2,7 +2,7 @@
 // Doubles for the recording flows' logic tests: a recorder whose outcomes a
 // test sets (the real one is exercised by the desktop tests) and global
 // input a test emits by hand.
-#include "platform/InputEvents.h"
+#include "fakes/FakeInputMonitor.h"
 #include "recording/ScreenRecording.h"
 
 #include <QFile>
@@ -79,39 +79,4 @@ public:
     std::atomic<bool> recording{false};
     std::function<void(const AnyCaptureError &)> onUnexpectedStop;
     QStringList log;
-};
-
-class FakeInputMonitor : public GlobalInputMonitor {
-public:
-    bool start() override
-    {
-        running = available;
-        return available;
-    }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    QPoint pointerPixel() const override { return {}; }
-    uint32_t currentModifiers() const override { return 0; }
-    uint32_t pressedButtons() const override { return 0; }
-
-    void key(uint32_t keysym, const QString &name, const QString &text = {}, uint32_t modifiers = 0, bool press = true)
-    {
-        GlobalKeyEvent e;
-        e.press = press;
-        e.keysym = keysym;
-        e.keyName = name;
-        e.text = text;
-        e.modifiers = modifiers;
-        emit keyEvent(e);
-    }
-    void click(QPoint pixel, int button = 1)
-    {
-        GlobalPointerEvent e;
-        e.kind = GlobalPointerEvent::Kind::press;
-        e.button = button;
-        e.pixel = pixel;
-        emit pointerEvent(e);
-    }
-    bool available = true;
-    bool running = false;
 };
