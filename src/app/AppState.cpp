@@ -1023,16 +1023,6 @@ void AppState::addHistoryItem(const HistoryItem &item)
 
 void AppState::enqueueHistory() { m_historyWriter->enqueue(m_history); }
 
-QStringList AppState::companionsOf(const QList<HistoryItem> &items) const
-{
-    QStringList files;
-    for (const HistoryItem &item : items) {
-        if (!item.fileURL) continue;
-        files << *item.fileURL << CaptureHousekeeping::companionFileURLs(*item.fileURL);
-    }
-    return files;
-}
-
 void AppState::recordCapture(const StillCaptureResult &result, bool showQuickAccess)
 {
     HistoryItem item;

@@ -309,7 +309,6 @@ private:
     std::optional<uint32_t> mainDisplayID() const;
     void installMemoryPressureHandler();
     void installLifecycleObservers();
-    QStringList companionsOf(const QList<HistoryItem> &items) const;
     QSet<QString> protectedPaths() const;
     void enqueueHistory();
     QString slotPath(SaveFolderSlot slot) const;

@@ -3,12 +3,11 @@
 #include "app/AppState.h"
 #include "app/ImagePinning.h"
 #include "app/MainWindow.h"
+#include "app/OffGuiThread.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImagePrinting.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -28,16 +27,14 @@ ImageEditorOpening::~ImageEditorOpening() { delete m_sheet.data(); }
 void ImageEditorOpening::openImageEditor(const QString &path, AppState &state, std::function<void(bool)> opened)
 {
     m_state = &state;
-    auto *watcher = new QFutureWatcher<std::optional<ImageEditorSession>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, opened = std::move(opened)] {
-        const std::optional<ImageEditorSession> session = watcher->result();
-        watcher->deleteLater();
-        if (opened) opened(session.has_value());
-        if (!session) return;
-        // After the coordinator's own turn, which brings the main window up.
-        QMetaObject::invokeMethod(this, [this, session = *session] { present(session); }, Qt::QueuedConnection);
-    });
-    watcher->setFuture(QtConcurrent::run([path] { return ImageEditorSession::open(path); }));
+    runOffGuiThread(this, [path] { return ImageEditorSession::open(path); },
+                    [this, opened = std::move(opened)](const std::optional<ImageEditorSession> &session) {
+                        if (opened) opened(session.has_value());
+                        if (!session) return;
+                        // After the coordinator's own turn, which brings the main window up.
+                        QMetaObject::invokeMethod(this, [this, session = *session] { present(session); },
+                                                  Qt::QueuedConnection);
+                    });
 }
 
 void ImageEditorOpening::present(const ImageEditorSession &session)

@@ -1,12 +1,11 @@
 #include "app/PermissionsService.h"
 
+#include "app/OffGuiThread.h"
 #include "capture/ScreenCaptureGate.h"
 #include "platform/AudioCapture.h"
 #include "platform/Platform.h"
 
 #include <QFile>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,14 +59,8 @@ void PermissionsService::refreshInBackground(std::shared_ptr<PermissionProbe> pr
                                              std::function<void(const PermissionsService &)> done)
 {
     if (!probe || !context) return;
-    // The watcher belongs to the context: a page closed before the answer
-    // takes the delivery with it.
-    auto *watcher = new QFutureWatcher<PermissionsService>(context);
-    QObject::connect(watcher, &QFutureWatcher<PermissionsService>::finished, watcher, [watcher, done = std::move(done)] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run([probe = std::move(probe)] { return refresh(*probe); }));
+    // A page closed before the answer takes the delivery with it.
+    runOffGuiThread(context, [probe = std::move(probe)] { return refresh(*probe); }, std::move(done));
 }
 
 bool SystemPermissionProbe::screenCaptureAllowed() { return SystemScreenCaptureAccess().preflight(); }

@@ -281,14 +281,19 @@ inline QString historyFile()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vellumark/history.json");
 }
 
-// The file names listed in the history file on disk.
-inline QStringList historyFileNames()
+// The entries of the history file on disk.
+inline QJsonArray historyItems()
 {
     QFile f(historyFile());
     if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value("items").toArray();
+}
+
+// The file names listed in the history file on disk.
+inline QStringList historyFileNames()
+{
     QStringList names;
-    for (const QJsonValue &item : QJsonDocument::fromJson(f.readAll()).object().value("items").toArray())
-        names << item.toObject().value("fileName").toString();
+    for (const QJsonValue &item : historyItems()) names << item.toObject().value("fileName").toString();
     return names;
 }
 

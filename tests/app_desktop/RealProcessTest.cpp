@@ -28,21 +28,11 @@
 
 namespace {
 
+using realprocess::historyFile;
+using realprocess::historyItems;
 using realprocess::waitFor;
 
 QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
-QString historyFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vellumark/history.json");
-}
-
-QJsonArray historyItems()
-{
-    QFile f(historyFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object().value("items").toArray();
-}
-
 bool socketAnswers()
 {
     QLocalSocket s;

@@ -1,15 +1,11 @@
 // The real program records from its shortcut: the display picker, the
 // countdown, the recording and the stop, with the files and the history on
 // disk checked afterwards.
+#include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
-#include "capture/DisplayPickerOverlayController.h"
-#include "capture/OverlaySupport.h"
-#include "capture/RecordableDisplay.h"
 #include "platform/SettingsStore.h"
-#include "platform/x11/X11Displays.h"
 #include "recording/RecordingConfig.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,16 +13,10 @@
 
 namespace {
 
+using realprocess::historyItems;
 using realprocess::waitFor;
 
 QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
-
-QJsonArray historyItems()
-{
-    QFile f(realprocess::historyFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object().value("items").toArray();
-}
 
 QStringList streamCodecs(const QString &path)
 {
@@ -34,27 +24,6 @@ QStringList streamCodecs(const QString &path)
     p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-// Where the picker's buttons are on the left monitor: the same view is laid
-// out in this process, off screen, with the same selection.
-std::optional<QPoint> pickerButton(const QString &name, bool allSelected)
-{
-    X11Displays provider;
-    const auto displays = currentRecordableDisplays(provider);
-    const auto screens = provider.displays();
-    const auto main = mainScreen(screens);
-    const auto left = screenForDisplayID(displays.front().id, screens);
-    if (!main || !left) return std::nullopt;
-    DisplayPickerStore store(displays, main->id);
-    if (allSelected) store.selectAll();
-    DisplayPickerOverlayView view(displays.front(), &store, overlay::logicalGeometry(*left), QImage(), false, {}, {});
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.show();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto *button = view.findChild<QAbstractButton *>(name);
-    if (!button) return std::nullopt;
-    return left->pixelFrame.topLeft() + button->mapTo(&view, button->rect().center());
 }
 
 void pressRecordShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"}); }
@@ -82,7 +51,7 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     QThread::msleep(500);  // the hot keys are registered right after the window shows
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    const auto confirm = pickerButton("displayPickerConfirm", false);
+    const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
     ASSERT_TRUE(confirm);
 
     // One display: the picker's Record, the countdown, the recording.
@@ -105,11 +74,11 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     QThread::msleep(1200);  // a new file name needs a new second
     pressRecordShortcut();
     QThread::msleep(800);
-    const auto all = pickerButton("displayPickerSelectAll", false);
+    const auto all = realprocess::displayPickerButton("displayPickerSelectAll", false);
     ASSERT_TRUE(all);
     input.click(*all);
     QThread::msleep(300);
-    const auto confirmAll = pickerButton("displayPickerConfirm", true);
+    const auto confirmAll = realprocess::displayPickerButton("displayPickerConfirm", true);
     ASSERT_TRUE(confirmAll);
     input.click(*confirmAll);
     ASSERT_TRUE(waitFor([] { return recordings().size() == 3; }, 30000));

@@ -156,8 +156,10 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
         m_qualityButtons << b;
         connect(b, &QPushButton::clicked, this, [this, q] {
             // The preset's frame rate follows the choice; one set elsewhere stays until the next choice.
-            edit([&](RecordingConfig &c) { c.quality = q.quality; });
-            edit([&](RecordingConfig &c) { c.fps = q.fps; });
+            edit([&](RecordingConfig &c) {
+                c.quality = q.quality;
+                c.fps = q.fps;
+            });
         });
     }
     clarity->addWidget(picker);

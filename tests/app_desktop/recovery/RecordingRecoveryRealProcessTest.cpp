@@ -1,16 +1,12 @@
 // The real program killed with SIGKILL ten seconds into a recording: the
 // file plays as it is, and the next start finishes it and lists it.
+#include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
-#include "capture/DisplayPickerOverlayController.h"
-#include "capture/OverlaySupport.h"
-#include "capture/RecordableDisplay.h"
 #include "platform/SettingsStore.h"
-#include "platform/x11/X11Displays.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingJournal.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,18 +16,12 @@
 
 namespace {
 
+using realprocess::historyItems;
 using realprocess::waitFor;
 
 QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
 QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
 QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
-
-QJsonArray historyItems()
-{
-    QFile f(realprocess::historyFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object().value("items").toArray();
-}
 
 // Seconds of each stream as ffprobe reads them from the packets: codec type
 // -> last packet's end.
@@ -47,26 +37,6 @@ QMap<QString, double> streamSeconds(const QString &path)
         end[f[0]] = std::max(end.value(f[0]), f[1].toDouble() + f[2].toDouble());
     }
     return end;
-}
-
-// Where the display picker's Record button is on the left monitor: the
-// same view laid out in this process, off screen.
-std::optional<QPoint> pickerConfirm()
-{
-    X11Displays provider;
-    const auto displays = currentRecordableDisplays(provider);
-    const auto screens = provider.displays();
-    const auto main = mainScreen(screens);
-    const auto left = screenForDisplayID(displays.front().id, screens);
-    if (!main || !left) return std::nullopt;
-    DisplayPickerStore store(displays, main->id);
-    DisplayPickerOverlayView view(displays.front(), &store, overlay::logicalGeometry(*left), QImage(), false, {}, {});
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.show();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto *button = view.findChild<QAbstractButton *>("displayPickerConfirm");
-    if (!button) return std::nullopt;
-    return left->pixelFrame.topLeft() + button->mapTo(&view, button->rect().center());
 }
 
 }  // namespace
@@ -92,7 +62,7 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
         QThread::msleep(500);  // the hot keys are registered right after the window shows
         realprocess::Input input;
         ASSERT_TRUE(input.ok());
-        const auto confirm = pickerConfirm();
+        const auto confirm = realprocess::displayPickerButton("displayPickerConfirm");
         ASSERT_TRUE(confirm);
         QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"});
         QThread::msleep(800);

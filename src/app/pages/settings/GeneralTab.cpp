@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/GeneralPreferences.h"
 #include "app/LaunchAtLogin.h"
+#include "app/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SaveLocationSection.h"
 #include "app/pages/settings/SettingsForm.h"
@@ -10,15 +11,12 @@
 #include "settings/SegmentedPicker.h"
 
 #include <QCheckBox>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -40,22 +38,13 @@ GeneralTab::GeneralTab(AppState &state, SettingsView &view, QWidget *parent)
     : QWidget(parent), m_state(state), m_view(view)
 {
     setObjectName(QStringLiteral("settingsGeneral"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget;
-    auto *column = new QVBoxLayout(form);
-    column->setSpacing(12);
+    auto *column = settingsform::scrollingColumn(this);
     column->addWidget(appearanceSection());
     column->addWidget(historySection());
     m_saveLocation = new SaveLocationSection(m_state);
     column->addWidget(m_saveLocation);
     column->addWidget(recordingSection());
     column->addStretch(1);
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
 
     connect(&m_state, &AppState::changed, this, &GeneralTab::refresh);
     connect(&m_view, &SettingsView::themeChanged, this, &GeneralTab::refreshTheme);
@@ -175,12 +164,9 @@ void GeneralTab::refreshLaunchAtLogin()
 {
     // Only the newest answer counts; one that arrives after the tab is gone is dropped.
     const int query = ++m_launchAtLoginQuery;
-    auto *watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, query] {
-        watcher->deleteLater();
-        if (query == m_launchAtLoginQuery) m_state.setLaunchAtLogin(watcher->result());
+    runOffGuiThread(this, [] { return LaunchAtLogin::isLaunchAtLoginEnabled(); }, [this, query](bool enabled) {
+        if (query == m_launchAtLoginQuery) m_state.setLaunchAtLogin(enabled);
     });
-    watcher->setFuture(QtConcurrent::run([] { return LaunchAtLogin::isLaunchAtLoginEnabled(); }));
 }
 
 void GeneralTab::refresh()

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 
 using namespace pagestyle;
@@ -18,14 +17,7 @@ using namespace pagestyle;
 HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     identify(this, QStringLiteral("settingsHotkeys"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget;
-    m_column = new QVBoxLayout(form);
-    m_column->setSpacing(12);
+    m_column = settingsform::scrollingColumn(this);
 
     auto *presets = settingsform::section(QStringLiteral("Presets"));
     auto *presetRows = settingsform::rows(presets);
@@ -53,8 +45,6 @@ HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_st
     settingsform::rows(helpSection)->addWidget(help);
     m_column->addWidget(helpSection);
     m_column->addStretch(1);
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
 
     connect(&m_state, &AppState::changed, this, &HotkeysTab::rebuildIfChanged);
     // Every registration (the monitor reports refused combinations after it).

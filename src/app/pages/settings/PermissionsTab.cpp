@@ -1,19 +1,17 @@
 #include "app/pages/settings/PermissionsTab.h"
 
 #include "app/AppState.h"
+#include "app/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
 #include "capture/ScreenCaptureGate.h"
 #include "grantwell/PermissionGuidanceList.h"
 
-#include <QFutureWatcher>
 #include <algorithm>
 #include <utility>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace pagestyle;
 
@@ -37,21 +35,12 @@ constexpr StatusRow kStatusRows[] = {
 PermissionsTab::PermissionsTab(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("settingsPermissions"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *form = new QWidget;
-    m_content = new QVBoxLayout(form);
-    m_content->setSpacing(12);
+    m_content = settingsform::scrollingColumn(this);
     m_paneNotice = settingsform::note(QString(), ThemePalette::danger());
     m_paneNotice->setObjectName(QStringLiteral("settingsPermissionsNotice"));
     m_paneNotice->hide();
     m_content->addWidget(m_paneNotice);
     m_content->addStretch(1);
-    scroll->setWidget(form);
-    outer->addWidget(scroll);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRefreshIntervalMs);
@@ -96,18 +85,18 @@ void PermissionsTab::refreshPermissionStatuses(bool requestScreenCapture)
     if (!probe) return;
     m_probing = true;
     ++m_refreshes;
-    auto *watcher = new QFutureWatcher<PermissionsService>(this);
-    connect(watcher, &QFutureWatcher<PermissionsService>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        m_probing = false;
-        m_state.setPermissions(watcher->result());
-        if (std::exchange(m_requestPending, false)) refreshPermissionStatuses(true);
-    });
     std::shared_ptr<ScreenCaptureAccessProviding> access = requestScreenCapture ? m_state.screenCaptureAccess() : nullptr;
-    watcher->setFuture(QtConcurrent::run([probe, access] {
-        if (access && !access->preflight()) access->request();
-        return PermissionsService::refresh(*probe);
-    }));
+    runOffGuiThread(
+        this,
+        [probe, access] {
+            if (access && !access->preflight()) access->request();
+            return PermissionsService::refresh(*probe);
+        },
+        [this](const PermissionsService &read) {
+            m_probing = false;
+            m_state.setPermissions(read);
+            if (std::exchange(m_requestPending, false)) refreshPermissionStatuses(true);
+        });
 }
 
 QString PermissionsTab::permissionStatusWord(PermissionKind kind) const

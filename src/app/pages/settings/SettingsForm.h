@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 // The grouped form the settings tabs are built from: titled sections of rows.
@@ -33,6 +34,23 @@ inline QHBoxLayout *labelled(const QString &text, QWidget *control)
     row->addStretch(1);
     row->addWidget(control);
     return row;
+}
+
+// Fills `tab` with a frameless scroll area and returns the column its
+// sections go into, so a long tab scrolls instead of stretching the window.
+inline QVBoxLayout *scrollingColumn(QWidget *tab)
+{
+    auto *outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->setSpacing(12);
+    scroll->setWidget(form);
+    outer->addWidget(scroll);
+    return column;
 }
 
 // A wrapping caption-sized text.
