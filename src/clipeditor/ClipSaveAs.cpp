@@ -65,9 +65,9 @@ void ClipSaveAs::done(bool succeeded)
     m_job = nullptr;
     const double progress = m_model.exportProgress();
     if (!succeeded) {
-        // The name was free when the save began: whatever stands there now
-        // is this save's own leftover.
-        QFile::remove(m_destination);
+        // The export writes beside the destination and only moves its file
+        // there on success, and discards it on failure: whatever stands at
+        // the destination now is not this save's, and stays.
         m_model.setExporting(false, progress);
         m_model.setStatusMessage(QStringLiteral("Couldn’t save as ") + label);
         emit finished(false);
