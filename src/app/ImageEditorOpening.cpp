@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/ImagePinning.h"
 #include "app/MainWindow.h"
-#include "app/OffGuiThread.h"
+#include "platform/OffGuiThread.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImagePrinting.h"
 

@@ -1,6 +1,6 @@
 #include "app/PermissionsService.h"
 
-#include "app/OffGuiThread.h"
+#include "platform/OffGuiThread.h"
 #include "capture/ScreenCaptureGate.h"
 #include "platform/AudioCapture.h"
 #include "platform/Platform.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/OffGuiThread.h"
+#include "platform/OffGuiThread.h"
 
 #include <QString>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/GeneralPreferences.h"
 #include "app/LaunchAtLogin.h"
-#include "app/OffGuiThread.h"
+#include "platform/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SaveLocationSection.h"
 #include "app/pages/settings/SettingsForm.h"

@@ -1,7 +1,7 @@
 #include "app/pages/settings/PermissionsTab.h"
 
 #include "app/AppState.h"
-#include "app/OffGuiThread.h"
+#include "platform/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
 #include "capture/ScreenCaptureGate.h"

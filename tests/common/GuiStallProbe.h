@@ -1,0 +1,57 @@
+#pragma once
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+// Measures how promptly the GUI thread answers: a thread of its own posts an
+// event to the application every few milliseconds, and the largest delay
+// between posting one and the GUI thread handling it is kept. The caller
+// keeps the event loop running (pumpUntil) while the work it watches goes on.
+class GuiStallProbe {
+public:
+    explicit GuiStallProbe(int periodMs = 5) : m_state(std::make_shared<State>())
+    {
+        auto state = m_state;
+        m_poster = std::thread([state, periodMs] {
+            while (!state->stopping) {
+                const auto posted = std::chrono::steady_clock::now();
+                ++state->posted;
+                QMetaObject::invokeMethod(qApp, [state, posted] {
+                    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - posted).count();
+                    if (delay > state->largest) state->largest = delay;
+                    ++state->handled;
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+            }
+        });
+    }
+    ~GuiStallProbe() { stop(); }
+    GuiStallProbe(const GuiStallProbe &) = delete;
+    GuiStallProbe &operator=(const GuiStallProbe &) = delete;
+
+    // Stops posting and answers every event still queued, so a stall at the
+    // very end counts too. Call on the GUI thread.
+    void stop()
+    {
+        if (!m_poster.joinable()) return;
+        m_state->stopping = true;
+        m_poster.join();
+        while (m_state->handled < m_state->posted) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // The largest delay seen so far, in milliseconds.
+    long long largestDelayMs() const { return m_state->largest; }
+    long long answered() const { return m_state->handled; }
+
+private:
+    struct State {
+        std::atomic<bool> stopping{false};
+        std::atomic<long long> posted{0};
+        std::atomic<long long> handled{0};
+        std::atomic<long long> largest{0};
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_poster;
+};
