@@ -3,9 +3,9 @@
 // 1920x1080, and the real program's quit with a help sheet open (Ctrl+Q,
 // the tray's Quit, SIGTERM) until the process is gone.
 // Run with: scripts/bench.sh bench_app
-#include "app/AppState.h"
-#include "app/OverlayAdapters.h"
-#include "app/PlaceholderControllers.h"
+#include "app/coordinator/AppState.h"
+#include "app/hosts/OverlayAdapters.h"
+#include "app/hosts/PendingWindowSwitcher.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
 #include "history/HistoryStore.h"

@@ -1,7 +1,7 @@
 // Display capture plus PNG write, against scrot capturing the same area of
 // the same display in the same run. Run inside the test desktop with a screen
 // large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_capture
-#include "app/CaptureSaving.h"
+#include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
 #include "platform/x11/X11Displays.h"

@@ -3,7 +3,7 @@
 //   selection until the X server reports every monitor's overlay viewable;
 // - capture to quick-access panel shown: from the capture call through the
 //   PNG write to the panel viewable, and the panel step alone.
-#include "app/CaptureSaving.h"
+#include "app/flows/CaptureSaving.h"
 #include "capture/QuickAccessOverlayController.h"
 #include "capture/SelectionOverlayController.h"
 #include "capture/StillCaptureService.h"

@@ -10,8 +10,8 @@
 // hot keys; the record shortcut is pressed through XTest and timed until the
 // recorder has its first frame of the 1080p monitor (countdown 0), then the
 // shortcut again until the recording is in the history.
-#include "app/AppState.h"
-#include "app/RecordingFlows.h"
+#include "app/coordinator/AppState.h"
+#include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"

@@ -1,12 +1,12 @@
 // The visible application on the test desktop: process start to the main
 // window shown, and the History page with 10,000 entries (first paint, and
 // scrolling through every row). Run with: scripts/bench.sh bench_ui
-#include "app/AppState.h"
+#include "app/coordinator/AppState.h"
 #include "history/HistoryStore.h"
 #include "app/pages/HistoryList.h"
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
-#include "app/pages/CapturePlaceholderView.h"
+#include "app/pages/CaptureView.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11WindowList.h"
 
@@ -210,7 +210,7 @@ void BM_CapturePageOpen(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         {
-            CapturePlaceholderView page(coordinator);
+            CaptureView page(coordinator);
             page.show();
             QCoreApplication::processEvents();
             state.SetIterationTime(timer.nsecsElapsed() / 1e9);

@@ -1,6 +1,6 @@
 #include "capture/ScreenCaptureGate.h"
 
-#include "grantwell/MacPermissionPane.h"
+#include "grantwell/PermissionSettingsPane.h"
 #include "platform/PermissionAlerts.h"
 #include "platform/SettingsStore.h"
 #include "platform/Platform.h"
@@ -21,10 +21,10 @@ ScreenCaptureGate::ScreenCaptureGate(std::shared_ptr<ScreenCaptureAccessProvidin
     : m_access(std::move(access)), m_alerts(alerts), m_defaults(defaults), m_openPane(std::move(openPane)),
       m_signingSource(std::move(signing))
 {
-    m_offerPane = bool(m_openPane) || permissionpane::isAvailable(MacPermissionPane::screenRecording);
+    m_offerPane = bool(m_openPane) || permissionpane::isAvailable(PermissionSettingsPane::screenRecording);
     if (!m_openPane)
         m_openPane = [this] {
-            constexpr auto pane = MacPermissionPane::screenRecording;
+            constexpr auto pane = PermissionSettingsPane::screenRecording;
             if (!permissionpane::open(pane))
                 m_alerts.present(permissionpane::displayName(pane), permissionpane::notAvailableText(pane), {});
         };

@@ -1,6 +1,6 @@
 #include "grantwell/NotificationPermissionMonitor.h"
 
-#include "grantwell/MacPermissionPane.h"
+#include "grantwell/PermissionSettingsPane.h"
 #include "grantwell/NotificationPermissionChecker.h"
 #include "platform/Workspace.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppState.h"
+#include "app/coordinator/AppState.h"
 #include "fakes/CoordinatorFakes.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/SettingsStore.h"

@@ -119,14 +119,14 @@ TEST_F(AppFixture, GnomeBindingsMakeAHotkeyUnavailableUnderTheirOwnName)
     ASSERT_TRUE(has(read, "l", 8, "Lock screen (GNOME)"));
 
     auto state = makeStarted();
-    state->setMacOSShortcuts(ssc::withKeyCodes(read, [&](const QString &name) { return center->keyCode(name); }));
+    state->setDesktopShortcuts(ssc::withKeyCodes(read, [&](const QString &name) { return center->keyCode(name); }));
     HotkeyBinding binding = *state->hotkeys().binding(HotkeyAction::captureArea);
     binding.keyEquivalent = "l";
     binding.modifiers = HotkeyModifiers::command();
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::macOSShortcut);
+    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
     const auto code = center->keyCode("l");
     ASSERT_TRUE(code);
-    EXPECT_EQ(ssc::titleOf(state->macOSShortcuts(), uint16_t(*code), binding.modifiers), "Lock screen (GNOME)");
+    EXPECT_EQ(ssc::titleOf(state->desktopShortcuts(), uint16_t(*code), binding.modifiers), "Lock screen (GNOME)");
     binding.modifiers = HotkeyModifiers{HotkeyModifiers::command(), HotkeyModifiers::shift()};
     EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), std::nullopt);
 }

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "app/AccessibilityOnboarding.h"
-#include "app/HotkeyDispatch.h"
+#include "app/coordinator/AccessibilityOnboarding.h"
+#include "app/flows/HotkeyDispatch.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 
 using O = HotkeyDispatch::Operation;
@@ -202,8 +202,8 @@ TEST_F(AppFixture, HotkeySettings)
     HotkeyBinding binding = state->hotkeys().bindings[0];
     const auto code = center->keyCode("9");
     ASSERT_TRUE(code);
-    state->setMacOSShortcuts({{uint16_t(*code), binding.modifiers}});
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::macOSShortcut);
+    state->setDesktopShortcuts({{uint16_t(*code), binding.modifiers}});
+    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
     binding.keyEquivalent.clear();
     EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), std::nullopt);
 }

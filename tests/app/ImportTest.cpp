@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "app/MainWindow.h"
-#include "app/MediaImport.h"
+#include "app/shell/MainWindow.h"
+#include "app/flows/MediaImport.h"
 #include "history/HistoryIndexWriter.h"
 #include "recording/Mp4Writer.h"
 

@@ -1,13 +1,13 @@
 #include "AppFixture.h"
 
-#include "app/AppSection.h"
-#include "app/GeneralPreferences.h"
-#include "app/LaunchAtLogin.h"
-#include "app/MainWindowVisibility.h"
-#include "app/NSAlertPermissionPresenter.h"
-#include "app/ThemePalette.h"
-#include "app/ThemeSettings.h"
-#include "app/ThemeTextRole.h"
+#include "app/shell/AppSection.h"
+#include "app/shell/GeneralPreferences.h"
+#include "app/shell/LaunchAtLogin.h"
+#include "app/shell/MainWindowVisibility.h"
+#include "app/hosts/MessageBoxPermissionPresenter.h"
+#include "app/shell/ThemePalette.h"
+#include "app/shell/ThemeSettings.h"
+#include "app/shell/ThemeTextRole.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,10 +70,10 @@ TEST(GeneralPreferences, ShowDockIconDecoding)
     EXPECT_FALSE(GeneralPreferences::load(store));
 }
 
-TEST(NSAlertPermissionPresenter, ButtonsNeverRepeatCancel)
+TEST(MessageBoxPermissionPresenter, ButtonsNeverRepeatCancel)
 {
     using C = PermissionAlertChoice;
-    using P = NSAlertPermissionPresenter;
+    using P = MessageBoxPermissionPresenter;
     EXPECT_EQ(P::buttonTitles({C::openSettings, C::revealInFinder}),
               (QStringList{"Open system settings", "Show Vellumark in file manager", "Cancel"}));
     EXPECT_EQ(P::buttonTitles({C::openSettings, C::cancel}), (QStringList{"Open system settings", "Cancel"}));

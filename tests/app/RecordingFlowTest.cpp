@@ -2,8 +2,8 @@
 // record action to the history, and the faults the real recorder can't be
 // made to show on demand (a start that hangs, a companion that fails).
 #include "AppFixture.h"
-#include "app/MenuBarModel.h"
-#include "app/RecordingFlows.h"
+#include "app/shell/MenuBarModel.h"
+#include "app/flows/RecordingFlows.h"
 #include "app/pages/RecordingControlsView.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
 #include "fakes/RecordingFakes.h"

@@ -2,7 +2,7 @@
 // start: real movies cut off the way a killed writer leaves them, a real
 // journal and the real history.
 #include "AppFixture.h"
-#include "app/RecordingRecovery.h"
+#include "app/flows/RecordingRecovery.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingJournal.h"
 

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "app/GeneralPreferences.h"
-#include "app/MemoryPressureMonitor.h"
+#include "app/shell/GeneralPreferences.h"
+#include "app/shell/MemoryPressureMonitor.h"
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "recording/RecordingConfig.h"

@@ -3,8 +3,8 @@
 // starts it, finds its windows in the X server, clicks and types through
 // XTest, and waits for it to end. Shared by the desktop tests and the
 // benchmarks.
-#include "app/AppState.h"
-#include "app/MainWindow.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/MainWindow.h"
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/SystemHotkeyCenter.h"

@@ -1,7 +1,7 @@
 // The real program under the test desktop: shortcut presses, later
 // launches with command URLs and quitting by signal.
-#include "app/AppState.h"
-#include "app/SingleInstance.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/SingleInstance.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "common/X11TestWindow.h"
 #include "fakes/CoordinatorFakes.h"

@@ -4,7 +4,7 @@
 #include "app/AppFixture.h"
 #include "recording/ScreenRecorder.h"
 #include "capture/DisplayPickerOverlayController.h"
-#include "app/RecordingFlows.h"
+#include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "common/X11TestWindow.h"
 #include "platform/x11/X11Displays.h"

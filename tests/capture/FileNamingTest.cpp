@@ -1,4 +1,4 @@
-#include "app/CaptureSaving.h"
+#include "app/flows/CaptureSaving.h"
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
 #include "imageeditor/ImagePNGWriter.h"

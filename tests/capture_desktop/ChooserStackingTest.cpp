@@ -1,7 +1,7 @@
 // The questions the app asks (the window chooser, the all-in-one chooser, a
 // confirmation sheet) against its floating panels, read from the X server's
 // own stacking order under openbox.
-#include "app/PlaceholderControllers.h"
+#include "app/hosts/MessageBoxCaptureChooser.h"
 #include "capture/FloatingPanelStacking.h"
 #include "capture/PinnedImageController.h"
 #include "capture/QuickAccessOverlayController.h"

@@ -1,4 +1,4 @@
-#include "app/CaptureSaving.h"
+#include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/QtPrinters.h"
 #include "common/X11TestWindow.h"

@@ -141,7 +141,7 @@ TEST_F(PermissionsTabTest, RequestAsksTheDesktopOnlyWhileScreenReadingIsMissing)
     const int before = access->requests;
     find<PermissionGuidanceBanner>("permissionGuidance-screenRecording")->primaryButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return access->requests > before; }));
-    EXPECT_EQ(textOf("settingsPermissionsNotice"), permissionpane::notAvailableText(MacPermissionPane::screenRecording));
+    EXPECT_EQ(textOf("settingsPermissionsNotice"), permissionpane::notAvailableText(PermissionSettingsPane::screenRecording));
 }
 
 using AboutTabTest = SettingsFixture;

@@ -1,10 +1,10 @@
 // The Capture page against a coordinator that saves real files.
 #include "UiFixture.h"
 #include "app/pages/CaptureHotkeysSheet.h"
-#include "app/pages/CapturePlaceholderView.h"
+#include "app/pages/CaptureView.h"
 #include "capture/StillCaptureService.h"
 #include "platform/x11/X11Displays.h"
-#include "app/ThemeNotifier.h"
+#include "app/shell/ThemeNotifier.h"
 
 #include <QDirIterator>
 #include <QSemaphore>
@@ -22,7 +22,7 @@ TEST_F(CapturePageTest, FullscreenButtonWritesTheScreenAsPNG)
     deps.displays = std::make_shared<X11Displays>();
     AppState state(std::move(deps));
     ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
-    CapturePlaceholderView page(state);
+    CaptureView page(state);
     page.show();
     click(&page, "captureFullscreenButton");
     ASSERT_TRUE(pumpUntil([&] { return !state.history().items.isEmpty() && !state.isCapturing(); }, 15000))
@@ -48,7 +48,7 @@ TEST_F(CapturePageTest, WithoutCodeSigningOnlyADeniedPermissionShowsADiagnostic)
         deps.signing = {};
         AppState state(std::move(deps));
         ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
-        CapturePlaceholderView page(state);
+        CaptureView page(state);
         page.show();
         // The permissions are read on a worker thread.
         EXPECT_TRUE(pumpUntil([&] { return find(&page, "capturePermissionDiagnostic")->isVisible() == !granted; }))
@@ -82,7 +82,7 @@ TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
     deps.signing = {};
     AppState state(std::move(deps));
     ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
-    CapturePlaceholderView page(state);
+    CaptureView page(state);
     page.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(page.isVisible());
@@ -99,7 +99,7 @@ TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
 TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
 {
     auto state = makeStarted();
-    CapturePlaceholderView page(*state);
+    CaptureView page(*state);
     page.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(find(&page, "captureNotice")->isVisible());
@@ -120,7 +120,7 @@ TEST_F(CapturePageTest, StatusRowsFollowTheCoordinator)
     // a desktop that has no such pane.
     for (const QString &error : {QStringLiteral("Vellumark needs SCREEN RECORDING permission."),
                                  QStringLiteral("Signing is ad-hoc."), QStringLiteral("Could not use that folder: read-only")}) {
-        EXPECT_EQ(CapturePlaceholderView::errorOffersSettings(error), !error.startsWith("Could not"));
+        EXPECT_EQ(CaptureView::errorOffersSettings(error), !error.startsWith("Could not"));
         state->setLastCaptureError(error);
         EXPECT_EQ(text(&page, "captureError"), error);
         EXPECT_EQ(find<QLabel>(&page, "captureError")->textFormat(), Qt::PlainText);
@@ -151,7 +151,7 @@ TEST_F(CapturePageTest, HelpAndShortcutSheets)
     HotkeyRegistry registry = state->hotkeys();
     registry.bindings[1].keyEquivalent.clear();
     state->setHotkeys(registry);
-    CapturePlaceholderView page(*state);
+    CaptureView page(*state);
     page.show();
 
     click(&page, "captureHelpButton");
@@ -186,7 +186,7 @@ TEST_F(CapturePageTest, HelpAndShortcutSheets)
 TEST_F(CapturePageTest, TextScaleFollowsTheStoredTheme)
 {
     auto state = makeStarted();
-    CapturePlaceholderView page(*state);
+    CaptureView page(*state);
     page.show();
     const double before = find<QLabel>(&page, "captureTitle")->font().pointSizeF();
     const double heading = find<QLabel>(&page, "captureRecordingHeading")->font().pointSizeF();

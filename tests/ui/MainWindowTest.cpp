@@ -1,9 +1,9 @@
 // The legal gate, the main window's sidebar and pages, and the screenshot of
 // the window kept in docs/.
 #include "UiFixture.h"
-#include "app/AppScenes.h"
-#include "app/MainWindow.h"
-#include "app/pages/CapturePlaceholderView.h"
+#include "app/shell/AppScenes.h"
+#include "app/shell/MainWindow.h"
+#include "app/pages/CaptureView.h"
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
 #include "capture/SaveLocationPreferences.h"

@@ -1,7 +1,7 @@
 // The tray menu and the main menu are built from one model; these read it
 // without a tray (the test desktop has none).
 #include "UiFixture.h"
-#include "app/MenuBarModel.h"
+#include "app/shell/MenuBarModel.h"
 #include "recording/RecordingSession.h"
 
 #include <QMenu>

@@ -1,8 +1,8 @@
 // Quitting with a help sheet open, in this process and in the real program.
 #include "UiFixture.h"
-#include "app/AppScenes.h"
-#include "app/MainWindow.h"
-#include "app/pages/CapturePlaceholderView.h"
+#include "app/shell/AppScenes.h"
+#include "app/shell/MainWindow.h"
+#include "app/pages/CaptureView.h"
 #include "hotkeys/HotkeyKeyCatcher.h"
 #include "platform/SettingsStore.h"
 
@@ -37,7 +37,7 @@ TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
         state->trashHistoryItems({items.first().id});
         AppScenes scenes(*state, true);
         state->setSection(AppSection::capture);
-        auto *page = qobject_cast<CapturePlaceholderView *>(scenes.mainWindow()->content()->currentPage());
+        auto *page = qobject_cast<CaptureView *>(scenes.mainWindow()->content()->currentPage());
         ASSERT_NE(page, nullptr);
         page->setShowHelp(true);
         ASSERT_TRUE(pumpUntil([&] { return AppScenes::hasAttachedSheet(); }));

@@ -1,7 +1,7 @@
 #include "app/pages/CaptureHotkeysSheet.h"
 
-#include "app/ThemePalette.h"
-#include "app/ThemeTextRole.h"
+#include "app/shell/ThemePalette.h"
+#include "app/shell/ThemeTextRole.h"
 #include "app/pages/PageStyle.h"
 #include "hotkeys/HotkeyKeyNames.h"
 

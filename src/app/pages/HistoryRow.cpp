@@ -1,7 +1,7 @@
 #include "app/pages/HistoryRow.h"
 
-#include "app/AppState.h"
-#include "app/ThemePalette.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/ThemePalette.h"
 #include "capture/CaptureThumbnail.h"
 #include "capture/OpenWithMenu.h"
 #include "app/pages/PageStyle.h"

@@ -1,7 +1,7 @@
 #include "app/pages/HistoryView.h"
 
-#include "app/AppState.h"
-#include "app/ThemePalette.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/ThemePalette.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/HistoryList.h"
 #include "app/pages/HistoryRow.h"

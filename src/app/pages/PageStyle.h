@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ThemePalette.h"
+#include "app/shell/ThemePalette.h"
 #include "settings/SettingsColors.h"
 
 #include <QColor>

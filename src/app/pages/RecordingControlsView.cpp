@@ -1,8 +1,8 @@
 #include "app/pages/RecordingControlsView.h"
 
-#include "app/AppState.h"
-#include "app/MenuBarModel.h"
-#include "app/RecordingFlowing.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/MenuBarModel.h"
+#include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
 #include "capture/RecordableDisplay.h"

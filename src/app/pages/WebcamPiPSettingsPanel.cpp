@@ -1,6 +1,6 @@
 #include "app/pages/WebcamPiPSettingsPanel.h"
 
-#include "app/AppState.h"
+#include "app/coordinator/AppState.h"
 #include "app/pages/PageStyle.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "app/pages/WindowsView.h"
 
-#include "app/AppState.h"
-#include "app/ThemeNotifier.h"
-#include "app/ThemePalette.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/ThemeNotifier.h"
+#include "app/shell/ThemePalette.h"
 #include "app/pages/PageStyle.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "windows/WindowSnapService.h"

@@ -1,7 +1,7 @@
 // The settings sections of the Windows page and its help topics.
-#include "app/AppState.h"
-#include "app/DisplayLayoutCoordinating.h"
-#include "app/ThemePalette.h"
+#include "app/coordinator/AppState.h"
+#include "app/coordinator/DisplayLayoutCoordinating.h"
+#include "app/shell/ThemePalette.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/WindowsView.h"
 #include "windows/WindowSnapService.h"

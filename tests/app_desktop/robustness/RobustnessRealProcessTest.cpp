@@ -1,7 +1,7 @@
 // The real program when things go wrong around it: a full data disk, kills
 // in the middle of captures, launches in the same instant and files that are
 // no files at all.
-#include "app/SingleInstance.h"
+#include "app/shell/SingleInstance.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "common/SmallDisk.h"
 

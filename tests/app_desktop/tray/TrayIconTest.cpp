@@ -1,6 +1,6 @@
 // The real program's tray icon and the taskbar preference on a test desktop
 // with a tray host.
-#include "app/AppScenes.h"
+#include "app/shell/AppScenes.h"
 #include "app_desktop/RealProcessDriver.h"
 
 #include <QIcon>

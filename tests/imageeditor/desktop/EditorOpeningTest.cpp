@@ -1,8 +1,8 @@
 // The editor as the application opens it on the test desktop: the coordinator
 // with the real editor opening, the main window and the print dialog.
-#include "app/AppState.h"
-#include "app/ImageEditorOpening.h"
-#include "app/MainWindow.h"
+#include "app/coordinator/AppState.h"
+#include "app/hosts/ImageEditorOpening.h"
+#include "app/shell/MainWindow.h"
 #include "fakes/CoordinatorFakes.h"
 #include "imageeditor/HeicFixture.h"
 #include "imageeditor/ImageEditorController.h"

@@ -1,5 +1,5 @@
 #include "app/AppFixture.h"
-#include "app/WindowManagementAdapters.h"
+#include "app/hosts/WindowManagementAdapters.h"
 #include "windows/DisplayLayoutCoordinator.h"
 #include "windows/WindowSnapService.h"
 

@@ -1,6 +1,6 @@
 #include "app/pages/settings/AboutTab.h"
 
-#include "app/AppVersion.h"
+#include "app/shell/AppVersion.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
 

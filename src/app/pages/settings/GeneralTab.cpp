@@ -1,8 +1,8 @@
 #include "app/pages/settings/GeneralTab.h"
 
-#include "app/AppState.h"
-#include "app/GeneralPreferences.h"
-#include "app/LaunchAtLogin.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/GeneralPreferences.h"
+#include "app/shell/LaunchAtLogin.h"
 #include "platform/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SaveLocationSection.h"

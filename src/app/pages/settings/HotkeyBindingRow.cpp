@@ -16,7 +16,7 @@ QString HotkeyBindingRow::unavailableText(HotkeyAvailabilityIssue issue)
     switch (issue) {
     case HotkeyAvailabilityIssue::unavailable:
         return QStringLiteral("Another app already uses this shortcut. Pick a different one.");
-    case HotkeyAvailabilityIssue::macOSShortcut:
+    case HotkeyAvailabilityIssue::desktopShortcut:
         return QStringLiteral("Your desktop uses this shortcut, so it won’t reach Vellumark. Turn it off in the "
                               "desktop’s keyboard shortcuts, or pick another.");
     }

@@ -163,7 +163,7 @@ HotkeyBindingRow *HotkeysTab::row(const QString &bindingID) const
 void HotkeysTab::rebuildIfChanged()
 {
     if (m_shownHotkeys == m_state.hotkeys() && m_shownUnavailable == m_state.unavailableHotkeyIDs() &&
-        m_shownSystem == m_state.macOSShortcuts() && m_shownRecording == m_recordingBindingID)
+        m_shownSystem == m_state.desktopShortcuts() && m_shownRecording == m_recordingBindingID)
         return;
     rebuild();
 }
@@ -172,7 +172,7 @@ void HotkeysTab::rebuild()
 {
     m_shownHotkeys = m_state.hotkeys();
     m_shownUnavailable = m_state.unavailableHotkeyIDs();
-    m_shownSystem = m_state.macOSShortcuts();
+    m_shownSystem = m_state.desktopShortcuts();
     m_shownRecording = m_recordingBindingID;
 
     // The old rows may be running the handler that led here (a recorder's key

@@ -1,6 +1,6 @@
 #include "app/pages/settings/PermissionsTab.h"
 
-#include "app/AppState.h"
+#include "app/coordinator/AppState.h"
 #include "platform/OffGuiThread.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
@@ -125,7 +125,7 @@ QList<PermissionGuidanceItem> PermissionsTab::requiredPermissionItems()
     };
 }
 
-void PermissionsTab::showPaneFailure(MacPermissionPane pane)
+void PermissionsTab::showPaneFailure(PermissionSettingsPane pane)
 {
     m_paneNotice->setText(permissionpane::notAvailableText(pane));
     m_paneNotice->show();
@@ -138,7 +138,7 @@ void PermissionsTab::requestScreenRecording()
 
 void PermissionsTab::fixScreenRecording()
 {
-    if (!permissionpane::open(MacPermissionPane::screenRecording)) showPaneFailure(MacPermissionPane::screenRecording);
+    if (!permissionpane::open(PermissionSettingsPane::screenRecording)) showPaneFailure(PermissionSettingsPane::screenRecording);
     refreshPermissionStatuses(true);
 }
 
@@ -147,7 +147,7 @@ void PermissionsTab::fixAccessibility()
     m_state.accessibilityOnboarding().requestAccess();
     // The pane opens (or fails) on its own schedule; no desktop here has it,
     // so the tab says so instead of leaving the press without an answer.
-    showPaneFailure(MacPermissionPane::accessibility);
+    showPaneFailure(PermissionSettingsPane::accessibility);
     refreshPermissionStatuses();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/PermissionsService.h"
-#include "grantwell/MacPermissionPane.h"
+#include "app/coordinator/PermissionsService.h"
+#include "grantwell/PermissionSettingsPane.h"
 #include "grantwell/PermissionGuidanceItem.h"
 
 #include <QList>
@@ -42,7 +42,7 @@ protected:
 private:
     void rebuild();
     bool granted(PermissionKind kind) const;
-    void showPaneFailure(MacPermissionPane pane);
+    void showPaneFailure(PermissionSettingsPane pane);
 
     AppState &m_state;
     QTimer *m_timer = nullptr;

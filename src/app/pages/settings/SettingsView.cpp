@@ -1,7 +1,7 @@
 #include "app/pages/settings/SettingsView.h"
 
-#include "app/AppState.h"
-#include "app/ThemeNotifier.h"
+#include "app/coordinator/AppState.h"
+#include "app/shell/ThemeNotifier.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/AboutTab.h"
 #include "app/pages/settings/GeneralTab.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ThemeSettings.h"
+#include "app/shell/ThemeSettings.h"
 #include "settings/LegalDocumentSheet.h"
 #include "settings/SectionHelpSheet.h"
 

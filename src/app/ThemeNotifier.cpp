@@ -1,7 +1,0 @@
-#include "app/ThemeNotifier.h"
-
-ThemeNotifier &ThemeNotifier::shared()
-{
-    static ThemeNotifier notifier;
-    return notifier;
-}

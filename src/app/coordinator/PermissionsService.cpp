@@ -1,0 +1,83 @@
+#include "app/coordinator/PermissionsService.h"
+
+#include "platform/OffGuiThread.h"
+#include "capture/ScreenCaptureGate.h"
+#include "platform/AudioCapture.h"
+#include "platform/Platform.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString rawValue(PermissionKind kind)
+{
+    switch (kind) {
+    case PermissionKind::screenRecording: return QStringLiteral("screenRecording");
+    case PermissionKind::accessibility: return QStringLiteral("accessibility");
+    case PermissionKind::microphone: return QStringLiteral("microphone");
+    case PermissionKind::camera: return QStringLiteral("camera");
+    }
+    return {};
+}
+
+QString rawValue(PermissionStatus status)
+{
+    switch (status) {
+    case PermissionStatus::unknown: return QStringLiteral("unknown");
+    case PermissionStatus::granted: return QStringLiteral("granted");
+    case PermissionStatus::denied: return QStringLiteral("denied");
+    case PermissionStatus::restricted: return QStringLiteral("restricted");
+    }
+    return {};
+}
+
+std::optional<PermissionKind> permissionKindFromRaw(const QString &raw)
+{
+    for (PermissionKind k : kAllPermissionKinds)
+        if (rawValue(k) == raw) return k;
+    return std::nullopt;
+}
+
+PermissionStatus PermissionsService::status(PermissionKind kind) const
+{
+    const auto it = statuses.find(kind);
+    return it == statuses.end() ? PermissionStatus::unknown : it->second;
+}
+
+PermissionsService PermissionsService::refresh(PermissionProbe &probe)
+{
+    auto of = [](bool yes) { return yes ? PermissionStatus::granted : PermissionStatus::denied; };
+    PermissionsService s;
+    s.statuses[PermissionKind::screenRecording] = of(probe.screenCaptureAllowed());
+    s.statuses[PermissionKind::accessibility] = of(probe.accessibilityTrusted());
+    s.statuses[PermissionKind::microphone] = of(probe.microphoneAvailable());
+    s.statuses[PermissionKind::camera] = of(probe.cameraAvailable());
+    return s;
+}
+
+void PermissionsService::refreshInBackground(std::shared_ptr<PermissionProbe> probe, QObject *context,
+                                             std::function<void(const PermissionsService &)> done)
+{
+    if (!probe || !context) return;
+    // A page closed before the answer takes the delivery with it.
+    runOffGuiThread(context, [probe = std::move(probe)] { return refresh(*probe); }, std::move(done));
+}
+
+bool SystemPermissionProbe::screenCaptureAllowed() { return SystemScreenCaptureAccess().preflight(); }
+
+bool SystemPermissionProbe::accessibilityTrusted() { return platform::windowList()->windowManagerRunning(); }
+
+bool SystemPermissionProbe::microphoneAvailable() { return pulseMicrophoneAvailable(); }
+
+bool SystemPermissionProbe::cameraAvailable()
+{
+    for (int i = 0; i < 64; ++i) {
+        const QByteArray path = "/dev/video" + QByteArray::number(i);
+        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,148 @@
+#pragma once
+#include "app/coordinator/RecordingFlowing.h"
+#include "capture/CaptureErrors.h"
+#include "capture/RecordableDisplay.h"
+#include "recording/RecordingConfig.h"
+#include "recording/RecordingSession.h"
+#include "recording/ScreenRecording.h"
+
+#include <expected>
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppState;
+class ClickHighlightOverlayController;
+class DisplayPickerOverlayController;
+class DisplayProvider;
+class GlobalInputMonitor;
+class KeystrokeOverlayController;
+class RecordingJournal;
+class RecordingPrepOverlayController;
+class ScreenRecording;
+class QTimer;
+
+// What the recording flows are built from beyond the coordinator.
+struct RecordingFlowServices {
+    std::shared_ptr<DisplayProvider> displays;
+    // A recorder for each further chosen display.
+    std::function<std::shared_ptr<ScreenRecording>()> makeCompanionRecorder;
+    // The global pointer and key events the countdown and the overlays read.
+    std::function<std::unique_ptr<GlobalInputMonitor>()> makeInputMonitor;
+    // Whether a camera can be opened; blocking, run off the GUI thread.
+    std::function<bool()> cameraAccess;
+    // Asks which displays to record; empty when the user cancels. The
+    // default is the display picker overlay.
+    std::function<void(const std::vector<RecordableDisplay> &, std::function<void(std::vector<RecordableDisplay>)>)>
+        pickDisplays;
+
+    static RecordingFlowServices production();
+};
+
+// The road from a record action to a running recording and back: the
+// countdown, the session, the primary and companion recorders, pause and
+// resume, stop with its results in the history, the unexpected end of a
+// recording, the on-screen aids and the elapsed-time label. Every step runs
+// on the GUI thread; the recorders start and stop on worker threads and
+// post back.
+class RecordingFlows : public QObject, public RecordingFlowing {
+    Q_OBJECT
+public:
+    explicit RecordingFlows(RecordingFlowServices services, QObject *parent = nullptr);
+    ~RecordingFlows() override;
+
+    // --- RecordingFlowing ---
+    void attach(AppState &state) override;
+    bool isRecordingPrepPending() const override { return m_prepPending; }
+    bool isActive() const override;
+    void startRecording() override;
+    void recordArea() override;
+    void recordWindow() override;
+    void pauseRecording() override;
+    void resumeRecording() override;
+    void stopRecording(std::function<void()> done = {}) override;
+    void cancelRecordingPrep() override;
+    void handleUnexpectedRecordingStop() override;
+    void requestCameraForWebcam() override;
+
+    // --- steps, public for the pages and tests ---
+    void prepareDisplayRecording(const std::vector<RecordableDisplay> &displays);
+    void recordSelectedArea(const QRectF &rect, uint32_t displayID);
+    void recordChosenWindow(uint32_t windowID, const QString &name, const QRectF &bounds);
+    // The elapsed-time label of the session at `now`.
+    void refreshTimerLabel();
+    bool isStarting() const { return m_starting; }
+
+    RecordingPrepOverlayController &prepOverlay() { return *m_prepOverlay; }
+    ClickHighlightOverlayController &clickHighlights() { return *m_clickOverlay; }
+    KeystrokeOverlayController &keystrokes() { return *m_keystrokeOverlay; }
+    DisplayPickerOverlayController *displayPicker() { return m_picker.get(); }
+
+signals:
+    // A recording's results are in the history (`recorded` false: none).
+    void recordingEnded(bool recorded);
+
+private:
+    struct Companion {
+        std::shared_ptr<ScreenRecording> recorder;
+        QString url;
+        RecordableDisplay display;
+    };
+    struct CompanionStop {
+        std::vector<RecordingResult> results;
+        std::vector<QString> failures;  // sentences naming the display
+    };
+    using Continuation = std::function<void()>;
+
+    bool startGuard();
+    std::shared_ptr<ScreenRecording> recorder() const;
+    std::vector<DisplayInfo> screens() const;
+    void presentCountdown(const QString &message, const std::optional<QRectF> &highlight,
+                          const std::optional<DisplayInfo> &screen, Continuation continuation);
+    void finishCountdown(const Continuation &continuation);
+    void beginSession(RecordingMode mode, uint32_t displayID, const std::optional<QRectF> &cropRect,
+                      const std::optional<uint32_t> &windowID);
+    void startRecorder();
+    void recorderStarted(const std::expected<void, AnyCaptureError> &outcome);
+    void startCompanions(std::vector<RecordableDisplay> pending, RecordingConfig config, std::function<void()> done);
+    void stopCompanions(RecordingMode mode, int fps, std::function<void(CompanionStop)> done);
+    void finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt);
+    void recordResult(const RecordingResult &result);
+    void endRecording(bool recorded);
+    void resetSession();
+    void restoreWindows();
+    void applyOverlays(const RecordingConfig &config);
+    void stopOverlays();
+    void releaseInputMonitor();
+    void changed();
+    QString recordingFileURL(const QDateTime &moment) const;
+    int resultFPS(const RecordingConfig &config) const;
+
+    RecordingFlowServices m_services;
+    QPointer<AppState> m_state;
+    // Names every file a recorder is writing until it is done with it, so
+    // that the next start finds a recording this process did not finish.
+    std::shared_ptr<const RecordingJournal> m_journal;
+    std::unique_ptr<GlobalInputMonitor> m_input;
+    std::unique_ptr<RecordingPrepOverlayController> m_prepOverlay;
+    std::unique_ptr<ClickHighlightOverlayController> m_clickOverlay;
+    std::unique_ptr<KeystrokeOverlayController> m_keystrokeOverlay;
+    std::unique_ptr<DisplayPickerOverlayController> m_picker;
+    QTimer *m_timer = nullptr;
+
+    bool m_prepPending = false;
+    bool m_starting = false;
+    bool m_stopping = false;
+    bool m_stopAfterStart = false;
+    bool m_didHideUI = false;
+    std::vector<RecordableDisplay> m_pendingCompanions;
+    std::vector<Companion> m_companions;
+    std::vector<QString> m_companionStartFailures;
+    std::vector<std::function<void()>> m_stopWaiters;
+    std::function<void(bool)> m_onEnded;
+};

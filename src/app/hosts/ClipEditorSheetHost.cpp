@@ -1,0 +1,120 @@
+#include "app/hosts/ClipEditorSheetHost.h"
+
+#include "app/coordinator/AppState.h"
+#include "app/pages/PageStyle.h"
+#include "capture/OpenWithMenu.h"
+#include "clipeditor/ClipEditorModel.h"
+#include "clipeditor/ClipEditorView.h"
+#include "clipeditor/ClipMediaPlayer.h"
+#include "clipeditor/ClipSaveAs.h"
+#include "platform/FileManager.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Escape, the window's close button and Done all take the editor's one
+// closing road, which saves the sidecars first and is refused while an
+// export runs.
+class ClipEditorSheet : public QDialog {
+public:
+    ClipEditorSheet(ClipEditorModel &model, QWidget *parent) : QDialog(parent), m_model(model) {}
+    void reject() override { m_model.closeEditor(); }
+
+private:
+    ClipEditorModel &m_model;
+};
+
+QSize sheetSize(QWidget *window, bool expanded)
+{
+    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1280, 800);
+    if (expanded) return room;
+    return QSize(std::min(980, room.width()), std::min(720, room.height()));
+}
+
+}  // namespace
+
+ClipEditorSheetHost::ClipEditorSheetHost(AppState &state, QWidget *window, QObject *parent)
+    : QObject(parent), m_state(state), m_window(window)
+{
+    connect(&state, &AppState::changed, this, &ClipEditorSheetHost::sync);
+    sync();
+}
+
+ClipEditorSheetHost::~ClipEditorSheetHost()
+{
+    if (m_model) m_model->editorHidden();
+    delete m_sheet;
+}
+
+void ClipEditorSheetHost::sync()
+{
+    const auto &source = m_state.clipSessionSource();
+    if (source && !m_sheet)
+        open(*source, m_state.clipSessionFrameRate().value_or(30), m_state.clipSessionDuration().value_or(1.0));
+    else if (!source && m_sheet)
+        close();
+}
+
+void ClipEditorSheetHost::open(const QString &path, int frameRate, double duration)
+{
+    auto *model = new ClipEditorModel(ClipEditorSession::open(path, frameRate, duration),
+                                      [](const QString &source) -> std::unique_ptr<ClipPlayerControl> {
+                                          auto player = std::make_unique<ClipMediaPlayer>();
+                                          if (!player->open(source)) return nullptr;
+                                          return player;
+                                      },
+                                      this);
+    m_model = model;
+    auto *sheet = new ClipEditorSheet(*model, m_window);
+    sheet->setObjectName(QStringLiteral("clipEditorSheet"));
+    sheet->setWindowTitle(QStringLiteral("Edit recording"));
+    sheet->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
+    m_sheet = sheet;
+    ClipEditorView::Hooks hooks;
+    hooks.buildOpenMenu = [source = model->session().sourceURL](QMenu *menu) {
+        OpenWithMenuContent::forFile(source).addTo(menu);
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Show in Folder"), menu, [source] { filemanager::reveal(source); });
+    };
+    hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
+    ClipSaveAs::Target target;
+    target.recordingsFolder = m_state.recordingsDirectory();
+    target.addHistoryItem = [this](const HistoryItem &item) { m_state.addHistoryItem(item); };
+    auto *saver = new ClipSaveAs(*model, std::move(target), model);
+    hooks.saveAs = [saver](ClipExportFormat format) { saver->start(format); };
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ClipEditorView(*model, hooks, pagestyle::settingsColors(), sheet));
+    sheet->resize(sheetSize(m_window, false));
+    connect(model, &ClipEditorModel::closeRequested, this, [this] { m_state.setClipSessionSource(std::nullopt); });
+    sheet->open();
+    // The player starts once the sheet is on screen.
+    QTimer::singleShot(0, model, [model] {
+        model->editorShown();
+        if (!model->player()) model->setStatusMessage(QStringLiteral("This video can’t be played."));
+    });
+}
+
+void ClipEditorSheetHost::setExpanded(bool expanded)
+{
+    if (m_sheet) m_sheet->resize(sheetSize(m_window, expanded));
+}
+
+void ClipEditorSheetHost::close()
+{
+    if (m_model) m_model->editorHidden();
+    if (m_sheet) {
+        m_sheet->hide();
+        m_sheet->deleteLater();
+    }
+    if (m_model) m_model->deleteLater();
+    m_sheet = nullptr;
+    m_model = nullptr;
+}

@@ -1,0 +1,189 @@
+#include "app/shell/AppScenes.h"
+#include "app/hosts/ClipEditorSheetHost.h"
+
+#include "app/coordinator/AppState.h"
+#include "app/shell/GeneralPreferences.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarModel.h"
+#include "app/coordinator/RecordingFlowing.h"
+#include "app/pages/settings/SettingsWindow.h"
+#include "settings/LegalDocument.h"
+#include "settings/SheetClosingQuitter.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// A visible dialog attached to another window.
+QDialog *asSheet(QWidget *w)
+{
+    auto *dialog = qobject_cast<QDialog *>(w);
+    return dialog && dialog->isVisible() && dialog->parentWidget() ? dialog : nullptr;
+}
+
+}  // namespace
+
+bool decideLegalGate(const QStringList &arguments, SettingsStore &defaults)
+{
+    const auto has = [&](const char *flag) { return arguments.contains(QLatin1String(flag)); };
+    if (has("--uitesting")) {
+        if (has("--uitesting-accepted-legal")) legal::recordAcceptance(defaults);
+        else legal::resetAcceptance(defaults);
+    }
+    if (has("--force-legal-gate")) {
+        legal::resetAcceptance(defaults);
+        return false;
+    }
+    return legal::isAccepted(defaults);
+}
+
+AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : QObject(parent), m_state(state)
+{
+    m_window = new MainWindow(state, hasAcceptedLegal);
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setQuitAction([this] { quit(); });
+    new ClipEditorSheetHost(state, m_window, this);
+
+    m_quitter = std::make_shared<SheetClosingQuitter>(
+        [] { return hasAttachedSheet(); }, [this] { closeSheets(); }, [this] { terminate(); },
+        [this](double seconds, std::function<void()> step) {
+            QTimer::singleShot(static_cast<int>(seconds * 1000), this, std::move(step));
+        });
+
+    // Ctrl+Q pressed inside a sheet: the main window's shortcut is blocked by
+    // the sheet's modality, so the key is caught on its way to the sheet.
+    qApp->installEventFilter(this);
+
+    // The open-history hot key brings the main window forward.
+    connect(&state, &AppState::activationRequested, this, &AppScenes::showMainWindow);
+
+    // The desktop's own shortcuts, for the hot-key availability check; read
+    // off the GUI thread, since reading them may run a command.
+    state.refreshDesktopShortcuts();
+
+    // The taskbar preference follows every change of the coordinator's value.
+    m_appliedShowDockIcon = state.showDockIcon();
+    connect(&state, &AppState::changed, this, [this] {
+        if (m_state.showDockIcon() == m_appliedShowDockIcon) return;
+        m_appliedShowDockIcon = m_state.showDockIcon();
+        GeneralPreferences::apply(m_appliedShowDockIcon);
+    });
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(applicationIcon(), this);
+        m_tray->setToolTip(QStringLiteral("Vellumark"));
+        m_trayMenu = new QMenu;
+        const TrayMenuActions actions{[this] { showMainWindow(); },
+                                      [this] { SettingsWindow::present(m_state); },
+                                      [this] { quit(); }};
+        auto rebuild = [this, actions] { MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions)); };
+        rebuild();
+        connect(m_trayMenu, &QMenu::aboutToShow, this, rebuild);
+        m_tray->setContextMenu(m_trayMenu);
+        // The item's menu opens on a plain click too, as a menu-bar item's does.
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger || m_trayMenu->isVisible()) return;
+            m_trayMenu->popup(QCursor::pos());
+        });
+        m_tray->show();
+    }
+    showMainWindow();
+}
+
+AppScenes::~AppScenes()
+{
+    delete m_trayMenu;
+    delete m_window;
+}
+
+void AppScenes::showMainWindow()
+{
+    if (!m_window) return;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+QIcon AppScenes::applicationIcon()
+{
+    // The icons live in this static library: register them before first use.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vellumark-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool AppScenes::hasAttachedSheet()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (asSheet(w)) return true;
+    return false;
+}
+
+void AppScenes::closeSheets()
+{
+    // Editor sessions and the first-run prompt close (their pending saves are
+    // flushed by their owners on the way), then every sheet on screen, and
+    // the window that carried it.
+    m_state.closeSheets();
+    QList<QPointer<QDialog>> sheets;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (QDialog *dialog = asSheet(w)) sheets << dialog;
+    for (const QPointer<QDialog> &sheet : sheets) {
+        if (!sheet || !sheet->isVisible()) continue;
+        QPointer<QWidget> carrier = sheet->parentWidget()->window();
+        sheet->reject();
+        if (carrier && carrier != sheet) carrier->close();
+    }
+}
+
+bool AppScenes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (QKeySequence(key->keyCombination()) != QKeySequence(Qt::CTRL | Qt::Key_Q)) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QDialog *sheet = widget ? asSheet(widget->window()) : nullptr;
+    if (!sheet || sheet->windowModality() == Qt::NonModal) return false;
+    // A widget that claims every key (a shortcut recorder) keeps Ctrl+Q.
+    QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                    key->nativeVirtualKey(), key->nativeModifiers(), key->text());
+    claim.ignore();
+    QCoreApplication::sendEvent(widget, &claim);
+    if (claim.isAccepted()) return false;
+    key->accept();
+    quit();
+    return true;
+}
+
+void AppScenes::quit() { m_quitter->quit(); }
+
+void AppScenes::terminate()
+{
+    if (m_terminating) return;
+    RecordingFlowing *flows = m_state.recordingFlows();
+    const bool recording = flows && (flows->isRecordingPrepPending() || isActive(m_state.recordingSession().phase) ||
+                                     flows->isActive());
+    if (!recording) {
+        m_terminating = true;
+        QApplication::quit();
+        return;
+    }
+    // A running recording is finished and saved before the run ends.
+    m_terminating = true;
+    QPointer<AppScenes> self(this);
+    flows->stopRecording([self] { QApplication::quit(); });
+}

@@ -1,0 +1,7 @@
+#include "app/shell/ThemeNotifier.h"
+
+ThemeNotifier &ThemeNotifier::shared()
+{
+    static ThemeNotifier notifier;
+    return notifier;
+}
