@@ -25,6 +25,21 @@ inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 50
     return true;
 }
 
+// Waits, with the event loop running, for a pass that ends once its changes
+// are in the history.
+template <typename T>
+T settled(QFuture<T> future)
+{
+    pumpUntil([&] { return future.isFinished(); }, 30000);
+    return future.result();
+}
+
+// Waits for the history's moves to the Trash to show in the history.
+inline void settle(const AppState &state)
+{
+    pumpUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }, 30000);
+}
+
 // A coordinator over doubles and temporary folders; the real history, save
 // folders, hot-key registry and snap service.
 class AppFixture : public ::testing::Test {

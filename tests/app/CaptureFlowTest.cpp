@@ -167,19 +167,24 @@ TEST_F(AppFixture, QuickAccessActions)
     ASSERT_TRUE(saved);
     ASSERT_EQ(quickAccess->actions.size(), 4u);
     quickAccess->actions[1]();  // print
+    pumpUntil([&] { return !imageOpening->printed.isEmpty(); });
     EXPECT_EQ(imageOpening->printed, QStringList{QFileInfo(*saved).fileName() + " 64"});
     quickAccess->actions[2]();  // pin
+    pumpUntil([&] { return !pinning->pinned.empty(); });
     ASSERT_EQ(pinning->pinned.size(), 1u);
     EXPECT_EQ(pinning->pinned[0].first, QSize(64, 48));
     quickAccess->actions[0]();  // annotate
     EXPECT_EQ(imageOpening->opened, QStringList{*saved});
     quickAccess->actions[3]();  // delete
+    settle(*state);
     EXPECT_TRUE(state->history().items.isEmpty());
     EXPECT_EQ(trashed, QStringList{*saved});
     EXPECT_FALSE(state->lastCaptureNotice());
 
     state->pinCapture(*saved, 1.0);
+    pumpUntil([&] { return state->lastCaptureNotice().has_value(); });
     EXPECT_EQ(state->lastCaptureNotice().value_or(""), QStringLiteral("Couldn’t open that capture to pin it."));
     state->printCapture(*saved);
+    pumpUntil([&] { return state->lastCaptureError().has_value(); });
     EXPECT_EQ(state->lastCaptureError().value_or(""), QStringLiteral("Couldn’t open that capture to print it."));
 }

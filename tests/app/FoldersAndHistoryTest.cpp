@@ -138,6 +138,7 @@ TEST_F(AppFixture, TrashingEntriesNeverDeletesAndCountsWhatMoved)
     }
     // Two entries and an id that matches nothing: two are counted.
     state.trashHistoryItems({items[0].id, items[1].id, QUuid::createUuid()});
+    settle(state);
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Moved 2 items to the Trash."));
     EXPECT_TRUE(trashed.contains(path("Pictures/Vellumark/c0-webcam.mp4")));
     EXPECT_EQ(state.history().items.size(), 1);
@@ -145,12 +146,14 @@ TEST_F(AppFixture, TrashingEntriesNeverDeletesAndCountsWhatMoved)
     // The Trash refuses: the file and the entry stay, and the user is told.
     refuseTrash = true;
     state.trashHistoryItems({items[2].id});
+    settle(state);
     EXPECT_TRUE(QFileInfo::exists(*items[2].fileURL));
     EXPECT_EQ(state.history().items.size(), 1);
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Couldn’t move 1 item to the Trash."));
 
     state.setLastCaptureNotice(std::nullopt);
     state.trashHistoryItems({});
+    settle(state);
     EXPECT_FALSE(state.lastCaptureNotice());
 }
 
@@ -194,15 +197,18 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     backdate(path("tmp/Vellumark/fresh.bin"), 1740);
 
     state.setRetentionDays(400);
+    settle(state);
     EXPECT_EQ(state.history().retentionDays, 365);
     EXPECT_TRUE(defaults->boolValue("vellumark.retention.userChose"));
     state.setRetentionDays(-5);
+    settle(state);
     EXPECT_EQ(state.history().retentionDays, 0);
 
     // The first run already dropped the vanished capture's entry.
     EXPECT_EQ(trashed, marks ? QStringList{goneCamera} : QStringList());
     trashed.clear();
     state.setRetentionDays(1);
+    settle(state);
     EXPECT_EQ(trashed, QStringList{old});
     QStringList left;
     for (const auto &i : state.history().items) left << *i.fileURL;
@@ -218,10 +224,10 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     EXPECT_TRUE(QFileInfo::exists(path("tmp/Vellumark/fresh.bin")));
 
     // A run with nothing to do says so when asked; a silent run never touches the notice.
-    const HousekeepingReport quiet = state.runHousekeeping(false);
+    const HousekeepingReport quiet = settled(state.runHousekeeping(false));
     EXPECT_EQ(quiet, HousekeepingReport{});
     EXPECT_FALSE(state.lastCaptureNotice());
-    state.runHousekeeping(true);
+    settled(state.runHousekeeping(true));
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Nothing to clean up."));
 }
 
@@ -242,7 +248,7 @@ TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
 
     refuseTrash = true;
     state.setRetentionDays(1);
-    const HousekeepingReport report = state.runHousekeeping(true);
+    const HousekeepingReport report = settled(state.runHousekeeping(true));
     ASSERT_EQ(state.history().items.size(), 1);
     EXPECT_EQ(state.history().items[0].id, item.id);
     EXPECT_TRUE(QFileInfo::exists(old));
@@ -254,7 +260,7 @@ TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
 
     // Once the Trash takes it, the entry goes with its files.
     refuseTrash = false;
-    const HousekeepingReport later = state.runHousekeeping(false);
+    const HousekeepingReport later = settled(state.runHousekeeping(false));
     EXPECT_EQ(later.expiredEntries, 1);
     EXPECT_TRUE(state.history().items.isEmpty());
     EXPECT_TRUE(trashed.contains(old));

@@ -472,11 +472,13 @@ TEST_F(ImportFixture, AddingToTheHistoryReplacesTheSameFileAndTrashesOnlyExpired
     state->addHistoryItem(first);
     const HistoryItem again = entry(path("Movies/a.png"), now);
     state->addHistoryItem(again);
+    settle(*state);
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(state->history().items[0].id, again.id);
     EXPECT_TRUE(trashed.isEmpty());  // a replaced entry's file stays
 
     state->addHistoryItem(entry(path("Movies/old.png"), now.addDays(-3)));
+    settle(*state);
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(trashed, QStringList{path("Movies/old.png")});
     EXPECT_TRUE(QFileInfo::exists(path("Movies/a.png")));

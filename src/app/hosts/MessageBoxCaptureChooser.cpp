@@ -1,6 +1,6 @@
 #include "app/hosts/MessageBoxCaptureChooser.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 #include <vector>
 

@@ -1,0 +1,68 @@
+// The composition root of the application: the only place that picks the
+// desktop's services and the hosts that open panels, editors and overlays.
+#include "app/coordinator/AppStateDependencies.h"
+
+#include "app/flows/RecordingFlows.h"
+#include "app/hosts/FileOpenDialog.h"
+#include "app/hosts/ImageEditorOpening.h"
+#include "app/hosts/MessageBoxCaptureChooser.h"
+#include "app/hosts/MessageBoxPermissionPresenter.h"
+#include "app/hosts/OverlayAdapters.h"
+#include "app/hosts/PendingWindowSwitcher.h"
+#include "app/hosts/WindowManagementAdapters.h"
+#include "capture/SaveFolderChooser.h"
+#include "hotkeys/SystemHotkeyCenter.h"
+#include "platform/Platform.h"
+#include "platform/SettingsStore.h"
+#include "platform/Workspace.h"
+#include "recording/ScreenRecorder.h"
+#include "windows/WindowSnapService.h"
+
+#include <QUrl>
+
+AppStateDependencies AppStateDependencies::production()
+{
+    AppStateDependencies d;
+    d.defaults = std::make_shared<SettingsStore>();
+    d.capturer = std::make_shared<StillCaptureService>();
+    d.screenRecorder = std::make_shared<ScreenRecorder>();
+    d.displays = platform::displays();
+    d.alerts = std::make_shared<MessageBoxPermissionPresenter>();
+    d.accessibilityTrust = std::make_shared<SystemAccessibilityTrust>();
+    d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
+    d.permissionProbe = std::make_shared<SystemPermissionProbe>();
+    d.hotkeyCenter = &SystemHotkeyCenter::shared();
+    d.windowSnap = std::make_shared<WindowSnapService>(WindowSnapService::x11Platform());
+    d.selectionOverlay = std::make_shared<SelectionOverlayAdapter>(d.displays);
+    d.windowChooser = std::make_shared<WindowChooserAdapter>();
+    d.quickAccess = std::make_shared<QuickAccessAdapter>();
+    d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
+    d.snapPalette = std::make_shared<SnapPaletteAdapter>();
+    d.windowPeek = std::make_shared<PendingWindowSwitcher>();
+    d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
+    d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
+    d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
+    d.fileChooser = std::make_shared<FileOpenDialog>();
+    d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
+    d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
+    d.openFolder = [](const QString &folder) { return DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder)); };
+    d.chooseFolder = [](const QString &prompt) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
+        auto chosen = chooseSaveFolder(prompt);
+        if (!chosen) return std::nullopt;
+        return std::pair{chosen->path, chosen->bookmark};
+    };
+    return d;
+}
+
+AppStateDependencies AppStateDependencies::completed(AppStateDependencies d)
+{
+    if (!d.defaults) d.defaults = std::make_shared<SettingsStore>();
+    if (!d.alerts) d.alerts = std::make_shared<MessageBoxPermissionPresenter>();
+    if (!d.accessibilityTrust) d.accessibilityTrust = std::make_shared<SystemAccessibilityTrust>();
+    if (!d.screenCaptureAccess) d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
+    if (!d.permissionProbe) d.permissionProbe = std::make_shared<SystemPermissionProbe>();
+    if (!d.hotkeyCenter) d.hotkeyCenter = &SystemHotkeyCenter::shared();
+    if (!d.openFolder) d.openFolder = [](const QString &) { return false; };
+    if (!d.chooseFolder) d.chooseFolder = [](const QString &) { return std::nullopt; };
+    return d;
+}

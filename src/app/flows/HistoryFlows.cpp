@@ -1,0 +1,311 @@
+#include "app/flows/HistoryFlows.h"
+
+#include "app/coordinator/PublishedState.h"
+#include "app/flows/FileWorkQueue.h"
+#include "capture/CaptureFolders.h"
+#include "history/HistoryIndexWriter.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString standardized(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QSet<QUuid> idsOf(const QList<HistoryItem> &items)
+{
+    QSet<QUuid> ids;
+    for (const HistoryItem &item : items) ids.insert(item.id);
+    return ids;
+}
+
+}  // namespace
+
+// What a pass works from, taken on the GUI thread when it starts.
+struct HistoryFlows::Pass {
+    HistoryStore store;
+    QSet<QString> protectedPaths;
+    QStringList folders;
+    QString libraryRoot;
+    QString defaultFolder;
+    std::optional<QString> temporaryFolder;
+    QDateTime now;
+    CaptureHousekeeping::TrashAction trash;
+    bool announce = false;
+};
+
+struct HistoryFlows::PassOutcome {
+    HousekeepingReport report;
+    QSet<QUuid> removed;
+    bool announce = false;
+    std::shared_ptr<QPromise<HousekeepingReport>> promise;
+};
+
+namespace {
+
+// The pass itself, on the file worker: nothing here touches the published state.
+HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
+{
+    HousekeepingReport report;
+    HistoryStore next = pass.store;
+    const QList<HistoryItem> expired = next.pruneExpired(pass.now);
+    const auto trashed = CaptureHousekeeping::trashExpiredCaptures(expired, pass.trash);
+    report.expiredEntries = expired.size() - trashed.kept.size();
+    report.trashedFiles = trashed.moved;
+    report.keptFiles = trashed.kept.size();
+    const QSet<QUuid> kept = idsOf(trashed.kept);
+    for (const HistoryItem &item : expired)
+        if (!kept.contains(item.id)) removed.insert(item.id);
+    next.items.append(trashed.kept);
+
+    // The capture is gone; its marked companion files follow it to the Trash.
+    const QList<HistoryItem> missing = next.removeMissingFiles();
+    report.missingEntries = missing.size();
+    report.trashedFiles += CaptureHousekeeping::trashOrphanedCompanions(missing, pass.trash).moved;
+    removed.unite(idsOf(missing));
+
+    const QString libraryRoot = standardized(pass.libraryRoot);
+    const QString defaultFolder = standardized(pass.defaultFolder);
+    QSet<QString> swept;
+    for (const QString &folder : pass.folders) {
+        const QString path = standardized(folder);
+        if (swept.contains(path)) continue;
+        swept.insert(path);
+        const bool ownFolder = path == defaultFolder &&
+                               (defaultFolder == libraryRoot || defaultFolder.startsWith(libraryRoot + u'/'));
+        const QStringList found = ownFolder
+                                      ? CaptureHousekeeping::expiredCaptureFiles(path, pass.protectedPaths, pass.now, 900)
+                                      : CaptureHousekeeping::expiredCompanionFiles(path, pass.now, 900);
+        const auto deleted = CaptureHousekeeping::deleteFiles(found);
+        report.deletedFiles += deleted.count;
+        report.deletedBytes += deleted.bytes;
+    }
+
+    QString temporary;
+    if (pass.temporaryFolder) temporary = *pass.temporaryFolder;
+    else if (auto t = CaptureHousekeeping::temporaryFolder()) temporary = *t;
+    if (!temporary.isEmpty()) {
+        const auto deleted =
+            CaptureHousekeeping::deleteFiles(CaptureHousekeeping::expiredTemporaryFiles(pass.now, temporary, 1800));
+        report.deletedFiles += deleted.count;
+        report.deletedBytes += deleted.bytes;
+    }
+    return report;
+}
+
+}  // namespace
+
+HistoryFlows::HistoryFlows(PublishedState &state, Setup setup, QObject *parent)
+    : QObject(parent), m_state(state), m_setup(std::move(setup)),
+      m_writer(std::make_unique<HistoryIndexWriter>(state.historyURL())), m_files(new FileWorkQueue(this))
+{
+}
+
+HistoryFlows::~HistoryFlows() = default;
+
+void HistoryFlows::load()
+{
+    HistoryStore history = m_writer->loadHistory();
+    const int migrated = HistoryStore::migrateRetentionDays(history.retentionDays, m_state.defaults());
+    const bool changedRetention = migrated != history.retentionDays;
+    history.retentionDays = migrated;
+    m_state.setHistory(history);
+    if (changedRetention) enqueueHistory();
+}
+
+void HistoryFlows::enqueueHistory() { m_writer->enqueue(m_state.history()); }
+
+void HistoryFlows::removeEntries(const QSet<QUuid> &ids)
+{
+    if (ids.isEmpty()) return;
+    HistoryStore next = m_state.history();
+    const auto before = next.items.size();
+    next.items.removeIf([&](const HistoryItem &i) { return ids.contains(i.id); });
+    if (next.items.size() == before) return;
+    m_state.setHistory(next);
+    enqueueHistory();
+}
+
+void HistoryFlows::addHistoryItem(const HistoryItem &item)
+{
+    HistoryStore next = m_state.history();
+    const QList<HistoryItem> expired = next.add(item);
+    m_state.setHistory(next);
+    // Only what retention dropped goes to the Trash; a replaced entry's file stays.
+    trashPrunedHistoryFiles(expired);
+    enqueueHistory();
+}
+
+void HistoryFlows::addCapture(const HistoryItem &item)
+{
+    HistoryStore next = m_state.history();
+    next.items.prepend(item);
+    const QList<HistoryItem> expired = next.pruneExpired(QDateTime::currentDateTimeUtc());
+    m_state.setHistory(next);
+    trashPrunedHistoryFiles(expired);
+    enqueueHistory();
+}
+
+void HistoryFlows::trashPrunedHistoryFiles(const QList<HistoryItem> &items)
+{
+    if (items.isEmpty()) return;
+    // Whatever can't be moved stays where it is and comes back with its
+    // entry; nothing is deleted instead.
+    m_files->enqueue([items, trash = m_setup.trash] { return CaptureHousekeeping::trashExpiredCaptures(items, trash); },
+                     [this](const CaptureHousekeeping::ExpiredTrashOutcome &outcome) {
+                         if (outcome.kept.isEmpty()) return;
+                         HistoryStore next = m_state.history();
+                         const QSet<QUuid> present = idsOf(next.items);
+                         for (const HistoryItem &item : outcome.kept)
+                             if (!present.contains(item.id)) next.items.append(item);  // the oldest: at the end
+                         m_state.setHistory(next);
+                         enqueueHistory();
+                     });
+}
+
+void HistoryFlows::trashHistoryItems(const QSet<QUuid> &ids)
+{
+    if (ids.isEmpty()) return;
+    QList<HistoryItem> items;
+    for (const HistoryItem &item : m_state.history().items)
+        if (ids.contains(item.id) && !m_beingDeleted.contains(item.id)) items << item;
+    const QSet<QUuid> targeted = idsOf(items);
+    m_beingDeleted.unite(targeted);
+    struct Deleted {
+        QSet<QUuid> removed;
+        int failed = 0;
+    };
+    m_files->enqueue(
+        [items, trash = m_setup.trash] {
+            Deleted deleted;
+            for (const HistoryItem &item : items) {
+                if (!item.fileURL) {
+                    deleted.removed.insert(item.id);
+                    continue;
+                }
+                // The capture first: when it can't go to the Trash the entry and
+                // its companions stay, and the user is told.
+                if (!CaptureHousekeeping::trashFiles({*item.fileURL}, trash).notMoved.isEmpty()) {
+                    ++deleted.failed;
+                    continue;
+                }
+                CaptureHousekeeping::trashFiles(CaptureHousekeeping::companionFileURLs(*item.fileURL), trash);
+                deleted.removed.insert(item.id);
+            }
+            return deleted;
+        },
+        [this, targeted](const Deleted &deleted) {
+            m_beingDeleted.subtract(targeted);
+            removeEntries(deleted.removed);
+            QStringList sentences;
+            if (deleted.removed.size() >= 2)
+                sentences << QStringLiteral("Moved %1 items to the Trash.").arg(deleted.removed.size());
+            if (deleted.failed > 0)
+                sentences << (deleted.failed == 1 ? QStringLiteral("Couldn’t move 1 item to the Trash.")
+                                                  : QStringLiteral("Couldn’t move %1 items to the Trash.").arg(deleted.failed));
+            if (!sentences.isEmpty()) m_state.setLastCaptureNotice(sentences.join(u' '));
+        });
+}
+
+void HistoryFlows::setRetentionDays(int days)
+{
+    m_state.defaults().setBool(kRetentionUserChoseKey, true);
+    HistoryStore next = m_state.history();
+    next.retentionDays = std::clamp(days, 0, kMaximumRetentionDays);
+    m_state.setHistory(next);
+    enqueueHistory();
+    runHousekeeping(false);
+}
+
+QSet<QString> HistoryFlows::protectedPaths() const
+{
+    QSet<QString> paths;
+    auto protect = [&paths](const QString &file) {
+        paths.insert(standardized(file));
+        for (const QString &c : CaptureHousekeeping::companionFileURLs(file)) paths.insert(standardized(c));
+    };
+    for (const HistoryItem &item : m_state.history().items)
+        if (item.fileURL) protect(*item.fileURL);
+    if (m_state.recordingSession().outputURL) protect(*m_state.recordingSession().outputURL);
+    if (m_state.editorSessionSource()) protect(*m_state.editorSessionSource());
+    if (m_state.clipSessionSource()) protect(*m_state.clipSessionSource());
+    return paths;
+}
+
+HistoryFlows::Pass HistoryFlows::snapshotForPass() const
+{
+    Pass pass;
+    pass.store = m_state.history();
+    // Entries on their way to the Trash are the deletion's to settle.
+    pass.store.items.removeIf([this](const HistoryItem &i) { return m_beingDeleted.contains(i.id); });
+    pass.protectedPaths = protectedPaths();
+    pass.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
+    pass.libraryRoot = m_state.libraryRoot();
+    pass.defaultFolder = m_state.defaultCapturesDirectory();
+    pass.temporaryFolder = m_setup.temporaryFolder;
+    pass.now = QDateTime::currentDateTimeUtc();
+    pass.trash = m_setup.trash;
+    return pass;
+}
+
+QFuture<HousekeepingReport> HistoryFlows::runHousekeeping(bool announce)
+{
+    if (m_running) {
+        // The queued pass starts from what the running one leaves.
+        if (!m_queued) {
+            m_queued = std::make_shared<QPromise<HousekeepingReport>>();
+            m_queued->start();
+        }
+        m_queuedAnnounce = m_queuedAnnounce || announce;
+        return m_queued->future();
+    }
+    auto promise = std::make_shared<QPromise<HousekeepingReport>>();
+    promise->start();
+    startPass(promise, announce);
+    return promise->future();
+}
+
+void HistoryFlows::startPass(std::shared_ptr<QPromise<HousekeepingReport>> promise, bool announce)
+{
+    m_running = true;
+    m_lastRun = QDateTime::currentDateTimeUtc();
+    Pass pass = snapshotForPass();
+    m_files->enqueue(
+        [pass = std::move(pass), promise, announce] {
+            PassOutcome outcome;
+            outcome.report = sweep(pass, outcome.removed);
+            outcome.announce = announce;
+            outcome.promise = promise;
+            return outcome;
+        },
+        [this](const PassOutcome &outcome) { finishPass(outcome); });
+}
+
+void HistoryFlows::finishPass(const PassOutcome &outcome)
+{
+    removeEntries(outcome.removed);
+    if (outcome.announce) {
+        m_state.setLastCaptureNotice(outcome.report.summary());
+        if (m_setup.trimMemory) m_setup.trimMemory();
+    }
+    m_running = false;
+    outcome.promise->addResult(outcome.report);
+    outcome.promise->finish();
+    if (m_queued) {
+        auto next = std::move(m_queued);
+        m_queued.reset();
+        const bool announce = std::exchange(m_queuedAnnounce, false);
+        startPass(next, announce);
+    }
+}
+
+bool HistoryFlows::hasFileWorkUnderWay() const { return !m_files->isIdle(); }
+
+void HistoryFlows::finishBeforeQuit()
+{
+    m_files->drain();
+    runHousekeeping(false);
+    m_files->drain();
+    m_writer->flush();
+}
