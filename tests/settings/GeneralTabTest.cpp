@@ -8,6 +8,7 @@
 #include "common/QtPrinters.h"
 #include "settings/SegmentedPicker.h"
 
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -123,6 +124,9 @@ TEST_F(GeneralTabTest, CleanUpNowReportsEvenWithNothingToClean)
     showView();
     state->setLastCaptureNotice(std::nullopt);
     click("settingsHousekeepingNow");
+    // The pass runs off the GUI thread; its report shows when it ends.
+    QDeadlineTimer deadline(30000);
+    while (!state->lastCaptureNotice() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_TRUE(state->lastCaptureNotice().has_value());
     EXPECT_FALSE(state->lastCaptureNotice()->isEmpty());
 }
