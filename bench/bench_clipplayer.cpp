@@ -41,11 +41,19 @@ void pump(int ms)
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Opening reads the movie off the GUI thread; the benchmarks start once it has.
+bool openAndWait(ClipMediaPlayer &player, const QString &path)
+{
+    player.open(path);
+    while (player.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return player.isOpen();
+}
+
 void BM_PlaybackDroppedFramesPerSecond(benchmark::State &state)
 {
     for (auto _ : state) {
         ClipMediaPlayer player;
-        if (!player.open(movie())) {
+        if (!openAndWait(player, movie())) {
             state.SkipWithError("no fixture");
             return;
         }
@@ -62,7 +70,7 @@ void BM_PlaybackDroppedFramesPerSecond(benchmark::State &state)
 void BM_PreciseSeek(benchmark::State &state)
 {
     ClipMediaPlayer player;
-    if (!player.open(movie())) {
+    if (!openAndWait(player, movie())) {
         state.SkipWithError("no fixture");
         return;
     }

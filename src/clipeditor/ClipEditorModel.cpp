@@ -3,8 +3,6 @@
 #include "clipeditor/EditedPlayback.h"
 #include "media/WebcamPiPEditProject.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -33,7 +31,8 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
     : QObject(parent), m_session(std::move(session)), m_players(std::move(players))
 {
     m_ownsCaptions = m_session.subtitles.has_value();
-    m_canEditPiP = m_session.canEditPiP();
+    // What the session found beside the movie, read before the editor opened.
+    m_canEditPiP = m_session.pipEdit.has_value() && m_session.webcamMovieFound;
     m_tick = new QTimer(this);
     m_tick->setInterval(1000 / 30);
     // A tick never runs inside the timer's own callback: it is queued.
@@ -66,10 +65,7 @@ QString ClipEditorModel::statusText() const
 
 bool ClipEditorModel::hasBurnedInCamera() const
 {
-    if (m_canEditPiP) return false;
-    const QFileInfo source(m_session.sourceURL);
-    const QString sidecar = source.dir().filePath(source.completeBaseName() + QStringLiteral("-webcam.mp4"));
-    return QFileInfo(sidecar).isFile();
+    return !m_canEditPiP && m_session.webcamMovieFound;
 }
 
 QString ClipEditorModel::playheadLabel() const
@@ -156,9 +152,38 @@ void ClipEditorModel::setupPlayer()
 {
     if (m_player || !m_players) return;
     m_player = m_players(m_session.sourceURL);
-    if (!m_player) return;
+    if (!m_player) {
+        setStatusMessage(QStringLiteral("This video can’t be played."));
+        return;
+    }
     m_player->setMuted(m_session.project.muted);
+    // A player still reading its movie gets the playhead once it knows the
+    // movie; seeks before that find nothing to show.
+    const bool later = m_player->isLoading();
+    QPointer<ClipEditorModel> self(this);
+    m_player->whenLoaded([self, later](bool playable) {
+        if (self) self->playerLoaded(playable, later);
+    });
+    emit changed();
+}
+
+void ClipEditorModel::playerLoaded(bool playable, bool later)
+{
+    if (!m_player) return;
+    if (!playable) {
+        setStatusMessage(QStringLiteral("This video can’t be played."));
+        // The player is still reporting: it goes once it has finished.
+        QPointer<ClipEditorModel> self(this);
+        ClipPlayerControl *failed = m_player.get();
+        QMetaObject::invokeMethod(this, [self, failed] {
+            if (!self || self->m_player.get() != failed) return;
+            self->m_player.reset();
+            emit self->changed();
+        }, Qt::QueuedConnection);
+        return;
+    }
     probeSourceVideo();
+    if (later) seek(false, m_playhead);
     emit changed();
 }
 
@@ -203,7 +228,7 @@ void ClipEditorModel::pausePlayback()
 
 void ClipEditorModel::togglePlayback()
 {
-    if (!m_player) return;
+    if (!m_player || m_player->isLoading()) return;
     if (m_isPlaying) {
         pausePlayback();
         return;

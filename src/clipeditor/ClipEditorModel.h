@@ -83,6 +83,8 @@ public:
     QString trimLegendText() const;
 
     // --- playback ---
+    // Makes the player; it reads the movie off the GUI thread, and the
+    // movie's duration and size are taken once it has. Play waits for that.
     void setupPlayer();
     void seek(bool precise, double seconds);
     void togglePlayback();
@@ -115,6 +117,9 @@ private:
                           const QString &status);
     void setPlaying(bool playing);
     void setPlayhead(double seconds);
+    // The player has read its movie (or found it can't be played); `later`
+    // when that happened after the player was set up.
+    void playerLoaded(bool playable, bool later);
     void probeSourceVideo();
     std::vector<ClipProject::Segment> segments() const { return m_session.project.keptSegments(); }
     void pausePlayback();
@@ -140,7 +145,7 @@ private:
     // didn't read is never replaced or removed by closing the editor.
     bool m_ownsCaptions = false;
     bool m_resyncScheduled = false;
-    // Asking the session reads its sidecar and looks for the camera movie;
-    // the texts are rebuilt on every playback tick, so that is done once.
+    // From what the session read beside the movie: the texts are rebuilt on
+    // every playback tick and the GUI thread never asks the disk.
     bool m_canEditPiP = false;
 };

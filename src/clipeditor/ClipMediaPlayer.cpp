@@ -1,9 +1,12 @@
 #include "clipeditor/ClipMediaPlayer.h"
 
+#include "platform/OffGuiThread.h"
+
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -40,25 +43,87 @@ void ClipMediaPlayer::stopThreads()
     if (m_soundThread.joinable()) m_soundThread.join();
 }
 
-bool ClipMediaPlayer::open(const QString &path, QString *error)
+// What a worker read: the opened movie and its sound stream, or why not.
+struct ClipMediaPlayer::Opening {
+    std::unique_ptr<MediaSource> source;
+    std::unique_ptr<AudioOutput> audio;
+    QString error;
+};
+
+void ClipMediaPlayer::open(const QString &path)
 {
     stopThreads();
-    m_source = MediaSource::open(path, error);
-    if (!m_source) return false;
-    m_probe = m_source->probe();
-    m_quit = false;
-    m_playing = false;
-    m_running = false;
-    m_current = {};
-    if (m_probe.hasAudio) {
-        auto audio = m_audioFactory();
-        if (audio && audio->open()) m_audio = std::move(audio);
+    m_presentTimer->stop();
+    std::optional<SeekRequest> abandoned;
+    {
+        std::lock_guard lock(m_mutex);
+        abandoned = std::move(m_pendingSeek);
+        m_pendingSeek.reset();
+        m_frames.clear();
+        m_sound.clear();
+        m_current = {};
+        m_clockPosition = 0;
     }
-    m_decoder = std::thread([this] { decodeLoop(); });
-    if (m_audio) m_soundThread = std::thread([this] { audioLoop(); });
-    // The first picture shows before anything plays.
-    requestSeek({0, 0, {}, true});
-    return true;
+    if (abandoned && abandoned->done) finishSeek(std::move(abandoned->done), false);
+    m_source.reset();
+    m_audio.reset();
+    m_probe = {};
+    m_playing = false;
+    m_loading = true;
+    m_openError.clear();
+    emit frameChanged();  // the old picture is gone
+
+    const uint64_t generation = ++m_openGeneration;
+    SourceOpener opener = m_sourceOpener ? m_sourceOpener : SourceOpener(&MediaSource::open);
+    // Only what the worker owns goes with it: the player may be gone when
+    // the reading ends, and then nothing of it is applied.
+    runOffGuiThread(
+        this,
+        [path, opener = std::move(opener), audioFactory = m_audioFactory] {
+            auto opening = std::make_shared<Opening>();
+            opening->source = opener(path, &opening->error);
+            if (opening->source && opening->source->probe().hasAudio) {
+                auto audio = audioFactory();
+                if (audio && audio->open()) opening->audio = std::move(audio);
+            }
+            return opening;
+        },
+        [this, generation](const std::shared_ptr<Opening> &opening) {
+            if (generation != m_openGeneration) return;  // a later open took over
+            finishOpen(*opening);
+        });
+}
+
+void ClipMediaPlayer::finishOpen(Opening &opening)
+{
+    m_loading = false;
+    if (opening.source) {
+        m_source = std::move(opening.source);
+        m_probe = m_source->probe();
+        m_audio = std::move(opening.audio);
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = false;
+            m_running = false;
+            m_seeking = false;
+            m_ended = false;
+        }
+        m_decoder = std::thread([this] { decodeLoop(); });
+        if (m_audio) m_soundThread = std::thread([this] { audioLoop(); });
+        // The first picture shows before anything plays.
+        requestSeek({0, 0, {}, true});
+    } else {
+        m_openError = opening.error;
+    }
+    const bool playable = m_source != nullptr;
+    for (auto &loaded : std::exchange(m_loadedCallbacks, {})) loaded(playable);
+}
+
+void ClipMediaPlayer::whenLoaded(std::function<void(bool playable)> loaded)
+{
+    if (!loaded) return;
+    if (m_loading) m_loadedCallbacks.push_back(std::move(loaded));
+    else loaded(m_source != nullptr);
 }
 
 double ClipMediaPlayer::clockLocked(int64_t nowNs) const

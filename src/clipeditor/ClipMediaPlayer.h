@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QTimer;
 
@@ -21,20 +22,34 @@ class QTimer;
 // a tolerance, and tells whether a seek finished or was overtaken by a newer
 // one. Decoding and sound run on threads of their own; every call and every
 // signal is on the GUI thread. While sound plays, its clock leads: the
-// picture shows the frame that belongs to what is heard.
+// picture shows the frame that belongs to what is heard. Opening reads the
+// file on a worker, so a slow disk never holds up the GUI thread.
 class ClipMediaPlayer : public QObject, public ClipPlayerControl {
     Q_OBJECT
 public:
     using AudioFactory = std::function<std::unique_ptr<AudioOutput>()>;
     using SeekDone = std::function<void(bool finished)>;
+    // Opens the movie and reads what it holds; runs on a worker thread.
+    using SourceOpener = std::function<std::unique_ptr<MediaSource>(const QString &path, QString *error)>;
 
-    // Sound goes to `audio` (default: the desktop's sound server); a player
-    // whose sound can't be played still shows the picture on a plain clock.
+    // Sound goes to `audio` (default: the desktop's sound server), made and
+    // opened on the worker that reads the movie; a player whose sound can't
+    // be played still shows the picture on a plain clock.
     explicit ClipMediaPlayer(AudioFactory audio = {}, QObject *parent = nullptr);
     ~ClipMediaPlayer() override;
 
-    bool open(const QString &path, QString *error = nullptr);
+    // Starts reading the movie at `path` on a worker; until it has been read
+    // the player is empty (isLoading). Whatever an earlier open still reads
+    // is dropped when it arrives: the latest path wins.
+    void open(const QString &path);
     bool isOpen() const { return m_source != nullptr; }
+    bool isLoading() const override { return m_loading; }
+    void whenLoaded(std::function<void(bool playable)> loaded) override;
+    // Why the latest open found nothing to play; empty while it reads or
+    // once it succeeded.
+    const QString &openError() const { return m_openError; }
+    // How a movie is opened (default MediaSource::open); called on a worker.
+    void setSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     const MediaProbe &probe() const { return m_probe; }
 
     void play() override;
@@ -83,8 +98,16 @@ private:
     void finishSeek(SeekDone done, bool finished);
     double clockLocked(int64_t nowNs) const;
     void stopThreads();
+    struct Opening;
+    void finishOpen(Opening &opening);
 
     AudioFactory m_audioFactory;
+    SourceOpener m_sourceOpener;
+    // Each open counts up; a reading that arrives for an older count is stale.
+    uint64_t m_openGeneration = 0;
+    bool m_loading = false;
+    QString m_openError;
+    std::vector<std::function<void(bool)>> m_loadedCallbacks;
     std::unique_ptr<MediaSource> m_source;
     MediaProbe m_probe;
     QTimer *m_presentTimer = nullptr;

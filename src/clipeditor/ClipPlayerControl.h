@@ -21,4 +21,11 @@ public:
     // none when they couldn't be read.
     virtual std::optional<double> loadedDuration() const = 0;
     virtual std::optional<QSize> displaySize() const = 0;
+    // Reading the movie runs off the GUI thread: until it has been read the
+    // player shows nothing and knows no duration or size.
+    virtual bool isLoading() const { return false; }
+    // `loaded` runs once on the GUI thread when reading has ended, true when
+    // the movie can be played; at once when it has ended already. It must not
+    // destroy the player itself.
+    virtual void whenLoaded(std::function<void(bool playable)> loaded) { loaded(true); }
 };

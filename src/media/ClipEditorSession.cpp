@@ -1,6 +1,9 @@
 #include "media/ClipEditorSession.h"
 
+#include "history/CompanionFiles.h"
 #include "platform/FileOps.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -35,6 +38,7 @@ ClipEditorSession ClipEditorSession::open(const QString &sourcePath, int frameRa
     s.project = ClipProject::make(sourcePath, frameRate, duration);
     s.pipEdit = WebcamPiPEditProject::load(sourcePath);
     s.subtitles = readCaptions(sourcePath);
+    s.webcamMovieFound = QFileInfo(companionfiles::webcamSidecarURL(sourcePath)).isFile();
     return s;
 }
 

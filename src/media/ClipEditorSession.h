@@ -15,14 +15,19 @@ struct ClipEditorSession {
     ClipProject project;
     std::optional<WebcamPiPEditProject> pipEdit;
     std::optional<SubtitleProject> subtitles;
+    // The camera movie lay beside the source when the sidecars were read:
+    // the editor asks this instead of the disk while it is on screen.
+    bool webcamMovieFound = false;
 
     bool operator==(const ClipEditorSession &) const = default;
 
-    // Reads both sidecars. A captions file that exists but can't be read is
+    // Reads both sidecars and looks for the camera movie; may be slow on a
+    // slow disk, so the editor calls it off the GUI thread. A captions file that exists but can't be read is
     // moved aside ("<name>.unreadable-<stamp>") so that nothing the editor
     // writes or deletes later can lose it.
     static ClipEditorSession open(const QString &sourcePath, int frameRate, double duration);
 
+    // Looks at the disk again: the sidecar and the camera movie both there.
     bool canEditPiP() const;
     // Writes the captions back (or removes the file when none are left).
     // A failed write keeps the captions in memory and the old file as it was.

@@ -28,7 +28,7 @@ bool pumpUntil(Done done, int ms = 5000)
 std::unique_ptr<ClipPlayerControl> realPlayer(const QString &source)
 {
     auto player = std::make_unique<ClipMediaPlayer>();
-    if (!player->open(source)) return nullptr;
+    player->open(source);
     return player;
 }
 
@@ -54,7 +54,7 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     ASSERT_FALSE(movie.isEmpty());
     ClipEditorModel model(ClipEditorSession::open(movie, 30, 10.0), [](const QString &source) -> std::unique_ptr<ClipPlayerControl> {
         auto player = std::make_unique<ClipMediaPlayer>();
-        if (!player->open(source)) return nullptr;
+        player->open(source);
         return player;
     });
     bool expanded = false;
@@ -62,6 +62,8 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     view.resize(980, 720);
     view.show();
     model.editorShown();
+    // The movie is read off the GUI thread.
+    ASSERT_TRUE(pumpUntil([&] { return model.player() && !model.player()->isLoading(); }));
     ASSERT_NE(model.player(), nullptr);
 
     for (const char *id : {"clipEditorView", "clipEditorToolbar", "clipHelpButton", "clipUndo", "clipRedo", "clipOpenMenu",
@@ -118,6 +120,8 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
     view.resize(980, 720);
     view.show();
     model.editorShown();
+    // The movie is read off the GUI thread.
+    ASSERT_TRUE(pumpUntil([&] { return model.player() && !model.player()->isLoading(); }));
     ASSERT_NE(model.player(), nullptr);
     const auto find = [&](const char *id) { return view.findChild<QAbstractButton *>(QLatin1String(id)); };
     auto *timeline = view.findChild<ClipTimelineView *>(QStringLiteral("clipTimeline"));

@@ -57,6 +57,15 @@ bool pumpUntil(Done done, int ms = 5000)
     return done();
 }
 
+// Opens and waits until the movie has been read, which runs off the GUI thread.
+bool openAndWait(ClipMediaPlayer &player, const QString &path, QString *error = nullptr)
+{
+    player.open(path);
+    pumpUntil([&] { return !player.isLoading(); }, 10000);
+    if (error) *error = player.openError();
+    return player.isOpen();
+}
+
 struct PlayerFixture : ::testing::Test {
     static inline QTemporaryDir *dir = nullptr;
     static inline QString movie;
@@ -74,7 +83,7 @@ struct PlayerFixture : ::testing::Test {
 TEST_F(PlayerFixture, OpensWithTheMoviesDurationSizeAndFirstPicture)
 {
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     EXPECT_NEAR(player.probe().duration, 10.0, 0.1);
     EXPECT_EQ(player.probe().displaySize, QSize(320, 240));
     EXPECT_TRUE(player.probe().hasAudio);
@@ -84,14 +93,14 @@ TEST_F(PlayerFixture, OpensWithTheMoviesDurationSizeAndFirstPicture)
 
     QString error;
     ClipMediaPlayer text;
-    EXPECT_FALSE(text.open(dir->path() + QStringLiteral("/missing.mp4"), &error));
+    EXPECT_FALSE(openAndWait(text, dir->path() + QStringLiteral("/missing.mp4"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(PlayerFixture, PreciseSeeksShowTheFrameAtTheTimeAndOvertakenSeeksSayNotFinished)
 {
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     std::vector<std::pair<int, bool>> done;
     // Between key frames, so the decoder has to read forward.
     player.seek(3.0, 0, 0, [&](bool f) { done.push_back({1, f}); });
@@ -113,7 +122,7 @@ TEST_F(PlayerFixture, PreciseSeeksShowTheFrameAtTheTimeAndOvertakenSeeksSayNotFi
 TEST_F(PlayerFixture, PlaysInTimeWithThePictureFollowingTheClockAndPausesWhereItWas)
 {
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     bool ready = false;
     player.seek(2.0, 0, 0, [&](bool f) { ready = f; });
     ASSERT_TRUE(pumpUntil([&] { return ready; }));
@@ -139,7 +148,7 @@ TEST_F(PlayerFixture, PlaysInTimeWithThePictureFollowingTheClockAndPausesWhereIt
 TEST_F(PlayerFixture, PlayingStopsAdvancingAtTheEnd)
 {
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     bool ready = false;
     player.seek(9.6, 0, 0, [&](bool f) { ready = f; });
     ASSERT_TRUE(pumpUntil([&] { return ready; }));
@@ -189,7 +198,7 @@ TEST_F(PlayerFixture, SoundReachesTheOutputAndMutingSilencesIt)
     OutputListener output;
     ASSERT_TRUE(output.start());
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     player.play();
     ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > 0.3; }));
     EXPECT_TRUE(player.isPlayingSound());
@@ -213,7 +222,7 @@ TEST(ClipMediaPlayerRotation, ATurnedMovieShowsUprightWithItsSidesExchanged)
                                            QStringLiteral("rotate=90"), movie});
     ASSERT_TRUE(remux.waitForFinished(30000) && remux.exitCode() == 0);
     ClipMediaPlayer player;
-    ASSERT_TRUE(player.open(movie));
+    ASSERT_TRUE(openAndWait(player, movie));
     EXPECT_EQ(player.probe().naturalSize, QSize(320, 240));
     EXPECT_EQ(player.probe().displaySize, QSize(240, 320));
     ASSERT_TRUE(pumpUntil([&] { return !player.currentImage().isNull(); }));

@@ -68,6 +68,22 @@ TEST_F(ClipEditorSessionTest, PictureInPictureSidecar)
     EXPECT_FALSE(ClipEditorSession::open(video(), 30, 10).pipEdit);
 }
 
+// The editor reads the folder once, off the GUI thread: what the session
+// found is what it keeps, whatever the folder does afterwards.
+TEST_F(ClipEditorSessionTest, TheCameraMovieIsLookedForOnceWhenTheSessionIsRead)
+{
+    const QString camera = dir.filePath(QStringLiteral("talk-webcam.mp4"));
+    const ClipEditorSession without = ClipEditorSession::open(video(), 30, 10);
+    EXPECT_FALSE(without.webcamMovieFound);
+    write(camera, "camera");
+    const ClipEditorSession with = ClipEditorSession::open(video(), 30, 10);
+    EXPECT_TRUE(with.webcamMovieFound);
+    QFile::remove(camera);
+    EXPECT_TRUE(with.webcamMovieFound);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("talk-webcam.mp4")));
+    EXPECT_FALSE(ClipEditorSession::open(video(), 30, 10).webcamMovieFound) << "a folder is no camera movie";
+}
+
 TEST_F(ClipEditorSessionTest, CaptionsAreReadNormalisedAndWrittenBack)
 {
     write(subs(), R"({"cues":[{"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","start":2,"end":3,"text":" b "},)"

@@ -8,6 +8,7 @@
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipSaveAs.h"
 #include "platform/FileManager.h"
+#include "platform/OffGuiThread.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -56,18 +57,31 @@ ClipEditorSheetHost::~ClipEditorSheetHost()
 void ClipEditorSheetHost::sync()
 {
     const auto &source = m_state.clipSessionSource();
-    if (source && !m_sheet)
+    if (source && !m_sheet && m_reading != source)
         open(*source, m_state.clipSessionFrameRate().value_or(30), m_state.clipSessionDuration().value_or(1.0));
-    else if (!source && m_sheet)
+    else if (!source && (m_sheet || m_reading))
         close();
 }
 
 void ClipEditorSheetHost::open(const QString &path, int frameRate, double duration)
 {
-    auto *model = new ClipEditorModel(ClipEditorSession::open(path, frameRate, duration),
+    m_reading = path;
+    const quint64 generation = ++m_readGeneration;
+    runOffGuiThread(this, [path, frameRate, duration] { return ClipEditorSession::open(path, frameRate, duration); },
+                    [this, generation](const ClipEditorSession &session) {
+                        // A session ended or replaced meanwhile never gets this one's sheet.
+                        if (generation != m_readGeneration || m_sheet) return;
+                        m_reading.reset();
+                        present(session);
+                    });
+}
+
+void ClipEditorSheetHost::present(const ClipEditorSession &session)
+{
+    auto *model = new ClipEditorModel(session,
                                       [](const QString &source) -> std::unique_ptr<ClipPlayerControl> {
                                           auto player = std::make_unique<ClipMediaPlayer>();
-                                          if (!player->open(source)) return nullptr;
+                                          player->open(source);
                                           return player;
                                       },
                                       this);
@@ -95,11 +109,9 @@ void ClipEditorSheetHost::open(const QString &path, int frameRate, double durati
     sheet->resize(sheetSize(m_window, false));
     connect(model, &ClipEditorModel::closeRequested, this, [this] { m_state.setClipSessionSource(std::nullopt); });
     sheet->open();
-    // The player starts once the sheet is on screen.
-    QTimer::singleShot(0, model, [model] {
-        model->editorShown();
-        if (!model->player()) model->setStatusMessage(QStringLiteral("This video can’t be played."));
-    });
+    // The player starts once the sheet is on screen; until it has read the
+    // movie the preview stays empty.
+    QTimer::singleShot(0, model, [model] { model->editorShown(); });
 }
 
 void ClipEditorSheetHost::setExpanded(bool expanded)
@@ -109,6 +121,9 @@ void ClipEditorSheetHost::setExpanded(bool expanded)
 
 void ClipEditorSheetHost::close()
 {
+    // A reading still under way is dropped when it arrives.
+    m_reading.reset();
+    ++m_readGeneration;
     if (m_model) m_model->editorHidden();
     if (m_sheet) {
         m_sheet->hide();

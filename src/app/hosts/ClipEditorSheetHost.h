@@ -3,13 +3,16 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class AppState;
 #include "clipeditor/ClipEditorModel.h"
 #include <QDialog>
 class QWidget;
 
 // Shows the clip editor as a sheet of the main window while the coordinator
-// holds a clip session, and ends the session when the editor closes.
+// holds a clip session, and ends the session when the editor closes. The
+// sidecars are read off the GUI thread first; the sheet comes up with them.
 class ClipEditorSheetHost : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +25,7 @@ public:
 private:
     void sync();
     void open(const QString &path, int frameRate, double duration);
+    void present(const ClipEditorSession &session);
     void close();
     void setExpanded(bool expanded);
 
@@ -29,4 +33,8 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QDialog> m_sheet;
     QPointer<ClipEditorModel> m_model;
+    // The source whose sidecars are being read, and a count that tells a
+    // reading for a session since replaced or ended from the current one.
+    std::optional<QString> m_reading;
+    quint64 m_readGeneration = 0;
 };
