@@ -1,10 +1,12 @@
 // The image editor's heavy paths: text recognition against the tesseract
-// command line on the same images, saving a 4K picture, and repainting the
-// canvas for one pointer move over 500 elements on a 4K picture.
+// command line on the same images, saving a 4K picture, telling a 4K
+// picture's size (from its header: well under a millisecond), and repainting
+// the canvas for one pointer move over 500 elements on a 4K picture.
 #include "imageeditor/CanvasInteraction.h"
 #include "imageeditor/CanvasPainter.h"
 #include "imageeditor/ImageEditorController.h"
 #include "imageeditor/ImageEditorSaving.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImageOCRService.h"
 
 #include <QApplication>
@@ -100,6 +102,27 @@ void BM_Save4K(benchmark::State &state)
     }
 }
 
+void BM_PixelSize4K(benchmark::State &state)
+{
+    QImage image(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) >> 3) & 255);
+    }
+    const QString path = g_dir->filePath(QStringLiteral("Size.png"));
+    if (!ImageEditorSaving::overwrite(image, path)) {
+        state.SkipWithError("save failed");
+        return;
+    }
+    for (auto _ : state) {
+        const auto size = ImageLoading::pixelSize(path);
+        if (size != QSize(3840, 2160)) {
+            state.SkipWithError("wrong size");
+            return;
+        }
+    }
+}
+
 // 500 elements of every kind spread over a 4K picture, the canvas at the
 // editor's compact size; each iteration is one pointer report of a rectangle
 // drag and the full repaint it causes.
@@ -150,6 +173,7 @@ BENCHMARK(BM_RecognizeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_RecognizeTesseractCLI)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Save4K)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_PixelSize4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CanvasRepaint500)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include "imageeditor/ImageEditorSaving.h"
 #include "imageeditor/ImagePNGWriter.h"
 
+#include "platform/OffGuiThread.h"
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
+#include <algorithm>
 
 namespace {
 
@@ -25,10 +29,20 @@ int characterCount(const QString &text)
     return count;
 }
 
+// The one thread every editor's saves are written on, one after another in
+// the order asked: two saves never write the same file at once, and the last
+// edit asked for is the last one written, even across an editor that
+// replaced another on the same file.
+struct SaveLine : QThreadPool {
+    SaveLine() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(SaveLine, saveLine)
+
 }  // namespace
 
 ImageEditorController::ImageEditorController(ImageEditorSession session, ImageEditorHost *host, QObject *parent)
-    : QObject(parent), m_session(std::move(session)), m_host(host)
+    : QObject(parent), m_session(std::move(session)), m_host(host),
+      m_saveSource(std::make_shared<QString>(m_session.sourceURL))
 {
     m_bridge = std::make_unique<EditorUndoBridge>(
         [this] { applyDocumentChange([](AnnotationDocument &d) { d.undo(); }); },
@@ -302,51 +316,80 @@ void ImageEditorController::recordSave(const QImage &image, const QString &path,
     m_host->addHistoryItem(item);
 }
 
-bool ImageEditorController::saveCopy(const QImage &image, const QDateTime &now)
+void ImageEditorController::saveAs(const QDateTime &now) { startSave(true, now); }
+
+void ImageEditorController::save(const QDateTime &now) { startSave(false, now); }
+
+void ImageEditorController::saveAndClose(const QDateTime &now)
 {
-    const QString destination = ImageEditorSaving::saveCopy(m_session.sourceURL, now);
-    if (!ImageEditorSaving::overwrite(image, destination)) {
-        setStatusMessage(QStringLiteral("Couldn’t save a copy"));
-        return false;
-    }
-    recordSave(image, destination, m_session.fileName, false);
-    m_session.sourceURL = destination;
-    m_session.fileName = QFileInfo(destination).fileName();
-    m_saved = currentState();
-    setStatusMessage(QStringLiteral("Saved a copy as ") + m_session.fileName);
-    return true;
+    startSave(false, now);
+    if (isSaving()) afterSaving(AfterSaving::closeIfSaved);
+    else if (!hasUnsavedChanges()) done();
 }
 
-void ImageEditorController::saveAs(const QDateTime &now)
+void ImageEditorController::requestDoneAfterSaving() { afterSaving(AfterSaving::ask); }
+
+void ImageEditorController::startSave(bool asCopy, const QDateTime &now)
 {
-    const auto image = renderedImage();
-    if (!image) {
+    if (!m_session.baseImage) {
         setStatusMessage(QStringLiteral("Save failed"));
         return;
     }
-    saveCopy(*image, now);
+    // The edit as it is now is what this save writes and what counts as
+    // saved once it is on disk; edits made meanwhile stay unsaved.
+    ImageEditorSaving::SaveInput input{*m_session.baseImage, m_session.document, m_session.background, asCopy, {}, now};
+    auto work = [input = std::move(input), source = m_saveSource, writer = m_fileWriter]() mutable {
+        input.source = *source;
+        ImageEditorSaving::SaveOutcome outcome = ImageEditorSaving::save(input, writer);
+        if (outcome.asCopy && outcome.written) *source = *outcome.written;
+        return outcome;
+    };
+    // As runFileWorkOffGuiThread does, on the save line: quitting waits for
+    // every save asked for, and one asked for before the editor closed is
+    // still written though nobody is left to be told.
+    QThreadPool *line = saveLine();
+    QFuture<ImageEditorSaving::SaveOutcome> future = QtConcurrent::run(line, std::move(work));
+    offgui::trackFileWork(QFuture<void>(future));
+    ++m_savesInFlight;
+    auto *watcher = new QFutureWatcher<ImageEditorSaving::SaveOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, saved = currentState()] {
+        const ImageEditorSaving::SaveOutcome outcome = watcher->result();
+        watcher->deleteLater();
+        --m_savesInFlight;
+        applySave(outcome, saved);
+        if (isSaving()) return;
+        switch (std::exchange(m_afterSaving, AfterSaving::stayOpen)) {
+        case AfterSaving::stayOpen: break;
+        case AfterSaving::closeIfSaved:
+            if (!hasUnsavedChanges()) done();
+            break;
+        case AfterSaving::ask: emit doneRequested(); break;
+        case AfterSaving::close: done(); break;
+        }
+    });
+    watcher->setFuture(future);
 }
 
-void ImageEditorController::save(const QDateTime &now)
+void ImageEditorController::applySave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved)
 {
-    const auto image = renderedImage();
-    if (!image) {
+    if (!outcome.rendered) {
         setStatusMessage(QStringLiteral("Save failed"));
         return;
     }
-    // PNG bytes under a HEIC or GIF name would be a lie no viewer expects:
-    // such a file is kept and the edit goes to a PNG copy beside it.
-    if (!ImageEditorSaving::canWriteFormatOf(m_session.sourceURL)) {
-        saveCopy(*image, now);
+    if (!outcome.written) {
+        setStatusMessage(outcome.asCopy ? QStringLiteral("Couldn’t save a copy") : QStringLiteral("Save failed"));
         return;
     }
-    if (!ImageEditorSaving::overwrite(*image, m_session.sourceURL)) {
-        setStatusMessage(QStringLiteral("Save failed"));
-        return;
+    const QString &path = *outcome.written;
+    if (outcome.asCopy) {
+        recordSave(outcome.image, path, m_session.fileName, false);
+        m_session.sourceURL = path;
+        m_session.fileName = QFileInfo(path).fileName();
+    } else {
+        recordSave(outcome.image, path, std::nullopt, true);
     }
-    recordSave(*image, m_session.sourceURL, std::nullopt, true);
-    m_saved = currentState();
-    setStatusMessage(QStringLiteral("Saved"));
+    m_saved = saved;
+    setStatusMessage(outcome.asCopy ? QStringLiteral("Saved a copy as ") + m_session.fileName : QStringLiteral("Saved"));
 }
 
 void ImageEditorController::startAreaRecognition()
@@ -380,5 +423,9 @@ void ImageEditorController::recognizeText(const std::optional<QRectF> &rect)
 
 void ImageEditorController::done()
 {
+    if (isSaving()) {
+        afterSaving(AfterSaving::close);
+        return;
+    }
     if (m_host) m_host->closeEditor();
 }

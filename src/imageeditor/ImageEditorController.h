@@ -1,6 +1,7 @@
 #pragma once
 #include "annotation/CropGeometry.h"
 #include "imageeditor/EditorUndoBridge.h"
+#include "imageeditor/ImageEditorSaving.h"
 #include "imageeditor/ImageEditorSession.h"
 #include "imageeditor/ImageOCRService.h"
 
@@ -87,20 +88,34 @@ public:
     void copy();
     void pin(double screenScale);
     void print();
+    // Save and Save As render and write on a worker and report when done.
+    // Saves are written one at a time in the order asked, so a second Save
+    // waits for the first and the last edit is the one left on disk.
     void save(const QDateTime &now = QDateTime::currentDateTime());
     void saveAs(const QDateTime &now = QDateTime::currentDateTime());
+    bool isSaving() const { return m_savesInFlight > 0; }
+    // The unsaved-edits question's Save: closes once the save leaves nothing
+    // unsaved; a failed save keeps the editor open with its message.
+    void saveAndClose(const QDateTime &now = QDateTime::currentDateTime());
+    // Done while a save is being written: whether edits are unsaved is known
+    // once it ends, and doneRequested() is emitted then to ask again.
+    void requestDoneAfterSaving();
+    // How saves reach the disk; tests put in a slow or racing writer.
+    void setFileWriter(ImageEditorSaving::FileWriter writer) { m_fileWriter = std::move(writer); }
     // Recognises the base image's text, or that of a rectangle of it, and
     // puts it on the clipboard. A result arriving after the editor is gone is
     // dropped.
     void recognizeText(const std::optional<QRectF> &rect = std::nullopt);
     void startAreaRecognition();
     bool isRecognizing() const { return m_recognitions > 0; }
-    // Ends the session without asking; the view asks first when needed.
+    // Ends the session without asking; the view asks first when needed. A
+    // save being written ends first, so that its outcome is recorded.
     void done();
 
 signals:
     void changed();
     void recognitionFinished();
+    void doneRequested();
 
 private:
     struct SavedState {
@@ -112,7 +127,12 @@ private:
     };
     SavedState currentState() const;
     void recordSave(const QImage &image, const QString &path, const std::optional<QString> &sourceFileName, bool keepEntry);
-    bool saveCopy(const QImage &image, const QDateTime &now);
+    void startSave(bool asCopy, const QDateTime &now);
+    void applySave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved);
+    // What happens once every save asked for has ended; a later wish only
+    // ever strengthens an earlier one.
+    enum class AfterSaving { stayOpen, closeIfSaved, ask, close };
+    void afterSaving(AfterSaving wish) { m_afterSaving = std::max(m_afterSaving, wish); }
 
     ImageEditorSession m_session;
     ImageEditorHost *m_host;
@@ -120,6 +140,13 @@ private:
     QUndoStack m_undoStack;
     std::unique_ptr<EditorUndoBridge> m_bridge;
     SavedState m_saved;
+    ImageEditorSaving::FileWriter m_fileWriter;
+    // The file the saves follow as the save line writes them: a copy saved
+    // by Save As is where a Save queued behind it goes. Only the save line
+    // touches it once the first save started.
+    std::shared_ptr<QString> m_saveSource;
+    int m_savesInFlight = 0;
+    AfterSaving m_afterSaving = AfterSaving::stayOpen;
     int m_recognitions = 0;
     RGBAColor m_activePaint{0.92, 0.25, 0.25, 1};
     std::optional<AnnotationColor> m_activePreset = AnnotationColor::accentRed;

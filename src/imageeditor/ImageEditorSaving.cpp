@@ -1,5 +1,6 @@
 #include "imageeditor/ImageEditorSaving.h"
 
+#include "annotation/AnnotationRenderer.h"
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
 #include "imageeditor/ImagePNGWriter.h"
@@ -11,10 +12,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QUuid>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ImageEditorSaving {
 
@@ -31,13 +28,6 @@ QByteArray canonicalFormat(QString extension)
 bool writable(const QByteArray &format)
 {
     return !format.isEmpty() && QImageWriter::supportedImageFormats().contains(format);
-}
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
 }  // namespace
@@ -67,58 +57,81 @@ QString preferredExtension(const QByteArray &format) { return format.isEmpty() ?
 
 bool canWriteFormatOf(const QString &path) { return writable(canonicalFormat(QFileInfo(path).suffix())); }
 
-std::expected<void, SaveError> overwrite(const QImage &image, const QString &destination)
+std::expected<QByteArray, SaveError> encode(const QImage &image, const QByteArray &format)
 {
     if (image.isNull()) return std::unexpected(SaveError::encodeFailed);
-    const QByteArray format = outputFormat(destination);
-    const QFileInfo info(destination);
-    const QString temporary =
-        info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const QByteArray destinationName = QFile::encodeName(destination);
-
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::unexpected(SaveError::writeFailed);
-    const auto fail = [&](SaveError error) {
-        ::unlink(temporaryName.constData());
-        return std::unexpected(error);
-    };
-
-    // The replacement takes the permission bits of the file it replaces, or
-    // those of any new file of the user's.
-    struct stat existing {};
-    const bool exists = ::stat(destinationName.constData(), &existing) == 0;
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(SaveError::writeFailed);
-    }
-    QImageWriter writer(&file, format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) return std::unexpected(SaveError::encodeFailed);
+    QImageWriter writer(&buffer, format);
     // As for captures: zlib level 3 compresses screen content nearly as well
     // as the default in a fraction of the time.
     if (format == "png") writer.setQuality(70);
-    if (!writer.write(image)) {
-        const bool encodeError = writer.error() != QImageWriter::DeviceError;
-        file.close();
-        return fail(encodeError ? SaveError::encodeFailed : SaveError::writeFailed);
-    }
-    const bool flushed = file.flush() && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
-    file.close();
-    if (!flushed) return fail(SaveError::writeFailed);
-    if (::rename(temporaryName.constData(), destinationName.constData()) != 0) return fail(SaveError::writeFailed);
+    if (!writer.write(image)) return std::unexpected(SaveError::encodeFailed);
+    return bytes;
+}
+
+FileWriter::FileWriter()
+    : replace([](const QString &path, const QByteArray &bytes) {
+          return fileops::writeAtomically(path, bytes, {.userDocument = true});
+      }),
+      create([](const QString &desiredPath, const QByteArray &bytes) {
+          return fileops::writeNewFile(desiredPath, [&](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+      })
+{
+}
+
+std::expected<void, SaveError> overwrite(const QImage &image, const QString &destination, const FileWriter &writer)
+{
+    const auto bytes = encode(image, outputFormat(destination));
+    if (!bytes) return std::unexpected(bytes.error());
+    if (!writer.replace(destination, *bytes)) return std::unexpected(SaveError::writeFailed);
     return {};
 }
 
-QString saveCopy(const QString &source, const QDateTime &moment)
+QString copyName(const QString &source, const QDateTime &moment)
 {
     const QString base = FilenameTemplate::editedBaseName(source, QStringLiteral("Vellumark-capture"));
     const QString extension = preferredExtension(outputFormat(source));
     // Only the suffix is a pattern: braces in the file's own name stay as written.
     const QString suffix = FilenameTemplate::expand(QStringLiteral("-edited-{HHmmss}.") + extension, moment, std::nullopt);
     const QString name = FilenameTemplate::sanitizedFileName(base + suffix);
-    return uniqueFileURL(QFileInfo(source).dir().filePath(name));
+    return QFileInfo(source).dir().filePath(name);
+}
+
+QString saveCopy(const QString &source, const QDateTime &moment) { return uniqueFileURL(copyName(source, moment)); }
+
+std::expected<QString, SaveError> writeCopy(const QImage &image, const QString &source, const QDateTime &moment,
+                                            const FileWriter &writer)
+{
+    const QString desired = copyName(source, moment);
+    const auto bytes = encode(image, outputFormat(desired));
+    if (!bytes) return std::unexpected(bytes.error());
+    // Choosing the name and creating the file are one step: the name is
+    // linked only where nothing exists, so the numbering follows saveCopy's.
+    const auto written = writer.create(desired, *bytes);
+    if (!written) return std::unexpected(SaveError::writeFailed);
+    return *written;
+}
+
+SaveOutcome save(const SaveInput &input, const FileWriter &writer)
+{
+    SaveOutcome outcome;
+    // PNG bytes under a HEIC or GIF name would be a lie no viewer expects:
+    // such a file is kept and the edit goes to a PNG copy beside it.
+    outcome.asCopy = input.asCopy || !canWriteFormatOf(input.source);
+    auto rendered = AnnotationRenderer::render(input.baseImage, input.document, input.background);
+    if (!rendered) return outcome;
+    outcome.rendered = true;
+    outcome.image = *rendered;
+    if (outcome.asCopy) {
+        outcome.written = writeCopy(outcome.image, input.source, input.moment, writer);
+    } else if (const auto replaced = overwrite(outcome.image, input.source, writer); !replaced) {
+        outcome.written = std::unexpected(replaced.error());
+    } else {
+        outcome.written = input.source;
+    }
+    return outcome;
 }
 
 }  // namespace ImageEditorSaving

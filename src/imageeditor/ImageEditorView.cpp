@@ -131,6 +131,7 @@ ImageEditorView::ImageEditorView(ImageEditorSession session, ImageEditorHost *ho
     addAction(redo);
 
     connect(m_controller, &ImageEditorController::changed, this, &ImageEditorView::refresh);
+    connect(m_controller, &ImageEditorController::doneRequested, this, &ImageEditorView::requestDone);
     connect(m_interaction, &CanvasInteraction::textSheetRequested, this, &ImageEditorView::showTextSheet, Qt::QueuedConnection);
     refresh();
 }
@@ -326,6 +327,10 @@ void ImageEditorView::showHelp()
 
 void ImageEditorView::requestDone()
 {
+    if (m_controller->isSaving()) {
+        m_controller->requestDoneAfterSaving();
+        return;
+    }
     if (!m_controller->hasUnsavedChanges()) {
         m_controller->done();
         return;
@@ -348,9 +353,8 @@ void ImageEditorView::requestDone()
     question->setEscapeButton(cancel);
     connect(question, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton *clicked) {
         if (clicked == save) {
-            m_controller->save();
             // A failed save keeps the editor open with its message.
-            if (!m_controller->hasUnsavedChanges()) m_controller->done();
+            m_controller->saveAndClose();
         } else if (clicked == discard) {
             m_controller->done();
         }

@@ -28,7 +28,8 @@ public:
     bool isExpanded() const { return m_expanded; }
 
     // Done: closes at once when nothing changed since opening or saving,
-    // otherwise asks first.
+    // otherwise asks first; while a save is being written, decides once it
+    // has ended.
     void requestDone();
     // The question Done asks while it is shown.
     QMessageBox *unsavedQuestion() const { return m_unsavedQuestion; }

@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <libheif/heif.h>
 #include <memory>
@@ -24,6 +25,13 @@ using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
 using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleDeleter>;
 using HeifImage = std::unique_ptr<heif_image, HeifImageDeleter>;
 
+HeifHandle primaryHandleOf(HeifContext &context)
+{
+    heif_image_handle *handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return nullptr;
+    return HeifHandle(handle);
+}
+
 // The primary picture's handle; the context must outlive it.
 HeifHandle primaryHandle(const QByteArray &bytes, HeifContext &context)
 {
@@ -32,9 +40,30 @@ HeifHandle primaryHandle(const QByteArray &bytes, HeifContext &context)
     if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
         != heif_error_Ok)
         return nullptr;
-    heif_image_handle *handle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return nullptr;
-    return HeifHandle(handle);
+    return primaryHandleOf(context);
+}
+
+// The same, read from an open file as libheif asks for its parts; the file
+// and the context must outlive the handle.
+HeifHandle primaryHandle(QFile &file, HeifContext &context)
+{
+    static const heif_reader reader = {
+        1,
+        [](void *device) -> int64_t { return static_cast<QFile *>(device)->pos(); },
+        [](void *data, size_t size, void *device) -> int {
+            return static_cast<QFile *>(device)->read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : 1;
+        },
+        [](int64_t position, void *device) -> int { return static_cast<QFile *>(device)->seek(position) ? 0 : 1; },
+        [](int64_t target, void *device) {
+            return target > static_cast<QFile *>(device)->size() ? heif_reader_grow_status_size_beyond_eof
+                                                               : heif_reader_grow_status_size_reached;
+        },
+    };
+    context.reset(heif_context_alloc());
+    if (!context) return nullptr;
+    if (!file.seek(0) || heif_context_read_from_reader(context.get(), &reader, &file, nullptr).code != heif_error_Ok)
+        return nullptr;
+    return primaryHandleOf(context);
 }
 
 // Only a regular file: a pipe under a picture's name would hang the reader.
@@ -97,19 +126,22 @@ std::optional<QImage> load(const QString &path)
 
 std::optional<QSize> pixelSize(const QString &path)
 {
-    const auto bytes = readPicture(path);
-    if (!bytes) return std::nullopt;
+    auto opened = fileops::openRegularFileDevice(path, {.maxBytes = kMaxFileBytes});
+    if (!opened) return std::nullopt;
+    QFile &file = **opened;
     QSize size;
-    if (isHeif(*bytes)) {
+    if (isHeif(file.peek(64))) {
+        // libheif reads the boxes that describe the picture and seeks past
+        // the coded data.
         HeifContext context;
-        HeifHandle handle = primaryHandle(*bytes, context);
+        HeifHandle handle = primaryHandle(file, context);
         if (!handle) return std::nullopt;
         size = QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
     } else {
-        QBuffer buffer;
-        buffer.setData(*bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
+        QImageReader reader(&file);
+        // The content decides, as for bytes in memory: a name's extension
+        // never picks the reader.
+        reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
         if (!reader.canRead()) return std::nullopt;
         size = reader.size();
@@ -117,9 +149,12 @@ std::optional<QSize> pixelSize(const QString &path)
         if (size.isValid() && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
             size.transpose();
         if (!size.isValid() || size.isEmpty()) {
-            const auto image = decode(*bytes);
-            if (!image) return std::nullopt;
-            size = image->size();
+            // A reader that can't tell the size from the header decodes.
+            if (!file.seek(0)) return std::nullopt;
+            QImageReader decoder(&file);
+            decoder.setDecideFormatFromContent(true);
+            decoder.setAutoTransform(true);
+            size = decoder.read().size();
         }
     }
     if (size.width() <= 0 || size.height() <= 0) return std::nullopt;

@@ -19,8 +19,9 @@ bool isHeif(const QByteArray &head);
 std::optional<QImage> decode(const QByteArray &bytes);
 std::optional<QImage> load(const QString &path);
 
-// Width and height in pixels, upright; from the header where the format
-// allows, else by decoding. None when the file is not a readable picture.
+// Width and height in pixels, upright; read from the header (a HEIC file's
+// boxes, never its coded picture) where the format allows, else by decoding.
+// None when the file is not a readable picture.
 std::optional<QSize> pixelSize(const QString &path);
 
 }  // namespace ImageLoading

@@ -172,12 +172,13 @@ void syncFolderOf(const QString &path)
 
 }  // namespace
 
-std::expected<void, FileError> writeAtomically(const QString &path, const QByteArray &data)
+std::expected<void, FileError> writeAtomically(const QString &path, const QByteArray &data, const AtomicWriteOptions &options)
 {
     // The replacement keeps the permissions of the file it replaces.
-    mode_t mode = 0644;
+    std::optional<mode_t> mode;
     struct stat old {};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0) mode = old.st_mode & 0777;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) mode = old.st_mode & (options.userDocument ? 07777 : 0777);
+    else if (!options.userDocument) mode = 0644;
     auto tmp = createTemporaryBeside(path, mode);
     if (!tmp) {
         const QFileInfo dir(QFileInfo(path).absolutePath());

@@ -33,11 +33,22 @@ std::expected<void, FileError> ensureDirectory(const QString &path);
 // the counter stands before the last extension.
 QString numberedPath(const QString &path, int n);
 
+// The permissions writeAtomically gives what it writes.
+struct AtomicWriteOptions {
+    // Our own records: a replaced file keeps its permission bits, a new one is
+    // 0644. A user's document (an edited picture) is the user's file as it
+    // was: a replaced file keeps its whole mode, set-id and sticky bits too,
+    // and a new one gets what any new file of the user's gets (the umask
+    // applies).
+    bool userDocument = false;
+};
+
 // Writes bytes to `path` through a temporary file in the same folder and a
 // rename, so readers see the old or the new file, never half of one. Every
 // write, the sync to disk and the close are checked first: on a full disk the
 // old file stays untouched and noSpace is returned.
-std::expected<void, FileError> writeAtomically(const QString &path, const QByteArray &data);
+std::expected<void, FileError> writeAtomically(const QString &path, const QByteArray &data,
+                                               const AtomicWriteOptions &options = {});
 
 // Creates a new file near `desiredPath` without ever replacing one: the
 // content is written to a hidden temporary file beside it, then linked to the

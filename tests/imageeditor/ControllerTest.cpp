@@ -122,6 +122,7 @@ TEST_F(EditorFixture, SaveAsWritesUniqueCopiesAndFollowsThem)
     addRectangle(*editor);
     EXPECT_TRUE(editor->hasUnsavedChanges());
     editor->saveAs(at(14, 5, 9));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isSaving(); }));
     const QString copy = dir.filePath(QStringLiteral("Shot-edited-140509.png"));
     EXPECT_EQ(editor->statusText(), QStringLiteral("Saved a copy as Shot-edited-140509.png"));
     EXPECT_EQ(editor->session().sourceURL, copy);
@@ -137,6 +138,7 @@ TEST_F(EditorFixture, SaveAsWritesUniqueCopiesAndFollowsThem)
     EXPECT_NE(QImageReader(shot).read().pixel(10, 20), QColor(0, 0, 255).rgb());
 
     editor->saveAs(at(14, 5, 9));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isSaving(); }));
     EXPECT_EQ(editor->session().fileName, QStringLiteral("Shot-edited-140509-2.png"));
     EXPECT_EQ(host.history[0].sourceFileName, QStringLiteral("Shot-edited-140509.png"));
 }
@@ -154,6 +156,7 @@ TEST_F(EditorFixture, SaveReplacesTheFileAndKeepsItsHistoryEntry)
     auto editor = open(shot);
     addRectangle(*editor);
     editor->save();
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isSaving(); }));
     EXPECT_EQ(editor->statusText(), QStringLiteral("Saved"));
     EXPECT_EQ(QImageReader(shot).read().pixel(10, 20), QColor(0, 0, 255).rgb());
     ASSERT_EQ(host.history.size(), 1);
@@ -182,6 +185,7 @@ TEST_F(EditorFixture, SavingAFormatThatCantBeWrittenMakesAPngCopyInstead)
     auto editor = open(gif);
     addRectangle(*editor, 0, 0);
     editor->save(at(10, 0, 0));
+    ASSERT_TRUE(pumpUntil([&] { return !editor->isSaving(); }));
     EXPECT_EQ(editor->statusText(), QStringLiteral("Saved a copy as Anim-edited-100000.png"));
     QFile f(gif);
     f.open(QIODevice::ReadOnly);

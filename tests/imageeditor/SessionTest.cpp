@@ -142,3 +142,19 @@ TEST(ImageEditorSession, WhatIsNotARegularPictureFileGivesNoSession)
         EXPECT_FALSE(ImageLoading::pixelSize(c.path)) << c.what;
     }
 }
+
+TEST(ImageEditorSession, ThePixelSizeComesFromTheHeaderAlone)
+{
+    // A large picture cut off after its first bytes: the header still tells
+    // the size, though no decoder could read the picture any more.
+    QTemporaryDir dir;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(patternImage(3000, 2000)));
+    const QString path = dir.filePath(QStringLiteral("Cut.png"));
+    writeBytes(path, png.left(200));
+
+    EXPECT_FALSE(ImageLoading::load(path));
+    EXPECT_EQ(ImageLoading::pixelSize(path), QSize(3000, 2000));
+}

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -60,6 +62,42 @@ TEST(AtomicWrite, AFullDiskKeepsTheOldFileAndTheNextWriteSucceeds)
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replacement keeps the permissions
     EXPECT_EQ(entriesOf(folder), QStringList{"history.json"});
+}
+
+TEST(AtomicWrite, ARecordGetsPlainPermissionsAUserDocumentKeepsItsMode)
+{
+    QTemporaryDir tmp;
+    const struct Umask {
+        mode_t old = ::umask(027);
+        ~Umask() { ::umask(old); }
+    } umask027;
+    const struct {
+        const char *what;
+        bool userDocument;
+        std::optional<mode_t> existing;  // none: no file yet
+        mode_t expected;
+    } cases[] = {
+        {"a new record", false, std::nullopt, 0644},
+        {"a replaced record drops set-id bits", false, 04750, 0750},
+        {"a replaced record keeps its permissions", false, 0600, 0600},
+        {"a new document follows the umask", true, std::nullopt, 0640},
+        {"a replaced document keeps its whole mode", true, 04750, 04750},
+        {"a replaced private document stays private", true, 0600, 0600},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString file = tmp.filePath(QString::number(++n));
+        if (c.existing) {
+            ASSERT_TRUE(fileops::writeAtomically(file, "old")) << c.what;
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), *c.existing), 0) << c.what;
+        }
+        ASSERT_TRUE(fileops::writeAtomically(file, "new", {.userDocument = c.userDocument})) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.what;
+        EXPECT_EQ(bytesOf(file), "new") << c.what;
+    }
+    EXPECT_EQ(entriesOf(tmp.path()).size(), qsizetype(std::size(cases)));  // no temporary file left
 }
 
 TEST(NewFile, AFullDiskLeavesNoFileUnderAnyName)

@@ -101,6 +101,7 @@ TEST_F(EditorDesktop, QuickAccessEditOpensTheEditorSheetAndDoneClosesIt)
     sheet->view()->interaction().dragChanged(QPointF(20, 20), QPointF(20, 20));
     sheet->view()->interaction().dragEnded(QPointF(20, 20));
     sheet->findChild<QPushButton *>("editorSave")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !sheet->view()->controller().isSaving(); }));
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(state->history().items[0].fileURL, shot);
 
