@@ -7,6 +7,7 @@
 #include "app/flows/RecordingRecovery.h"
 #include "app/shell/SingleInstance.h"
 #include "capture/FloatingPanelStacking.h"
+#include "platform/OffGuiThread.h"
 #include "platform/FileOps.h"
 #include "platform/Log.h"
 
@@ -109,5 +110,7 @@ int runVellumark(int argc, char **argv)
 
     const int code = app.exec();
     g_quit = [] { QApplication::quit(); };
+    // A save or a move to the Trash still under way ends before the process does.
+    offgui::waitForFileWork();
     return code;
 }
