@@ -6,7 +6,7 @@
 // start of the pass until the pass is over, is `largest_stall_ms`. The
 // iteration time is the whole pass, from the request to the moved files.
 // Run with: scripts/bench.sh bench_housekeeping
-#include "app/AppState.h"
+#include "app/coordinator/AppState.h"
 #include "capture/SaveLocationPreferences.h"
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFuture>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -45,20 +46,27 @@ struct Pass {
     QStringList expiredFiles;
     qsizetype checkedGone = 0;
     std::optional<HousekeepingReport> report;
+    QFuture<HousekeepingReport> running;
+    bool started = false;
 };
 
 // Starts the pass from the event loop, as the settings' clean-up button does.
-// The call runs to its end on the GUI thread.
 void startHousekeeping(AppState &state, Pass &pass)
 {
     QMetaObject::invokeMethod(
-        &state, [&state, &pass] { pass.report = state.runHousekeeping(true); }, Qt::QueuedConnection);
+        &state, [&state, &pass] {
+            pass.running = state.runHousekeeping(true);
+            pass.started = true;
+        }, Qt::QueuedConnection);
 }
 
 // Whether the pass is over: the expired entries are out of the history and
 // their files have left the captures folder.
 bool housekeepingDone(const AppState &state, Pass &pass)
 {
+    // The pass ends once its changes are in the history.
+    if (!pass.started || !pass.running.isFinished()) return false;
+    if (!pass.report) pass.report = pass.running.result();
     if (state.history().items.size() != kHistoryItems - kExpiredItems) return false;
     while (pass.checkedGone < pass.expiredFiles.size()) {
         struct stat st {};

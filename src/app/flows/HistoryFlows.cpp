@@ -25,7 +25,9 @@ QSet<QUuid> idsOf(const QList<HistoryItem> &items)
 // What a pass works from, taken on the GUI thread when it starts.
 struct HistoryFlows::Pass {
     HistoryStore store;
-    QSet<QString> protectedPaths;
+    // Every file the history and the open sessions still use, entries on
+    // their way to the Trash included: the sweep never deletes them.
+    QStringList inUse;
     QStringList folders;
     QString libraryRoot;
     QString defaultFolder;
@@ -45,9 +47,20 @@ struct HistoryFlows::PassOutcome {
 namespace {
 
 // The pass itself, on the file worker: nothing here touches the published state.
+QSet<QString> protectedPaths(const QStringList &inUse)
+{
+    QSet<QString> paths;
+    for (const QString &file : inUse) {
+        paths.insert(standardized(file));
+        for (const QString &c : CaptureHousekeeping::companionFileURLs(file)) paths.insert(standardized(c));
+    }
+    return paths;
+}
+
 HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
 {
     HousekeepingReport report;
+    const QSet<QString> protectedSet = protectedPaths(pass.inUse);
     HistoryStore next = pass.store;
     const QList<HistoryItem> expired = next.pruneExpired(pass.now);
     const auto trashed = CaptureHousekeeping::trashExpiredCaptures(expired, pass.trash);
@@ -75,7 +88,7 @@ HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
         const bool ownFolder = path == defaultFolder &&
                                (defaultFolder == libraryRoot || defaultFolder.startsWith(libraryRoot + u'/'));
         const QStringList found = ownFolder
-                                      ? CaptureHousekeeping::expiredCaptureFiles(path, pass.protectedPaths, pass.now, 900)
+                                      ? CaptureHousekeeping::expiredCaptureFiles(path, protectedSet, pass.now, 900)
                                       : CaptureHousekeeping::expiredCompanionFiles(path, pass.now, 900);
         const auto deleted = CaptureHousekeeping::deleteFiles(found);
         report.deletedFiles += deleted.count;
@@ -218,28 +231,18 @@ void HistoryFlows::setRetentionDays(int days)
     runHousekeeping(false);
 }
 
-QSet<QString> HistoryFlows::protectedPaths() const
-{
-    QSet<QString> paths;
-    auto protect = [&paths](const QString &file) {
-        paths.insert(standardized(file));
-        for (const QString &c : CaptureHousekeeping::companionFileURLs(file)) paths.insert(standardized(c));
-    };
-    for (const HistoryItem &item : m_state.history().items)
-        if (item.fileURL) protect(*item.fileURL);
-    if (m_state.recordingSession().outputURL) protect(*m_state.recordingSession().outputURL);
-    if (m_state.editorSessionSource()) protect(*m_state.editorSessionSource());
-    if (m_state.clipSessionSource()) protect(*m_state.clipSessionSource());
-    return paths;
-}
-
 HistoryFlows::Pass HistoryFlows::snapshotForPass() const
 {
     Pass pass;
     pass.store = m_state.history();
     // Entries on their way to the Trash are the deletion's to settle.
     pass.store.items.removeIf([this](const HistoryItem &i) { return m_beingDeleted.contains(i.id); });
-    pass.protectedPaths = protectedPaths();
+    pass.inUse.reserve(m_state.history().items.size() + 3);
+    for (const HistoryItem &item : m_state.history().items)
+        if (item.fileURL) pass.inUse << *item.fileURL;
+    for (const auto &session : {m_state.recordingSession().outputURL, m_state.editorSessionSource(),
+                                m_state.clipSessionSource()})
+        if (session) pass.inUse << *session;
     pass.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
     pass.libraryRoot = m_state.libraryRoot();
     pass.defaultFolder = m_state.defaultCapturesDirectory();

@@ -63,7 +63,6 @@ private:
     void startPass(std::shared_ptr<QPromise<HousekeepingReport>> promise, bool announce);
     void finishPass(const PassOutcome &outcome);
     Pass snapshotForPass() const;
-    QSet<QString> protectedPaths() const;
     void removeEntries(const QSet<QUuid> &ids);
 
     PublishedState &m_state;
