@@ -171,6 +171,8 @@ TEST_F(EditorDesktop, PrintFromThePanelPrintsThroughTheDialog)
     });
     answer.start();
     quickAccess->actions[1]();  // Print
+    // The picture is read off the GUI thread before the dialog comes up.
+    pumpUntil([&] { return dialogSeen && QFile::exists(pdf); });
     answer.stop();
     EXPECT_TRUE(dialogSeen);
     QFile printed(pdf);
