@@ -344,30 +344,24 @@ void ImageEditorController::startSave(bool asCopy, const QDateTime &now)
         if (outcome.asCopy && outcome.written) *source = *outcome.written;
         return outcome;
     };
-    // As runFileWorkOffGuiThread does, on the save line: quitting waits for
-    // every save asked for, and one asked for before the editor closed is
-    // still written though nobody is left to be told.
-    QThreadPool *line = saveLine();
-    QFuture<ImageEditorSaving::SaveOutcome> future = QtConcurrent::run(line, std::move(work));
-    offgui::trackFileWork(QFuture<void>(future));
+    // On the save line: quitting waits for every save asked for, and one
+    // asked for before the editor closed is still written though nobody is
+    // left to be told.
     ++m_savesInFlight;
-    auto *watcher = new QFutureWatcher<ImageEditorSaving::SaveOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, saved = currentState()] {
-        const ImageEditorSaving::SaveOutcome outcome = watcher->result();
-        watcher->deleteLater();
-        --m_savesInFlight;
-        applySave(outcome, saved);
-        if (isSaving()) return;
-        switch (std::exchange(m_afterSaving, AfterSaving::stayOpen)) {
-        case AfterSaving::stayOpen: break;
-        case AfterSaving::closeIfSaved:
-            if (!hasUnsavedChanges()) done();
-            break;
-        case AfterSaving::ask: emit doneRequested(); break;
-        case AfterSaving::close: done(); break;
-        }
-    });
-    watcher->setFuture(future);
+    runFileWorkOffGuiThread(saveLine(), this, std::move(work),
+                            [this, saved = currentState()](const ImageEditorSaving::SaveOutcome &outcome) {
+                                --m_savesInFlight;
+                                applySave(outcome, saved);
+                                if (isSaving()) return;
+                                switch (std::exchange(m_afterSaving, AfterSaving::stayOpen)) {
+                                case AfterSaving::stayOpen: break;
+                                case AfterSaving::closeIfSaved:
+                                    if (!hasUnsavedChanges()) done();
+                                    break;
+                                case AfterSaving::ask: emit doneRequested(); break;
+                                case AfterSaving::close: done(); break;
+                                }
+                            });
 }
 
 void ImageEditorController::applySave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved)

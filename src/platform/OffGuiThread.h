@@ -2,6 +2,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <type_traits>
 #include <utility>
@@ -33,11 +34,12 @@ int pendingFileWork();
 
 // runOffGuiThread for file work that must finish: the process waits for it
 // at quit even when `context` is gone, and `then` runs only while it lives.
+// `pool` chooses the workers (one of a single thread keeps pieces in order).
 template <typename Work, typename Then>
-QFuture<std::invoke_result_t<Work>> runFileWorkOffGuiThread(QObject *context, Work work, Then then)
+QFuture<std::invoke_result_t<Work>> runFileWorkOffGuiThread(QThreadPool *pool, QObject *context, Work work, Then then)
 {
     using Result = std::invoke_result_t<Work>;
-    QFuture<Result> future = QtConcurrent::run(std::move(work));
+    QFuture<Result> future = QtConcurrent::run(pool, std::move(work));
     offgui::trackFileWork(QFuture<void>(future));
     auto *watcher = new QFutureWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, then = std::move(then)]() mutable {
@@ -47,4 +49,10 @@ QFuture<std::invoke_result_t<Work>> runFileWorkOffGuiThread(QObject *context, Wo
     });
     watcher->setFuture(future);
     return future;
+}
+
+template <typename Work, typename Then>
+QFuture<std::invoke_result_t<Work>> runFileWorkOffGuiThread(QObject *context, Work work, Then then)
+{
+    return runFileWorkOffGuiThread(QThreadPool::globalInstance(), context, std::move(work), std::move(then));
 }
