@@ -8,6 +8,7 @@
 // Run with: scripts/bench.sh bench_housekeeping
 #include "app/coordinator/AppState.h"
 #include "capture/SaveLocationPreferences.h"
+#include "common/GuiStallProbe.h"
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/SystemHotkeyCenter.h"
@@ -75,58 +76,6 @@ bool housekeepingDone(const AppState &state, Pass &pass)
     }
     return true;
 }
-
-// A thread posts an event to the GUI thread every few milliseconds and the
-// largest delay until one is handled is kept.
-class StallProbe {
-public:
-    explicit StallProbe(int periodMs) : m_state(std::make_shared<State>())
-    {
-        auto state = m_state;
-        m_poster = std::thread([state, periodMs] {
-            while (!state->stopping) {
-                const auto posted = std::chrono::steady_clock::now();
-                ++state->posted;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [state, posted] {
-                        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
-                                               std::chrono::steady_clock::now() - posted)
-                                               .count();
-                        if (delay > state->largestUs) state->largestUs = delay;
-                        ++state->handled;
-                    },
-                    Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-            }
-        });
-    }
-    ~StallProbe() { stop(); }
-    StallProbe(const StallProbe &) = delete;
-    StallProbe &operator=(const StallProbe &) = delete;
-
-    // Stops posting and answers what is still queued, so a stall at the very
-    // end counts too. GUI thread only.
-    void stop()
-    {
-        if (!m_poster.joinable()) return;
-        m_state->stopping = true;
-        m_poster.join();
-        while (m_state->handled < m_state->posted) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    double largestDelayMs() const { return double(m_state->largestUs) / 1000.0; }
-    long long answered() const { return m_state->handled; }
-
-private:
-    struct State {
-        std::atomic<bool> stopping{false};
-        std::atomic<long long> posted{0};
-        std::atomic<long long> handled{0};
-        std::atomic<long long> largestUs{0};
-    };
-    std::shared_ptr<State> m_state;
-    std::thread m_poster;
-};
 
 // One coordinator over doubles and a temporary folder, with its history file
 // and captures written before it is built.
@@ -253,7 +202,7 @@ void BM_HousekeepingGuiStall(benchmark::State &state)
             return;
         }
 
-        StallProbe probe(kProbePeriodMs);
+        GuiStallProbe probe(kProbePeriodMs);
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(1);

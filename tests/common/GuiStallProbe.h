@@ -9,6 +9,7 @@
 // event to the application every few milliseconds, and the largest delay
 // between posting one and the GUI thread handling it is kept. The caller
 // keeps the event loop running (pumpUntil) while the work it watches goes on.
+// Benchmarks use it too, to measure the same stall.
 class GuiStallProbe {
 public:
     explicit GuiStallProbe(int periodMs = 5) : m_state(std::make_shared<State>())
@@ -19,9 +20,9 @@ public:
                 const auto posted = std::chrono::steady_clock::now();
                 ++state->posted;
                 QMetaObject::invokeMethod(qApp, [state, posted] {
-                    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - posted).count();
-                    if (delay > state->largest) state->largest = delay;
+                    if (delay > state->largestUs) state->largestUs = delay;
                     ++state->handled;
                 }, Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
@@ -42,7 +43,7 @@ public:
         while (m_state->handled < m_state->posted) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     // The largest delay seen so far, in milliseconds.
-    long long largestDelayMs() const { return m_state->largest; }
+    double largestDelayMs() const { return double(m_state->largestUs) / 1000.0; }
     long long answered() const { return m_state->handled; }
 
 private:
@@ -50,7 +51,7 @@ private:
         std::atomic<bool> stopping{false};
         std::atomic<long long> posted{0};
         std::atomic<long long> handled{0};
-        std::atomic<long long> largest{0};
+        std::atomic<long long> largestUs{0};
     };
     std::shared_ptr<State> m_state;
     std::thread m_poster;
