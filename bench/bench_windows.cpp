@@ -1,5 +1,6 @@
 // Window snapping speed on the test desktop (scripts/bench.sh bench_windows):
-// the perform latency of a snap (read, write, confirmed read-back) against
+// the perform latency of a snap (queued to the service's worker: read, write,
+// confirmed read-back, result back on this thread) against
 // `wmctrl -e` moving the same window in the same run, and capturing the
 // layout of 50 windows; and handling one pointer motion event of a drag
 // (hit test of the zones and the preview's update, drawn). The windows belong
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -71,6 +73,16 @@ WindowSnapService snapService(const QTemporaryDir &dir)
                              WindowSnapPreferences::defaultPreferences());
 }
 
+// Runs the event loop until the service's queued operation reports its end.
+template <typename T, typename Start>
+T waitFor(Start start)
+{
+    std::optional<T> result;
+    start([&result](T value) { result = std::move(value); });
+    while (!result) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return *result;
+}
+
 struct Percentiles {
     double median = 0, p99 = 0;
 };
@@ -99,7 +111,9 @@ void BM_SnapPerform(benchmark::State &state)
     bool left = true;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = service.perform(left ? WindowSnapAction::leftHalf : WindowSnapAction::rightHalf, target);
+        const bool ok = waitFor<bool>([&](auto done) {
+            service.perform(left ? WindowSnapAction::leftHalf : WindowSnapAction::rightHalf, target, done);
+        });
         samples.push_back(since(start));
         if (!ok) state.SkipWithError(service.lastErrorText().toUtf8().constData());
         left = !left;
@@ -155,7 +169,9 @@ void BM_CaptureLayout50(benchmark::State &state)
     WindowSnapService service = snapService(dir);
     size_t captured = 0;
     for (auto _ : state) {
-        auto entries = service.captureLayout();
+        auto entries = waitFor<std::vector<WindowLayoutEntry>>([&](auto done) {
+            service.captureLayout([done](const std::vector<WindowLayoutEntry> &e) { done(e); });
+        });
         captured = entries.size();
         benchmark::DoNotOptimize(entries);
     }

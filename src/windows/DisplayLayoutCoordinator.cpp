@@ -44,6 +44,15 @@ void DisplayLayoutCoordinator::scheduleSnapshot()
     });
 }
 
+template <typename F>
+auto DisplayLayoutCoordinator::whileAlive(F f)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    return [alive, f = std::move(f)](auto &&...args) {
+        if (auto a = alive.lock(); a && *a) f(std::forward<decltype(args)>(args)...);
+    };
+}
+
 void DisplayLayoutCoordinator::settle()
 {
     const DisplaySetup now = screens();
@@ -56,11 +65,12 @@ void DisplayLayoutCoordinator::settle()
             // Asked again: the memory may have changed since it was read.
             const auto latest = memory().layouts;
             const auto entries = latest.contains(now.id()) ? latest.at(now.id()) : std::vector<WindowLayoutEntry>{};
-            const int moved = applyLayout(entries);
-            if (moved > 0)
-                announce(QStringLiteral("Put %1 window%2 back for %3.")
-                             .arg(moved)
-                             .arg(moved == 1 ? QString() : QStringLiteral("s"), now.summary()));
+            applyLayout(entries, whileAlive([this, summary = now.summary()](int moved) {
+                            if (moved > 0)
+                                announce(QStringLiteral("Put %1 window%2 back for %3.")
+                                             .arg(moved)
+                                             .arg(moved == 1 ? QString() : QStringLiteral("s"), summary));
+                        }));
             return;
         }
         m_currentSetup = now;
@@ -77,19 +87,26 @@ void DisplayLayoutCoordinator::takeSnapshot()
     // Windows squeezed onto the screens that are left are never recorded
     // under the arrangement they came from.
     if (screens().id() != m_currentSetup->id()) return;
-    DisplayLayoutMemory m = memory();
-    const auto windows = captureWindows();
-    if (!windows.empty()) m.record(m_currentSetup->id(), windows);
-    updateMemory(m);
+    captureWindows(whileAlive([this, setup = *m_currentSetup](const std::vector<WindowLayoutEntry> &windows) {
+        // Nor when a change began, or the feature was turned off, while the
+        // windows were read.
+        if (!isEnabled() || m_settleTask) return;
+        record(setup, windows);
+    }));
 }
 
 void DisplayLayoutCoordinator::rememberNow()
 {
     const DisplaySetup now = screens();
     if (now.displays.empty()) return;
-    DisplayLayoutMemory m = memory();
-    const auto windows = captureWindows();
-    if (!windows.empty()) m.record(now.id(), windows);
-    updateMemory(m);
     m_currentSetup = now;
+    captureWindows(whileAlive([this, now](const std::vector<WindowLayoutEntry> &windows) { record(now, windows); }));
+}
+
+void DisplayLayoutCoordinator::record(const DisplaySetup &setup, const std::vector<WindowLayoutEntry> &windows)
+{
+    if (screens().id() != setup.id()) return;
+    DisplayLayoutMemory m = memory();
+    if (!windows.empty()) m.record(setup.id(), windows);
+    updateMemory(m);
 }

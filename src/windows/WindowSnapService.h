@@ -5,23 +5,35 @@
 #include "windows/SnapTarget.h"
 #include "windows/WindowLayoutEntry.h"
 #include "windows/WindowSnapAction.h"
+#include "windows/WindowSnapEngine.h"
 #include "windows/WindowSnapPreferences.h"
 
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <any>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class SerialWorker;
 class SettingsStore;
 
 // Moves other applications' windows: the one entry point for every snap,
 // with per-window restore, stash and cycle memory, and the operations on a
-// whole application and on saved layouts. Lives on one thread (the GUI
-// thread in the application); a move waits at most about a second for the
-// window manager's confirmation.
+// whole application and on saved layouts. The object lives on the GUI
+// thread; every operation that reads or moves windows is queued to one
+// worker thread of its own and runs there in the order asked, never two at
+// once, so waiting for the window manager's confirmation (up to about a
+// second a window) never holds up the GUI thread. Each operation's results
+// (the error or action title, the memory, a saved layout or pin) are
+// published on the GUI thread once it has ended, then its `done` runs and
+// operationFinished() is emitted. Operations still queued when the service
+// is destroyed are dropped; one that is running stops after its current
+// window.
 class WindowSnapService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -43,7 +55,20 @@ public:
                                QObject *parent = nullptr);
     ~WindowSnapService() override;
 
-    bool perform(WindowSnapAction action, std::optional<TargetWindow> target = std::nullopt);
+    // Queues a snap and returns at once; `done` gets whether it succeeded.
+    void perform(WindowSnapAction action, std::optional<TargetWindow> target = std::nullopt,
+                 std::function<void(bool ok)> done = {});
+    // Queues putting the entries' windows at their frames; `done` gets how
+    // many were confirmed there.
+    void applyLayout(const std::vector<WindowLayoutEntry> &entries, std::function<void(int moved)> done = {});
+    // Queues reading every window's frame, of regular applications that are
+    // not ignored.
+    void captureLayout(std::function<void(const std::vector<WindowLayoutEntry> &)> done);
+    // Queues pinning the frame of the target's focused window.
+    void pinFocusedWindow(std::function<void(bool ok)> done = {});
+    // Whether an operation is queued or running.
+    bool isBusy() const { return m_pending > 0; }
+    int pendingOperations() const { return m_pending; }
 
     const std::optional<QString> &lastError() const { return m_lastError; }
     const std::optional<QString> &lastActionTitle() const { return m_lastActionTitle; }
@@ -60,46 +85,46 @@ public:
     std::optional<int64_t> targetProcessID();
     std::optional<RunningApplication> targetApplication();
     void noteActivatedApplication(const RunningApplication &app);
+    // Queued behind the operations before it, which may still add to the
+    // memory of the process.
     void forgetProcess(int64_t pid);
     std::optional<int64_t> lastExternalPID() const { return m_lastExternalPID; }
 
-    // Whole-application and layout operations.
-    bool arrangeApp(int64_t pid, WindowSnapAction action);
-    bool saveLayout(int64_t pid, const QString &bundleID);
-    bool restoreLayout();
-    std::vector<WindowLayoutEntry> captureLayout();
-    int applyLayout(const std::vector<WindowLayoutEntry> &entries);
     void toggleIgnoredTargetApp();
     void addIgnoredBundleID(const QString &bundleID);
     void removeIgnoredBundleID(const QString &bundleID);
-    void pinFocusedWindow();
     void setPinFrame(const std::optional<QRectF> &frame);
+    // The application and title the Windows page names; reads window
+    // properties, never waits for the window manager.
     std::optional<SnapTarget> currentTarget();
 
     // The first screen containing the rectangle's centre, else the main one.
     std::optional<ScreenArea> screenForFrame(const QRectF &frame);
 
-    const std::map<WindowKey, QRectF> &restoreFrames() const { return m_restoreFrames; }
-    const std::map<WindowKey, QRectF> &stashFrames() const { return m_stashFrames; }
-    const std::map<WindowKey, WindowSnapAction> &cycleState() const { return m_cycleState; }
+    // The memory as published after the last operation that ended.
+    const std::map<WindowKey, QRectF> &restoreFrames() const { return m_memory.restoreFrames; }
+    const std::map<WindowKey, QRectF> &stashFrames() const { return m_memory.stashFrames; }
+    const std::map<WindowKey, WindowSnapAction> &cycleState() const { return m_memory.cycleState; }
 
 signals:
     void lastErrorChanged();
     void lastActionTitleChanged();
     void gapChanged();
     void preferencesChanged();
+    // An operation ended and its results are published.
+    void operationFinished();
 
 private:
-    bool fail(const QString &message);
+    struct Shared;
+    // Runs `work` on the worker with the engine and the settings as they are
+    // then; `publish` runs on this thread with its result and the memory.
+    template <typename Work, typename Publish>
+    void enqueue(Work work, Publish publish);
+    void publishOutcome(const SnapOutcome &outcome, bool clearFirst);
     void setLastError(const std::optional<QString> &text);
     void setLastActionTitle(const std::optional<QString> &text);
-    WindowSnapAction resolveCycle(WindowSnapAction action, const WindowKey &key);
-    QRectF avoidPinnedFrame(const QRectF &frame, const QRectF &pinned, const QRectF &visible) const;
-    bool moveToDisplay(WindowSnapAction action, const QRectF &frame, const ScreenArea &screen, uint32_t window);
-    // A layout entry's frame fitted into the usable area of its screen.
-    QRectF fittedLayoutFrame(const QRectF &frame);
-    QString windowTitleOrDefault(uint32_t window);
-    bool isIgnored(const RunningApplication &app) const;
+    // The worker reads the settings from a copy this thread keeps current.
+    void shareSettings();
 
     Platform m_platform;
     std::optional<QString> m_lastError;
@@ -107,12 +132,10 @@ private:
     double m_gap = 0;
     WindowSnapPreferences m_preferences;
     std::optional<int64_t> m_lastExternalPID;
-    std::map<WindowKey, QRectF> m_restoreFrames;
-    std::map<WindowKey, QRectF> m_stashFrames;
-    std::map<WindowKey, WindowSnapAction> m_cycleState;
-    // Where each stashed window was parked, to know it still sits there.
-    std::map<WindowKey, QRectF> m_parkedFrames;
+    SnapMemory m_memory;
+    int m_pending = 0;
+    // The completions of the operations queued, oldest first.
+    std::deque<std::function<void(const std::any &)>> m_publishers;
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<SerialWorker> m_worker;
 };
-
-// The usable area snapped windows get on a screen.
-QRectF usableVisibleFrame(const ScreenArea &screen);

@@ -51,13 +51,15 @@ DisplayLayoutsAdapter::DisplayLayoutsAdapter(std::shared_ptr<WindowSnapService> 
         prefs.displayLayoutMemory = memory;
         s->setPreferences(prefs);
     };
-    c.captureWindows = [weak] {
-        auto s = weak.lock();
-        return s ? s->captureLayout() : std::vector<WindowLayoutEntry>{};
+    // The service reads and moves the windows on its worker and hands the
+    // results back here on the GUI thread; without it, nothing was read or moved.
+    c.captureWindows = [weak](DisplayLayoutCoordinator::Captured done) {
+        if (auto s = weak.lock()) s->captureLayout(std::move(done));
+        else done({});
     };
-    c.applyLayout = [weak](const std::vector<WindowLayoutEntry> &entries) {
-        auto s = weak.lock();
-        return s ? s->applyLayout(entries) : 0;
+    c.applyLayout = [weak](const std::vector<WindowLayoutEntry> &entries, DisplayLayoutCoordinator::Applied done) {
+        if (auto s = weak.lock()) s->applyLayout(entries, std::move(done));
+        else done(0);
     };
     c.announce = [this](const QString &text) {
         if (onAnnounce) onAnnounce(text);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -183,16 +184,22 @@ void WindowsView::putWindowsBackNow()
         const auto &layouts = snap().preferences().displayLayoutMemory.layouts;
         if (auto it = layouts.find(setup.id()); it != layouts.end()) entries = it->second;
     }
-    const int moved = snap().applyLayout(entries);
-    if (moved >= 1) {
-        m_state.setLastCaptureNotice(QStringLiteral("Put %1 window%2 back.").arg(moved).arg(moved == 1 ? "" : "s"));
-    } else if (entries.empty()) {
-        m_state.setLastCaptureNotice(QStringLiteral("Nothing saved for ") + setup.summary() + QStringLiteral(" yet."));
-    } else {
-        // A layout exists; the windows it names could not be moved.
-        m_state.setLastCaptureNotice(QStringLiteral("No window could be put back for ") + setup.summary() +
-                                     QStringLiteral("."));
-    }
+    // The windows move on the snap service's worker; the notice comes when
+    // they are where they belong, or could not be put there, even when the
+    // page has been closed by then.
+    QPointer<AppState> state(&m_state);
+    const bool saved = !entries.empty();
+    snap().applyLayout(entries, [state, saved, summary = setup.summary()](int moved) {
+        if (!state) return;
+        if (moved >= 1) {
+            state->setLastCaptureNotice(QStringLiteral("Put %1 window%2 back.").arg(moved).arg(moved == 1 ? "" : "s"));
+        } else if (!saved) {
+            state->setLastCaptureNotice(QStringLiteral("Nothing saved for ") + summary + QStringLiteral(" yet."));
+        } else {
+            // A layout exists; the windows it names could not be moved.
+            state->setLastCaptureNotice(QStringLiteral("No window could be put back for ") + summary + QStringLiteral("."));
+        }
+    });
 }
 
 std::vector<SectionHelpTopic> WindowsView::helpTopics()

@@ -123,6 +123,7 @@ TEST_F(DragSnapDesktop, DraggingATitleBarToTheLeftEdgePreviewsAndSnapsTheWindow)
         << "the release snaps the window to the left half " << log() << service->lastErrorText().toStdString()
         << " frame " << desk::frameOnScreen(client.window()).x() << "," << desk::frameOnScreen(client.window()).y();
     EXPECT_FALSE(monitor->preview().isShown());
+    ASSERT_TRUE(desk::waitUntil([&] { return !service->isBusy(); })) << "the snap reports back";
     EXPECT_EQ(service->lastActionTitle(), title(A::leftHalf));
 }
 

@@ -31,6 +31,33 @@ protected:
             WindowSnapService::Platform{ops, apps, std::make_shared<X11ScreenAreas>(), store}, prefs);
     }
     QRectF frame(uint32_t w) { return ops->frame(w).value_or(QRectF()); }
+    // The service's queued operations, each run to its end with the event
+    // loop turning until it reports back.
+    template <typename T, typename Start>
+    static T finished(Start start, T ifUnfinished)
+    {
+        auto result = std::make_shared<std::optional<T>>();
+        start([result](T value) { *result = std::move(value); });
+        desk::waitUntil([&] { return result->has_value(); }, 20000);
+        return result->value_or(ifUnfinished);
+    }
+    bool perform(A action, std::optional<TargetWindow> target = std::nullopt)
+    {
+        return finished([&](auto done) { service->perform(action, target, done); }, false);
+    }
+    std::vector<WindowLayoutEntry> captureLayout()
+    {
+        return finished<std::vector<WindowLayoutEntry>>(
+            [&](auto done) { service->captureLayout([done](const auto &entries) { done(entries); }); }, {});
+    }
+    int applyLayout(const std::vector<WindowLayoutEntry> &entries)
+    {
+        return finished([&](auto done) { service->applyLayout(entries, done); }, -1);
+    }
+    bool pinFocusedWindow()
+    {
+        return finished([&](auto done) { service->pinFocusedWindow(done); }, false);
+    }
     static bool at(uint32_t w, const QRectF &points) { return desk::near(desk::frameOnScreen(w), desk::toPixels(points)); }
     static std::string show(uint32_t w)
     {
@@ -56,7 +83,7 @@ TEST_F(SnapDesktop, EveryFrameActionPutsTheWindowAtItsFrameOnItsMonitor)
             const auto expected = targetFrame(action, side.area, before, side.gap);
             if (!expected || action == A::stash) continue;  // stash has its own test
             const TargetWindow target{side.window, client.pid()};
-            ASSERT_TRUE(service->perform(action, target))
+            ASSERT_TRUE(perform(action, target))
                 << rawValue(action).toStdString() << ": " << service->lastErrorText().toStdString();
             EXPECT_EQ(service->lastActionTitle(), title(action));
             EXPECT_TRUE(at(side.window, fitFrameInside(*expected, side.area)))
@@ -77,14 +104,14 @@ TEST_F(SnapDesktop, LeftRightThenRestoreReturnsTheFrontWindowToItsPlace)
     ASSERT_TRUE(desk::activate(client.window()));
     const QRectF original = frame(client.window());
     // No window is handed in: the frontmost application's focused window is the target.
-    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::leftHalf)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(0, 0, 960, 1080))) << show(client.window());
-    ASSERT_TRUE(service->perform(A::rightHalf)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::rightHalf)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(960, 0, 960, 1080))) << show(client.window());
-    ASSERT_TRUE(service->perform(A::restore)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::restore)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Restore");
     EXPECT_TRUE(at(client.window(), original)) << show(client.window());
-    EXPECT_FALSE(service->perform(A::restore));
+    EXPECT_FALSE(perform(A::restore));
     EXPECT_EQ(service->lastError(), "Nothing to restore for that window yet.");
     EXPECT_FALSE(service->lastActionTitle());
 }
@@ -108,7 +135,7 @@ TEST_F(SnapDesktop, LeftHalfPutsTheVisibleFrameOnTheHalfWhateverTheDecorationWin
     ASSERT_EQ(leftHalf, QRect(0, 0, 960, 1080));
     for (uint32_t w : {decorated, drawn}) {
         EXPECT_EQ(desk::toPixels(frame(w)), desk::frameOnScreen(w)) << "the frame read is the one seen";
-        ASSERT_TRUE(service->perform(A::leftHalf, TargetWindow{w, client.pid()})) << service->lastErrorText().toStdString();
+        ASSERT_TRUE(perform(A::leftHalf, TargetWindow{w, client.pid()})) << service->lastErrorText().toStdString();
         EXPECT_EQ(desk::frameOnScreen(w), leftHalf) << show(w);
     }
     // The drawn window's shadow reaches past the half, off the screen.
@@ -125,7 +152,7 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
         const QRectF original = frame(w);
         const bool onLeft = w == client.window(0);
         const QRectF area = onLeft ? kLeftArea : kRightArea;
-        const bool stashed = service->perform(A::stash, target);
+        const bool stashed = perform(A::stash, target);
         if (desk::keepsMovedWindowsOnScreen()) {
             // The window manager will not park the window off its monitor:
             // that is a failure to say, never a success.
@@ -150,11 +177,11 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
             EXPECT_LE(area.right() - parked.x(), parked.width() / 2) << show(w);
         }
         // Stashing a stashed window keeps the place it came from.
-        ASSERT_TRUE(service->perform(A::stash, target)) << service->lastErrorText().toStdString();
-        ASSERT_TRUE(service->perform(A::unstash, target)) << service->lastErrorText().toStdString();
+        ASSERT_TRUE(perform(A::stash, target)) << service->lastErrorText().toStdString();
+        ASSERT_TRUE(perform(A::unstash, target)) << service->lastErrorText().toStdString();
         EXPECT_EQ(service->lastActionTitle(), "Bring Back");
         EXPECT_TRUE(at(w, original)) << show(w);
-        EXPECT_FALSE(service->perform(A::unstash, target));
+        EXPECT_FALSE(perform(A::unstash, target));
         EXPECT_EQ(service->lastError(), "Nothing stashed for that window.");
     }
 }
@@ -165,7 +192,7 @@ TEST_F(SnapDesktop, CyclesStepThroughTheirSizes)
     ASSERT_TRUE(client.ok());
     const TargetWindow t{client.window(), client.pid()};
     auto step = [&](A cycle, A expected) {
-        ASSERT_TRUE(service->perform(cycle, t));
+        ASSERT_TRUE(perform(cycle, t));
         EXPECT_EQ(service->lastActionTitle(), title(expected));
         EXPECT_TRUE(at(t.window, *targetFrame(expected, kLeftArea, frame(t.window), 0))) << rawValue(expected).toStdString();
     };
@@ -177,12 +204,12 @@ TEST_F(SnapDesktop, CyclesStepThroughTheirSizes)
     step(A::cycleRight, A::rightHalf);
     step(A::cycleLeft, A::leftHalf);
     step(A::cycleLeft, A::leftTwoThirds);
-    ASSERT_TRUE(service->perform(A::topHalf, t)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::topHalf, t)) << service->lastErrorText().toStdString();
     step(A::cycleLeft, A::leftHalf);
     step(A::cycleMaximize, A::maximize);
     step(A::cycleMaximize, A::almostMaximize);
     const QRectF beforeCentre = frame(t.window);
-    ASSERT_TRUE(service->perform(A::cycleMaximize, t)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::cycleMaximize, t)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Center");
     EXPECT_TRUE(at(t.window, *targetFrame(A::center, kLeftArea, beforeCentre, 0)));
 }
@@ -193,13 +220,13 @@ TEST_F(SnapDesktop, DisplayMovesWrapAroundTheMonitors)
     ASSERT_TRUE(client.ok());
     const TargetWindow t{client.window(), client.pid()};
     const QRectF start = frame(t.window);
-    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Next Display");
     const QRectF onRight = fitFrameInside(frameMovedToDisplay(start, kLeftArea, kRightArea), kRightArea);
     EXPECT_TRUE(at(t.window, onRight)) << show(t.window);
-    ASSERT_TRUE(service->perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();  // from the last display to the first
+    ASSERT_TRUE(perform(A::nextDisplay, t)) << service->lastErrorText().toStdString();  // from the last display to the first
     EXPECT_TRUE(at(t.window, fitFrameInside(frameMovedToDisplay(onRight, kRightArea, kLeftArea), kLeftArea)));
-    ASSERT_TRUE(service->perform(A::previousDisplay, t)) << service->lastErrorText().toStdString();  // from the first to the last
+    ASSERT_TRUE(perform(A::previousDisplay, t)) << service->lastErrorText().toStdString();  // from the first to the last
     EXPECT_LT(std::abs(frame(t.window).x() - onRight.x()), 2);
 }
 
@@ -210,12 +237,12 @@ TEST_F(SnapDesktop, TileAndCascadeArrangeEveryWindowOfTheApp)
     ASSERT_TRUE(client.ok());
     ASSERT_TRUE(desk::activate(client.window(2)));
     service->updateGap(8);
-    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::tileApp)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Tile App Windows");
     const auto cells = gridFrames(3, kLeftArea, 8);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), cells[i])) << i << " " << show(client.window(i));
 
-    ASSERT_TRUE(service->perform(A::cascadeApp)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::cascadeApp)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Cascade App Windows");
     // Every window takes the first one's size (capped at 70 % of the area),
     // 28 points further right and down each.
@@ -235,14 +262,14 @@ TEST_F(SnapDesktop, SavedLayoutRestoresEveryWindowEvenWithSharedTitles)
     ASSERT_TRUE(desk::activate(client.window(0)));
     std::vector<QRectF> saved;
     for (uint32_t w : client.windows()) saved.push_back(frame(w));
-    ASSERT_TRUE(service->perform(A::saveLayout)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::saveLayout)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Save Layout");
     ASSERT_EQ(service->preferences().savedLayout.size(), 3u);
     EXPECT_EQ(service->preferences().savedLayout[0].bundleID, "Layouts");
     EXPECT_EQ(service->preferences().savedLayout[2].title, "Other");
 
-    ASSERT_TRUE(service->perform(A::tileApp)) << service->lastErrorText().toStdString();
-    ASSERT_TRUE(service->perform(A::restoreLayout)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::tileApp)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::restoreLayout)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Restore Layout");
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(at(client.window(i), saved[i])) << i << " " << show(client.window(i));
 
@@ -256,7 +283,7 @@ TEST_F(SnapDesktop, CapturedLayoutIsPutBackWindowByWindow)
     TestClient client({"--class", "Capture", "--window", "one", "100", "100", "500", "400", "--window", "two", "700",
                        "200", "400", "300"});
     ASSERT_TRUE(client.ok());
-    auto captured = service->captureLayout();
+    auto captured = captureLayout();
     std::vector<WindowLayoutEntry> ours;
     for (const auto &e : captured)
         if (e.bundleID == "Capture") ours.push_back(e);
@@ -265,11 +292,11 @@ TEST_F(SnapDesktop, CapturedLayoutIsPutBackWindowByWindow)
     EXPECT_EQ(ours[0].frame.rect(), frame(client.window(0)));
     ops->setFrame(client.window(0), QRectF(1000, 100, 300, 300));
     ops->setFrame(client.window(1), QRectF(1300, 100, 300, 300));
-    EXPECT_EQ(service->applyLayout(ours), 2);
+    EXPECT_EQ(applyLayout(ours), 2);
     EXPECT_TRUE(at(client.window(0), ours[0].frame.rect()));
     EXPECT_TRUE(at(client.window(1), ours[1].frame.rect()));
     // The same window twice is moved once.
-    EXPECT_EQ(service->applyLayout({ours[0], ours[0]}), 1);
+    EXPECT_EQ(applyLayout({ours[0], ours[0]}), 1);
 }
 
 TEST_F(SnapDesktop, IgnoredApplicationsAreRefusedAndToggled)
@@ -281,7 +308,7 @@ TEST_F(SnapDesktop, IgnoredApplicationsAreRefusedAndToggled)
     service->toggleIgnoredTargetApp();
     EXPECT_EQ(service->lastActionTitle(), "Ignoring Ignored");
     EXPECT_TRUE(service->preferences().ignoredBundleIDs.contains("Ignored"));
-    EXPECT_FALSE(service->perform(A::leftHalf));
+    EXPECT_FALSE(perform(A::leftHalf));
     EXPECT_EQ(service->lastError(), "That app is on the ignored list.");
     EXPECT_TRUE(service->restoreFrames().empty());
     EXPECT_TRUE(at(client.window(), before));
@@ -289,7 +316,7 @@ TEST_F(SnapDesktop, IgnoredApplicationsAreRefusedAndToggled)
     EXPECT_TRUE(make()->preferences().ignoredBundleIDs.contains("Ignored"));
     service->toggleIgnoredTargetApp();
     EXPECT_EQ(service->lastActionTitle(), "Snaps apply to Ignored");
-    EXPECT_TRUE(service->perform(A::leftHalf));
+    EXPECT_TRUE(perform(A::leftHalf));
 }
 
 TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
@@ -304,14 +331,14 @@ TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
     WindowSnapPreferences prefs = service->preferences();
     prefs.appRules = {WindowAppRule{"Ruled", A::maximize, std::nullopt}};
     service->setPreferences(prefs);
-    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::leftHalf)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Maximize");
     EXPECT_TRUE(at(client.window(), kLeftArea));
-    ASSERT_TRUE(service->perform(A::leftTwoThirds)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::leftTwoThirds)) << service->lastErrorText().toStdString();
     EXPECT_EQ(service->lastActionTitle(), "Left Two-Thirds");
     prefs.appRules = {WindowAppRule{"Ruled", A::tileApp, std::nullopt}};
     service->setPreferences(prefs);
-    EXPECT_FALSE(service->perform(A::rightHalf));
+    EXPECT_FALSE(perform(A::rightHalf));
     EXPECT_EQ(service->lastError(), "Could not compute snap frame.");
     prefs.appRules.clear();
     service->setPreferences(prefs);
@@ -320,11 +347,11 @@ TEST_F(SnapDesktop, RulesPinnedFramesAndTargets)
     service->updateGap(10);
     ops->setFrame(client.window(), QRectF(660, 340, 600, 400));
     service->setPinFrame(QRectF(1000, 300, 400, 400));
-    ASSERT_TRUE(service->perform(A::center)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::center)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(390, 340, 600, 400))) << show(client.window());
     service->setPinFrame(std::nullopt);
 
-    service->pinFocusedWindow();
+    pinFocusedWindow();
     EXPECT_EQ(service->lastActionTitle(), "Pinned frame");
     EXPECT_EQ(service->preferences().pinFrame->rect(), frame(client.window()));
 }
@@ -338,7 +365,7 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         TestClient panel({"--class", "Panel", "--dock", "1920", "0", "1280", "40", "0", "0", "40", "0", "0", "0", "0",
                           "0", "1920", "3199", "0", "0"});
         ASSERT_TRUE(panel.ok());
-        ASSERT_TRUE(service->perform(A::maximize, t)) << service->lastErrorText().toStdString();
+        ASSERT_TRUE(perform(A::maximize, t)) << service->lastErrorText().toStdString();
         EXPECT_TRUE(at(t.window, QRectF(1920, 56, 1280, 984))) << show(t.window);
     }
     ops->setFrame(t.window, QRectF(2300, 300, 500, 400));
@@ -352,11 +379,11 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         desk::waitUntil([&] { return !kRightArea.contains(frame(t.window).center()); }, 500);
         const QRectF before = frame(t.window);
         if (kRightArea.contains(before.center())) {
-            EXPECT_FALSE(service->perform(A::almostMaximize, t));
+            EXPECT_FALSE(perform(A::almostMaximize, t));
             EXPECT_EQ(service->lastError(), "No screen available for snapping.");
             EXPECT_TRUE(at(t.window, before));
         } else {
-            ASSERT_TRUE(service->perform(A::leftHalf, t)) << service->lastErrorText().toStdString();
+            ASSERT_TRUE(perform(A::leftHalf, t)) << service->lastErrorText().toStdString();
             EXPECT_TRUE(at(t.window, QRectF(0, 0, 960, 1080))) << show(t.window);
         }
     }
@@ -371,9 +398,9 @@ TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
     ASSERT_TRUE(desk::waitUntil([&] { return service->lastExternalPID() == pid; }));
     // The stash is remembered even where the window manager keeps the
     // window on screen.
-    const bool stashed = service->perform(A::stash);
+    const bool stashed = perform(A::stash);
     EXPECT_TRUE(stashed || desk::keepsMovedWindowsOnScreen()) << service->lastErrorText().toStdString();
-    ASSERT_TRUE(service->perform(A::cycleLeft)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::cycleLeft)) << service->lastErrorText().toStdString();
     auto has = [&](const auto &map) {
         return std::any_of(map.begin(), map.end(), [&](const auto &e) { return e.first.pid == pid; });
     };
@@ -383,7 +410,7 @@ TEST_F(SnapDesktop, ExitedProcessesLeaveTheMapsAndTheTarget)
         return !has(service->restoreFrames()) && !has(service->stashFrames()) && !has(service->cycleState());
     }));
     // The application that was in front is gone: nothing to move.
-    EXPECT_FALSE(service->perform(A::leftHalf));
+    EXPECT_FALSE(perform(A::leftHalf));
     EXPECT_EQ(service->lastError(), "Nothing to move yet. Click a window in another app to choose it, then come back "
                                     "— or press a shortcut while you are using that app.");
 }
@@ -403,7 +430,7 @@ TEST_F(SnapDesktop, OwnWindowInFrontLeavesTheLastOtherAppAsTarget)
     ASSERT_TRUE(desk::waitUntil([&] { return desk::isManaged(static_cast<uint32_t>(own.winId())); }));
     ASSERT_TRUE(desk::activate(static_cast<uint32_t>(own.winId())));
     EXPECT_EQ(service->targetProcessID(), client.pid());
-    ASSERT_TRUE(service->perform(A::leftHalf)) << service->lastErrorText().toStdString();
+    ASSERT_TRUE(perform(A::leftHalf)) << service->lastErrorText().toStdString();
     EXPECT_TRUE(at(client.window(), QRectF(0, 0, 960, 1080))) << show(client.window());
 }
 

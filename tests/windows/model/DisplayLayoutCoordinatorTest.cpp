@@ -25,10 +25,18 @@ protected:
             memory = m;
             ++memoryWrites;
         };
-        c.captureWindows = [this] { return windowsNow; };
-        c.applyLayout = [this](const std::vector<WindowLayoutEntry> &entries) {
+        // The windows are read and moved at once; a test that needs them
+        // to take their time keeps the completions (deferred) and calls
+        // them later.
+        c.captureWindows = [this](const DisplayLayoutCoordinator::Captured &done) {
+            if (deferred) captures.push_back(done);
+            else done(windowsNow);
+        };
+        c.applyLayout = [this](const std::vector<WindowLayoutEntry> &entries, const DisplayLayoutCoordinator::Applied &done) {
             applied.push_back(entries);
-            return movable < 0 ? static_cast<int>(entries.size()) : movable;
+            const int moved = movable < 0 ? static_cast<int>(entries.size()) : movable;
+            if (deferred) applies.push_back([done, moved] { done(moved); });
+            else done(moved);
         };
         c.announce = [this](const QString &text) { notices << text; };
         c.screens = [this] { return screensNow; };
@@ -53,6 +61,9 @@ protected:
                                               entry(QStringLiteral("c"), 2500)};
     std::vector<std::vector<WindowLayoutEntry>> applied;
     int movable = -1;  // how many windows applyLayout moves; −1: all
+    bool deferred = false;
+    std::vector<DisplayLayoutCoordinator::Captured> captures;
+    std::vector<std::function<void()>> applies;
     QStringList notices;
     DisplaySetup screensNow = kTwo;
 };
@@ -199,6 +210,53 @@ TEST_F(CoordinatorTest, TasksDieWithTheCoordinator)
     }
     clock->advance(120'000);  // would crash if a task still reached it
     EXPECT_EQ(clock->pending(), 0u);
+}
+
+// The windows are read and moved on a worker: what comes back late is
+// judged by the state the coordinator is in by then.
+TEST_F(CoordinatorTest, LateResultsAreRecordedOrAnnouncedOnlyWhileTheyStillHold)
+{
+    deferred = true;
+    memory.record(kTwo.id(), windowsNow);
+    c.start();
+
+    // A recording whose windows come back once the screens began to change
+    // would put squeezed windows under the old arrangement: dropped.
+    clock->advance(60'000);
+    ASSERT_EQ(captures.size(), 1u);
+    screensNow = kOne;
+    c.screenParametersChanged();
+    captures[0]({entry(QStringLiteral("squeezed"), 10)});
+    EXPECT_EQ(memoryWrites, 0);
+    EXPECT_EQ(memory.layouts.at(kTwo.id()), windowsNow);
+
+    // Remembering asked on one arrangement and answered on another records nothing.
+    clock->advance(900);
+    c.rememberNow();
+    ASSERT_EQ(captures.size(), 2u);
+    screensNow = kTwo;
+    captures[1](windowsNow);
+    EXPECT_EQ(memoryWrites, 0);
+
+    // The put back is announced when the windows have moved, not before.
+    c.screenParametersChanged();
+    clock->advance(900);
+    ASSERT_EQ(applies.size(), 1u);
+    EXPECT_TRUE(notices.isEmpty());
+    applies[0]();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Put 3 windows back for 2 displays.")});
+
+    // A coordinator gone before its windows came back is never reached.
+    {
+        DisplayLayoutCoordinator gone(clock);
+        gone.captureWindows = c.captureWindows;
+        gone.updateMemory = c.updateMemory;
+        gone.screens = c.screens;
+        gone.rememberNow();
+    }
+    ASSERT_EQ(captures.size(), 3u);
+    captures[2](windowsNow);
+    EXPECT_EQ(memoryWrites, 0);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_F(DisplayLayoutsDesktop, ARealMonitorChangePutsTheRememberedWindowsBack)
     ASSERT_TRUE(plugIn());
     ASSERT_TRUE(pumpUntil([&] { return coordinator.currentSetup()->summary() == QStringLiteral("3 displays"); }, 8000));
     layouts.rememberNow();
+    ASSERT_TRUE(pumpUntil([&] { return !service->isBusy(); })) << "the windows are read on the service's worker";
     ASSERT_EQ(service->preferences().displayLayoutMemory.layouts.size(), 1u);
     const QRectF remembered = windowOps->current;
 

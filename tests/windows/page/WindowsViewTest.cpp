@@ -50,6 +50,13 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     WindowSnapService &snap() { return state->windowSnap(); }
+    // Until the snap service's queued window operations have reported back.
+    void finishSnaps()
+    {
+        WindowSnapService *service = &snap();
+        pumpUntil([service] { return !service->isBusy(); });
+        settle();
+    }
     void setPreferences(const std::function<void(WindowSnapPreferences &)> &change)
     {
         auto p = snap().preferences();
@@ -97,14 +104,14 @@ TEST_F(WindowsViewTest, AnActionButtonPerformsOnTheTargetAndTheResultShows)
     EXPECT_FALSE(shown(view.get(), QStringLiteral("windowsSnapNotice")));
 
     find<QPushButton>(view.get(), QStringLiteral("windowSnap-leftHalf"))->click();
-    settle();
+    finishSnaps();
     ASSERT_FALSE(windowOps->moves.empty());
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsSnapNotice")), QStringLiteral("Applied Left Half"));
     EXPECT_TRUE(shown(view.get(), QStringLiteral("windowsSnapNotice")));
 
     // A failure from anywhere (a shortcut, a command URL) shows as the error line.
     snap().perform(A::leftHalf, TargetWindow{99, 4242});
-    settle();
+    finishSnaps();
     EXPECT_TRUE(shown(view.get(), QStringLiteral("windowsSnapError")));
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsSnapError")), snap().lastErrorText());
     EXPECT_FALSE(shown(view.get(), QStringLiteral("windowsSnapNotice")));
@@ -189,6 +196,7 @@ TEST_F(WindowsViewTest, IgnoredAppsAndThePin)
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsIgnoredApps")), QStringLiteral("a.b, c.d"));
 
     find<QPushButton>(view.get(), QStringLiteral("windowsPinFrontmost"))->click();
+    finishSnaps();
     ASSERT_TRUE(snap().preferences().pinFrame.has_value());
     settle();
     find<QPushButton>(view.get(), QStringLiteral("windowsClearPin"))->click();
@@ -231,10 +239,12 @@ TEST_F(WindowsViewTest, DisplayLayoutSectionRemembersAndPutsBack)
     auto *restore = find<QPushButton>(view.get(), QStringLiteral("windowsRestoreLayoutNow"));
     ASSERT_TRUE(restore->isEnabled());
     restore->click();
+    finishSnaps();
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("No window could be put back for 2 displays."));
 
     remember(QStringLiteral("TestApp"));
     find<QPushButton>(view.get(), QStringLiteral("windowsRestoreLayoutNow"))->click();
+    finishSnaps();
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Put 1 window back."));
 }
 
