@@ -74,8 +74,12 @@ TEST_F(AppFixture, PressedHotkeysReachTheirOperations)
     const HotkeyBinding left = *state->hotkeys().binding(A::snapLeftHalf);
     const auto code = center->keyCode(left.keyEquivalent);
     ASSERT_TRUE(code);
+    // The move is made on the snap worker: read what it did once it reported back.
+    int finished = 0;
+    QObject::connect(&state->windowSnap(), &WindowSnapService::operationFinished, [&] { ++finished; });
     grabber->press(*code, left.modifiers.x11Modifiers());
-    ASSERT_TRUE(pumpUntil([&] { return !windowOps->moves.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return finished > 0; }));
+    ASSERT_FALSE(windowOps->moves.empty());
     EXPECT_EQ(windowOps->moves.back().x(), 0);
     EXPECT_EQ(windowOps->moves.back().width(), 960);
 
@@ -113,6 +117,7 @@ TEST_F(AppFixture, CommandURLs)
 {
     auto state = makeStarted();
     state->handleURL(QUrl("vellumark://snap/left-half"));
+    ASSERT_TRUE(pumpUntil([&] { return !state->windowSnap().isBusy(); }));
     ASSERT_EQ(windowOps->moves.size(), 1u);
     EXPECT_EQ(windowOps->moves[0], QRectF(0, 0, 960, 1080));
 
@@ -133,6 +138,7 @@ TEST_F(AppFixture, CommandURLs)
     state->handleURL(QUrl("vellumark://palette"));
     EXPECT_TRUE(palette->shown);
     palette->choice(W::rightHalf);
+    ASSERT_TRUE(pumpUntil([&] { return !state->windowSnap().isBusy(); }));
     EXPECT_EQ(windowOps->moves.back(), QRectF(960, 0, 960, 1080));
     state->handleURL(QUrl("vellumark://snap/palette"));
     EXPECT_FALSE(palette->shown);
@@ -149,6 +155,7 @@ TEST_F(AppFixture, CommandURLs)
     int activations = 0;
     QObject::connect(state.get(), &AppState::activationRequested, [&] { ++activations; });
     state->handleLaunchArguments({"vellumark://snap/maximize"});
+    ASSERT_TRUE(pumpUntil([&] { return !state->windowSnap().isBusy(); }));
     EXPECT_EQ(windowOps->moves.back(), QRectF(0, 0, 1920, 1080));
     state->handleLaunchArguments({});
     EXPECT_EQ(activations, 1);
