@@ -235,6 +235,13 @@ TEST_F(SnapDesktop, TileAndCascadeArrangeEveryWindowOfTheApp)
     TestClient client({"--class", "Arranger", "--window", "a", "100", "100", "700", "500", "--window", "b", "300",
                        "300", "400", "300", "--window", "c", "500", "500", "400", "300"});
     ASSERT_TRUE(client.ok());
+    // A loaded window manager may show a new window elsewhere first: the
+    // arrangement starts from the app's windows where they were asked to be.
+    ASSERT_TRUE(desk::waitUntil([&] {
+        for (size_t i = 0; i < 3; ++i)
+            if (!kLeftArea.contains(frame(client.window(i)).center())) return false;
+        return true;
+    })) << show(client.window(0));
     ASSERT_TRUE(desk::activate(client.window(2)));
     service->updateGap(8);
     ASSERT_TRUE(perform(A::tileApp)) << service->lastErrorText().toStdString();
