@@ -19,15 +19,6 @@
 
 namespace {
 
-AnnotationElement rectangleAt(double x, double y)
-{
-    AnnotationElement e;
-    e.id = QUuid::createUuid();
-    e.kind = AnnotationElement::Rectangle{CGRectCodable(x, y, 40, 30), false};
-    e.color = RGBAColor{0, 0, 1, 1};
-    return e;
-}
-
 QDateTime at(int h, int m, int s) { return QDateTime(QDate(2026, 3, 5), QTime(h, m, s)); }
 
 QByteArray bytesOf(const QString &path)

@@ -12,15 +12,6 @@
 
 namespace {
 
-AnnotationElement rectangleAt(double x, double y)
-{
-    AnnotationElement e;
-    e.id = QUuid::createUuid();
-    e.kind = AnnotationElement::Rectangle{CGRectCodable(x, y, 40, 30), false};
-    e.color = RGBAColor{0, 0, 1, 1};
-    return e;
-}
-
 struct EditorFixture : ::testing::Test {
     QTemporaryDir dir;
     RecordingHost host;

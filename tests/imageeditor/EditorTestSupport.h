@@ -1,4 +1,5 @@
 #pragma once
+#include "annotation/AnnotationElement.h"
 #include "imageeditor/ImageEditorHost.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,18 @@
 #include <QList>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <functional>
+
+// A blue 40×30 rectangle at the point, as a user draws one.
+inline AnnotationElement rectangleAt(double x, double y)
+{
+    AnnotationElement e;
+    e.id = QUuid::createUuid();
+    e.kind = AnnotationElement::Rectangle{CGRectCodable(x, y, 40, 30), false};
+    e.color = RGBAColor{0, 0, 1, 1};
+    return e;
+}
 
 // Stands in for the application around the editor and keeps what it was told.
 class RecordingHost : public ImageEditorHost {
