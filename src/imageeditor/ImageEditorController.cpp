@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
@@ -295,7 +296,12 @@ void ImageEditorController::print()
 void ImageEditorController::recordSave(const QImage &image, const QString &path,
                                        const std::optional<QString> &sourceFileName, bool keepEntry)
 {
-    if (!m_host) return;
+    if (m_host) recordSaveIn(*m_host, image, path, sourceFileName, keepEntry);
+}
+
+void ImageEditorController::recordSaveIn(ImageEditorHost &host, const QImage &image, const QString &path,
+                                         const std::optional<QString> &sourceFileName, bool keepEntry)
+{
     const QSizeF pixels = ImagePNGWriter::pixelSize(image);
     HistoryItem item;
     item.id = QUuid::createUuid();
@@ -307,13 +313,13 @@ void ImageEditorController::recordSave(const QImage &image, const QString &path,
     item.pixelHeight = int(std::lround(pixels.height()));
     item.sourceFileName = sourceFileName;
     if (keepEntry) {
-        if (const auto existing = m_host->historyItemFor(path)) {
+        if (const auto existing = host.historyItemFor(path)) {
             item.id = existing->id;
             item.createdAt = existing->createdAt;
             item.sourceFileName = existing->sourceFileName;
         }
     }
-    m_host->addHistoryItem(item);
+    host.addHistoryItem(item);
 }
 
 void ImageEditorController::saveAs(const QDateTime &now) { startSave(true, now); }
@@ -348,20 +354,37 @@ void ImageEditorController::startSave(bool asCopy, const QDateTime &now)
     // asked for before the editor closed is still written though nobody is
     // left to be told.
     ++m_savesInFlight;
-    runFileWorkOffGuiThread(saveLine(), this, std::move(work),
-                            [this, saved = currentState()](const ImageEditorSaving::SaveOutcome &outcome) {
-                                --m_savesInFlight;
-                                applySave(outcome, saved);
-                                if (isSaving()) return;
-                                switch (std::exchange(m_afterSaving, AfterSaving::stayOpen)) {
-                                case AfterSaving::stayOpen: break;
-                                case AfterSaving::closeIfSaved:
-                                    if (!hasUnsavedChanges()) done();
-                                    break;
-                                case AfterSaving::ask: emit doneRequested(); break;
-                                case AfterSaving::close: done(); break;
+    // The host outlives the editor: a save that ends after the editor closed
+    // still puts its entry in the history.
+    ImageEditorHost *host = m_host;
+    QObject *hostLife = host ? host->lifetime() : nullptr;
+    runFileWorkOffGuiThread(saveLine(), hostLife ? hostLife : this, std::move(work),
+                            [self = QPointer<ImageEditorController>(this), host, hostLife, sourceName = m_session.fileName,
+                             saved = currentState()](const ImageEditorSaving::SaveOutcome &outcome) {
+                                if (self) {
+                                    self->finishSave(outcome, saved);
+                                    return;
                                 }
+                                if (hostLife && outcome.written)
+                                    recordSaveIn(*host, outcome.image, *outcome.written,
+                                                 outcome.asCopy ? std::optional(sourceName) : std::nullopt,
+                                                 !outcome.asCopy);
                             });
+}
+
+void ImageEditorController::finishSave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved)
+{
+    --m_savesInFlight;
+    applySave(outcome, saved);
+    if (isSaving()) return;
+    switch (std::exchange(m_afterSaving, AfterSaving::stayOpen)) {
+    case AfterSaving::stayOpen: break;
+    case AfterSaving::closeIfSaved:
+        if (!hasUnsavedChanges()) done();
+        break;
+    case AfterSaving::ask: emit doneRequested(); break;
+    case AfterSaving::close: done(); break;
+    }
 }
 
 void ImageEditorController::applySave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved)

@@ -127,6 +127,9 @@ private:
     };
     SavedState currentState() const;
     void recordSave(const QImage &image, const QString &path, const std::optional<QString> &sourceFileName, bool keepEntry);
+    void finishSave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved);
+    static void recordSaveIn(ImageEditorHost &host, const QImage &image, const QString &path,
+                             const std::optional<QString> &sourceFileName, bool keepEntry);
     void startSave(bool asCopy, const QDateTime &now);
     void applySave(const ImageEditorSaving::SaveOutcome &outcome, const SavedState &saved);
     // What happens once every save asked for has ended; a later wish only

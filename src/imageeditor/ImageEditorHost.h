@@ -2,6 +2,7 @@
 #include "history/HistoryItem.h"
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -18,4 +19,8 @@ public:
     virtual bool printImage(const QImage &image, const QString &jobTitle) = 0;
     // Ends the session: the editor sheet closes.
     virtual void closeEditor() = 0;
+    // An object that lives as long as the host: a save that ends after its
+    // editor is gone still reaches the history through it. None: such a save
+    // is written, and nothing more.
+    virtual QObject *lifetime() { return nullptr; }
 };

@@ -193,6 +193,22 @@ TEST_F(BackgroundSaving, ClosingWaitsForTheSaveAndAGoneEditorStillWritesIt)
     EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("Shot.png")});
 }
 
+TEST_F(BackgroundSaving, ACopySavedAsTheEditorClosesIsStillListedInTheHistory)
+{
+    auto editor = open(shot);
+    editor->setFileWriter(SlowWriter{300}.writer());
+    addRectangle(*editor, 10, 20);
+    const QImage edited = *editor->renderedImage();
+    editor->saveAs(at(9, 30, 0));
+    editor.reset();  // the sheet is closed under the save
+    const QString copy = dir.filePath(QStringLiteral("Shot-edited-093000.png"));
+    ASSERT_TRUE(pumpUntil([&] { return !host.history.isEmpty(); }));
+    ASSERT_EQ(host.history.size(), 1);
+    EXPECT_EQ(host.history[0].fileURL, copy);
+    EXPECT_EQ(host.history[0].sourceFileName, QStringLiteral("Shot.png"));
+    EXPECT_EQ(decoded(copy), edited);
+}
+
 TEST_F(BackgroundSaving, DoneDuringASaveDecidesOnceItHasEnded)
 {
     const struct {

@@ -42,11 +42,13 @@ public:
         return true;
     }
     void closeEditor() override { ++closed; }
+    QObject *lifetime() override { return &life; }
 
     QList<HistoryItem> history;
     QList<std::pair<QImage, double>> pinned;
     QList<std::pair<QImage, QString>> printed;
     int closed = 0;
+    QObject life;
 };
 
 inline bool pumpUntil(const std::function<bool()> &done, int ms = 20000)

@@ -28,6 +28,7 @@ public:
     void addHistoryItem(const HistoryItem &item) override;
     void pinImage(const QImage &image, double scale) override;
     void closeEditor() override;
+    QObject *lifetime() override { return this; }
 
     // The open sheet, if any.
     ImageEditorSheetHost *sheet() const { return m_sheet; }
