@@ -235,8 +235,12 @@ TEST_F(SnapDesktop, TileAndCascadeArrangeEveryWindowOfTheApp)
     TestClient client({"--class", "Arranger", "--window", "a", "100", "100", "700", "500", "--window", "b", "300",
                        "300", "400", "300", "--window", "c", "500", "500", "400", "300"});
     ASSERT_TRUE(client.ok());
-    // A loaded window manager may show a new window elsewhere first: the
-    // arrangement starts from the app's windows where they were asked to be.
+    // A window manager may place a new window on another monitor than asked
+    // (metacity follows the pointer): the arrangement starts from the app's
+    // windows on the left display.
+    for (size_t i = 0; i < 3; ++i)
+        if (!kLeftArea.contains(frame(client.window(i)).center()))
+            ops->setFrame(client.window(i), QRectF(kLeftArea.x() + 100 + 60.0 * i, kLeftArea.y() + 100 + 60.0 * i, 400, 300));
     ASSERT_TRUE(desk::waitUntil([&] {
         for (size_t i = 0; i < 3; ++i)
             if (!kLeftArea.contains(frame(client.window(i)).center())) return false;
