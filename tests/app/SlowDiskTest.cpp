@@ -90,7 +90,7 @@ TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
 
         GuiStallProbe probe;
         c.start(state, items);
-        ASSERT_TRUE(pumpUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }, 30000));
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }));
         probe.stop();
 
         EXPECT_EQ(slowMoves, c.expectedMoves);

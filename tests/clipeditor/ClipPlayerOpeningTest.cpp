@@ -112,7 +112,7 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
     EXPECT_EQ(label->text(), QStringLiteral("0:00.0 / 0:01.0"));
     model.togglePlayback();
     EXPECT_FALSE(model.isPlaying()) << "nothing plays before the movie is read";
-    ASSERT_TRUE(pumpUntil([&] { return !player->isLoading(); }));
+    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !player->isLoading(); }));
     stalls.stop();
     EXPECT_LT(stalls.largestDelayMs(), 100);
     EXPECT_GT(stalls.answered(), 100) << "the GUI thread was watched while the movie was read";

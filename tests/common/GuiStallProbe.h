@@ -1,7 +1,10 @@
 #pragma once
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -42,6 +45,22 @@ public:
         m_poster.join();
         while (m_state->handled < m_state->posted) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // Runs the event loop as the application does, asleep until something
+    // arrives (a tick checks the deadline), until `done` holds. A loop that
+    // spins instead takes the processor from the work being watched and
+    // measures its own stalls.
+    static bool runUntil(const std::function<bool()> &done, int ms = 30000)
+    {
+        QDeadlineTimer deadline(ms);
+        QTimer tick;
+        tick.start(10);
+        while (!done()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (deadline.hasExpired()) return done();
+        }
+        return true;
+    }
+
     // The largest delay seen so far, in milliseconds.
     double largestDelayMs() const { return double(m_state->largestUs) / 1000.0; }
     long long answered() const { return m_state->handled; }

@@ -110,7 +110,7 @@ TEST_F(BackgroundSaving, ASlowSaveLeavesTheGuiThreadAnsweringAndWritesTheEdit)
     GuiStallProbe probe;
     editor->save();
     EXPECT_TRUE(editor->isSaving());
-    ASSERT_TRUE(finished(*editor));
+    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !editor->isSaving(); }));
     probe.stop();
     EXPECT_LT(probe.largestDelayMs(), 100);
     EXPECT_GT(probe.answered(), 100);  // the probe ran through the whole save

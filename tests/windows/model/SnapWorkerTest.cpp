@@ -141,19 +141,7 @@ public:
     std::vector<ScreenArea> screens() override { return {{1, QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), true}}; }
 };
 
-// Runs the event loop as the application does, asleep until something
-// arrives (a tick checks the deadline), until `done` holds.
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (deadline.hasExpired()) return done();
-    }
-    return true;
-}
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 // The service over the slow window manager, and a probe of the GUI thread.
 class SnapWorker : public ::testing::Test {
