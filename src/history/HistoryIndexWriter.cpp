@@ -33,6 +33,8 @@ HistoryStore HistoryIndexWriter::loadHistory()
 
 void HistoryIndexWriter::setWriteObserver(WriteObserver observer) { m_observer = std::move(observer); }
 
+void HistoryIndexWriter::setStatusHandler(StatusHandler handler) { m_statusHandler = std::move(handler); }
+
 void HistoryIndexWriter::enqueue(HistoryStore store)
 {
     bool wasPending = false;
@@ -43,6 +45,17 @@ void HistoryIndexWriter::enqueue(HistoryStore store)
     }
     // A job is already queued for the slot; it will write the newest value.
     if (!wasPending) submit([this] { writePending(); });
+}
+
+void HistoryIndexWriter::retryUnwritten()
+{
+    {
+        std::lock_guard guard(m_lock);
+        // A newer store on its way replaces the unwritten one anyway.
+        if (m_pending || !m_unwritten) return;
+        m_pending = m_unwritten;
+    }
+    submit([this] { writePending(); });
 }
 
 void HistoryIndexWriter::flush()
@@ -94,15 +107,36 @@ void HistoryIndexWriter::writePending()
     if (!store) return;
 
     QString failure;
+    std::optional<WriteFailure> cause;
     if (m_writesRefused) {
         failure = QStringLiteral("the unreadable history file at %1 could not be moved aside").arg(m_url);
+        cause = WriteFailure{FileError::failed, true};
     } else if (const auto folder = fileops::ensureDirectory(QFileInfo(m_url).absolutePath()); !folder) {
         failure = fileErrorText(folder.error());
+        cause = WriteFailure{folder.error(), false};
     } else if (const auto bytes = HistoryStore::encode(*store); !bytes) {
         failure = QStringLiteral("The history could not be encoded.");
+        cause = WriteFailure{FileError::failed, false};
     } else if (const auto written = fileops::writeAtomically(m_url, *bytes); !written) {
         failure = fileErrorText(written.error());
+        cause = WriteFailure{written.error(), false};
     }
-    if (!failure.isEmpty()) qCCritical(lcApp, "history index write failed: %s", qPrintable(failure));
-    if (m_observer) m_observer(*store, failure.isEmpty());
+    {
+        std::lock_guard guard(m_lock);
+        // A refused write never succeeds: nothing is kept for a retry.
+        if (!cause) m_unwritten.reset();
+        else if (!cause->refused) m_unwritten = *store;
+        m_hasUnwritten = m_unwritten.has_value();
+    }
+    if (!cause) {
+        if (m_failing) qCInfo(lcApp, "history index written again");
+    } else if (!m_failing) {
+        qCCritical(lcApp, "history index write failed: %s", qPrintable(failure));
+    } else {
+        // Retries while the disk stays full: once in the log is enough.
+        qCDebug(lcApp, "history index write failed again: %s", qPrintable(failure));
+    }
+    m_failing = cause.has_value();
+    if (m_observer) m_observer(*store, !cause);
+    if (m_statusHandler) m_statusHandler(cause);
 }

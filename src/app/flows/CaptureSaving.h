@@ -1,6 +1,7 @@
 #pragma once
 #include "capture/CaptureErrors.h"
 #include "capture/FilenameTemplate.h"
+#include "platform/FileOps.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -15,3 +16,13 @@
 std::expected<QString, StillCaptureError> saveCaptureImage(const QImage &image, const QString &folder,
                                                            const FilenameTemplate &pattern, const QDateTime &moment,
                                                            const std::optional<StillTokenValues> &still);
+
+// The same, telling why a save failed: the folder could not be made, the
+// picture could not be encoded (failed) or the disk refused the bytes.
+std::expected<QString, FileError> writeCaptureImage(const QImage &image, const QString &folder,
+                                                    const FilenameTemplate &pattern, const QDateTime &moment,
+                                                    const std::optional<StillTokenValues> &still);
+
+// What the user reads when a capture could not be saved, with its cause
+// where it is one the user can act on.
+QString captureSaveFailureText(FileError error);

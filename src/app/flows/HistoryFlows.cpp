@@ -2,12 +2,17 @@
 
 #include "app/coordinator/PublishedState.h"
 #include "app/flows/FileWorkQueue.h"
+#include "app/flows/RecordingFlowSupport.h"
 #include "capture/CaptureFolders.h"
-#include "history/HistoryIndexWriter.h"
+#include "history/FileFailureCause.h"
+#include "history/MissedCaptures.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
+#include "recording/RecordingJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -111,23 +116,124 @@ HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
 
 HistoryFlows::HistoryFlows(PublishedState &state, Setup setup, QObject *parent)
     : QObject(parent), m_state(state), m_setup(std::move(setup)),
-      m_writer(std::make_unique<HistoryIndexWriter>(state.historyURL())), m_files(new FileWorkQueue(this))
+      m_writer(std::make_unique<HistoryIndexWriter>(state.historyURL())), m_files(new FileWorkQueue(this)),
+      m_writeRetry(new QTimer(this))
 {
+    m_writeRetry->setSingleShot(true);
+    // The write itself runs on the writer's thread, never here.
+    connect(m_writeRetry, &QTimer::timeout, this, [this] {
+        if (m_writer->hasUnwrittenStore()) m_writer->retryUnwritten();
+    });
+    m_writer->setStatusHandler([this](const std::optional<HistoryIndexWriter::WriteFailure> &failure) {
+        QMetaObject::invokeMethod(this, [this, failure] { handleWriteStatus(failure); }, Qt::QueuedConnection);
+    });
 }
 
 HistoryFlows::~HistoryFlows() = default;
 
 void HistoryFlows::load()
 {
+    m_startedAt = QDateTime::currentDateTimeUtc();
     HistoryStore history = m_writer->loadHistory();
     const int migrated = HistoryStore::migrateRetentionDays(history.retentionDays, m_state.defaults());
     const bool changedRetention = migrated != history.retentionDays;
     history.retentionDays = migrated;
     m_state.setHistory(history);
     if (changedRetention) enqueueHistory();
+    // The save folders are read after the history: the search waits for them.
+    m_recovering = true;
+    QMetaObject::invokeMethod(this, &HistoryFlows::recoverMissedCaptures, Qt::QueuedConnection);
 }
 
-void HistoryFlows::enqueueHistory() { m_writer->enqueue(m_state.history()); }
+void HistoryFlows::enqueueHistory()
+{
+    m_changedSinceReport = true;
+    m_writer->enqueue(m_state.history());
+}
+
+QString HistoryFlows::writeFailureText(const HistoryIndexWriter::WriteFailure &failure)
+{
+    if (failure.refused)
+        return QStringLiteral("Couldn’t save the history: its file can’t be read and couldn’t be moved aside, so "
+                              "Vellumark leaves it untouched. Changes to the history last until you quit.");
+    return QStringLiteral("Couldn’t save the history: ") + fileFailureCause(failure.error) +
+           QStringLiteral(". Every capture stays listed here, and Vellumark saves the history as soon as it can.");
+}
+
+void HistoryFlows::handleWriteStatus(const std::optional<HistoryIndexWriter::WriteFailure> &failure)
+{
+    if (!failure) {
+        m_writeRetry->stop();
+        m_writeRetryMs = kFirstWriteRetryMs;
+        // The problem is over: its message goes, anyone else's stays.
+        if (m_reportedWriteFailure && m_state.lastCaptureError() == m_reportedWriteFailure)
+            m_state.setLastCaptureError(std::nullopt);
+        m_reportedWriteFailure.reset();
+        return;
+    }
+    // Told once per change: a retry that fails again doesn't bring back a
+    // message the user dismissed.
+    if (m_changedSinceReport || !m_reportedWriteFailure) {
+        m_reportedWriteFailure = writeFailureText(*failure);
+        m_state.setLastCaptureError(m_reportedWriteFailure);
+        m_changedSinceReport = false;
+    }
+    if (failure->refused || m_writeRetry->isActive()) return;
+    m_writeRetry->start(m_writeRetryMs);
+    m_writeRetryMs = std::min(m_writeRetryMs * 2, kLongestWriteRetryMs);
+}
+
+void HistoryFlows::recoverMissedCaptures()
+{
+    if (!m_recovering || m_recoveryQueued) return;
+    m_recoveryQueued = true;
+    MissedCaptures::Scan scan;
+    scan.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
+    for (const HistoryItem &item : m_state.history().items)
+        if (item.fileURL) scan.known.insert(MissedCaptures::standardized(*item.fileURL));
+    for (const auto &session : {m_state.recordingSession().outputURL, m_state.editorSessionSource(),
+                                m_state.clipSessionSource()})
+        if (session) scan.known.insert(MissedCaptures::standardized(*session));
+    scan.startedAt = m_startedAt;
+    // Captures the retention period would send to the Trash at once stay
+    // where they are, untouched.
+    if (const int days = m_state.history().retentionDays; days >= 1)
+        scan.expiryCutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(days) * 86400);
+    scan.probe = [](const QString &path) -> std::optional<MissedCaptures::VideoFacts> {
+        const auto video = playableVideo(path);
+        if (!video) return std::nullopt;
+        return MissedCaptures::VideoFacts{video->pixelWidth, video->pixelHeight, video->durationSeconds};
+    };
+    const QString journalFolder = RecordingJournal::folderIn(m_state.libraryRoot());
+    m_files->enqueue(
+        [scan, journalFolder]() mutable {
+            // A recording cut off mid-way is the recording recovery's to finish and list.
+            for (const RecordingJournalEntry &entry : RecordingJournal(journalFolder).entries())
+                scan.known.insert(MissedCaptures::standardized(entry.path));
+            return MissedCaptures::find(scan);
+        },
+        [this](const QList<HistoryItem> &found) { finishRecovery(found); });
+}
+
+void HistoryFlows::finishRecovery(const QList<HistoryItem> &found)
+{
+    m_recovering = false;
+    // Anything listed meanwhile (a recovered recording) stays as it is.
+    QSet<QString> listed;
+    for (const HistoryItem &item : m_state.history().items)
+        if (item.fileURL) listed.insert(MissedCaptures::standardized(*item.fileURL));
+    QList<HistoryItem> missed;
+    for (const HistoryItem &item : found)
+        if (!listed.contains(*item.fileURL)) missed << item;
+    if (!missed.isEmpty()) {
+        qCInfo(lcApp, "listed %lld capture(s) the history file had missed", qlonglong(missed.size()));
+        HistoryStore next = m_state.history();
+        MissedCaptures::merge(next, missed);
+        m_state.setHistory(next);
+        enqueueHistory();
+    }
+    startQueuedPass();
+}
 
 void HistoryFlows::removeEntries(const QSet<QUuid> &ids)
 {
@@ -254,7 +360,7 @@ HistoryFlows::Pass HistoryFlows::snapshotForPass() const
 
 QFuture<HousekeepingReport> HistoryFlows::runHousekeeping(bool announce)
 {
-    if (m_running) {
+    if (m_running || m_recovering) {
         // The queued pass starts from what the running one leaves.
         if (!m_queued) {
             m_queued = std::make_shared<QPromise<HousekeepingReport>>();
@@ -295,20 +401,31 @@ void HistoryFlows::finishPass(const PassOutcome &outcome)
     m_running = false;
     outcome.promise->addResult(outcome.report);
     outcome.promise->finish();
-    if (m_queued) {
-        auto next = std::move(m_queued);
-        m_queued.reset();
-        const bool announce = std::exchange(m_queuedAnnounce, false);
-        startPass(next, announce);
-    }
+    startQueuedPass();
 }
 
-bool HistoryFlows::hasFileWorkUnderWay() const { return !m_files->isIdle(); }
+void HistoryFlows::startQueuedPass()
+{
+    if (m_running || m_recovering || !m_queued) return;
+    auto next = std::move(m_queued);
+    m_queued.reset();
+    const bool announce = std::exchange(m_queuedAnnounce, false);
+    startPass(next, announce);
+}
+
+bool HistoryFlows::hasFileWorkUnderWay() const { return !m_files->isIdle() || m_recovering || m_queued; }
 
 void HistoryFlows::finishBeforeQuit()
 {
+    // A search not begun yet waits for the next start; the files stay.
+    if (m_recovering && !m_recoveryQueued) {
+        m_recovering = false;
+        startQueuedPass();
+    }
     m_files->drain();
     runHousekeeping(false);
     m_files->drain();
+    // The last chance for a history a full disk refused.
+    m_writer->retryUnwritten();
     m_writer->flush();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "history/CaptureHousekeeping.h"
+#include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
 #include "history/HousekeepingReport.h"
 
@@ -14,13 +15,19 @@
 #include <optional>
 
 class FileWorkQueue;
-class HistoryIndexWriter;
 class PublishedState;
+class QTimer;
 
 // The history's actions and its clean-up: entries added, deleted to the
 // Trash and pruned by retention, and the housekeeping pass. Every move to the
 // Trash and every pass over the folders runs on the history's file worker;
 // the entries change on the GUI thread when the files have.
+//
+// Nothing leaves the history because its file can't be written: a write that
+// fails (a full disk) is reported where the user is, with its cause, and
+// tried again with the next change and on a timer until it succeeds. At
+// start, captures of ours that an earlier run could not enter into the file
+// are listed again, before the first clean-up pass looks at the folders.
 class HistoryFlows : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +42,15 @@ public:
 
     HistoryIndexWriter &writer() { return *m_writer; }
     // Reads the history file and applies the one-time retention migration.
+    // On the next turn of the event loop, once the save folders are known,
+    // the capture folders are searched for captures the file missed.
     void load();
+
+    // What the user reads when the history can't be written.
+    static QString writeFailureText(const HistoryIndexWriter::WriteFailure &failure);
+    // The first retry of a failed write, and the longest wait between two.
+    static constexpr int kFirstWriteRetryMs = 2000;
+    static constexpr int kLongestWriteRetryMs = 60000;
 
     void addHistoryItem(const HistoryItem &item);
     // A new capture at the top of the list, with retention applied.
@@ -60,6 +75,10 @@ private:
     struct Pass;
     struct PassOutcome;
     void enqueueHistory();
+    void handleWriteStatus(const std::optional<HistoryIndexWriter::WriteFailure> &failure);
+    void recoverMissedCaptures();
+    void finishRecovery(const QList<HistoryItem> &found);
+    void startQueuedPass();
     void startPass(std::shared_ptr<QPromise<HousekeepingReport>> promise, bool announce);
     void finishPass(const PassOutcome &outcome);
     Pass snapshotForPass() const;
@@ -75,4 +94,16 @@ private:
     std::shared_ptr<QPromise<HousekeepingReport>> m_queued;
     // Entries whose files are on their way to the Trash: a pass leaves them be.
     QSet<QUuid> m_beingDeleted;
+
+    QTimer *m_writeRetry = nullptr;
+    int m_writeRetryMs = kFirstWriteRetryMs;
+    // The history changed since the user was last told it can't be written.
+    bool m_changedSinceReport = true;
+    std::optional<QString> m_reportedWriteFailure;
+
+    // The search for missed captures is under way: passes wait for it, so
+    // that a sweep never sees a capture the history is about to list.
+    bool m_recovering = false;
+    bool m_recoveryQueued = false;
+    QDateTime m_startedAt;
 };

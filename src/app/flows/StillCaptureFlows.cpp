@@ -185,21 +185,22 @@ void StillCaptureFlows::runCaptureFlow(int delayMs, CaptureJob job, SaveRequest 
         int width = 0;
         int height = 0;
     };
-    using Outcome = std::expected<SavedCapture, AnyCaptureError>;
+    // A failure arrives as the sentence the user reads, with its cause.
+    using Outcome = std::expected<SavedCapture, QString>;
     QTimer::singleShot(delayMs, this, [this, job = std::move(job), request, afterRecord = std::move(afterRecord)] {
         // Capturing, encoding and writing stay off the GUI thread.
         runOffGuiThread(
             this,
             [job, request]() -> Outcome {
                 const CaptureResult<QImage> image = job();
-                if (!image) return std::unexpected(AnyCaptureError{image.error()});
+                if (!image) return std::unexpected(captureErrorMessage(AnyCaptureError{image.error()}));
                 const QSizeF pixels = ImagePNGWriter::pixelSize(*image);
                 const int width = int(pixels.width());
                 const int height = int(pixels.height());
                 const QDateTime moment = QDateTime::currentDateTime();
-                auto saved = saveCaptureImage(*image, request.folder, request.pattern, moment,
-                                              StillTokenValues{request.mode, width, height});
-                if (!saved) return std::unexpected(AnyCaptureError{saved.error()});
+                auto saved = writeCaptureImage(*image, request.folder, request.pattern, moment,
+                                               StillTokenValues{request.mode, width, height});
+                if (!saved) return std::unexpected(captureSaveFailureText(saved.error()));
                 return SavedCapture{*saved, moment, width, height};
             },
             [this, request, afterRecord](const Outcome &outcome) {
@@ -226,9 +227,11 @@ void StillCaptureFlows::runCaptureFlow(int delayMs, CaptureJob job, SaveRequest 
     });
 }
 
-void StillCaptureFlows::failCapture(const AnyCaptureError &error)
+void StillCaptureFlows::failCapture(const AnyCaptureError &error) { failCapture(captureErrorMessage(error)); }
+
+void StillCaptureFlows::failCapture(const QString &message)
 {
-    m_state.setLastCaptureError(captureErrorMessage(error));
+    m_state.setLastCaptureError(message);
     m_state.setCapturing(false);
 }
 

@@ -54,6 +54,7 @@ private:
     void runCaptureFlow(int delayMs, CaptureJob job, SaveRequest request,
                         std::function<void(const StillCaptureResult &)> afterRecord = {});
     void failCapture(const AnyCaptureError &error);
+    void failCapture(const QString &message);
     double mainScreenScale() const;
 
     PublishedState &m_state;

@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace pagestyle;
 
@@ -82,6 +83,26 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
     h->addWidget(reveal);
     root->addWidget(header);
+
+    // Error bar: a refusal or failure shows where the user is, with its
+    // cause, until it is dismissed or the next action clears it.
+    m_errorBar = new QWidget;
+    m_errorBar->setObjectName(QStringLiteral("historyError"));
+    setBackground(m_errorBar, errorBarColor());
+    auto *err = new QHBoxLayout(m_errorBar);
+    err->setContentsMargins(24, 10, 24, 10);
+    err->setSpacing(10);
+    m_errorText = label(QString(), systemFont(12), ThemePalette::danger());
+    m_errorText->setObjectName(QStringLiteral("historyErrorText"));
+    m_errorText->setWordWrap(true);
+    err->addWidget(m_errorText, 1);
+    auto *dismissError = new QPushButton(QStringLiteral("Dismiss"));
+    dismissError->setObjectName(QStringLiteral("historyErrorDismiss"));
+    dismissError->setFont(systemFont(11));
+    dismissError->setAccessibleDescription(QStringLiteral("Dismisses the error message"));
+    connect(dismissError, &QPushButton::clicked, this, [this] { m_state.setLastCaptureError(std::nullopt); });
+    err->addWidget(dismissError);
+    root->addWidget(m_errorBar);
 
     // Notice bar.
     m_noticeBar = new QWidget;
@@ -191,10 +212,24 @@ void HistoryView::refresh()
     if (items != m_list->items()) m_list->setItems(items);
     // Also on the first refresh: an empty history starts out on the empty state.
     m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+    const auto &error = m_state.lastCaptureError();
+    m_errorBar->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
     const auto &notice = m_state.lastCaptureNotice();
     m_noticeBar->setVisible(notice.has_value());
     m_noticeText->setText(notice.value_or(QString()));
     updateChrome();
+}
+
+QColor HistoryView::errorBarColor()
+{
+    // A pale wash of the danger colour over the canvas, opaque.
+    const QColor canvas = ThemePalette::canvas();
+    const QColor danger = ThemePalette::danger();
+    constexpr double share = 0.12;
+    auto mix = [&](double c, double d) { return int(std::lround(255 * (c + (d - c) * share))); };
+    return QColor(mix(canvas.redF(), danger.redF()), mix(canvas.greenF(), danger.greenF()),
+                  mix(canvas.blueF(), danger.blueF()));
 }
 
 HistoryRow *HistoryView::makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare)

@@ -49,6 +49,8 @@ public:
     void cancelConfirmation();
 
     QString selectionCountText() const;
+    // The background of the error bar.
+    static QColor errorBarColor();
     QMessageBox *confirmationAlert() const { return m_alert; }
     // The rows that exist as widgets now: those in and near the visible part of the list.
     QList<HistoryRow *> rows() const;
@@ -72,6 +74,8 @@ private:
     QPointer<QMessageBox> m_alert;
 
     SegmentedPicker *m_filterPicker = nullptr;
+    QWidget *m_errorBar = nullptr;
+    QLabel *m_errorText = nullptr;
     QWidget *m_noticeBar = nullptr;
     QLabel *m_noticeText = nullptr;
     QWidget *m_selectionBar = nullptr;

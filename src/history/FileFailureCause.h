@@ -1,0 +1,8 @@
+#pragma once
+#include "platform/FileOps.h"
+
+#include <QString>
+
+// Why a file could not be written, in the words a user reads after a colon:
+// "Couldn’t save the history: the disk is full."
+QString fileFailureCause(FileError error);
