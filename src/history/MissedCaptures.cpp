@@ -157,10 +157,13 @@ QList<HistoryItem> find(const Scan &scan)
 
 void merge(HistoryStore &store, const QList<HistoryItem> &found)
 {
-    for (const HistoryItem &item : found) {
-        const auto older = std::find_if(store.items.cbegin(), store.items.cend(),
-                                        [&](const HistoryItem &e) { return e.createdAt < item.createdAt; });
-        store.items.insert(older, item);
+    // Oldest first, each before the first entry no newer than it: a missed
+    // capture stands before a listed one of the same second, which the name
+    // it had to avoid shows to be older.
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        const auto notNewer = std::find_if(store.items.cbegin(), store.items.cend(),
+                                           [&](const HistoryItem &e) { return e.createdAt <= it->createdAt; });
+        store.items.insert(notNewer, *it);
     }
 }
 

@@ -49,8 +49,8 @@ struct Scan {
 // never through a link; each folder is listed flat, and once.
 QList<HistoryItem> find(const Scan &scan);
 
-// Puts each found entry before the first entry older than it, so the history
-// stays newest first around what it already holds.
+// Puts each found entry (newest first) before the first entry no newer than
+// it, so the history stays newest first around what it already holds.
 void merge(HistoryStore &store, const QList<HistoryItem> &found);
 
 // A path as the scan compares it.

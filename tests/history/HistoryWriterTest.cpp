@@ -1,3 +1,4 @@
+#include "common/SmallDisk.h"
 #include "history/Fixtures.h"
 #include "history/HistoryIndexWriter.h"
 
@@ -178,4 +179,89 @@ TEST(HistoryWriter, NeverOverwritesAFileItCouldNotMoveAside)
         return m.startsWith("history index write failed: ") && m.contains("could not be moved aside");
     });
     EXPECT_TRUE(refused) << messages.join('\n').toStdString();
+}
+
+// A full disk: the store stays with the writer until a write succeeds, and
+// every attempt says why it failed.
+TEST(HistoryWriter, AStoreTheFullDiskRefusedIsKeptUntilAWriteSucceeds)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath("data"), 256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = dir.filePath("data/history.json");
+    HistoryIndexWriter writer(path);
+    std::mutex lock;
+    QList<std::optional<HistoryIndexWriter::WriteFailure>> statuses;
+    writer.setStatusHandler([&](const std::optional<HistoryIndexWriter::WriteFailure> &failure) {
+        std::lock_guard guard(lock);
+        statuses << failure;
+    });
+    ASSERT_TRUE(disk.fill());
+
+    HistoryItem item;
+    item.id = QUuid::createUuid();
+    item.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    item.fileName = QStringLiteral("Vellumark-2023-11-14-221320.png");
+    item.fileURL = dir.filePath("Pictures/Vellumark-2023-11-14-221320.png");
+    const HistoryStore store{{item}, 0};
+    writer.enqueue(store);
+    writer.flush();
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(writer.hasUnwrittenStore());
+    writer.retryUnwritten();  // still full: kept again
+    writer.flush();
+    EXPECT_TRUE(writer.hasUnwrittenStore());
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(statuses.size(), 2);  // the hand-off and the retry
+        for (const auto &status : statuses) {
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(status->error, FileError::noSpace);
+            EXPECT_FALSE(status->refused);
+        }
+    }
+
+    // Space is back: a retry alone writes the kept store.
+    disk.release();
+    writer.retryUnwritten();
+    writer.flush();
+    EXPECT_EQ(onDisk(path), store);
+    EXPECT_FALSE(writer.hasUnwrittenStore());
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(statuses.size(), 3);
+        EXPECT_FALSE(statuses.back().has_value());
+    }
+
+    // Full again, then quitting once there is room: a retry and the flush
+    // write the kept store with nothing newer handed over.
+    HistoryStore second = store;
+    second.items.prepend(item);
+    second.items.front().id = QUuid::createUuid();
+    ASSERT_TRUE(disk.fill());
+    writer.enqueue(second);
+    writer.flush();
+    EXPECT_EQ(onDisk(path), store);  // the old file stays whole
+    disk.release();
+    writer.retryUnwritten();
+    writer.flush();
+    EXPECT_EQ(onDisk(path), second);
+}
+
+TEST(HistoryWriter, AFileThatMustNotBeOverwrittenIsNeverRetried)
+{
+    const QString path = QStringLiteral("/proc/self/status");
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    std::optional<HistoryIndexWriter::WriteFailure> last;
+    {
+        HistoryIndexWriter writer(path);
+        writer.setStatusHandler([&](const std::optional<HistoryIndexWriter::WriteFailure> &failure) { last = failure; });
+        EXPECT_EQ(writer.loadHistory(), HistoryStore::empty());
+        writer.enqueue(storeWithRetention(1));
+        writer.flush();
+        EXPECT_FALSE(writer.hasUnwrittenStore());
+    }
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->refused);
 }

@@ -309,3 +309,34 @@ TEST_F(HistoryPageTest, ALongHistoryBuildsOnlyTheRowsNearTheViewAndKeepsFocusOrd
         middle = next;
     }
 }
+
+TEST_F(HistoryPageTest, ErrorsShowBesideNoticesUntilDismissed)
+{
+    writeHistory({{"S1.png"}});
+    auto state = makeStarted();
+    HistoryView view(*state);
+    view.show();
+    EXPECT_FALSE(find(&view, "historyError")->isVisible());
+
+    // A refusal published by any flow: shown literally, apart from a notice.
+    const QString refusal = QStringLiteral("Couldn’t save the capture: the disk is full. <b>Free some space</b>.");
+    state->setLastCaptureError(refusal);
+    state->setLastCaptureNotice(QStringLiteral("Moved 2 items to the Trash."));
+    EXPECT_TRUE(find(&view, "historyError")->isVisible());
+    EXPECT_EQ(text(&view, "historyErrorText"), refusal);
+    EXPECT_EQ(find<QLabel>(&view, "historyErrorText")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(find(&view, "historyError")->palette().color(QPalette::Window), HistoryView::errorBarColor());
+    EXPECT_TRUE(find(&view, "historyNotice")->isVisible());
+
+    // Dismissing the error leaves the notice, and clears it for every page.
+    click(&view, "historyErrorDismiss");
+    EXPECT_FALSE(state->lastCaptureError());
+    EXPECT_FALSE(find(&view, "historyError")->isVisible());
+    EXPECT_TRUE(find(&view, "historyNotice")->isVisible());
+
+    // A flow clearing its error hides the bar too.
+    state->setLastCaptureError(QStringLiteral("That window closed before Vellumark could capture it."));
+    EXPECT_TRUE(find(&view, "historyError")->isVisible());
+    state->setLastCaptureError(std::nullopt);
+    EXPECT_FALSE(find(&view, "historyError")->isVisible());
+}

@@ -92,9 +92,12 @@ HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
         swept.insert(path);
         const bool ownFolder = path == defaultFolder &&
                                (defaultFolder == libraryRoot || defaultFolder.startsWith(libraryRoot + u'/'));
-        const QStringList found = ownFolder
-                                      ? CaptureHousekeeping::expiredCaptureFiles(path, protectedSet, pass.now, 900)
+        QStringList found = ownFolder ? CaptureHousekeeping::expiredCaptureFiles(path, protectedSet, pass.now, 900)
                                       : CaptureHousekeeping::expiredCompanionFiles(path, pass.now, 900);
+        // A capture of ours the history doesn't list is one it missed: the
+        // start-up search lists it again; it is never swept away.
+        if (ownFolder)
+            found.removeIf([](const QString &file) { return MissedCaptures::captureKind(QFileInfo(file).fileName()).has_value(); });
         const auto deleted = CaptureHousekeeping::deleteFiles(found);
         report.deletedFiles += deleted.count;
         report.deletedBytes += deleted.bytes;
@@ -140,8 +143,9 @@ void HistoryFlows::load()
     history.retentionDays = migrated;
     m_state.setHistory(history);
     if (changedRetention) enqueueHistory();
-    // The save folders are read after the history: the search waits for them.
-    m_recovering = true;
+    // The save folders are read after the history: the search waits for
+    // them, and is queued before the first clean-up pass.
+    m_recoveryPending = true;
     QMetaObject::invokeMethod(this, &HistoryFlows::recoverMissedCaptures, Qt::QueuedConnection);
 }
 
@@ -185,8 +189,8 @@ void HistoryFlows::handleWriteStatus(const std::optional<HistoryIndexWriter::Wri
 
 void HistoryFlows::recoverMissedCaptures()
 {
-    if (!m_recovering || m_recoveryQueued) return;
-    m_recoveryQueued = true;
+    if (!m_recoveryPending) return;
+    m_recoveryPending = false;
     MissedCaptures::Scan scan;
     scan.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
     for (const HistoryItem &item : m_state.history().items)
@@ -217,7 +221,6 @@ void HistoryFlows::recoverMissedCaptures()
 
 void HistoryFlows::finishRecovery(const QList<HistoryItem> &found)
 {
-    m_recovering = false;
     // Anything listed meanwhile (a recovered recording) stays as it is.
     QSet<QString> listed;
     for (const HistoryItem &item : m_state.history().items)
@@ -232,7 +235,6 @@ void HistoryFlows::finishRecovery(const QList<HistoryItem> &found)
         m_state.setHistory(next);
         enqueueHistory();
     }
-    startQueuedPass();
 }
 
 void HistoryFlows::removeEntries(const QSet<QUuid> &ids)
@@ -360,7 +362,7 @@ HistoryFlows::Pass HistoryFlows::snapshotForPass() const
 
 QFuture<HousekeepingReport> HistoryFlows::runHousekeeping(bool announce)
 {
-    if (m_running || m_recovering) {
+    if (m_running) {
         // The queued pass starts from what the running one leaves.
         if (!m_queued) {
             m_queued = std::make_shared<QPromise<HousekeepingReport>>();
@@ -406,22 +408,19 @@ void HistoryFlows::finishPass(const PassOutcome &outcome)
 
 void HistoryFlows::startQueuedPass()
 {
-    if (m_running || m_recovering || !m_queued) return;
+    if (m_running || !m_queued) return;
     auto next = std::move(m_queued);
     m_queued.reset();
     const bool announce = std::exchange(m_queuedAnnounce, false);
     startPass(next, announce);
 }
 
-bool HistoryFlows::hasFileWorkUnderWay() const { return !m_files->isIdle() || m_recovering || m_queued; }
+bool HistoryFlows::hasFileWorkUnderWay() const { return !m_files->isIdle() || m_recoveryPending; }
 
 void HistoryFlows::finishBeforeQuit()
 {
     // A search not begun yet waits for the next start; the files stay.
-    if (m_recovering && !m_recoveryQueued) {
-        m_recovering = false;
-        startQueuedPass();
-    }
+    m_recoveryPending = false;
     m_files->drain();
     runHousekeeping(false);
     m_files->drain();

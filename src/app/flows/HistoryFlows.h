@@ -27,7 +27,7 @@ class QTimer;
 // fails (a full disk) is reported where the user is, with its cause, and
 // tried again with the next change and on a timer until it succeeds. At
 // start, captures of ours that an earlier run could not enter into the file
-// are listed again, before the first clean-up pass looks at the folders.
+// are listed again; no clean-up pass ever sweeps them away.
 class HistoryFlows : public QObject {
     Q_OBJECT
 public:
@@ -101,9 +101,7 @@ private:
     bool m_changedSinceReport = true;
     std::optional<QString> m_reportedWriteFailure;
 
-    // The search for missed captures is under way: passes wait for it, so
-    // that a sweep never sees a capture the history is about to list.
-    bool m_recovering = false;
-    bool m_recoveryQueued = false;
+    // The search for missed captures is still to be queued.
+    bool m_recoveryPending = false;
     QDateTime m_startedAt;
 };
