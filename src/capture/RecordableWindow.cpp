@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,7 +24,7 @@ std::vector<RecordableWindow> recordableWindows(const std::vector<WindowInfo> &w
 {
     std::vector<RecordableWindow> out;
     for (const auto &w : windows) {
-        if (w.id == 0 || !w.viewable || w.minimized) continue;
+        if (w.id == 0 || w.ownWindow || !w.viewable || w.minimized) continue;
         if (!(w.frame.width() >= 80 && w.frame.height() >= 80)) continue;
         switch (w.type) {
         case WindowType::dock:
@@ -36,6 +38,27 @@ std::vector<RecordableWindow> recordableWindows(const std::vector<WindowInfo> &w
     }
     return out;
 }
+
+std::optional<uint32_t> preselectedWindow(const std::vector<RecordableWindow> &windows, uint32_t activeWindow)
+{
+    if (windows.empty()) return std::nullopt;
+    for (const auto &w : windows)
+        if (w.id == activeWindow) return w.id;
+    return windows.front().id;
+}
+
+namespace {
+
+// The text of one item: a title of a megabyte is cut to a few hundred
+// characters before anything measures it, then elided to the item width.
+QString itemText(const QString &name, const QFontMetrics &metrics)
+{
+    constexpr qsizetype kMeasured = 200;
+    const QString cut = name.size() > kMeasured ? name.left(kMeasured) + QChar(0x2026) : name;
+    return metrics.elidedText(cut, Qt::ElideRight, WindowChooserDialog::kItemTextWidth);
+}
+
+}  // namespace
 
 void listRecordableWindows(QObject *context, std::function<void(std::vector<RecordableWindow>)> done,
                            std::function<std::vector<WindowInfo>()> lister)
@@ -54,7 +77,8 @@ void listRecordableWindows(QObject *context, std::function<void(std::vector<Reco
 }
 
 WindowChooserDialog::WindowChooserDialog(const QString &title, const QString &message, const QString &confirmTitle,
-                                         const std::vector<RecordableWindow> &windows, QWidget *parent)
+                                         const std::vector<RecordableWindow> &windows, QWidget *parent,
+                                         std::optional<uint32_t> preselected)
     : QDialog(parent), m_windows(windows)
 {
     setObjectName(QStringLiteral("windowChooser"));
@@ -73,8 +97,25 @@ WindowChooserDialog::WindowChooserDialog(const QString &title, const QString &me
     m_popUp = new QComboBox(this);
     m_popUp->setObjectName(QStringLiteral("windowChooserPopUp"));
     m_popUp->setFixedSize(360, 26);
-    // Titles come from other programs: plain text only.
-    for (const auto &w : m_windows) m_popUp->addItem(w.name, QVariant::fromValue(w.id));
+    m_popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto *list = qobject_cast<QListView *>(m_popUp->view())) list->setUniformItemSizes(true);
+    // Titles come from other programs: plain text only. The items go in at
+    // once: one insertion for a thousand windows, not a thousand.
+    auto *model = new QStandardItemModel(m_popUp);
+    const QFontMetrics metrics(m_popUp->view()->font());
+    QList<QStandardItem *> items;
+    items.reserve(qsizetype(m_windows.size()));
+    int current = 0;
+    for (const auto &w : m_windows) {
+        auto *item = new QStandardItem(itemText(w.name, metrics));
+        item->setData(QVariant::fromValue(w.id), Qt::UserRole);
+        item->setEditable(false);
+        if (preselected && w.id == *preselected) current = int(items.size());
+        items.append(item);
+    }
+    model->invisibleRootItem()->appendRows(items);
+    m_popUp->setModel(model);
+    if (!items.isEmpty()) m_popUp->setCurrentIndex(current);
     auto *buttons = new QDialogButtonBox(this);
     m_confirm = buttons->addButton(confirmTitle, QDialogButtonBox::AcceptRole);
     m_confirm->setObjectName(QStringLiteral("windowChooserConfirm"));
@@ -87,6 +128,8 @@ WindowChooserDialog::WindowChooserDialog(const QString &title, const QString &me
     layout->addWidget(info);
     layout->addWidget(m_popUp);
     layout->addWidget(buttons);
+    // The arrow keys, Home and End pick a window at once.
+    m_popUp->setFocus();
 }
 
 std::optional<RecordableWindow> WindowChooserDialog::chosenWindow() const
@@ -102,9 +145,10 @@ std::optional<RecordableWindow> WindowChooserDialog::chosenWindow() const
 
 void presentWindowChooser(const QString &title, const QString &message, const QString &confirmTitle,
                           const std::vector<RecordableWindow> &windows,
-                          std::function<void(const RecordableWindow &)> onChosen, bool deliverLater)
+                          std::function<void(const RecordableWindow &)> onChosen, bool deliverLater,
+                          std::optional<uint32_t> preselected)
 {
-    WindowChooserDialog dialog(title, message, confirmTitle, windows);
+    WindowChooserDialog dialog(title, message, confirmTitle, windows, nullptr, preselected);
     dialog.exec();
     const auto chosen = dialog.chosenWindow();
     if (!chosen || !onChosen) return;

@@ -26,9 +26,17 @@ struct RecordableWindow {
 };
 
 // The candidates among the window manager's windows, front to back: shown on
-// the current desktop, at least 80 × 80 points, and on the normal layer (no
-// docks, desktops, menus or notifications).
+// the current desktop, at least 80 × 80 points, on the normal layer (no
+// docks, desktops, menus or notifications), and never one of this program's
+// own windows (a capture of its panel or its chooser is nobody's aim).
 std::vector<RecordableWindow> recordableWindows(const std::vector<WindowInfo> &windows);
+
+// The window the chooser offers first: the one that had focus before the
+// chooser opened. That is the active window when it is among the candidates;
+// while one of this program's own windows is active, the front-most
+// candidate, since the window manager raised the window it focused last.
+// None for no candidates.
+std::optional<uint32_t> preselectedWindow(const std::vector<RecordableWindow> &windows, uint32_t activeWindow);
 
 // Lists the windows on a worker thread (it blocks on the X server) and hands
 // the result to `done` on the thread of `context`; dropped when `context` is
@@ -37,12 +45,17 @@ void listRecordableWindows(QObject *context, std::function<void(std::vector<Reco
                            std::function<std::vector<WindowInfo>()> lister = {});
 
 // The chooser: a modal alert with the title, the message and a pop-up of the
-// windows' names.
+// windows' names, `preselected` chosen at first (else the first window).
+// Names come from other programs and may be of any length: each item shows
+// its name elided to at most kItemTextWidth pixels.
 class WindowChooserDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kItemTextWidth = 520;
+
     WindowChooserDialog(const QString &title, const QString &message, const QString &confirmTitle,
-                        const std::vector<RecordableWindow> &windows, QWidget *parent = nullptr);
+                        const std::vector<RecordableWindow> &windows, QWidget *parent = nullptr,
+                        std::optional<uint32_t> preselected = std::nullopt);
     // The window of the selected item after the confirm button, else none.
     std::optional<RecordableWindow> chosenWindow() const;
     QComboBox *popUp() const { return m_popUp; }
@@ -59,4 +72,5 @@ private:
 // flow), at once otherwise (the recording flow). Cancel does nothing.
 void presentWindowChooser(const QString &title, const QString &message, const QString &confirmTitle,
                           const std::vector<RecordableWindow> &windows,
-                          std::function<void(const RecordableWindow &)> onChosen, bool deliverLater);
+                          std::function<void(const RecordableWindow &)> onChosen, bool deliverLater,
+                          std::optional<uint32_t> preselected = std::nullopt);

@@ -30,6 +30,8 @@ struct WindowInfo {
     bool viewable = false;    // mapped and shown
     int64_t desktop = 0;      // -1 (0xFFFFFFFF) for all desktops
     int stackIndex = 0;       // 0 = bottom-most
+    bool ownWindow = false;   // made by this program itself (its panels, pins, overlays, main and settings
+                              // windows), never offered to the user as another application's window
 };
 
 class WindowLister {

@@ -1,17 +1,24 @@
 // The window chooser lists the test client's windows as the user sees them
-// and the chosen one is captured.
+// and the chosen one is captured; never this program's own windows; the
+// window that had focus is offered first; many windows and a megabyte title
+// neither stall the program nor widen the list.
 #include "OverlayTestSupport.h"
 #include "capture/RecordableWindow.h"
+#include "capture_desktop/WindowCrowd.h"
+#include "common/GuiStallProbe.h"
 #include "capture/StillCaptureService.h"
 #include "common/QtPrinters.h"
 #include "common/X11TestWindow.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +45,47 @@ const RecordableWindow *find(const std::vector<RecordableWindow> &list, uint32_t
     for (const auto &w : list)
         if (w.id == id) return &w;
     return nullptr;
+}
+
+// Asks the window manager to activate the window, as a pager does, and waits
+// until it is the active window.
+bool activate(uint32_t window)
+{
+    XConnection &c = XConnection::forThisThread();
+    x11::sendRootMessage(c, c.root(), window, c.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
+    xcb_flush(c);
+    return waitFor([&] { return X11WindowList().activeWindow() == window; });
+}
+
+// Destroys the windows and waits until the window manager has let go of
+// them: the server hands a closed client's ids to the next client.
+bool forget(std::initializer_list<X11TestWindow *> windows)
+{
+    std::vector<uint32_t> ids;
+    for (X11TestWindow *w : windows) {
+        ids.push_back(w->id());
+        w->destroy();
+    }
+    return waitFor([&] {
+        auto &c = XConnection::forThisThread();
+        for (uint32_t listed : x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
+            if (std::find(ids.begin(), ids.end(), listed) != ids.end()) return false;
+        return true;
+    });
+}
+
+// Runs `look` on the chooser once it is on screen, then cancels it.
+void whileChooserShown(const std::function<void(WindowChooserDialog &)> &look)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, look] {
+        auto *dialog = qobject_cast<WindowChooserDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed()) return;
+        poll->deleteLater();
+        look(*dialog);
+        dialog->reject();
+    });
+    poll->start(5);
 }
 
 TEST(WindowChooser, ListsTheClientsWindowsWithTitlesAndLeavesOutSmallDockAndDesktop)
@@ -143,6 +191,114 @@ TEST(WindowChooser, TheChosenWindowIsCapturedAndCancelChoosesNothing)
         for (int x = 0; x < 320; x += 5)
             if ((image->pixel(offset.x() + x, offset.y() + y) & 0xFFFFFF) != (X11TestWindow::pattern(x, y) & 0xFFFFFF)) ++bad;
     EXPECT_EQ(bad, 0);
+}
+
+TEST(WindowChooser, NeverListsThisProgramsOwnWindowsAndOffersFirstTheWindowThatHadFocus)
+{
+    X11TestWindow earlier({QRect(200, 150, 320, 240), &X11TestWindow::pattern, "Had Focus"});
+    X11TestWindow later({QRect(700, 150, 320, 240), &X11TestWindow::pattern, "Opened Later"});
+    ASSERT_TRUE(earlier.waitShown());
+    ASSERT_TRUE(later.waitShown());
+    ASSERT_TRUE(activate(earlier.id()));
+
+    // This program's own windows come up after it: a panel floating above
+    // every window, as the quick-access panel does, and an ordinary window,
+    // which takes the focus.
+    QWidget panel(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    panel.setWindowTitle(QStringLiteral("Vellumark"));
+    panel.setGeometry(1000, 600, 300, 200);
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Vellumark"));
+    main.setGeometry(400, 400, 500, 350);
+    panel.show();
+    main.show();
+    const uint32_t panelID = uint32_t(panel.winId()), mainID = uint32_t(main.winId());
+    ASSERT_TRUE(waitFor([&] {
+        int viewable = 0;
+        for (const WindowInfo &w : X11WindowList().windows())
+            if ((w.id == panelID || w.id == mainID) && w.viewable) ++viewable;
+        return viewable == 2;
+    })) << "our windows were never managed";
+
+    for (const WindowInfo &w : X11WindowList().windows()) {
+        const bool ours = w.id == panelID || w.id == mainID;
+        if (ours || w.id == earlier.id() || w.id == later.id()) {
+            EXPECT_EQ(w.ownWindow, ours) << w.title.toStdString();
+        }
+    }
+    const auto list = listNow();
+    EXPECT_EQ(find(list, panelID), nullptr) << "the floating panel is listed";
+    EXPECT_EQ(find(list, mainID), nullptr) << "the main window is listed";
+    ASSERT_NE(find(list, earlier.id()), nullptr);
+    ASSERT_NE(find(list, later.id()), nullptr);
+
+    // Whichever of ours holds the focus now, the window that had it before
+    // is offered first, in the chooser too.
+    const auto preselected = preselectedWindow(list, X11WindowList().activeWindow());
+    EXPECT_EQ(preselected, earlier.id());
+    WindowChooserDialog dialog(QStringLiteral("Capture Window"), QStringLiteral("Choose which window to capture."),
+                               QStringLiteral("Capture"), list, nullptr, preselected);
+    EXPECT_EQ(dialog.popUp()->currentData().value<uint32_t>(), earlier.id());
+    EXPECT_EQ(dialog.popUp()->count(), int(list.size()));
+    EXPECT_TRUE(forget({&earlier, &later}));
+}
+
+TEST(WindowChooser, TheWindowOfferedFirstIsTheActiveOneElseTheFrontMost)
+{
+    const std::vector<RecordableWindow> list{{30, "A — front", "A", {}}, {20, "B — middle", "B", {}}, {10, "C", "C", {}}};
+    struct Case {
+        const char *what;
+        std::vector<RecordableWindow> windows;
+        uint32_t active;
+        std::optional<uint32_t> offered;
+    };
+    const Case cases[] = {
+        {"the active window, also below others (a window kept above is in front)", list, 20, 20},
+        {"one of our own windows active: the front-most", list, 99, 30},
+        {"nothing active: the front-most", list, 0, 30},
+        {"no windows", {}, 20, std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(preselectedWindow(c.windows, c.active), c.offered) << c.what;
+}
+
+TEST(WindowChooser, ManyWindowsAreAllListedALongTitleIsElidedAndTheProgramKeepsAnswering)
+{
+    WindowCrowd crowd(QByteArray(1 << 20, 'W'));
+    ASSERT_TRUE(crowd.grow(150));
+    const uint32_t longTitled = crowd.windows().front();
+
+    GuiStallProbe probe;
+    QObject context;
+    std::optional<std::vector<RecordableWindow>> list;
+    listRecordableWindows(&context, [&](std::vector<RecordableWindow> w) { list = std::move(w); });
+    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return list.has_value(); }));
+    int items = -1, popUpWidth = -1, textWidth = -1;
+    qsizetype textLength = -1;
+    whileChooserShown([&](WindowChooserDialog &dialog) {
+        QComboBox *popUp = dialog.popUp();
+        items = popUp->count();
+        const QString text = popUp->itemText(popUp->findData(QVariant::fromValue(longTitled)));
+        textLength = text.size();
+        textWidth = popUp->view()->fontMetrics().horizontalAdvance(text);
+        popUp->showPopup();
+        popUpWidth = popUp->view()->window()->width();
+        popUp->hidePopup();
+    });
+    presentWindowChooser(QStringLiteral("Capture Window"), QStringLiteral("Choose which window to capture."),
+                         QStringLiteral("Capture"), *list, nullptr, false);
+    probe.stop();
+
+    for (uint32_t w : crowd.windows()) EXPECT_NE(find(*list, w), nullptr) << "window " << w << " is not listed";
+    EXPECT_EQ(items, int(list->size()));
+    const RecordableWindow *named = find(*list, longTitled);
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(named->name.startsWith(QStringLiteral("CrowdWindow — WWWW")));
+    EXPECT_GT(textLength, 10);
+    EXPECT_LT(textLength, 300) << "the megabyte title is not elided";
+    EXPECT_LE(textWidth, WindowChooserDialog::kItemTextWidth);
+    EXPECT_GT(popUpWidth, 0);
+    EXPECT_LT(popUpWidth, QGuiApplication::primaryScreen()->geometry().width() / 2) << "the list is as wide as the screen";
+    EXPECT_LT(probe.largestDelayMs(), 100.0) << "the GUI thread stalled while the list filled";
 }
 
 }  // namespace

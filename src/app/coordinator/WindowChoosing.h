@@ -6,11 +6,12 @@
 #include <vector>
 
 // A window the user can pick for a capture: its id, "App — Title" and its
-// frame in global points.
+// frame in global points. Never one of this program's own windows.
 struct ChoosableWindow {
     uint32_t id = 0;
     QString name;
     QRectF bounds;
+    bool preselected = false;  // had focus before the chooser opened: offered first
     bool operator==(const ChoosableWindow &) const = default;
 };
 

@@ -20,8 +20,12 @@ void SelectionOverlayAdapter::begin(Completion completion, std::function<void()>
 
 std::vector<ChoosableWindow> WindowChooserAdapter::listWindows()
 {
+    auto lister = platform::windowList();
+    const auto windows = recordableWindows(lister->windows());
+    const auto preselected = preselectedWindow(windows, lister->activeWindow());
     std::vector<ChoosableWindow> list;
-    for (const RecordableWindow &w : recordableWindows(platform::windowList()->windows())) list.push_back({w.id, w.name, w.bounds});
+    list.reserve(windows.size());
+    for (const RecordableWindow &w : windows) list.push_back({w.id, w.name, w.bounds, preselected == w.id});
     return list;
 }
 
@@ -30,12 +34,17 @@ void WindowChooserAdapter::present(const QString &title, const QString &message,
                                    std::function<void(const ChoosableWindow &)> completion)
 {
     std::vector<RecordableWindow> list;
-    for (const ChoosableWindow &w : windows) list.push_back({w.id, w.name, QString(), w.bounds});
+    list.reserve(windows.size());
+    std::optional<uint32_t> preselected;
+    for (const ChoosableWindow &w : windows) {
+        list.push_back({w.id, w.name, QString(), w.bounds});
+        if (w.preselected && !preselected) preselected = w.id;
+    }
     presentWindowChooser(title, message, confirmTitle, list,
                          [completion](const RecordableWindow &w) {
                              if (completion) completion({w.id, w.name, w.bounds});
                          },
-                         false);
+                         false, preselected);
 }
 
 QuickAccessAdapter::QuickAccessAdapter() : m_controller(std::make_unique<QuickAccessOverlayController>()) {}

@@ -5,7 +5,9 @@
 #include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/XConnection.h"
 
+#include <QGuiApplication>
 #include <QList>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 
 namespace {
@@ -85,19 +87,46 @@ std::vector<uint32_t> words(const QByteArray &raw)
     return out;
 }
 
-// All requests for one window, sent together.
+// The ids the X server gives the windows of one client: those of the
+// connection the toolkit opened for this program's own windows.
+struct ClientIds {
+    uint32_t base = 0;
+    uint32_t mask = 0;
+    bool contains(uint32_t w) const { return mask != 0 && (w & ~mask) == base; }
+};
+
+ClientIds toolkitClientIds()
+{
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *toolkit = x11 ? x11->connection() : nullptr;
+    if (!toolkit) return {};
+    const xcb_setup_t *setup = xcb_get_setup(toolkit);
+    return setup ? ClientIds{setup->resource_id_base, setup->resource_id_mask} : ClientIds{};
+}
+
+// One window on its way through the rounds below.
 struct Pending {
-    xcb_window_t w;
-    xcb_get_property_cookie_t netName, name, wmClass, pid, type, state, desktop, extents, gtkExtents;
+    xcb_window_t w = XCB_WINDOW_NONE;
+    xcb_get_property_cookie_t netName, name, wmClass, pid, type, state, desktop, extents, gtkExtents, wmState;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
     xcb_query_tree_cookie_t tree;
+    xcb_query_tree_cookie_t up;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t frameGeometry;
+    bool alive = false;
+    bool iconic = false;  // WM_STATE Iconic
+    bool askedFrameGeometry = false;
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    X11Frame measure;
+    WindowInfo info;
 };
 
-Pending request(XConnection &c, xcb_window_t w)
+void request(XConnection &c, Pending &p)
 {
-    Pending p;
-    p.w = w;
+    const xcb_window_t w = p.w;
     p.netName = prop(c, w, "_NET_WM_NAME", c.atom("UTF8_STRING"));
     p.name = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
     p.wmClass = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 4096);
@@ -107,15 +136,16 @@ Pending request(XConnection &c, xcb_window_t w)
     p.desktop = prop(c, w, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
     p.extents = prop(c, w, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
     p.gtkExtents = prop(c, w, "_GTK_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    p.wmState = xcb_get_property(c, 0, w, c.atom("WM_STATE"), c.atom("WM_STATE"), 0, 2);
     p.geometry = xcb_get_geometry(c, w);
     p.origin = xcb_translate_coordinates(c, w, c.root(), 0, 0);
     p.tree = xcb_query_tree(c, w);
-    return p;
 }
 
-bool collect(XConnection &c, Pending &p, WindowInfo &info)
+// The replies to request(): the window's own properties and geometry.
+void collectOwn(XConnection &c, Pending &p)
 {
-    info = WindowInfo{};
+    WindowInfo &info = p.info;
     info.id = p.w;
     const QByteArray netName = take(c, p.netName);
     const QString name = takeText(c, p.name);
@@ -136,25 +166,21 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
     if (auto v = words(take(c, p.desktop)); !v.empty()) info.desktop = v[0] == 0xFFFFFFFFu ? -1 : v[0];
     const auto extents = X11FrameExtents::fromWords(words(take(c, p.extents)));
     const auto gtk = X11FrameExtents::fromWords(words(take(c, p.gtkExtents)));
+    // An unmapped client with WM_STATE Iconic is minimised too (decided once
+    // the map state is known).
+    const auto wmState = words(take(c, p.wmState));
+    const bool iconic = !wmState.empty() && wmState[0] == 3;
 
     XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, p.geometry, nullptr));
     XReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
     XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, p.tree, nullptr));
-    if (!geo || !origin || !tree) return false;
+    if (!geo || !origin || !tree) return;  // destroyed meanwhile
+    p.alive = true;
     info.clientPixelFrame = QRect(origin->dst_x, origin->dst_y, geo->width, geo->height);
-
-    // The top-level ancestor carries the map state the user sees.
-    xcb_window_t frame = p.w;
-    xcb_window_t parent = tree->parent;
-    while (parent != XCB_WINDOW_NONE && parent != tree->root) {
-        frame = parent;
-        XReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
-        if (!up) break;
-        parent = up->parent;
-    }
-    info.frameId = frame;
-
-    X11Frame f;
+    p.frame = p.w;
+    p.parent = tree->parent;
+    p.root = tree->root;
+    X11Frame &f = p.measure;
     f.client = info.clientPixelFrame;
     f.clientSide = gtk.value_or(X11Extents{});
     f.declared = extents.has_value();
@@ -162,25 +188,69 @@ bool collect(XConnection &c, Pending &p, WindowInfo &info)
     const int b = geo->border_width;
     f.decorations = X11Extents{f.decorations.left + b, f.decorations.right + b, f.decorations.top + b,
                                f.decorations.bottom + b};
-    if (!f.declared && frame != p.w) {
-        // A window manager that declares nothing: its decoration window is
-        // the only measure there is.
-        XReply<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
-        if (fg) {
-            const QRect outer(fg->x, fg->y, fg->width + 2 * fg->border_width, fg->height + 2 * fg->border_width);
-            f.decorations = X11FrameExtents::between(f.client, outer);
+    p.iconic = iconic;
+}
+
+// Every window's properties, frame and map state in a few rounds, each of
+// them sent for all windows before the first reply is read: the properties,
+// then one round per level of decoration windows up to the top-level
+// ancestor, then the ancestors' map state. Windows gone meanwhile are left
+// out; the order is kept.
+std::vector<WindowInfo> describeAll(XConnection &c, const std::vector<uint32_t> &windows)
+{
+    std::vector<Pending> pending(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        pending[i].w = windows[i];
+        request(c, pending[i]);
+    }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        collectOwn(c, pending[i]);
+        pending[i].info.stackIndex = static_cast<int>(i);
+    }
+
+    // The top-level ancestor carries the map state the user sees.
+    for (;;) {
+        std::vector<Pending *> climbing;
+        for (auto &p : pending)
+            if (p.alive && p.parent != XCB_WINDOW_NONE && p.parent != p.root) climbing.push_back(&p);
+        if (climbing.empty()) break;
+        for (Pending *p : climbing) p->up = xcb_query_tree(c, p->parent);
+        for (Pending *p : climbing) {
+            p->frame = p->parent;
+            XReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, p->up, nullptr));
+            p->parent = up ? up->parent : xcb_window_t(XCB_WINDOW_NONE);
         }
     }
-    info.pixelFrame = f.visible();
-    XReply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
-    info.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-    if (!info.viewable && !info.minimized) {
-        // An unmapped client with WM_STATE Iconic is minimised too.
-        auto wmState = words(take(c, xcb_get_property(c, 0, p.w, c.atom("WM_STATE"), c.atom("WM_STATE"), 0, 2)));
-        info.minimized = !wmState.empty() && wmState[0] == 3;
+
+    for (auto &p : pending) {
+        if (!p.alive) continue;
+        p.attributes = xcb_get_window_attributes(c, p.frame);
+        // A window manager that declares no extents: its decoration window
+        // is the only measure there is.
+        p.askedFrameGeometry = !p.measure.declared && p.frame != p.w;
+        if (p.askedFrameGeometry) p.frameGeometry = xcb_get_geometry(c, p.frame);
     }
-    return true;
+    std::vector<WindowInfo> out;
+    out.reserve(pending.size());
+    for (Pending &p : pending) {
+        if (!p.alive) continue;
+        WindowInfo &info = p.info;
+        info.frameId = p.frame;
+        X11Frame &f = p.measure;
+        if (p.askedFrameGeometry) {
+            XReply<xcb_get_geometry_reply_t> fg(xcb_get_geometry_reply(c, p.frameGeometry, nullptr));
+            if (fg) {
+                const QRect outer(fg->x, fg->y, fg->width + 2 * fg->border_width, fg->height + 2 * fg->border_width);
+                f.decorations = X11FrameExtents::between(f.client, outer);
+            }
+        }
+        info.pixelFrame = f.visible();
+        XReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        info.viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!info.viewable && !info.minimized) info.minimized = p.iconic;
+        out.push_back(std::move(info));
+    }
+    return out;
 }
 
 }  // namespace
@@ -189,8 +259,10 @@ bool X11WindowList::describe(XConnection &c, uint32_t window, WindowInfo &out)
 {
     if (!c.ok()) return false;
     c.preload(kAtoms);
-    Pending p = request(c, window);
-    if (!collect(c, p, out)) return false;
+    auto one = describeAll(c, {window});
+    if (one.empty()) return false;
+    out = std::move(one.front());
+    out.ownWindow = toolkitClientIds().contains(out.id);
     X11Displays displays;
     auto all = displays.displays();
     out.frame = CoordinateSpace::fromDisplays(all).toPoints(QRectF(out.pixelFrame));
@@ -200,24 +272,18 @@ bool X11WindowList::describe(XConnection &c, uint32_t window, WindowInfo &out)
 std::vector<WindowInfo> X11WindowList::windows()
 {
     auto &c = XConnection::forThisThread();
-    std::vector<WindowInfo> out;
-    if (!c.ok()) return out;
+    if (!c.ok()) return {};
     c.preload(kAtoms);
     auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (stacking.empty()) stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 
-    std::vector<Pending> pending;
-    pending.reserve(stacking.size());
-    for (uint32_t w : stacking) pending.push_back(request(c, w));
-
+    std::vector<WindowInfo> out = describeAll(c, stacking);
+    const ClientIds own = toolkitClientIds();
     X11Displays displays;
     const auto space = CoordinateSpace::fromDisplays(displays.displays());
-    for (size_t i = 0; i < pending.size(); ++i) {
-        WindowInfo info;
-        if (!collect(c, pending[i], info)) continue;  // destroyed meanwhile
-        info.stackIndex = static_cast<int>(i);
+    for (WindowInfo &info : out) {
         info.frame = space.toPoints(QRectF(info.pixelFrame));
-        out.push_back(std::move(info));
+        info.ownWindow = own.contains(info.id);
     }
     std::reverse(out.begin(), out.end());
     return out;
