@@ -104,7 +104,11 @@ SnapPaletteView::SnapPaletteView(bool scrolls, std::function<void(WindowSnapActi
         stack->addWidget(gridHost);
     }
 
-    auto *hint = new QLabel(QStringLiteral("Focus another app’s window first. Requires Accessibility."));
+    // What moving a window takes here: a window manager that takes move
+    // requests from other programs.
+    auto *hint = new QLabel(QStringLiteral("Focus another app’s window first. Needs an EWMH window manager on X11."));
+    hint->setObjectName(QStringLiteral("snapPaletteHint"));
+    hint->setWordWrap(true);
     hint->setFont(systemFont(10, QFont::Normal));
     QPalette p = hint->palette();
     p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));

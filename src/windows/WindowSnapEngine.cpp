@@ -22,7 +22,9 @@ const QString kCouldNotUnstash = QStringLiteral("Could not unstash that window."
 const QString kOneDisplay = QStringLiteral("Only one display is connected.");
 const QString kCouldNotMoveDisplay = QStringLiteral("Could not move that window to the other display.");
 const QString kNoFrame = QStringLiteral("Could not compute snap frame.");
-const QString kCouldNotMove = QStringLiteral("Could not move that window (some apps restrict Accessibility).");
+// The window manager answered a move but left the window elsewhere (its
+// rules keep some windows on screen or at a fixed size).
+const QString kCouldNotMove = QStringLiteral("Could not move that window: the window manager didn’t put it there.");
 const QString kNoWindowsToArrange = QStringLiteral("No windows to arrange for that app.");
 const QString kNothingToSave = QStringLiteral("Nothing to save.");
 const QString kNoSavedLayout = QStringLiteral("No saved layout.");
@@ -168,7 +170,7 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
     using A = WindowSnapAction;
     const WindowSnapPreferences &preferences = settings.preferences;
     if (!m_windows->trusted()) {
-        qCCritical(lcWindows, "snap refused: Accessibility not trusted");
+        qCCritical(lcWindows, "snap refused: no EWMH window manager takes move requests");
         return failed(kNotTrusted);
     }
     const std::optional<int64_t> pid = target ? std::optional<int64_t>(target->pid) : targetProcessID(settings);

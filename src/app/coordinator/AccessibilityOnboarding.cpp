@@ -11,19 +11,22 @@
 #include <QTimer>
 #include <QUrl>
 
-const QString AccessibilityOnboarding::kAlertTitle = QStringLiteral("Allow Vellumark in Accessibility");
+// What is checked here is a window manager that takes move requests from
+// other programs (EWMH) in an X11 session; there is no permission to grant.
+const QString AccessibilityOnboarding::kAlertTitle = QStringLiteral("Vellumark needs an EWMH window manager");
 
 bool SystemAccessibilityTrust::isTrusted() { return platform::windowList()->windowManagerRunning(); }
 
 QString AccessibilityOnboarding::alertMessage(AccessibilityFeature feature)
 {
-    const QString first = feature == AccessibilityFeature::windowSnapping
-                              ? QStringLiteral("Window snapping needs Accessibility permission to move and resize other apps’ windows.")
-                              : QStringLiteral("The Switcher needs Accessibility permission to bring the window you pick to the front.");
+    const QString first =
+        feature == AccessibilityFeature::windowSnapping
+            ? QStringLiteral("Window snapping needs an EWMH window manager to move and resize other apps’ windows.")
+            : QStringLiteral("The Switcher needs an EWMH window manager to bring the window you pick to the front.");
     return first +
-           QStringLiteral("\n\nOn this desktop that access comes from the window manager: start one that follows the "
-                          "freedesktop window-manager standard (EWMH), such as those of GNOME, KDE Plasma, Xfce or "
-                          "Openbox, then try again.");
+           QStringLiteral("\n\nVellumark looks for one in an X11 session and found none. Start a window manager "
+                          "that follows the freedesktop window-manager standard (EWMH), such as those of GNOME, KDE "
+                          "Plasma, Xfce or Openbox, or log in to an X11 session that has one, then try again.");
 }
 
 AccessibilityOnboarding::AccessibilityOnboarding(std::shared_ptr<AccessibilityTrusting> trust,
@@ -59,7 +62,10 @@ void AccessibilityOnboarding::showSystemPrompt()
 bool AccessibilityOnboarding::ensureTrusted(AccessibilityFeature feature)
 {
     if (m_trust->isTrusted()) return true;
-    if (!m_defaults.boolValue(kPromptShownKey, false)) {
+    // Where the system has no request of its own to show, the first refusal
+    // is the alert: a prompt that shows nothing would leave the user with no
+    // answer at all.
+    if (m_trust->hasSystemPrompt() && !m_defaults.boolValue(kPromptShownKey, false)) {
         showSystemPrompt();
         m_defaults.setBool(kPromptShownKey, true);
         return false;

@@ -14,6 +14,9 @@ public:
     virtual bool isTrusted() = 0;
     // Shows the system's request for access, when the system has one.
     virtual void prompt() = 0;
+    // Whether prompt() shows anything. Without a request of the system's
+    // own, the application's alert is the first and only answer.
+    virtual bool hasSystemPrompt() const { return true; }
 };
 
 // On X11 windows can be moved whenever an EWMH window manager runs; there is
@@ -22,13 +25,15 @@ class SystemAccessibilityTrust : public AccessibilityTrusting {
 public:
     bool isTrusted() override;
     void prompt() override {}
+    bool hasSystemPrompt() const override { return false; }
 };
 
 // The two features that act on other applications' windows.
 enum class AccessibilityFeature { windowSnapping, switcher };
 
 // Checks the trust before a window action and guides the user to grant it:
-// the system's request the first time, the application's alert later.
+// the system's request the first time where the system has one, the
+// application's alert otherwise (at once where there is no such request).
 class AccessibilityOnboarding {
 public:
     using Schedule = std::function<void(double seconds, std::function<void()> work)>;

@@ -44,6 +44,9 @@ PermissionAlertChoice MessageBoxPermissionPresenter::present(const QString &mess
     box.setObjectName(QStringLiteral("permissionAlert"));
     box.setIcon(QMessageBox::Information);
     box.setTextFormat(Qt::PlainText);
+    // The title bar names the question too, so the box is known in the
+    // taskbar and the window list.
+    box.setWindowTitle(message);
     box.setText(message);
     box.setInformativeText(informativeText);
     const auto kept = buttonChoices(choices);

@@ -8,6 +8,7 @@ struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 class QSocketNotifier;
+class QTimer;
 
 // Global pointer and key events through XInput 2 raw events on the root
 // window, on a connection of its own read by a socket notifier on the owning
@@ -16,6 +17,10 @@ class QSocketNotifier;
 // focused program. Raw events carry no position: the pointer is read once
 // per batch of motion and at every button event; modifiers and buttons are
 // followed in the order the events come, from XKB state and the raw buttons.
+// A pointer that is warped (as scripting tools such as xdotool move it)
+// yields no raw motion at all, yet a window manager moves a window dragged
+// that way: while a button is held the pointer is also read on a short
+// timer, and a position no raw event reported is sent as motion.
 class X11GlobalInputMonitor : public GlobalInputMonitor {
     Q_OBJECT
 public:
@@ -40,6 +45,9 @@ private:
     void reloadKeymap();
     void readEvents();
     void emitMotion(int64_t time);
+    // Follows the pointer while a button is held; stops once none is.
+    void followHeldPointer();
+    void pollHeldPointer();
     void handleGeneric(const xcb_generic_event_t *event);
     void handleXkb(const xcb_generic_event_t *event);
     GlobalKeyEvent makeKeyEvent(uint32_t keyCode, bool press, int64_t time);
@@ -56,4 +64,8 @@ private:
     xkb_state *m_state = nullptr;
     QSet<uint32_t> m_keysDown;
     uint32_t m_buttons = 0;
+    QTimer *m_heldPoll = nullptr;
+    // Where the last pointer event said the pointer was, and when.
+    QPoint m_lastPixel;
+    int64_t m_lastTime = 0;
 };

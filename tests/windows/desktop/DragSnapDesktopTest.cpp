@@ -34,16 +34,24 @@ struct FakeUser {
         xcb_flush(conn);
     }
     void moveTo(QPoint p) { send(XCB_MOTION_NOTIFY, 0, p.x(), p.y()); }
+    // Puts the pointer there as scripting tools (xdotool) do: the server
+    // moves it, and no device reports motion.
+    void warpTo(QPoint p)
+    {
+        xcb_warp_pointer(conn, XCB_NONE, conn.root(), 0, 0, 0, 0, static_cast<int16_t>(p.x()), static_cast<int16_t>(p.y()));
+        xcb_flush(conn);
+    }
     void button(bool down) { send(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1); }
     void key(xkb_keysym_t sym, bool down)
     {
         send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(keymap.keyCodeForKeysym(sym).value_or(0)));
     }
     // Moves in steps at a person's pace, letting the event loop run.
-    void glide(QPoint from, QPoint to, int steps = 12)
+    void glide(QPoint from, QPoint to, int steps = 12, bool warp = false)
     {
         for (int i = 1; i <= steps; ++i) {
-            moveTo(from + (to - from) * i / steps);
+            const QPoint p = from + (to - from) * i / steps;
+            warp ? warpTo(p) : moveTo(p);
             desk::waitUntil([] { return false; }, 15);
         }
     }
@@ -99,32 +107,45 @@ protected:
     std::string log() const { std::string s; for (A a : actions) s += rawValue(a).toStdString() + " "; return s; }
 };
 
+// The pointer moved by a device (motion the server reports as raw events) and
+// warped by a scripting tool (no raw motion at all, while the window manager
+// still moves the window along).
 TEST_F(DragSnapDesktop, DraggingATitleBarToTheLeftEdgePreviewsAndSnapsTheWindow)
 {
-    TestClient client({"--class", "Dragged", "--window", "doc", "600", "300", "500", "400"});
-    ASSERT_TRUE(client.ok());
-    const QRect frame = desk::frameOnScreen(client.window());
-    const QPoint grip(frame.center().x(), frame.top() + 8);  // the title bar
+    struct Way {
+        const char *name;
+        bool warp;
+    };
+    for (const Way way : {Way{"device motion", false}, Way{"pointer warps", true}}) {
+        SCOPED_TRACE(way.name);
+        performed = 0;
+        actions.clear();
+        TestClient client({"--class", "Dragged", "--window", "doc", "600", "300", "500", "400"});
+        ASSERT_TRUE(client.ok());
+        const QRect frame = desk::frameOnScreen(client.window());
+        const QPoint grip(frame.center().x(), frame.top() + 8);  // the title bar
 
-    user.moveTo(grip);
-    desk::waitUntil([] { return false; }, 50);
-    user.button(true);
-    user.glide(grip, {1, 540});
-    const QRectF expected = *targetFrame(A::leftHalf, leftUsable(), QRectF(), 0);
-    ASSERT_TRUE(desk::waitUntil([&] { return monitor->preview().shownFrame() == expected; }));
-    QWidget *overlay = monitor->preview().window();
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->objectName(), QStringLiteral("snapPreviewOverlay"));
-    EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1920, 1080)) << "it covers the screen under the pointer";
+        user.moveTo(grip);
+        desk::waitUntil([] { return false; }, 50);
+        user.button(true);
+        user.glide(grip, {1, 540}, 12, way.warp);
+        const QRectF expected = *targetFrame(A::leftHalf, leftUsable(), QRectF(), 0);
+        ASSERT_TRUE(desk::waitUntil([&] { return monitor->preview().shownFrame() == expected; }));
+        QWidget *overlay = monitor->preview().window();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->objectName(), QStringLiteral("snapPreviewOverlay"));
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1920, 1080)) << "it covers the screen under the pointer";
 
-    user.button(false);
-    ASSERT_TRUE(desk::waitUntil([&] { return at(client.window(), expected); }))
-        << "the release snaps the window to the left half " << log() << service->lastErrorText().toStdString()
-        << " frame " << desk::frameOnScreen(client.window()).x() << "," << desk::frameOnScreen(client.window()).y();
-    EXPECT_FALSE(monitor->preview().isShown());
-    ASSERT_TRUE(desk::waitUntil([&] { return !service->isBusy(); })) << "the snap reports back";
-    EXPECT_EQ(service->lastActionTitle(), title(A::leftHalf));
+        user.button(false);
+        ASSERT_TRUE(desk::waitUntil([&] { return at(client.window(), expected); }))
+            << "the release snaps the window to the left half " << log() << service->lastErrorText().toStdString()
+            << " frame " << desk::frameOnScreen(client.window()).x() << "," << desk::frameOnScreen(client.window()).y();
+        EXPECT_FALSE(monitor->preview().isShown());
+        ASSERT_TRUE(desk::waitUntil([&] { return !service->isBusy(); })) << "the snap reports back";
+        EXPECT_EQ(service->lastActionTitle(), title(A::leftHalf));
+        EXPECT_EQ(performed, 1) << log();
+    }
 }
 
 TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)

@@ -157,7 +157,7 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
             // The window manager will not park the window off its monitor:
             // that is a failure to say, never a success.
             EXPECT_FALSE(stashed);
-            EXPECT_EQ(service->lastError(), "Could not move that window (some apps restrict Accessibility).");
+            EXPECT_EQ(service->lastError(), "Could not move that window: the window manager didn’t put it there.");
             EXPECT_FALSE(service->lastActionTitle());
             EXPECT_TRUE(kLeftArea.contains(frame(w)) || kRightArea.contains(frame(w))) << show(w);
             continue;

@@ -2,6 +2,7 @@
 #include "windows/SnapPaletteView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -88,6 +89,19 @@ TEST_F(SnapPaletteTest, AChoiceRunsTheHandlerThenClosesAndAFreshPaletteFollows)
     button(QStringLiteral("snapPaletteClose"))->click();
     EXPECT_EQ(palette.panel(), nullptr);
     EXPECT_EQ(chosen.size(), 1u);
+}
+
+// The hint under the grid says what moving a window takes on this desktop,
+// all of it inside the palette.
+TEST_F(SnapPaletteTest, TheHintNamesWhatMovingAWindowTakesHere)
+{
+    palette.show([](A) {});
+    auto *hint = palette.panel()->findChild<QLabel *>(QStringLiteral("snapPaletteHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("Focus another app’s window first. Needs an EWMH window manager on X11."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(hint->width(), palette.panel()->width() - 32);
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "every line of it is shown";
 }
 
 TEST_F(SnapPaletteTest, NothingIsShownWithoutAScreen)
