@@ -180,10 +180,10 @@ TEST_F(AppFixture, UntrustedSnapShowsThePromptThenTheAlertAndMovesNothing)
     EXPECT_TRUE(alerts->titles.isEmpty());
     state->handleHotkey(A::snapLeftHalf);
     ASSERT_EQ(alerts->titles.size(), 1);
-    EXPECT_EQ(alerts->titles[0], QStringLiteral("Allow Vellumark in Accessibility"));
-    EXPECT_TRUE(alerts->messages[0].startsWith("Window snapping needs Accessibility permission"));
+    EXPECT_EQ(alerts->titles[0], QStringLiteral("Vellumark needs an EWMH window manager"));
+    EXPECT_TRUE(alerts->messages[0].startsWith("Window snapping needs an EWMH window manager"));
     state->openWindowPeek();
-    EXPECT_TRUE(alerts->messages[1].startsWith("The Switcher needs Accessibility permission"));
+    EXPECT_TRUE(alerts->messages[1].startsWith("The Switcher needs an EWMH window manager"));
     EXPECT_TRUE(windowOps->moves.empty());
     EXPECT_FALSE(switcher->presented);
     state->handleURL(QUrl("vellumark://palette"));
@@ -239,10 +239,10 @@ TEST(AccessibilityOnboarding, AlertChoicesAndRequestAccess)
     EXPECT_FALSE(onboarding.ensureTrusted(AccessibilityFeature::windowSnapping));
     EXPECT_EQ(log, (QStringList{"reveal", "pane"}));
     EXPECT_EQ(alerts.messages[0],
-              QStringLiteral("Window snapping needs Accessibility permission to move and resize other apps’ windows.\n\n"
-                             "On this desktop that access comes from the window manager: start one that follows the "
-                             "freedesktop window-manager standard (EWMH), such as those of GNOME, KDE Plasma, Xfce or "
-                             "Openbox, then try again."));
+              QStringLiteral("Window snapping needs an EWMH window manager to move and resize other apps’ windows.\n\n"
+                             "Vellumark looks for one in an X11 session and found none. Start a window manager that "
+                             "follows the freedesktop window-manager standard (EWMH), such as those of GNOME, KDE "
+                             "Plasma, Xfce or Openbox, or log in to an X11 session that has one, then try again."));
     trust->trusted = true;
     EXPECT_TRUE(onboarding.ensureTrusted(AccessibilityFeature::switcher));
     EXPECT_EQ(alerts.titles.size(), 1);
