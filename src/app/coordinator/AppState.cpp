@@ -13,6 +13,7 @@
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "platform/Displays.h"
+#include "platform/Log.h"
 #include "platform/OffGuiThread.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingSession.h"
@@ -183,8 +184,17 @@ void AppState::trimMemory() { m_windowManagement->trimMemory(); }
 
 // ---------------------------------------------------------------- dispatch
 
+bool AppState::heldByLegalGate()
+{
+    if (!m_legalGateShown) return false;
+    qCInfo(lcApp, "ignored until the terms are accepted; the gate comes forward");
+    emit activationRequested();
+    return true;
+}
+
 void AppState::handleHotkey(HotkeyAction action)
 {
+    if (heldByLegalGate()) return;
     using O = HotkeyDispatch::Operation;
     const HotkeyDispatch dispatch = HotkeyDispatch::forAction(action);
     if (dispatch.dismissSwitcherFirst) dismissWindowPeekIfShown();
@@ -209,6 +219,7 @@ void AppState::handleHotkey(HotkeyAction action)
 
 void AppState::handleURL(const QUrl &url)
 {
+    if (heldByLegalGate()) return;
     const auto command = parseWindowCommandURL(url);
     if (!command) return;
     switch (command->kind) {

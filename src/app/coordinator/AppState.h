@@ -63,6 +63,10 @@ public:
     // The same, read on a worker thread; the result is published when it comes.
     void refreshPermissionsInBackground();
     void applyLaunchAtLogin(bool enabled);
+    // While the legal gate is up and its terms are not accepted, hot keys and
+    // command URLs act on nothing: they only bring the gate forward.
+    void setLegalGateShown(bool shown) { m_legalGateShown = shown; }
+    bool isLegalGateShown() const { return m_legalGateShown; }
 
     // --- window management ---
     void toggleSnapPalette();
@@ -140,6 +144,8 @@ private:
     AppState(AppStateDependencies completedDeps, QObject *parent, int);
     void installMemoryPressureHandler();
     void installLifecycleObservers();
+    // True, and the gate brought forward, while the legal gate holds.
+    bool heldByLegalGate();
 
     AppStateDependencies m_deps;
     std::unique_ptr<AccessibilityOnboarding> m_accessibilityOnboarding;
@@ -156,4 +162,5 @@ private:
     MemoryPressureMonitor *m_memoryPressure = nullptr;
     QList<QMetaObject::Connection> m_lifecycleObservers;
     Qt::ApplicationState m_applicationState = Qt::ApplicationInactive;
+    bool m_legalGateShown = false;
 };

@@ -7,6 +7,8 @@
 #include "app/shell/MenuBarModel.h"
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/settings/SettingsWindow.h"
+#include "platform/DesktopNotifications.h"
+#include "platform/SettingsStore.h"
 #include "settings/LegalDocument.h"
 #include "settings/SheetClosingQuitter.h"
 
@@ -17,6 +19,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -28,6 +33,13 @@ QDialog *asSheet(QWidget *w)
     auto *dialog = qobject_cast<QDialog *>(w);
     return dialog && dialog->isVisible() && dialog->parentWidget() ? dialog : nullptr;
 }
+
+// Set once the user was told that closing the window leaves the app running.
+const QString kStillRunningNoteShownKey = QStringLiteral("vellumark.stillRunningNoteShown");
+const QString kStillRunningTitle = QStringLiteral("Vellumark is still running");
+const QString kStillRunningText = QStringLiteral(
+    "Its shortcuts keep working. To bring this window back, start Vellumark again. "
+    "To quit, press Ctrl+Q in this window.");
 
 }  // namespace
 
@@ -84,7 +96,10 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         const TrayMenuActions actions{[this] { showMainWindow(); },
                                       [this] { SettingsWindow::present(m_state); },
                                       [this] { quit(); }};
-        auto rebuild = [this, actions] { MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions)); };
+        auto rebuild = [this, actions] {
+            MenuBarModel::fillMenu(m_trayMenu, MenuBarModel::trayMenu(m_state, actions));
+            leaveOnlyOpenAndQuit(m_trayMenu->actions());
+        };
         rebuild();
         connect(m_trayMenu, &QMenu::aboutToShow, this, rebuild);
         m_tray->setContextMenu(m_trayMenu);
@@ -95,7 +110,39 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
         });
         m_tray->show();
     }
+    m_state.setLegalGateShown(!hasAcceptedLegal);
+    if (!hasAcceptedLegal) followLegalGate();
     showMainWindow();
+}
+
+void AppScenes::followLegalGate()
+{
+    QWidget *gate = m_window->findChild<QWidget *>(QStringLiteral("legalAcceptanceView"));
+    if (!gate) {
+        m_state.setLegalGateShown(false);
+        return;
+    }
+    // Until the terms are accepted the menus offer only the way out, and the
+    // open shortcut opens nothing: the gate replaces itself with the content
+    // once Continue has stored the acceptance.
+    auto *open = m_window->findChild<QShortcut *>(QStringLiteral("openMediaShortcut"));
+    if (open) open->setEnabled(false);
+    for (QMenu *menu : m_window->menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { leaveOnlyOpenAndQuit(menu->actions()); });
+    connect(gate, &QObject::destroyed, this, [this, open = QPointer<QShortcut>(open)] {
+        m_state.setLegalGateShown(false);
+        if (open) open->setEnabled(true);
+    });
+}
+
+void AppScenes::leaveOnlyOpenAndQuit(const QList<QAction *> &actions)
+{
+    if (!m_state.isLegalGateShown()) return;
+    for (QAction *action : actions) {
+        const QString text = action->text();
+        if (!text.startsWith(QStringLiteral("Quit")) && !text.startsWith(QStringLiteral("Open Vellumark")))
+            action->setEnabled(false);
+    }
 }
 
 AppScenes::~AppScenes()
@@ -107,6 +154,8 @@ AppScenes::~AppScenes()
 void AppScenes::showMainWindow()
 {
     if (!m_window) return;
+    // A minimised window comes back as it was before it went.
+    if (m_window->isMinimized()) m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -152,6 +201,7 @@ void AppScenes::closeSheets()
 
 bool AppScenes::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Close && watched == m_window) return holdCloseForNote();
     if (event->type() != QEvent::KeyPress) return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (QKeySequence(key->keyCombination()) != QKeySequence(Qt::CTRL | Qt::Key_Q)) return false;
@@ -186,4 +236,34 @@ void AppScenes::terminate()
     m_terminating = true;
     QPointer<AppScenes> self(this);
     flows->stopRecording([self] { QApplication::quit(); });
+}
+
+bool AppScenes::holdCloseForNote()
+{
+    // With a tray the way back is in sight; while quitting the window goes.
+    if (m_tray || m_terminating || m_noteUnderWay) return m_noteUnderWay;
+    if (m_state.defaults().boolValue(kStillRunningNoteShownKey)) return false;
+    m_state.defaults().setBool(kStillRunningNoteShownKey, true);
+    // Without a tray nothing on screen says the app is still there: say so
+    // once, through the desktop's notices where a service answers, else in
+    // a note before the window goes.
+    m_noteUnderWay = true;
+    desktopnotifications::notify(kStillRunningTitle, kStillRunningText, this, [this](bool delivered) {
+        if (delivered) {
+            m_noteUnderWay = false;
+            if (m_window) m_window->hide();
+            return;
+        }
+        auto *note = new QMessageBox(QMessageBox::Information, kStillRunningTitle, kStillRunningTitle,
+                                     QMessageBox::Ok, m_window);
+        note->setObjectName(QStringLiteral("stillRunningNote"));
+        note->setInformativeText(kStillRunningText);
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        connect(note, &QDialog::finished, this, [this] {
+            m_noteUnderWay = false;
+            if (m_window) m_window->hide();
+        });
+        note->open();
+    });
+    return true;
 }

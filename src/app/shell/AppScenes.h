@@ -6,6 +6,7 @@
 
 class AppState;
 #include "app/shell/MainWindow.h"
+class QAction;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
@@ -42,6 +43,11 @@ protected:
 
 private:
     void terminate();
+    void followLegalGate();
+    // While the legal gate holds, leaves only opening the window and quitting enabled.
+    void leaveOnlyOpenAndQuit(const QList<QAction *> &actions);
+    // Holds a close of the main window while it says once that the app keeps running.
+    bool holdCloseForNote();
 
     AppState &m_state;
     QPointer<MainWindow> m_window;
@@ -50,4 +56,5 @@ private:
     std::shared_ptr<SheetClosingQuitter> m_quitter;
     bool m_terminating = false;
     bool m_appliedShowDockIcon = true;
+    bool m_noteUnderWay = false;
 };

@@ -1,0 +1,49 @@
+#include "platform/DesktopNotifications.h"
+
+#include "platform/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace desktopnotifications {
+
+namespace {
+// A service that activates on the first call may take a moment; longer than
+// this and the notice is better given some other way.
+constexpr int kAnswerTimeoutMs = 4000;
+}  // namespace
+
+void notify(const QString &summary, const QString &body, const QObject *context, std::function<void(bool)> done)
+{
+    QPointer<const QObject> guard(context);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(false); });
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/org/freedesktop/Notifications"),
+                                                       QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("Notify"));
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default)
+    call << QStringLiteral("Vellumark") << uint(0) << QStringLiteral("vellumark") << summary << body << QStringList()
+         << QVariantMap() << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [guard, done = std::move(done)](QDBusPendingCallWatcher *w) {
+                         const bool delivered = !w->isError();
+                         if (!delivered)
+                             qCInfo(lcApp, "no notification service answered: %s",
+                                    qUtf8Printable(w->error().message()));
+                         w->deleteLater();
+                         if (guard) done(delivered);
+                     });
+}
+
+}  // namespace desktopnotifications
