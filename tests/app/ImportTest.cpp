@@ -355,6 +355,7 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
 // and the reason is said.
 TEST_F(ImportFixture, PicturesAndMoviesThatCantBeShownAreRefusedWithTheReason)
 {
+    ASSERT_TRUE(QDir().mkpath(path("Desktop")));
     ASSERT_TRUE(fixtures::blackPng(path("Desktop/Poster.png"), QSize(20000, 20000)));
     ASSERT_TRUE(fixtures::blackPng(path("Desktop/Banner.png"), QSize(8193, 2)));
     // The start of a HEIC file, then nothing libheif can read.
