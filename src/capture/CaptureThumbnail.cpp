@@ -4,10 +4,10 @@
 #include "capture/OverlaySupport.h"
 #include "platform/FileOps.h"
 #include "platform/LocalMediaFile.h"
+#include "platform/PictureFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -65,15 +65,11 @@ std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
     // A pipe or a device under a picture's name would block the worker for good.
     auto file = fileops::openRegularFileDevice(path);
     if (!file) return std::nullopt;
-    QImageReader reader(file->get(), QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAutoTransform(true);  // EXIF orientation: shown upright
-    const QSize stored = reader.size();
-    if (stored.isValid()) reader.setScaledSize(fitWithin(stored, kMaxSide));
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    if (image.width() > kMaxSide || image.height() > kMaxSide)
-        image = image.scaled(fitWithin(image.size(), kMaxSide), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // The editor's way of reading pictures: HEIC included, the EXIF
+    // orientation applied, nothing above the pixel cap decoded.
+    auto image = picturefile::thumbnail(**file, kMaxSide);
+    if (!image) return std::nullopt;
+    return std::move(*image);
 }
 
 std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
@@ -88,6 +84,8 @@ std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) return std::nullopt;
     decoder->thread_count = 1;
+    // A stream that grows its picture later on still never gets one above the cap.
+    decoder->max_pixels = int64_t(kMaxMediaPixelSide) * kMaxMediaPixelSide;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return std::nullopt;
 
     const int64_t target = av_rescale_q(av_rescale(1, AV_TIME_BASE, 10), AV_TIME_BASE_Q, stream->time_base);

@@ -24,9 +24,11 @@ public:
     const std::optional<QImage> &image() const { return m_image; }
 
     // At most 240 pixels on the longer side, with the file's orientation
-    // applied, never enlarged; none for anything unreadable. Blocking.
+    // applied, never enlarged, HEIC included; none for anything unreadable
+    // or above the media pixel cap (never decoded). Blocking.
     static std::optional<QImage> makeImageThumbnail(const QString &path);
-    // The frame at 0.1 s, upright, within 240 × 240; none without one. Blocking.
+    // The frame at 0.1 s, upright, within 240 × 240; none without one or
+    // above the media pixel cap (never decoded). Blocking.
     static std::optional<QImage> makeVideoThumbnail(const QString &path);
     // Makes the picture on a worker thread and hands it to `done` on the
     // thread of `context` (dropped when `context` is gone). None for no file.

@@ -48,6 +48,7 @@ public:
     // Why the latest open found nothing to play; empty while it reads or
     // once it succeeded.
     const QString &openError() const { return m_openError; }
+    QString unplayableReason() const override { return m_openError; }
     // How a movie is opened (default MediaSource::open); called on a worker.
     void setSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     const MediaProbe &probe() const { return m_probe; }

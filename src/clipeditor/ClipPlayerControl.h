@@ -1,5 +1,6 @@
 #pragma once
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -28,4 +29,8 @@ public:
     // the movie can be played; at once when it has ended already. It must not
     // destroy the player itself.
     virtual void whenLoaded(std::function<void(bool playable)> loaded) { loaded(true); }
+    // Why the movie can't be played, as the user reads it (a picture above
+    // the pixel cap, a file that isn't a movie); empty while it is read, once
+    // it can be played, or when the player can't tell.
+    virtual QString unplayableReason() const { return {}; }
 };

@@ -42,6 +42,9 @@ std::unique_ptr<AVCodecContext, CodecFreer> openDecoder(AVStream *stream)
     std::unique_ptr<AVCodecContext, CodecFreer> ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0) return {};
     ctx->thread_count = 0;  // as many as the machine has
+    // The header was checked against the pixel cap when the file was opened;
+    // a stream that grows its picture later on meets the cap here.
+    ctx->max_pixels = int64_t(kMaxMediaPixelSide) * kMaxMediaPixelSide;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return {};
     return ctx;
 }

@@ -24,6 +24,8 @@ std::expected<std::unique_ptr<LocalMediaInput>, LocalMediaInput::Error> LocalMed
         case LocalMediaFile::Error::refused:     // a playlist or list of other files
         case LocalMediaFile::Error::undecodable:
             return std::unexpected(Error::notMedia);
+        case LocalMediaFile::Error::tooLarge:
+            return std::unexpected(Error::tooLarge);
         }
         return std::unexpected(Error::notMedia);
     }

@@ -8,10 +8,12 @@ struct AVFormatContext;
 // Every media file we read from outside goes through here: only a regular
 // local file, opened through the "file" protocol alone, with the ordinary
 // movie and picture demuxers (no playlists or concatenation lists that could
-// name other files or addresses).
+// name other files or addresses), and no picture above the media pixel cap
+// (kMaxMediaPixelSide in platform/LocalMediaFile.h): exports and the other
+// readers built on this refuse such a file before decoding anything.
 class LocalMediaInput {
 public:
-    enum class Error { notAFile, unreadable, notMedia };
+    enum class Error { notAFile, unreadable, notMedia, tooLarge };
 
     ~LocalMediaInput();
     LocalMediaInput(const LocalMediaInput &) = delete;

@@ -1,5 +1,7 @@
 #include "media/VideoFrameReader.h"
 
+#include "platform/LocalMediaFile.h"
+
 #include <QTransform>
 #include <cmath>
 
@@ -34,6 +36,9 @@ std::expected<std::unique_ptr<VideoFrameReader>, LocalMediaInput::Error> VideoFr
     if (!r->m_codec || avcodec_parameters_to_context(r->m_codec, st->codecpar) < 0)
         return std::unexpected(LocalMediaInput::Error::notMedia);
     r->m_codec->thread_count = 0;
+    // The file's header was checked against the pixel cap when it was opened;
+    // a stream that grows its picture later on meets the cap here.
+    r->m_codec->max_pixels = int64_t(kMaxMediaPixelSide) * kMaxMediaPixelSide;
     if (avcodec_open2(r->m_codec, decoder, nullptr) < 0) return std::unexpected(LocalMediaInput::Error::notMedia);
     r->m_packet = av_packet_alloc();
     r->m_frame = av_frame_alloc();

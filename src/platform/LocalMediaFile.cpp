@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,18 @@ int64_t seekTo(void *opaque, int64_t offset, int whence)
     }
     const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+// A picture stream (a movie's, a cover picture's) declaring more pixels than
+// the cap allows.
+bool declaresTooLargeAPicture(const AVFormatContext *format)
+{
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters *codec = format->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && exceedsMediaPixelCap(QSize(codec->width, codec->height)))
+            return true;
+    }
+    return false;
 }
 
 // Every nested open a demuxer asks for (a playlist's entries, a segment, a
@@ -119,9 +132,27 @@ std::expected<LocalMediaFile, LocalMediaFile::Error> LocalMediaFile::open(const 
         return std::unexpected(Error::undecodable);
     }
     if (isIndirect(state->format->iformat)) return std::unexpected(Error::refused);
-    if (avformat_find_stream_info(state->format, nullptr) < 0 || state->format->nb_streams == 0)
-        return std::unexpected(Error::undecodable);
+    // Reading the stream information decodes the first pictures: a size the
+    // header already tells is checked before that.
+    if (declaresTooLargeAPicture(state->format)) return std::unexpected(Error::tooLarge);
+    // A stream whose header hides its size (or lies about it) meets the cap
+    // in the decoder, which then refuses to allocate the picture.
+    const unsigned streams = state->format->nb_streams;
+    auto *codecOptions = static_cast<AVDictionary **>(av_calloc(std::max(streams, 1u), sizeof(AVDictionary *)));
+    if (!codecOptions) return std::unexpected(Error::undecodable);
+    for (unsigned i = 0; i < streams; ++i)
+        av_dict_set_int(&codecOptions[i], "max_pixels", int64_t(kMaxMediaPixelSide) * kMaxMediaPixelSide, 0);
+    const int found = avformat_find_stream_info(state->format, streams ? codecOptions : nullptr);
+    for (unsigned i = 0; i < streams; ++i) av_dict_free(&codecOptions[i]);
+    av_freep(&codecOptions);
+    if (found < 0 || state->format->nb_streams == 0) return std::unexpected(Error::undecodable);
+    if (declaresTooLargeAPicture(state->format)) return std::unexpected(Error::tooLarge);
     return LocalMediaFile(std::move(state));
+}
+
+QString mediaTooLargeText()
+{
+    return QStringLiteral("Its picture is larger than %1 × %1 pixels.").arg(kMaxMediaPixelSide);
 }
 
 QString localMediaErrorText(LocalMediaFile::Error e)
@@ -130,6 +161,7 @@ QString localMediaErrorText(LocalMediaFile::Error e)
     case LocalMediaFile::Error::notFound: return QStringLiteral("The file doesn’t exist.");
     case LocalMediaFile::Error::unreadable: return QStringLiteral("The file can’t be read.");
     case LocalMediaFile::Error::refused: return QStringLiteral("The file refers to other files or addresses.");
+    case LocalMediaFile::Error::tooLarge: return mediaTooLargeText();
     case LocalMediaFile::Error::undecodable: break;
     }
     return QStringLiteral("The file isn’t a readable video.");

@@ -1,9 +1,25 @@
 #pragma once
+#include <QSize>
 #include <QString>
 #include <expected>
 #include <memory>
 
 struct AVFormatContext;
+
+// The largest picture taken in from outside, movie or still: pictures and
+// movies wider or taller than this many pixels are refused before anything
+// is allocated for their pixels. A small file may declare a huge picture (a
+// 752 KB movie of 16000 × 16000 holds gigabytes once decoded); 8192 × 8192
+// (256 MB as 32-bit pixels) still takes in every screen and camera picture.
+inline constexpr int kMaxMediaPixelSide = 8192;
+
+inline bool exceedsMediaPixelCap(QSize size)
+{
+    return size.width() > kMaxMediaPixelSide || size.height() > kMaxMediaPixelSide;
+}
+
+// Why a picture above the cap is refused, as the user reads it.
+QString mediaTooLargeText();
 
 // A media file from outside opened for demuxing with FFmpeg, read locally
 // only: the bytes come from one regular file opened here (never a pipe or a
@@ -17,9 +33,13 @@ public:
         unreadable,   // not a regular file, no permission or too large
         refused,      // a playlist or another file that points elsewhere
         undecodable,  // not media FFmpeg can read, or no stream in it
+        tooLarge,     // a picture wider or taller than kMaxMediaPixelSide
     };
 
-    // Opens the file and reads its stream information.
+    // Opens the file and reads its stream information. A video stream whose
+    // header declares a picture above the cap is refused before any of it is
+    // decoded; the decoders that read the stream information never allocate
+    // a picture above the cap either.
     static std::expected<LocalMediaFile, Error> open(const QString &path);
 
     LocalMediaFile(LocalMediaFile &&) noexcept;

@@ -6,6 +6,7 @@
 #include "recording/Mp4Writer.h"
 
 #include "capture/CaptureThumbnail.h"
+#include "media/MediaFixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -347,6 +348,52 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
     EXPECT_EQ(state->lastCaptureNotice(), "earlier notice");
     EXPECT_EQ(state->section(), AppSection::capture);
     EXPECT_FALSE(state->hasOpenSheet());
+}
+
+// Files that declare a picture above the pixel cap, or a picture nothing can
+// decode, are refused like unreadable movies: no copy, no entry, no editor,
+// and the reason is said.
+TEST_F(ImportFixture, PicturesAndMoviesThatCantBeShownAreRefusedWithTheReason)
+{
+    ASSERT_TRUE(QDir().mkpath(path("Desktop")));
+    ASSERT_TRUE(fixtures::blackPng(path("Desktop/Poster.png"), QSize(20000, 20000)));
+    ASSERT_TRUE(fixtures::blackPng(path("Desktop/Banner.png"), QSize(8193, 2)));
+    // The start of a HEIC file, then nothing libheif can read.
+    writeBytes(path("Desktop/Photo.heic"), QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) +
+                                               QByteArray(200, '\x5a'));
+    ASSERT_TRUE(fixtures::greyH264Movie(path("Desktop/Huge.mp4"), QSize(16000, 16000), 2));
+    const QString tooLarge = ". Its picture is larger than 8192 × 8192 pixels.";
+    const struct {
+        const char *file;
+        QString error;
+    } cases[] = {
+        {"Poster.png", "Couldn’t import Poster.png" + tooLarge},
+        {"Banner.png", "Couldn’t import Banner.png" + tooLarge},
+        {"Photo.heic", "Couldn’t import Photo.heic. It isn’t a picture that can be read."},
+        {"Huge.mp4", "Couldn’t import Huge.mp4" + tooLarge},
+    };
+    auto state = makeImporter();
+    state->setSection(AppSection::capture);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        state->setLastCaptureError(std::nullopt);
+        importThroughDialog(*state, path("Desktop/") + c.file);
+        EXPECT_EQ(state->lastCaptureError(), c.error);
+        EXPECT_EQ(entriesOf(path("Movies")), QStringList()) << "the copy went again";
+    }
+    EXPECT_TRUE(state->history().items.isEmpty());
+    EXPECT_TRUE(imageOpening->opened.isEmpty());
+    EXPECT_EQ(state->section(), AppSection::capture);
+    EXPECT_FALSE(state->hasOpenSheet());
+
+    // A picture at the cap still comes in, with its size.
+    ASSERT_TRUE(fixtures::blackPng(path("Desktop/Strip.png"), QSize(8192, 2)));
+    state->setLastCaptureError(std::nullopt);
+    importThroughDialog(*state, path("Desktop/Strip.png"));
+    EXPECT_EQ(state->lastCaptureError(), std::nullopt);
+    ASSERT_EQ(state->history().items.size(), 1);
+    EXPECT_EQ(state->history().items[0].pixelWidth, 8192);
+    EXPECT_EQ(state->history().items[0].pixelHeight, 2);
 }
 
 TEST_F(ImportFixture, APlaylistDisguisedAsAVideoReadsNeitherALocalFileNorTheNetwork)

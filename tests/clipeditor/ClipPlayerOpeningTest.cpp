@@ -5,6 +5,7 @@
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipMediaPlayer.h"
 #include "common/GuiStallProbe.h"
+#include "media/MediaFixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -215,6 +216,57 @@ TEST_F(OpeningFixture, AMovieThatCantBeReadIsRefusedWhenTheReadingEnds)
         model.togglePlayback();
         EXPECT_FALSE(model.isPlaying());
     }
+}
+
+// A small movie declaring a huge picture is refused from its header, with
+// the reason, before any picture of it is decoded: the preview never gets a
+// frame and the editor keeps its clip.
+TEST_F(OpeningFixture, AMovieAboveThePixelCapIsRefusedWithTheReason)
+{
+    const QString huge = dir->filePath(QStringLiteral("Huge.mp4"));
+    ASSERT_TRUE(fixtures::greyH264Movie(huge, QSize(16000, 16000), 2));
+    QString why;
+    EXPECT_EQ(MediaSource::open(huge, &why), nullptr);
+    EXPECT_EQ(why, QStringLiteral("Its picture is larger than 8192 × 8192 pixels."));
+
+    SlowDisk disk;
+    ClipEditorModel model(ClipEditorSession::open(huge, 30, 1.0), playersOn(disk));
+    ClipEditorView view(model, {});
+    view.show();
+    model.editorShown();
+    auto *player = dynamic_cast<ClipMediaPlayer *>(model.player());
+    ASSERT_NE(player, nullptr);
+    bool told = false;
+    std::optional<bool> playable;
+    QString reason;
+    std::optional<QSize> size;
+    bool pictured = false;
+    QObject::connect(player, &ClipMediaPlayer::frameChanged, player, [&] { pictured |= !player->currentImage().isNull(); });
+    player->whenLoaded([&](bool canPlay) {
+        told = true;
+        playable = canPlay;
+        reason = player->unplayableReason();
+        size = player->displaySize();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return told; }));
+    EXPECT_EQ(playable, false);
+    EXPECT_EQ(reason, QStringLiteral("Its picture is larger than 8192 × 8192 pixels."));
+    EXPECT_EQ(size, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return model.player() == nullptr; }));
+    EXPECT_FALSE(pictured) << "no frame of it was ever shown";
+    EXPECT_EQ(model.statusText(), QStringLiteral("This video can’t be played."));
+    EXPECT_DOUBLE_EQ(model.project().duration, 1.0);
+
+    // A movie at the cap still plays.
+    const QString wide = dir->filePath(QStringLiteral("Wide.mp4"));
+    ASSERT_TRUE(fixtures::greyH264Movie(wide, QSize(8192, 16), 2));
+    ClipMediaPlayer atTheCap;
+    atTheCap.open(wide);
+    ASSERT_TRUE(pumpUntil([&] { return !atTheCap.isLoading(); }));
+    ASSERT_TRUE(atTheCap.isOpen()) << atTheCap.openError().toStdString();
+    EXPECT_TRUE(atTheCap.unplayableReason().isEmpty());
+    EXPECT_EQ(atTheCap.displaySize(), QSize(8192, 16));
+    ASSERT_TRUE(pumpUntil([&] { return !atTheCap.currentImage().isNull(); }));
 }
 
 // What lies beside the movie was read with the session; the sheet takes it

@@ -2,6 +2,8 @@
 // FFmpeg, missing and unreadable files, and a file change while loading.
 #include "OverlayTestSupport.h"
 #include "capture/CaptureThumbnail.h"
+#include "imageeditor/HeicFixture.h"
+#include "media/MediaFixtures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -109,6 +111,47 @@ TEST_F(Thumbnails, VideosGiveTheirFrameAtOneTenthOfASecondUpright)
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-c:a", "aac", path("sound.m4a")}));
     EXPECT_FALSE(CaptureThumbnail::makeVideoThumbnail(path("sound.m4a"))) << "no video track";
     EXPECT_FALSE(CaptureThumbnail::makeVideoThumbnail(path("missing.mp4")));
+}
+
+TEST_F(Thumbnails, AHeicCaptureShowsItsPicture)
+{
+    QImage source(480, 320, QImage::Format_RGB32);
+    source.fill(qRgb(0, 0, 255));
+    QPainter(&source).fillRect(QRect(0, 0, 240, 320), qRgb(255, 0, 0));
+    const QByteArray heic = heicOf(source);
+    if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
+    QFile f(path("Holiday.heic"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(heic);
+    f.close();
+
+    // What the History row shows, through the same loader.
+    CaptureThumbnail view(f.fileName(), CaptureKind::screenshot, 8);
+    int loads = 0;
+    QObject::connect(&view, &CaptureThumbnail::loaded, [&] { ++loads; });
+    view.resize(88, 56);
+    view.show();
+    ASSERT_TRUE(waitFor([&] { return loads == 1; }));
+    ASSERT_TRUE(view.image()) << "the picture, not the placeholder";
+    EXPECT_EQ(view.image()->size(), QSize(240, 160));
+    EXPECT_TRUE(near(view.image()->pixel(60, 80), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(view.image()->pixel(180, 80), qRgb(0, 0, 255)));
+}
+
+// Files that declare pictures above the pixel cap keep the placeholder, and
+// nothing of their pixels is allocated on the way.
+TEST_F(Thumbnails, PicturesAboveThePixelCapShowThePlaceholder)
+{
+    ASSERT_TRUE(fixtures::blackPng(path("huge.png"), QSize(20000, 20000)));
+    ASSERT_TRUE(fixtures::blackPng(path("wide.png"), QSize(8193, 4)));
+    ASSERT_TRUE(fixtures::blackPng(path("atTheCap.png"), QSize(8192, 4)));
+    ASSERT_TRUE(fixtures::greyH264Movie(path("huge.mp4"), QSize(16000, 16000)));
+    EXPECT_FALSE(CaptureThumbnail::makeImageThumbnail(path("huge.png")));
+    EXPECT_FALSE(CaptureThumbnail::makeImageThumbnail(path("wide.png")));
+    EXPECT_FALSE(CaptureThumbnail::makeVideoThumbnail(path("huge.mp4")));
+    const auto atTheCap = CaptureThumbnail::makeImageThumbnail(path("atTheCap.png"));
+    ASSERT_TRUE(atTheCap);
+    EXPECT_EQ(atTheCap->size(), QSize(240, 1));
 }
 
 TEST_F(Thumbnails, TheViewLoadsOnShowDropsStaleResultsAndForgetsWhenHidden)

@@ -7,6 +7,7 @@
 #include "app/coordinator/QuickAccessPresenting.h"
 #include "app/flows/HistoryFlows.h"
 #include "app/flows/MediaImport.h"
+#include "imageeditor/ImageLoading.h"
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"
 
@@ -82,6 +83,7 @@ void EditorFlows::importAndOpenMedia(const QString &path)
         std::expected<QString, FileError> copy = std::unexpected(FileError::failed);
         std::optional<QSize> pixelSize;
         double durationSeconds = 1.0;
+        QString refusal;  // why the file was refused, when the user can do something about it
     };
     // Copying and reading the copy stay off the GUI thread; quitting lets the copy finish.
     runFileWorkOffGuiThread(
@@ -91,13 +93,26 @@ void EditorFlows::importAndOpenMedia(const QString &path)
             imported.copy = copyIntoImportFolder(path, folder);
             if (!imported.copy) return imported;
             if (kind == CaptureKind::screenshot) {
-                imported.pixelSize = importedImagePixelSize(*imported.copy);
+                // A picture the editor can't open is no screenshot: decoded
+                // here once (never above the pixel cap), else its copy goes again.
+                const auto picture = ImageLoading::read(*imported.copy);
+                if (!picture) {
+                    imported.refusal = ImageLoading::loadErrorText(picture.error());
+                    qCWarning(lcApp) << "Import refused:" << imported.refusal;
+                    QFile::remove(*imported.copy);
+                    imported.copy = std::unexpected(FileError::failed);
+                    return imported;
+                }
+                imported.pixelSize = picture->size();
                 return imported;
             }
             // A video nothing can play is no recording: its copy goes again.
             const auto video = readImportedVideo(*imported.copy);
             if (!video) {
                 qCWarning(lcApp) << "Import refused:" << localMediaErrorText(video.error());
+                // Too large a picture is worth saying; the other refusals read
+                // as the failed copies do.
+                if (video.error() == LocalMediaFile::Error::tooLarge) imported.refusal = localMediaErrorText(video.error());
                 QFile::remove(*imported.copy);
                 imported.copy = std::unexpected(FileError::failed);
                 return imported;
@@ -108,7 +123,9 @@ void EditorFlows::importAndOpenMedia(const QString &path)
         [this, kind = *kind, chosenName](const Imported &imported) {
             if (!imported.copy) {
                 qCWarning(lcApp) << "Import of" << chosenName << "failed:" << fileErrorText(imported.copy.error());
-                m_state.setLastCaptureError(QStringLiteral("Couldn’t import ") + chosenName);
+                QString error = QStringLiteral("Couldn’t import ") + chosenName;
+                if (!imported.refusal.isEmpty()) error += QStringLiteral(". ") + imported.refusal;
+                m_state.setLastCaptureError(error);
                 return;
             }
             const QString copy = *imported.copy;

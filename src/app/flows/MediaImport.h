@@ -44,7 +44,8 @@ double importedVideoDuration(const QString &path);
 
 // The length of a video as importedVideoDuration reads it, or why the file is
 // no video to import: unreadable, empty, without a picture or sound stream
-// FFmpeg can decode, or a playlist pointing at other files. Reads the file
+// FFmpeg can decode, a playlist pointing at other files, or a picture above
+// the pixel cap (refused before anything of it is decoded). Reads the file
 // locally only: call it off the GUI thread.
 std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path);
 

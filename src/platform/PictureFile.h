@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <expected>
+
+class QIODevice;
+
+// Decoding pictures from outside, the one way every reader of a picture file
+// does it: the format is told by the content (never the name), HEIC/HEIF
+// through libheif, upright as the file's orientation says, and no picture
+// above the media pixel cap (LocalMediaFile.h) is ever decoded: its size is
+// read from the header first. The device must be open, readable and
+// seekable; reading whole files (and which files) is the caller's part.
+namespace picturefile {
+
+enum class Error {
+    tooLarge,     // wider or taller than kMaxMediaPixelSide
+    undecodable,  // not a picture that can be read
+};
+
+QString errorText(Error e);
+
+// Whether the bytes start like a HEIC/HEIF file libheif can read.
+bool isHeif(const QByteArray &head);
+
+// Width and height in pixels, upright, from the header alone (a HEIC file's
+// boxes, never its coded picture). An invalid size when the format keeps it
+// elsewhere; undecodable when no reader knows the content. Not checked
+// against the cap.
+std::expected<QSize, Error> headerSize(QIODevice &device);
+
+// The whole picture as premultiplied ARGB32, upright.
+std::expected<QImage, Error> decode(QIODevice &device);
+
+// The picture reduced to at most `maxSide` pixels on its longer side (never
+// enlarged), upright, for previews.
+std::expected<QImage, Error> thumbnail(QIODevice &device, int maxSide);
+
+}  // namespace picturefile
