@@ -335,6 +335,7 @@ TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
     const auto unchanged = [&](const QString &path, const QByteArray &bytes) {
