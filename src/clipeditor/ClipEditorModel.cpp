@@ -31,6 +31,8 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
     : QObject(parent), m_session(std::move(session)), m_players(std::move(players))
 {
     m_ownsCaptions = m_session.subtitles.has_value();
+    m_storedPiPEdit = m_session.pipEdit;
+    m_storedSubtitles = m_session.subtitles;
     // What the session found beside the movie, read before the editor opened.
     m_canEditPiP = m_session.pipEdit.has_value() && m_session.webcamMovieFound;
     m_tick = new QTimer(this);
@@ -351,23 +353,32 @@ void ClipEditorModel::resyncEditedPreview()
     else seek(false, target);
 }
 
-void ClipEditorModel::schedulePersist() { m_persistTimer->start(); }
+void ClipEditorModel::schedulePersist()
+{
+    m_pipEditPending = true;
+    m_persistTimer->start();
+}
 
 void ClipEditorModel::persistPiPEdit()
 {
     if (!m_session.pipEdit) return;
+    if (!m_pipEditPending && m_session.pipEdit == m_storedPiPEdit) return;  // no edit since the last save
     WebcamPiPEditProject edit = *m_session.pipEdit;
     edit.normalize();
     m_session.pipEdit = edit;
     // A failed write keeps the edit in memory; the next edit or flush tries again.
-    (void)edit.save(m_session.sourceURL);
+    if (!edit.save(m_session.sourceURL)) return;
+    m_storedPiPEdit = edit;
+    m_pipEditPending = false;
 }
 
 void ClipEditorModel::flushPersist()
 {
     m_persistTimer->stop();
     persistPiPEdit();
-    if (m_ownsCaptions) m_session.persistSubtitles();
+    if (!m_ownsCaptions || m_session.subtitles == m_storedSubtitles) return;
+    // A failed write is tried again by the next flush.
+    if (m_session.persistSubtitles()) m_storedSubtitles = m_session.subtitles;
 }
 
 void ClipEditorModel::editorShown()

@@ -144,6 +144,13 @@ private:
     // Captions are written back only when the editor opened some: a file it
     // didn't read is never replaced or removed by closing the editor.
     bool m_ownsCaptions = false;
+    // What the sidecars hold on disk, as read or last written: a flush writes
+    // only what an edit changed, so closing or saving as without an edit
+    // leaves a large captions file, and its order, as it was.
+    std::optional<WebcamPiPEditProject> m_storedPiPEdit;
+    std::optional<SubtitleProject> m_storedSubtitles;
+    // A bubble edit asked for a save (schedulePersist) that hasn't been done.
+    bool m_pipEditPending = false;
     bool m_resyncScheduled = false;
     // From what the session read beside the movie: the texts are rebuilt on
     // every playback tick and the GUI thread never asks the disk.

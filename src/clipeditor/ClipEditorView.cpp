@@ -214,13 +214,18 @@ QWidget *ClipEditorView::makeToolbar()
         QAction *entry = saveMenu->addAction(menuLabel(format), this, [this, format] {
             if (m_hooks.saveAs && !m_model.isExporting()) m_hooks.saveAs(format);
         });
-        if (format == ClipExportFormat::mp4) entry->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        if (format == ClipExportFormat::mp4) {
+            // One Ctrl+S: the menu entry's own, shown beside it in the menu
+            // and, through the view, active wherever the focus is in the
+            // sheet while the menu is closed. A second shortcut for the
+            // same keys would make Qt refuse both as ambiguous.
+            entry->setObjectName(QStringLiteral("clipSaveAsMP4"));
+            entry->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+            entry->setShortcutContext(Qt::WindowShortcut);
+            addAction(entry);
+        }
     }
     m_saveAs->setMenu(saveMenu);
-    auto *saveKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
-    connect(saveKey, &QShortcut::activated, this, [this] {
-        if (m_hooks.saveAs && !m_model.isExporting()) m_hooks.saveAs(ClipExportFormat::mp4);
-    });
     row->addWidget(m_saveAs);
 
     m_done = button(QStringLiteral("Done"), QStringLiteral("clipDone"), QStringLiteral("Close the editor without exporting (Esc)"), bar);

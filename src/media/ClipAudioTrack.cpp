@@ -119,6 +119,12 @@ bool ClipAudioTrack::hasAudio(const QString &path)
     return input && av_find_best_stream((*input)->format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
 }
 
+double ClipAudioTrack::timelineOrigin(const AVFormatContext *format)
+{
+    if (!format || format->start_time == AV_NOPTS_VALUE || format->start_time < 0) return 0;
+    return double(format->start_time) / AV_TIME_BASE;
+}
+
 std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error> ClipAudioTrack::silence(double seconds)
 {
     std::unique_ptr<ClipAudioTrack> track(new ClipAudioTrack);
@@ -130,7 +136,8 @@ std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error> ClipAudioT
 }
 
 std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error>
-ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds)
+ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds,
+                       const std::atomic<bool> *cancel)
 {
     auto input = LocalMediaInput::open(source);
     if (!input) return std::unexpected(Error::decodeFailed);
@@ -173,8 +180,11 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
         wanted.emplace_back(from, to);
         budget -= to - from;
     }
-    const double origin = st->start_time != AV_NOPTS_VALUE ? double(st->start_time) * av_q2d(st->time_base) : 0.0;
-    long long position = -1;  // sample position of the next resampled sample
+    // Sample times count from the container's start, as the picture's do: a
+    // stream's own start would move a late sound track onto the picture's 0.
+    const double origin = timelineOrigin(fmt);
+    long long position = 0;  // sample position of the next resampled sample
+    bool started = false;
     size_t piece = 0;
 
     // Hands the resampled run [position, position + n) to the encoder where
@@ -208,15 +218,22 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
                 swr_init(r.swr) < 0)
                 return false;
         }
-        if (position < 0 || (in && in->pts != AV_NOPTS_VALUE)) {
+        if (!started || (in && in->pts != AV_NOPTS_VALUE)) {
             const double t = in && in->pts != AV_NOPTS_VALUE ? double(in->pts) * av_q2d(st->time_base) - origin : 0.0;
             const long long at = std::llround(t * kSampleRate) - swr_get_delay(r.swr, kSampleRate);
-            if (position < 0) position = std::max(0LL, at);
+            // Sound before the time line's 0 is dropped; sound that starts
+            // after it gets silence ahead of it, however short.
+            if (!started) position = std::min(at, 0LL);
+            const long long tolerance = started ? kSampleRate / 50 : 0;
+            started = true;
             // Sound missing from the source: silence keeps the rest in place.
-            if (at - position > kSampleRate / 50) {
-                std::vector<float> zeros(size_t(at - position), 0.0f);
+            if (at - position > tolerance) {
+                // In pieces: a sound track that starts minutes late needs no
+                // minutes of zeros in memory.
+                std::vector<float> zeros(size_t(std::min<long long>(at - position, kSampleRate)), 0.0f);
                 float *planes[2] = {zeros.data(), zeros.data()};
-                if (!take(planes, at - position)) return false;
+                while (at > position)
+                    if (!take(planes, std::min<long long>(at - position, kSampleRate))) return false;
             }
         }
         const int capacity = swr_get_out_samples(r.swr, in ? in->nb_samples : 0) + 32;
@@ -232,6 +249,7 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
 
     bool draining = false;
     while (piece < wanted.size()) {
+        if (cancel && cancel->load()) return std::unexpected(Error::cancelled);
         const int got = avcodec_receive_frame(r.codec, r.frame);
         if (got == 0) {
             if (!convert(r.frame)) return std::unexpected(Error::decodeFailed);

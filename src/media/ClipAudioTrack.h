@@ -3,11 +3,13 @@
 #include "media/LocalMediaInput.h"
 
 #include <QString>
+#include <atomic>
 #include <expected>
 #include <memory>
 #include <vector>
 
 struct AVCodecParameters;
+struct AVFormatContext;
 struct AVPacket;
 
 // The sound of an exported clip, already encoded (AAC, 48 kHz stereo) and
@@ -15,7 +17,7 @@ struct AVPacket;
 // AAC runs at about 16 KB per second, so even an hour stays small.
 class ClipAudioTrack {
 public:
-    enum class Error { noAudio, decodeFailed, encodeFailed };
+    enum class Error { noAudio, decodeFailed, encodeFailed, cancelled };
 
     ~ClipAudioTrack();
     ClipAudioTrack(const ClipAudioTrack &) = delete;
@@ -26,12 +28,20 @@ public:
     // Whether the file has a sound stream at all.
     static bool hasAudio(const QString &path);
     // The source's sound along the kept segments, end to end, at most
-    // `maxSeconds` long. A gap in the source's sound is filled with silence
-    // so the sound keeps its place against the picture.
+    // `maxSeconds` long. Segment times are on the container's time line
+    // (timelineOrigin): a sound stream that starts after the picture, or a
+    // gap in it, is filled with silence so the sound keeps its place against
+    // the picture. `cancel`, when set, is checked as the sound is read.
     static std::expected<std::unique_ptr<ClipAudioTrack>, Error>
-    splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds);
+    splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds,
+           const std::atomic<bool> *cancel = nullptr);
     // Silence of the given length.
     static std::expected<std::unique_ptr<ClipAudioTrack>, Error> silence(double seconds);
+
+    // The time, in seconds, that counts as 0 on a container's time line: the
+    // container's start (the earliest of its streams). A start before 0, as
+    // an encoder's priming gives, counts as 0, which is where players start.
+    static double timelineOrigin(const AVFormatContext *format);
 
     const AVCodecParameters *parameters() const { return m_parameters; }
     // Packets with times in 1/48000 s.

@@ -44,17 +44,17 @@ ClipEditorSession ClipEditorSession::open(const QString &sourcePath, int frameRa
 
 bool ClipEditorSession::canEditPiP() const { return pipEdit.has_value() && WebcamPiPEditProject::canEdit(sourceURL); }
 
-void ClipEditorSession::persistSubtitles()
+bool ClipEditorSession::persistSubtitles()
 {
     if (subtitles) {
         SubtitleProject normalised = *subtitles;
         normalised.normalize();
         if (!normalised.cues.empty()) {
             subtitles = normalised;
-            (void)subtitles->saveSidecar(sourceURL);
-            return;
+            return subtitles->saveSidecar(sourceURL).has_value();
         }
         subtitles.reset();
     }
     SubtitleProject::deleteSidecar(sourceURL);
+    return !QFileInfo::exists(SubtitleProject::sidecarURL(sourceURL));
 }

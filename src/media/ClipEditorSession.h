@@ -30,6 +30,7 @@ struct ClipEditorSession {
     // Looks at the disk again: the sidecar and the camera movie both there.
     bool canEditPiP() const;
     // Writes the captions back (or removes the file when none are left).
-    // A failed write keeps the captions in memory and the old file as it was.
-    void persistSubtitles();
+    // A failed write keeps the captions in memory and the old file as it
+    // was, and returns false.
+    bool persistSubtitles();
 };

@@ -27,7 +27,7 @@ void ClipExportJob::start()
                 self.data(), [self, value] { if (self) emit self->progressed(value); }, Qt::QueuedConnection);
         };
         const auto result = request.format == ClipExportFormat::gif ? ClipExporter::exportGIF(request, cancel.get())
-                                                                   : ClipExporter::exportVideo(request, progress);
+                                                                   : ClipExporter::exportVideo(request, progress, cancel.get());
         std::optional<AnyCaptureError> error;
         if (!result) error = result.error();
         QMetaObject::invokeMethod(

@@ -16,10 +16,13 @@ class ClipExportJob : public QObject {
     Q_OBJECT
 public:
     explicit ClipExportJob(ClipExportRequest request, QObject *parent = nullptr);
+    // A job that goes while its export runs (the editor closing as the
+    // application quits) cancels it and waits only for the frame in hand.
     ~ClipExportJob() override;
 
     void start();
-    // Stops a GIF export before its next frame; a movie export runs to its end.
+    // Stops the export before its next frame; it then finishes with
+    // RecordingError::cancelled and leaves no file behind.
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
     // Set once finished(false) has been emitted.

@@ -15,7 +15,8 @@ void report(const ClipExportProgress &onProgress, double value)
 
 }  // namespace
 
-std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress)
+std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
+                                                 const std::atomic<bool> *cancel)
 {
     const char *muxer = muxerName(request.format);
     if (!muxer) return writerFailed();
@@ -24,6 +25,7 @@ std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &reques
     render.source = request.source;
     render.muxer = muxer;
     render.project = request.project;
+    render.cancel = cancel;
     if (request.pipEdit && WebcamPiPEditProject::canEdit(request.source)) render.bubble = request.pipEdit;
     if (request.burnInSubtitles) render.captions = request.subtitles.cues;
 

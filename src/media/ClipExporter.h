@@ -33,8 +33,11 @@ namespace ClipExporter {
 
 // MP4, MOV or M4V: the composited road when a camera bubble or captions are
 // drawn, else the spliced road (cuts) or the single-span road. GIF is refused
-// with RecordingError::writerFailed before anything happens.
-std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress = {});
+// with RecordingError::writerFailed before anything happens. `cancel` is
+// checked before every frame: a cancelled export fails with
+// RecordingError::cancelled and leaves nothing behind.
+std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress = {},
+                                                 const std::atomic<bool> *cancel = nullptr);
 
 // A looping GIF of at most 48 frames, at most 640 pixels a side. A project
 // that can't be exported fails with the domain "Vellumark.GIF", code 1 and

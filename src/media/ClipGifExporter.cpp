@@ -1,5 +1,6 @@
 #include "history/CompanionFiles.h"
 #include "media/ClipExporter.h"
+#include "media/ClipMovieRender.h"
 #include "media/ExportTemporaryFile.h"
 #include "media/SubtitleBurnInCompositor.h"
 #include "media/VideoFrameReader.h"
@@ -173,9 +174,12 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
     }
     auto temporary = ExportTemporaryFile::create(request.destination);
     if (!temporary) return writerFailed();
+    // Sample times are on the container's time line, frame times count from
+    // the picture's own start.
+    const double shift = ClipMovieRender::pictureStart(request.source);
     // Start decoding at the key frame before the first sample rather than at
     // the start of the file; from there the reader only moves forward.
-    if (times.front() > 1.0) (*reader)->seek(times.front());
+    if (times.front() - shift > 1.0) (*reader)->seek(times.front() - shift);
 
     const double delay = gifFrameDelay(request.project, int(times.size()));
     const int centiseconds = std::max(2, int(std::lround(delay * 100)));
@@ -184,7 +188,7 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
     for (size_t i = 0; i < times.size(); ++i) {
         if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
         const double t = times[i];
-        AVFrame *frame = (*reader)->frameAt(t, 1e-6);
+        AVFrame *frame = (*reader)->frameAt(t - shift, 1e-6);
         if (!frame) return writerFailed();
         QImage picture = (*reader)->image(frame, kFrameBox);
         if (picture.isNull()) return writerFailed();

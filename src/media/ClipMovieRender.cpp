@@ -11,6 +11,7 @@
 #include <cmath>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 }
 
@@ -34,6 +35,19 @@ long long ClipMovieRender::bitRate(QSize output)
     return std::max(4LL * output.width() * output.height(), 1000000LL);
 }
 
+double ClipMovieRender::pictureStart(const QString &source)
+{
+    auto input = LocalMediaInput::open(source);
+    if (!input) return 0;
+    const AVFormatContext *fmt = (*input)->format();
+    // The stream a frame reader decodes.
+    const int index = av_find_best_stream(const_cast<AVFormatContext *>(fmt), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return 0;
+    const AVStream *st = fmt->streams[index];
+    if (st->start_time == AV_NOPTS_VALUE) return 0;
+    return double(st->start_time) * av_q2d(st->time_base) - ClipAudioTrack::timelineOrigin(fmt);
+}
+
 std::expected<void, AnyCaptureError> ClipMovieRender::run() const
 {
     auto reader = VideoFrameReader::open(source);
@@ -50,7 +64,10 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
 
     std::unique_ptr<ClipAudioTrack> audio;
     if (sound != Sound::none && ClipAudioTrack::hasAudio(source)) {
-        auto track = sound == Sound::silent ? ClipAudioTrack::silence(kept) : ClipAudioTrack::splice(source, segments, kept);
+        auto track =
+            sound == Sound::silent ? ClipAudioTrack::silence(kept) : ClipAudioTrack::splice(source, segments, kept, cancel);
+        if (!track && track.error() == ClipAudioTrack::Error::cancelled)
+            return std::unexpected(AnyCaptureError(RecordingError::cancelled));
         if (!track) return writerFailed();  // a movie without its sound is no success
         audio = std::move(*track);
     }
@@ -75,10 +92,14 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
     QImage lastCamera;
     FrameScaler toYuv;
 
-    if (project.trimIn > 0) video.seek(project.trimIn);
+    // Frame times count from the picture's own start; the project's, and the
+    // sound's, from the container's.
+    const double shift = pictureStart(source);
+    if (project.trimIn - shift > 0) video.seek(project.trimIn - shift);
     long long count = 0;
     while (AVFrame *frame = video.next()) {
-        const double t = video.time();
+        if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
+        const double t = video.time() + shift;
         if (t > project.trimOut + 0.0005) break;
         const auto out = ClipProject::outputTime(segments, t);
         if (!out || !std::isfinite(*out) || *out < 0) continue;
@@ -112,6 +133,7 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
         ++count;
         if (onFrames && (count == 1 || count % 5 == 0)) onFrames(std::min(double(count) / expected, 0.99));
     }
+    if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
     if (writer->framesWritten() == 0) return writerFailed();
     if (onFramesDone) onFramesDone();
     if (!writer->finish()) return writerFailed();

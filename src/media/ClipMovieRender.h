@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 // One pass over the kept frames of a source into a new movie: each frame is
 // decoded, turned upright, given the camera bubble and the caption when
 // asked, scaled to the output size and encoded; the sound goes in beside it.
+// Project times are on the source container's time line, where a sound
+// stream that starts later than the picture keeps its distance to it.
 struct ClipMovieRender {
     enum class Sound { none, silent, source };
 
@@ -30,6 +33,9 @@ struct ClipMovieRender {
     std::function<void()> onEncodingStarted;
     // Called after the last frame, before the file is completed.
     std::function<void()> onFramesDone;
+    // When set, checked before every frame: a cancelled render stops there
+    // with RecordingError::cancelled and leaves the output unfinished.
+    const std::atomic<bool> *cancel = nullptr;
 
     std::expected<void, AnyCaptureError> run() const;
 
@@ -38,4 +44,7 @@ struct ClipMovieRender {
     static QSize outputSize(QSize upright);
     // 4 bits per pixel per second, at least 1 Mbit/s.
     static long long bitRate(QSize output);
+    // Where the picture's first time (a frame reader's 0) lies on the source
+    // container's time line, in seconds; 0 when the file can't be read.
+    static double pictureStart(const QString &source);
 };

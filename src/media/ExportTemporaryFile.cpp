@@ -1,13 +1,12 @@
 #include "media/ExportTemporaryFile.h"
 
-#include "history/CompanionFiles.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 bool verifyExportedFile(const QString &path)
@@ -31,14 +30,23 @@ ExportTemporaryFile::~ExportTemporaryFile() { discard(); }
 
 std::expected<ExportTemporaryFile, FileError> ExportTemporaryFile::create(const QString &destination)
 {
-    const QString path = companionfiles::pipVideoURL(destination);
-    const QByteArray native = QFile::encodeName(path);
-    ::unlink(native.constData());  // a left-over of an earlier export
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(fileops::fromErrno(errno));
-    ::close(fd);
-    fileops::setCompanionMarker(path);
-    return ExportTemporaryFile(path, destination);
+    const QFileInfo info(destination);
+    // The naming the start-up sweep knows (see fileops::sweepTemporaryFiles).
+    const QString prefix = info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".vellumark-tmp-"));
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString path = prefix;
+        for (int i = 0; i < 6; ++i) path += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+        const QByteArray native = QFile::encodeName(path);
+        // 0666 less the umask: an export is the user's file like a screenshot.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return ExportTemporaryFile(path, destination);
+        }
+        if (errno != EEXIST) return std::unexpected(fileops::fromErrno(errno));
+    }
+    return std::unexpected(FileError::exists);
 }
 
 bool ExportTemporaryFile::deliver()
@@ -53,7 +61,6 @@ bool ExportTemporaryFile::deliver()
     ::close(fd);
     if (!synced) return false;
     if (::rename(from.constData(), to.constData()) != 0) return false;
-    ::removexattr(to.constData(), fileops::kCompanionAttribute);
     m_done = true;
     return true;
 }

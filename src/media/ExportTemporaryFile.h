@@ -4,10 +4,12 @@
 #include <QString>
 #include <expected>
 
-// The file an export writes before it replaces its destination: beside the
-// destination, named "<stem>-pipvideo.<ext>" like the companion files, and
-// marked as a companion from the moment it exists, so housekeeping clears
-// one that a crash left behind. Removed unless delivered.
+// The file an export writes before it replaces its destination: hidden
+// beside the destination under the name every temporary file of ours has
+// (".<name>.vellumark-tmp-XXXXXX"), so no one takes a half-written export
+// for a movie, and the start-up sweep removes one that a killed run left
+// behind. Created with the mode any new file of the user's gets (the umask
+// applies), which the delivered file keeps. Removed unless delivered.
 class ExportTemporaryFile {
 public:
     ExportTemporaryFile(ExportTemporaryFile &&other) noexcept;
@@ -18,7 +20,7 @@ public:
 
     const QString &path() const { return m_path; }
     // Checks that more than 1000 bytes were written, then renames the file
-    // over the destination; the delivered file is the user's, not a companion.
+    // over the destination.
     bool deliver();
     void discard();
 

@@ -316,6 +316,54 @@ TEST_F(ModelFixture, ClosingNeverRemovesACaptionsFileTheEditorDidNotOpen)
     EXPECT_TRUE(QFile::exists(subs));
 }
 
+// Opening and closing the editor, or saving as, without an edit writes
+// neither sidecar: a large captions file is not rewritten and its cues keep
+// their order. A bubble edit is still saved.
+TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("Rec.mp4"));
+    const QString subs = dir.filePath(QStringLiteral("Rec-subs.json"));
+    const QString pip = dir.filePath(QStringLiteral("Rec-pip.json"));
+    // Cues out of order and a bubble project without keyframes: anything
+    // that writes them back normalised changes the bytes.
+    const QByteArray captions = R"({"cues":[{"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","start":5,"end":6,"text":"later"},)"
+                                R"({"id":"6BA7B811-9DAD-11D1-80B4-00C04FD430C8","start":1,"end":2,"text":"sooner"}]})";
+    const QByteArray bubble = WebcamPiPEditProject{}.toJsonBytes();
+    const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    for (const auto &[path, bytes] : {std::pair{subs, captions}, std::pair{pip, bubble}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const auto unchanged = [&](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == bytes && QFileInfo(path).lastModified() == old;
+    };
+
+    ClipEditorSession session = ClipEditorSession::open(movie, 30, 10);
+    ASSERT_TRUE(session.subtitles);
+    ASSERT_TRUE(session.pipEdit);
+    open(session);
+    model->flushPersist();  // what Save as does before it starts
+    model->closeEditor();
+    model->editorHidden();
+    EXPECT_TRUE(unchanged(subs, captions));
+    EXPECT_TRUE(unchanged(pip, bubble));
+
+    // A bubble edit saves the bubble; the captions, untouched, stay as they are.
+    open(session);
+    model->schedulePersist();
+    model->closeEditor();
+    EXPECT_FALSE(unchanged(pip, bubble));
+    const auto saved = WebcamPiPEditProject::load(movie);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->keyframes.size(), 1u);
+    EXPECT_TRUE(unchanged(subs, captions));
+}
+
 // Every trim and cut button acts on the playhead, says what it did, and is
 // one undo step; the original preview lets the playhead sit inside cuts.
 TEST_F(ModelFixture, TrimAndCutButtonsEditAtThePlayheadWithOneUndoStepEach)

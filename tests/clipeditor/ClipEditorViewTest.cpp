@@ -194,3 +194,44 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
     EXPECT_TRUE(find("clipCutsMenu")->isHidden());
     EXPECT_EQ(model.project().trimIn, 0);
 }
+
+// Ctrl+S is the "MP4 (H.264)" entry's shortcut, shown beside it in the Save
+// as menu, and it saves from wherever the focus is in the editor: one press,
+// one save. It does nothing while an export runs.
+TEST(ClipEditorView, CtrlSSavesAsMP4Once)
+{
+    ClipEditorSession session;
+    session.id = QUuid::createUuid();
+    session.sourceURL = QStringLiteral("/nowhere/clip.mp4");
+    session.project = ClipProject::make(session.sourceURL, 30, 10);
+    ClipEditorModel model(session, [](const QString &) -> std::unique_ptr<ClipPlayerControl> { return nullptr; });
+    std::vector<ClipExportFormat> saves;
+    ClipEditorView::Hooks hooks;
+    hooks.saveAs = [&](ClipExportFormat format) { saves.push_back(format); };
+    ClipEditorView view(model, hooks);
+    view.resize(980, 720);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    auto *entry = view.findChild<QAction *>(QStringLiteral("clipSaveAsMP4"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("MP4 (H.264)"));
+    EXPECT_EQ(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+
+    const QStringList focusPlaces{QStringLiteral("clipDone"), QStringLiteral("clipPreviewMode")};
+    for (const QString &place : focusPlaces) {
+        SCOPED_TRACE(place.toStdString());
+        auto *focus = view.findChild<QWidget *>(place);
+        ASSERT_NE(focus, nullptr);
+        focus->setFocus();
+        saves.clear();
+        QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(saves, std::vector<ClipExportFormat>{ClipExportFormat::mp4});
+    }
+
+    model.setExporting(true, 0.3);
+    saves.clear();
+    QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(saves.empty());
+}

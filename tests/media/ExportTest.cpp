@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,9 +54,12 @@ ClipProject trimmedWithCut(const QString &source)
     return p;
 }
 
+// Files an export writes on its way: the hidden temporary ones, and any
+// "-pipvideo" movie as earlier versions named them.
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*pipvideo*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral("*pipvideo*"), QStringLiteral(".*.vellumark-tmp-*")},
+                                  QDir::Files | QDir::Hidden);
 }
 
 QByteArray readAll(const QString &path)
@@ -380,4 +387,131 @@ TEST_F(ExportTest, GifHas48LoopingFramesAtTheSharedDelay)
     ASSERT_TRUE(ClipExporter::exportGIF(r));
     EXPECT_EQ(fixtures::ffprobe(r.destination, QStringLiteral("stream=width,height")).split(QLatin1Char('\n')),
               (QStringList{QStringLiteral("640"), QStringLiteral("360")}));
+}
+
+// An export is written under a hidden temporary name the start-up sweep
+// knows, never as a visible partial movie, and the delivered file gets the
+// mode any new file of the user's gets: 0666 less the umask, like a
+// screenshot.
+TEST_F(ExportTest, ExportsAreWrittenHiddenAndDeliveredWithTheUmasksMode)
+{
+    struct Case {
+        const char *name;
+        ClipExportFormat format;
+        bool captions;
+    };
+    const Case cases[] = {
+        {"composited MP4", ClipExportFormat::mp4, true},
+        {"spliced MOV", ClipExportFormat::mov, false},
+        {"GIF", ClipExportFormat::gif, false},
+    };
+    const mode_t before = ::umask(0002);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipExportRequest r;
+        r.source = countingSource();
+        r.destination = destination(QStringLiteral("umask.") + fileExtension(c.format));
+        r.format = c.format;
+        r.project = ClipProject::make(r.source, 30, 60);
+        r.project.trimIn = 1;
+        r.project.trimOut = 3;
+        r.project.normalize();
+        if (c.format == ClipExportFormat::mov) r.project.addCutout(1.5, 2);
+        if (c.captions) {
+            r.subtitles.cues = {{QUuid::createUuid(), 0, 10, QStringLiteral("x")}};
+            r.burnInSubtitles = true;
+        }
+        // What lies in the folder while frames are being encoded.
+        QStringList during;
+        std::mutex lock;
+        const auto look = [&](double progress) {
+            std::lock_guard g(lock);
+            // From 0.2 on the encoder is set up and before 1 nothing is delivered.
+            if (progress >= 0.1 && progress < 1.0 && during.isEmpty())
+                during = QDir(out.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const auto result =
+            c.format == ClipExportFormat::gif ? ClipExporter::exportGIF(r) : ClipExporter::exportVideo(r, look);
+        ASSERT_TRUE(result);
+        if (c.format != ClipExportFormat::gif) {
+            const QRegularExpression hidden(QStringLiteral("^\\.umask\\.%1\\.vellumark-tmp-[A-Za-z0-9]{6}$")
+                                                .arg(fileExtension(c.format)));
+            QStringList visible;
+            bool sawHidden = false;
+            for (const QString &name : during) {
+                if (hidden.match(name).hasMatch()) sawHidden = true;
+                else if (!name.startsWith(QLatin1Char('.'))) visible << name;
+            }
+            EXPECT_TRUE(sawHidden) << during.join(QLatin1Char(' ')).toStdString();
+            // Earlier cases' deliveries are the only visible files.
+            for (const QString &name : visible) EXPECT_TRUE(name.startsWith(QStringLiteral("umask."))) << name.toStdString();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(r.destination).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << std::oct << (st.st_mode & 07777);
+        EXPECT_TRUE(leftovers(out.path()).isEmpty());
+        QFile::remove(r.destination);
+    }
+    ::umask(before);
+}
+
+// Cancelling stops an export of any road before its next frame: the job
+// ends as cancelled, nothing stands at the destination and no temporary
+// file is left. Dropping a running job (the editor going as the
+// application quits) cancels it the same way.
+TEST_F(ExportTest, CancellingOrDroppingARunningExportLeavesNothing)
+{
+    struct Case {
+        const char *name;
+        ClipExportFormat format;
+        bool cut;
+        bool captions;
+        bool dropJob;
+    };
+    const Case cases[] = {
+        {"single span MP4, cancelled", ClipExportFormat::mp4, false, false, false},
+        {"spliced MOV, cancelled", ClipExportFormat::mov, true, false, false},
+        {"composited M4V, cancelled", ClipExportFormat::m4v, false, true, false},
+        {"single span MP4, job dropped", ClipExportFormat::mp4, false, false, true},
+        {"composited MOV, job dropped", ClipExportFormat::mov, false, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ClipExportRequest r;
+        r.source = countingSource();
+        r.destination = folder.filePath(QStringLiteral("long.") + fileExtension(c.format));
+        r.format = c.format;
+        r.project = ClipProject::make(r.source, 30, 60);
+        if (c.cut) r.project.addCutout(20, 21);
+        if (c.captions) {
+            r.subtitles.cues = {{QUuid::createUuid(), 0, 60, QStringLiteral("x")}};
+            r.burnInSubtitles = true;
+        }
+        auto job = std::make_unique<ClipExportJob>(r);
+        QSignalSpy finished(job.get(), &ClipExportJob::finished);
+        job->start();
+        // Frames are being encoded: the temporary file has grown.
+        const auto growing = [&] {
+            for (const QString &name : leftovers(folder.path()))
+                if (QFileInfo(folder.filePath(name)).size() > 50000) return true;
+            return false;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!growing() && finished.isEmpty() && waited.elapsed() < 60000) QTest::qWait(5);
+        ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
+        ASSERT_TRUE(growing());
+        if (c.dropJob) {
+            job.reset();
+        } else {
+            job->cancel();
+            ASSERT_TRUE(finished.wait(60000));
+            EXPECT_FALSE(finished.at(0).at(0).toBool());
+            ASSERT_TRUE(job->error());
+            EXPECT_EQ(std::get<RecordingError>(*job->error()), RecordingError::cancelled);
+        }
+        EXPECT_FALSE(QFileInfo::exists(r.destination));
+        EXPECT_TRUE(leftovers(folder.path()).isEmpty()) << leftovers(folder.path()).join(QLatin1Char(' ')).toStdString();
+    }
 }
