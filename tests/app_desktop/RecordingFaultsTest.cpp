@@ -11,6 +11,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "common/SmallDisk.h"
 #include "fakes/RecordingFakes.h"
+#include "platform/Platform.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/Mp4Writer.h"
 #include "recording/ScreenRecorder.h"
@@ -158,6 +159,26 @@ TEST_F(RecordingFaultsTest, BothSoundSourcesNoticeSaysWhatTheRecorderRecords)
         flows->stopRecording();
         ASSERT_TRUE(idleAgain(*state));
     }
+}
+
+TEST_F(RecordingFaultsTest, AMicrophoneThatWontOpenLeavesSystemAudioAndTheNoticeSaysSo)
+{
+    // The real recorder and sound server; only the microphone refuses.
+    auto recorder = std::make_shared<ScreenRecorder>();
+    recorder->setAudioCaptureFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
+        return kind == AudioSourceKind::microphone ? nullptr : platform::makeAudioCapture(kind, device);
+    });
+    auto state = makeState(recorder);
+    RecordingConfig config = state->recordingConfig();
+    config.microphoneEnabled = config.systemAudioEnabled = true;
+    state->setRecordingConfig(config);
+    flows->startRecording();
+    ASSERT_TRUE(recordingRuns(*state)) << state->lastCaptureError().value_or("").toStdString();
+    EXPECT_EQ(recorder->audioPolicy(), RecordingAudioPolicy::systemOnly);
+    EXPECT_EQ(state->lastCaptureNotice(), bothAudioSourcesNotice(RecordingAudioPolicy::systemOnly));
+    EXPECT_FALSE(state->lastCaptureNotice().value_or(QString()).contains(QStringLiteral("recording microphone")));
+    flows->stopRecording();
+    ASSERT_TRUE(idleAgain(*state));
 }
 
 TEST_F(RecordingFaultsTest, CameraSwitchWithoutAnyCameraSaysNoneWasFound)
