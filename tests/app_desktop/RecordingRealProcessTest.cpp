@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using realprocess::historyItems;
@@ -135,5 +137,23 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), *seconds, 0.01);
     EXPECT_GT(*seconds, 0.5);
     EXPECT_LT(*seconds, 3.5);
+
+    // With room again, a recording is finished as usual, and like every
+    // other file of the user's it gets the mode the umask leaves.
     disk.release();
+    QThread::msleep(1200);  // a new file name needs a new second
+    pressRecordShortcut();
+    QThread::msleep(800);
+    input.click(*confirm);
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 2; }, 20000));
+    QThread::msleep(1500);
+    pressRecordShortcut();
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 2; }, 20000));
+    const QString second = picturesFolder() + "/" + historyItems()[0].toObject().value("fileName").toString();
+    ASSERT_NE(second, file);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a recording is no more private than a screenshot";
 }
