@@ -14,9 +14,12 @@ extern "C" {
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +95,10 @@ int rewriteWithIndexFirst(const QString &path, bool cutOff)
     if (dst) avformat_free_context(dst);
     if (in) avformat_close_input(&in);
     if (rc < 0) return rc;
+    // The copy takes the movie's place with the movie's permissions (made
+    // under the user's umask), not the private ones of a temporary file.
+    struct stat original {};
+    if (::stat(inPath.constData(), &original) == 0) (void)::fchmod(out.handle(), original.st_mode & 07777);
     // The finished copy reaches the disk before it replaces the only other one.
     if (::fsync(out.handle()) != 0) return AVERROR(EIO);
     if (std::rename(outPath.constData(), inPath.constData()) != 0) return AVERROR(errno);
@@ -99,7 +106,97 @@ int rewriteWithIndexFirst(const QString &path, bool cutOff)
     return 0;
 }
 
+// The type and the declared size of the box at `at`; a size of 0 means "to
+// the end of the file".
+std::optional<std::pair<QByteArray, qint64>> boxAt(QFile &file, qint64 at, qint64 end)
+{
+    if (at + 8 > end || !file.seek(at)) return std::nullopt;
+    const QByteArray head = file.read(16);
+    if (head.size() < 8) return std::nullopt;
+    auto u32 = [&head](int i) {
+        return (quint64(uchar(head[i])) << 24) | (quint64(uchar(head[i + 1])) << 16) | (quint64(uchar(head[i + 2])) << 8) |
+               quint64(uchar(head[i + 3]));
+    };
+    quint64 size = u32(0);
+    if (size == 1) {
+        if (head.size() < 16) return std::nullopt;
+        size = (u32(8) << 32) | u32(12);
+    } else if (size == 0) {
+        size = quint64(end - at);
+    }
+    if (size < 8 || size > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return std::pair{head.mid(4, 4), qint64(size)};
+}
+
 }  // namespace
+
+bool isDiskFullError(const AnyCaptureError &error)
+{
+    const auto *s = std::get_if<SystemError>(&error);
+    return s && s->domain == kMediaErrorDomain && (s->code == AVERROR(ENOSPC) || s->code == AVERROR(EDQUOT));
+}
+
+bool Mp4Writer::diskFull() const { return m_failure && isDiskFullError(*m_failure); }
+
+bool Mp4Writer::trimToWholeFragments(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    const qint64 end = file.size();
+    // Keeps the boxes before the first fragment and every fragment whose
+    // header ("moof") and samples ("mdat") both reached the disk whole.
+    qint64 keep = 0, at = 0;
+    std::optional<qint64> openFragment;
+    bool fragments = false;
+    while (const auto box = boxAt(file, at, end)) {
+        if (box->second > end - at) break;  // cut off
+        const qint64 next = at + box->second;
+        if (box->first == "moof") {
+            if (openFragment) break;
+            openFragment = at;
+        } else if (box->first == "mdat" && openFragment) {
+            openFragment.reset();
+            fragments = true;
+            keep = next;
+        } else if (openFragment) {
+            break;
+        } else if (!fragments) {
+            keep = next;  // the file's header and index
+        }
+        at = next;
+    }
+    if (!fragments) return false;
+    return keep == end || file.resize(keep);
+}
+
+std::optional<double> Mp4Writer::videoSeconds(const QString &path)
+{
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0) return std::nullopt;
+    std::optional<double> seconds;
+    AVPacket *packet = av_packet_alloc();
+    const int index = avformat_find_stream_info(fmt, nullptr) >= 0
+                          ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    if (index >= 0 && packet) {
+        // From the first picture shown to the end of the last one.
+        std::optional<int64_t> first, last;
+        while (av_read_frame(fmt, packet) >= 0) {
+            if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
+                const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                if (t != AV_NOPTS_VALUE) {
+                    first = first ? std::min(*first, t) : t;
+                    last = last ? std::max(*last, t + packet->duration) : t + packet->duration;
+                }
+            }
+            av_packet_unref(packet);
+        }
+        if (first && last && *last > *first) seconds = double(*last - *first) * av_q2d(fmt->streams[index]->time_base);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fmt);
+    return seconds;
+}
 
 SystemError mediaError(int averror, const QString &what)
 {
@@ -232,21 +329,30 @@ bool Mp4Writer::writeVideo(const QImage &picture, int64_t ptsUs)
     const uint8_t *src[1] = {picture.constBits()};
     const int srcStride[1] = {static_cast<int>(picture.bytesPerLine())};
     sws_scale(m_sws, src, srcStride, 0, picture.height(), m_videoFrame->data, m_videoFrame->linesize);
-    int64_t pts = av_rescale(ptsUs, 90000, 1000000);
-    if (pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
-    m_lastVideoPts = pts;
+    const int64_t pts = videoPts(ptsUs);
     m_videoFrame->pts = pts;
     if (!encode(m_video, m_videoStream, m_videoFrame)) return false;
     ++m_videoFrames;
     return true;
 }
 
+int64_t Mp4Writer::videoPts(int64_t ptsUs)
+{
+    // Pictures are timed by the capture clock, which wakes a little late now
+    // and then: two pictures can lie closer than one frame apart. Players and
+    // converters count such a movie in frames of its rate and would see two
+    // pictures at one time, so each picture takes a slot of its own.
+    const int fps = std::max(1, m_settings.fps);
+    int64_t slot = av_rescale(ptsUs, fps, 1000000);
+    if (slot <= m_lastVideoSlot) slot = m_lastVideoSlot + 1;
+    m_lastVideoSlot = slot;
+    return av_rescale(slot, 90000, fps);
+}
+
 bool Mp4Writer::writeVideoFrame(AVFrame *frame, int64_t ptsUs)
 {
     if (!m_headerWritten || m_failure || !frame) return false;
-    int64_t pts = av_rescale(ptsUs, 90000, 1000000);
-    if (pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
-    m_lastVideoPts = pts;
+    const int64_t pts = videoPts(ptsUs);
     frame->pts = pts;
     if (!encode(m_video, m_videoStream, frame)) return false;
     ++m_videoFrames;

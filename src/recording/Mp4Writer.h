@@ -40,7 +40,9 @@ public:
     static std::expected<std::unique_ptr<Mp4Writer>, AnyCaptureError> create(const Mp4WriterSettings &settings);
 
     // A BGRA picture of any size (scaled to the output size) at `ptsUs`
-    // microseconds after the start of the file. Times must rise.
+    // microseconds after the start of the file. Times must rise. Pictures
+    // land on the frame-rate grid: each takes the frame slot nearest its
+    // time, or the slot after the previous picture's when that one is taken.
     bool writeVideo(const QImage &picture, int64_t ptsUs);
     // A YUV 4:2:0 frame of the output size; the encoder copies it, so the
     // caller may reuse it once this returns.
@@ -70,6 +72,16 @@ public:
     void cancel();
     // The first failure met while writing, if any.
     const std::optional<AnyCaptureError> &failure() const { return m_failure; }
+    // The writing failed because the disk (or the user's quota) is full.
+    bool diskFull() const;
+    // Cuts a fragmented movie whose writing stopped mid-way (a full disk)
+    // back to its last whole fragment, so that what remains reads without a
+    // fault; also frees the space the broken tail took. False when the file
+    // can't be read or holds no whole fragment.
+    static bool trimToWholeFragments(const QString &path);
+    // How long the video track that plays lasts, in seconds; nothing when
+    // the file holds no video that can be read.
+    static std::optional<double> videoSeconds(const QString &path);
     // The failure that silenced the audio track, if any.
     const std::optional<AnyCaptureError> &audioFailure() const { return m_audioFailure; }
 
@@ -92,7 +104,8 @@ private:
     std::vector<float> m_pendingAudio;  // interleaved, not yet a full encoder frame
     int64_t m_audioFramesQueued = 0;
     int64_t m_audioPts = 0;
-    int64_t m_lastVideoPts = -1;
+    int64_t m_lastVideoSlot = -1;  // frame slots at the frame rate
+    int64_t videoPts(int64_t ptsUs);
     int64_t m_videoFrames = 0;
     bool m_headerWritten = false;
     bool m_ioOpen = false;
@@ -103,6 +116,9 @@ private:
 
 // Media-library failures in the form the error sentences expect.
 SystemError mediaError(int averror, const QString &what);
+
+// True for a failure to write because the disk or the quota is full.
+bool isDiskFullError(const AnyCaptureError &error);
 
 // True when the file holds a video track of positive duration.
 bool hasRecordedVideo(const QString &path);

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kFramePoolSize = 8;  // the stream queue depth
-constexpr int64_t kResumeGapNs = 1'666'667;           // 1/600 s
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
@@ -233,6 +232,8 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_isWindowCapture = plan->isWindowCapture;
         m_outputSize = plan->outputSize;
+        m_fps = plan->fps;
+        m_lastFrameSlot.reset();
         m_isPaused = false;
         m_awaitingResumeFrame = false;
         m_sessionStarted = false;
@@ -251,6 +252,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioClosed = false;
         m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
+        m_diskFull = false;
         m_audioDrift.reset();
         m_counters = {};
     }
@@ -260,12 +262,16 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
 
     if (config.webcamEnabled) startWebcam();
 
-    m_encode.start(m_writer.get(), [this](bool ok) {
-        std::lock_guard lk(m_state);
-        if (ok)
-            ++m_counters.written;
-        else
+    m_encode.start(m_writer.get(), [this, writer = m_writer.get()](bool ok) {
+        {
+            std::lock_guard lk(m_state);
+            if (ok) {
+                ++m_counters.written;
+                return;
+            }
             m_audioAppendEnabled = false;
+        }
+        writerFailed(*writer);
     });
     m_stopCapture = false;
     const uint32_t frameWindow = window ? window->frameId : 0;
@@ -372,10 +378,12 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
             m_encode.giveBack(slot);
             return;
         }
+        const double frameNs = 1e9 / std::max(1, m_fps);
         if (m_awaitingResumeFrame) {
             // The pause leaves the timeline: the first frame after it follows
-            // the last one before it by 1/600 s.
-            if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - kResumeGapNs;
+            // the last one before it by one frame, the least time two
+            // pictures of the movie can lie apart.
+            if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - std::llround(frameNs);
             m_awaitingResumeFrame = false;
             m_awaitingResumeFrameWasSet = true;
         }
@@ -393,7 +401,19 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
         }
         m_lastPTS = t;
         m_didReceiveFrame = true;
-        ptsUs = (t - *m_firstPTS) / 1000;
+        // Each picture takes the frame slot nearest its time. One that falls
+        // into the slot of the picture before it (that one was taken late)
+        // is left out: two pictures at one time make the movie's timestamps
+        // stop increasing for every player that counts in frames, and
+        // moving a picture to a later slot would put it behind its sound.
+        const int64_t frameSlot = std::llround(double(t - *m_firstPTS) / frameNs);
+        if (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot) {
+            ++m_counters.dropped;
+            m_encode.giveBack(slot);
+            return;
+        }
+        m_lastFrameSlot = frameSlot;
+        ptsUs = std::llround(double(frameSlot) * frameNs / 1000.0);
         ++m_counters.captured;
     }
     m_encode.pushFrame(slot, ptsUs);
@@ -430,7 +450,22 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
     m_encode.pushAudio(outNs, std::move(chunk.samples));
 }
 
-void ScreenRecorder::reportInterruption(const SystemError &error)
+void ScreenRecorder::writerFailed(const Mp4Writer &writer)
+{
+    // Runs on the writer thread, which owns the writer until stop collects it.
+    if (!writer.diskFull() || !writer.failure()) return;
+    const auto *error = std::get_if<SystemError>(&*writer.failure());
+    {
+        std::lock_guard lk(m_state);
+        if (m_diskFull) return;
+        m_diskFull = true;
+    }
+    // Nothing more can be written: what follows would only be lost.
+    m_stopCapture = true;
+    if (error) reportInterruption(*error, true);
+}
+
+void ScreenRecorder::reportInterruption(const SystemError &error, bool diskFull)
 {
     std::function<void(const AnyCaptureError &)> callback;
     {
@@ -439,161 +474,12 @@ void ScreenRecorder::reportInterruption(const SystemError &error)
         m_interruptionReported = true;
         callback = m_onUnexpectedStop;
     }
-    qCCritical(lcRecording, "SCStream stopped unexpectedly: %s", qUtf8Printable(error.localizedDescription));
+    if (diskFull)
+        qCCritical(lcRecording, "the disk is full; stopping the recording: %s", qUtf8Printable(error.localizedDescription));
+    else
+        qCCritical(lcRecording, "SCStream stopped unexpectedly: %s", qUtf8Printable(error.localizedDescription));
     if (!callback) return;
     if (auto *app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(app, [callback, error] { callback(AnyCaptureError(error)); }, Qt::QueuedConnection);
     }
-}
-
-// ---- pause, resume, stop -----------------------------------------------
-
-void ScreenRecorder::pause()
-{
-    std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_isPaused) return;
-    m_isPaused = true;
-    m_pauseBeganNs = monotonicNowNs();
-    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
-}
-
-void ScreenRecorder::resume()
-{
-    std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || !m_isPaused) return;
-    if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
-    m_pauseBeganNs.reset();
-    m_isPaused = false;
-    m_awaitingResumeFrame = true;
-    m_stateCv.notify_all();
-}
-
-void ScreenRecorder::tearDownLocked()
-{
-    {
-        std::lock_guard lk(m_state);
-        m_teardown = true;
-        m_audioClosed = true;
-        m_stateCv.notify_all();
-    }
-    m_stopCapture = true;
-    if (m_captureThread.joinable()) m_captureThread.join();
-    if (m_audio) m_audio->stop();
-    m_audio.reset();
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
-    m_encode.finish();
-    if (m_writer) m_writer->cancel();
-    m_writer.reset();
-    m_encode.release();
-    std::lock_guard lk(m_state);
-    m_isWindowCapture = false;
-}
-
-void ScreenRecorder::cancel()
-{
-    std::lock_guard lk(m_lifecycle);
-    m_isRecording = false;
-    {
-        std::lock_guard st(m_state);
-        m_isPaused = false;
-        m_stateCv.notify_all();
-    }
-    const bool hadWriter = m_writer != nullptr;
-    tearDownLocked();
-    if (hadWriter) QFile::remove(m_outputURL);
-}
-
-RecordingStopResult ScreenRecorder::resultLocked() const
-{
-    RecordingStopResult r;
-    double duration = 0.05;
-    if (m_firstPTS && m_lastPTS)
-        duration = (*m_lastPTS - *m_firstPTS) / 1e9;
-    else if (m_startedAtNs)
-        duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
-    if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
-    r.durationSeconds = duration;
-    r.pixelWidth = m_outputSize.width();
-    r.pixelHeight = m_outputSize.height();
-    r.framesWritten = m_counters.written;
-    r.framesDropped = m_counters.dropped;
-    return r;
-}
-
-std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
-{
-    std::lock_guard lk(m_lifecycle);
-    if (!m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
-    {
-        // Teardown is set together with the end of the pause: whatever was
-        // captured after the pause began is never written.
-        std::lock_guard st(m_state);
-        const int64_t now = monotonicNowNs();
-        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
-        m_audioStopNs = m_pauseBeganNs.value_or(now);
-        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
-        m_pauseBeganNs.reset();
-        m_teardown = true;
-        m_isPaused = false;
-        m_stateCv.notify_all();
-    }
-    m_isRecording = false;
-
-    m_stopCapture = true;
-    if (m_captureThread.joinable()) m_captureThread.join();
-    {
-        // Sound captured before the stop may still be on its way.
-        std::unique_lock st(m_state);
-        if (m_audio && m_sessionStarted && m_audioAppendEnabled)
-            m_stateCv.wait_for(st, std::chrono::milliseconds(2500), [&] { return m_audioReachedStop || !m_audioAppendEnabled; });
-        m_audioClosed = true;
-        m_audioAppendEnabled = false;
-    }
-    if (m_audio) m_audio->stop();
-    m_audio.reset();
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
-    m_encode.finish();
-
-    std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
-    RecordingStopResult result;
-    bool framesRecorded = false;
-    std::optional<AnyCaptureError> audioFailure;
-    {
-        std::lock_guard st(m_state);
-        result = resultLocked();
-        framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
-        audioFailure = m_audioFailure;
-        m_isWindowCapture = false;
-    }
-    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
-        // Sound that had not arrived by the stop (a sound server slow to
-        // start, a source that went quiet) ends as silence, so a recording
-        // made with sound always has its sound track and it lasts as long
-        // as the picture.
-        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
-    }
-    m_encode.release();
-    if (!writer) return result;
-    if (!framesRecorded) {
-        writer->cancel();
-        writer.reset();
-        QFile::remove(m_outputURL);
-        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-    }
-    auto finished = writer->finish();
-    if (!audioFailure && writer->audioFailure()) audioFailure = writer->audioFailure();
-    writer.reset();
-    if (finished) {
-        result.partialFailure = audioFailure;
-        return result;
-    }
-    if (hasRecordedVideo(m_outputURL)) {
-        // The writer failed, yet what it wrote plays: keep it and say so.
-        result.partialFailure = finished.error();
-        return result;
-    }
-    QFile::remove(m_outputURL);
-    return std::unexpected(finished.error());
 }

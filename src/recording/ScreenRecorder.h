@@ -61,6 +61,7 @@ public:
     // used; the camera is off when it could not run).
     RecordingConfig activeConfig() const;
     RecordingAudioPolicy audioPolicy() const;
+    std::optional<RecordingAudioPolicy> recordedAudio() const override { return audioPolicy(); }
     bool isWindowCapture() const;
     QSize outputSize() const;
     WebcamPiPCompositor::Style webcamStyle() const;
@@ -92,7 +93,10 @@ private:
     void handleFrame(int slot, int64_t rawNs);
     void handleAudio(AudioChunk &&chunk);
     void handleAudioFailure(const AudioCaptureError &error);
-    void reportInterruption(const SystemError &error);
+    void reportInterruption(const SystemError &error, bool diskFull = false);
+    // The writer thread met a full disk: capture ends at once and the owner
+    // is told, as for an interruption, so that the recording is stopped.
+    void writerFailed(const Mp4Writer &writer);
     void tearDownLocked();  // stops threads and sources; m_lifecycle held
     RecordingStopResult resultLocked() const;
 
@@ -126,6 +130,8 @@ private:
     bool m_didReceiveFrame = false;
     bool m_audioAppendEnabled = false;
     std::optional<int64_t> m_firstPTS, m_lastPTS, m_lastRawPTS;  // nanoseconds, monotonic
+    int m_fps = 30;
+    std::optional<int64_t> m_lastFrameSlot;  // of the last picture handed to the writer
     int64_t m_pausedOffsetNs = 0;
     std::optional<int64_t> m_pauseBeganNs;
     std::optional<int64_t> m_startedAtNs;
@@ -133,6 +139,7 @@ private:
     std::optional<AnyCaptureError> m_audioFailure;
     std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
     bool m_interruptionReported = false;
+    bool m_diskFull = false;
     Counters m_counters;
     AudioDriftTracker m_audioDrift;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "capture/CaptureErrors.h"
+#include "recording/RecordingAudioPolicy.h"
 #include "recording/RecordingConfig.h"
 
 #include <QRectF>
@@ -20,6 +21,10 @@ struct RecordingStopResult {
     std::optional<AnyCaptureError> partialFailure;
     int64_t framesWritten = 0;
     int64_t framesDropped = 0;
+    // The disk filled up: the recording stopped at the first write that
+    // failed, the file was cut back to what plays, and durationSeconds is
+    // the length of that.
+    bool diskFull = false;
 };
 
 // The screen recorder as the coordinator sees it. startSession and stop
@@ -38,4 +43,8 @@ public:
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual std::expected<RecordingStopResult, AnyCaptureError> stop() = 0;
+    // The sound source the running (or last) recording really records,
+    // which differs from the settings when a source could not be opened;
+    // nothing when the recorder can't tell.
+    virtual std::optional<RecordingAudioPolicy> recordedAudio() const { return std::nullopt; }
 };

@@ -49,6 +49,8 @@ protected:
             return m;
         };
         s.cameraAccess = [this] { return cameraGranted; };
+        // A camera is there; whether it opens is cameraGranted.
+        s.cameraPresent = [] { return true; };
         s.pickDisplays = [this](const std::vector<RecordableDisplay> &list, auto choice) {
             ++pickerShown;
             std::vector<RecordableDisplay> chosen;

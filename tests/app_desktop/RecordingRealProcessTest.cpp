@@ -3,13 +3,17 @@
 // disk checked afterwards.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "common/SmallDisk.h"
 #include "platform/SettingsStore.h"
+#include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,4 +97,63 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     EXPECT_EQ(widths, (QSet<int>{1920, 1280}));
     tone.kill();
     tone.waitForFinished();
+}
+
+TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays)
+{
+    QDir(picturesFolder()).removeRecursively();
+    QFile::remove(realprocess::historyFile());
+    SmallDisk disk(picturesFolder(), 3 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    {
+        SettingsStore settings;
+        RecordingConfig config;
+        config.countdownSeconds = 0;
+        config.systemAudioEnabled = true;
+        config.microphoneEnabled = true;
+        config.save(settings);
+    }
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(app.start());
+    QThread::msleep(500);
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
+    ASSERT_TRUE(confirm);
+    pressRecordShortcut();
+    QThread::msleep(800);
+    input.click(*confirm);
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "the recording never started";
+    QThread::msleep(2500);
+    ASSERT_TRUE(disk.fill());
+    // Nobody presses stop: the full disk ends the recording, and what was
+    // kept enters the history with the length it plays.
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 15000)) << "the recording went on on a full disk";
+    const QJsonObject item = historyItems()[0].toObject();
+    const QString file = picturesFolder() + "/" + item.value("fileName").toString();
+    EXPECT_TRUE(hasRecordedVideo(file));
+    const auto seconds = Mp4Writer::videoSeconds(file);
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(item.value("durationSeconds").toDouble(), *seconds, 0.01);
+    EXPECT_GT(*seconds, 0.5);
+    EXPECT_LT(*seconds, 3.5);
+
+    // With room again, a recording is finished as usual, and like every
+    // other file of the user's it gets the mode the umask leaves.
+    disk.release();
+    QThread::msleep(1200);  // a new file name needs a new second
+    pressRecordShortcut();
+    QThread::msleep(800);
+    input.click(*confirm);
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 2; }, 20000));
+    QThread::msleep(1500);
+    pressRecordShortcut();
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 2; }, 20000));
+    const QString second = picturesFolder() + "/" + historyItems()[0].toObject().value("fileName").toString();
+    ASSERT_NE(second, file);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a recording is no more private than a screenshot";
 }

@@ -1,10 +1,25 @@
 #pragma once
+#include "capture/CaptureErrors.h"
 #include "platform/OffGuiThread.h"
 
 #include <QString>
 #include <optional>
 
 class RecordingJournal;
+struct RecordingStopResult;
+enum class RecordingAudioPolicy;
+
+// What the user reads when the disk filled up during a recording: stopped
+// at `seconds` with that much kept, or nothing kept.
+QString diskFullSavedText(double seconds);
+QString diskFullNothingSavedText();
+// The sentence for a recording that could not start or finish: the full
+// disk said plainly, any other failure in the usual words.
+QString recordingFailureText(const AnyCaptureError &error);
+// The notice for a recording asked for with both the microphone and system
+// audio: what it really records.
+QString bothAudioSourcesNotice(RecordingAudioPolicy recorded);
+
 // Enters a recording about to start into the journal of recordings in
 // progress; a failure is logged and the recording goes on. Worker thread.
 void noteRecordingStarts(const RecordingJournal *journal, const QString &path);

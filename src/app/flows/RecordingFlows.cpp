@@ -23,7 +23,6 @@
 namespace {
 const QString kCancelledNotice = QStringLiteral("Recording cancelled.");
 const QString kNoWindowsText = QStringLiteral("No recordable windows found. Open a window, then try again.");
-const QString kMicNotice = QStringLiteral("Mic + system both on: recording microphone for now (system mix comes next).");
 const QString kModifiersOnlyNotice = QStringLiteral(
     "Keystrokes: showing shortcut combos only (Ctrl/Alt/Shift/Super + key). Turn off “Modifiers only” to show every key.");
 const QString kNoKeysNotice =
@@ -32,6 +31,14 @@ const QString kCameraOnNotice = QStringLiteral("Webcam PiP on — configure plac
 const QString kCameraRefused = QStringLiteral(
     "Camera access is required for Webcam PiP. Connect a camera that your account may open (on most systems, "
     "members of the “video” group may).");
+const QString kNoCamera = QStringLiteral("No camera found. Connect a camera to use Webcam PiP.");
+
+// A video capture device node, whether or not this account may open it.
+bool videoDeviceExists()
+{
+    const QStringList nodes = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files);
+    return !nodes.isEmpty();
+}
 }  // namespace
 
 RecordingFlowServices RecordingFlowServices::production()
@@ -326,7 +333,7 @@ void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> 
     if (!outcome) {
         stopOverlays();
         auto rec = recorder();
-        const QString message = captureErrorMessage(outcome.error());
+        const QString message = recordingFailureText(outcome.error());
         runOffGuiThread(this,
                         [rec, journal = m_journal, url = m_state->recordingSession().outputURL.value_or(QString())] {
                             const bool stopped = rec->stop().has_value();
@@ -363,8 +370,13 @@ void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> 
             for (const QString &f : m_companionStartFailures) lines << f;
             m_state->setLastCaptureError(lines.join(QLatin1Char('\n')));
         }
-        const RecordingConfig current = m_state->recordingConfig();
-        if (current.microphoneEnabled && current.systemAudioEnabled) m_state->setLastCaptureNotice(kMicNotice);
+        // Said from what the recorder opened, not from the settings: a
+        // microphone that could not be opened leaves system audio.
+        if (config.microphoneEnabled && config.systemAudioEnabled) {
+            const auto rec = recorder();
+            const auto recorded = rec ? rec->recordedAudio() : std::nullopt;
+            m_state->setLastCaptureNotice(bothAudioSourcesNotice(recorded.value_or(RecordingAudioPolicy::microphoneOnly)));
+        }
         m_starting = false;
         changed();
         if (std::exchange(m_stopAfterStart, false)) stopRecording();
@@ -455,15 +467,28 @@ void RecordingFlows::requestCameraForWebcam()
 {
     if (!m_state) return;
     auto access = m_services.cameraAccess;
+    auto present = m_services.cameraPresent;
     QPointer<RecordingFlows> self(this);
-    runOffGuiThread(this, [access] { return access ? access() : false; }, [self](bool granted) {
+    struct Answer {
+        bool granted = false;
+        bool present = false;
+    };
+    runOffGuiThread(this, [access, present] {
+        Answer a;
+        a.granted = access ? access() : false;
+        a.present = a.granted || (present ? present() : videoDeviceExists());
+        return a;
+    }, [self](const Answer &answer) {
         if (!self || !self->m_state) return;
+        const bool granted = answer.granted;
         AppState &state = *self->m_state;
         RecordingConfig config = state.recordingConfig();
         config.webcamEnabled = granted;
         state.setRecordingConfig(config);
         state.setPermissionStatus(PermissionKind::camera, granted ? PermissionStatus::granted : PermissionStatus::denied);
+        // Without any camera there is nothing to allow: say that, not that
+        // access was refused.
         if (granted) state.setLastCaptureNotice(kCameraOnNotice);
-        else state.setLastCaptureError(kCameraRefused);
+        else state.setLastCaptureError(answer.present ? kCameraRefused : kNoCamera);
     });
 }

@@ -36,6 +36,9 @@ struct RecordingFlowServices {
     std::function<std::unique_ptr<GlobalInputMonitor>()> makeInputMonitor;
     // Whether a camera can be opened; blocking, run off the GUI thread.
     std::function<bool()> cameraAccess;
+    // Whether any camera device exists at all (one that can't be opened
+    // included); unset: the video devices under /dev. Off the GUI thread.
+    std::function<bool()> cameraPresent;
     // Asks which displays to record; empty when the user cancels. The
     // default is the display picker overlay.
     std::function<void(const std::vector<RecordableDisplay> &, std::function<void(std::vector<RecordableDisplay>)>)>
@@ -140,6 +143,7 @@ private:
     bool m_stopping = false;
     bool m_stopAfterStart = false;
     bool m_didHideUI = false;
+    bool m_stoppedByFullDisk = false;  // the last stop ended a recording that filled the disk
     std::vector<RecordableDisplay> m_pendingCompanions;
     std::vector<Companion> m_companions;
     std::vector<QString> m_companionStartFailures;

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
+#include "recording/Mp4Writer.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 #include "recording/ScreenRecording.h"
@@ -89,6 +90,7 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     session.markStopping(QDateTime::currentDateTimeUtc());
     m_state->setRecordingSession(session);
     m_stopping = true;
+    m_stoppedByFullDisk = false;
     runOffGuiThread(this,
                     [rec, journal = m_journal, url = session.outputURL.value_or(QString())] {
                         auto stopped = rec->stop();
@@ -107,7 +109,8 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     const RecordingSession session = m_state->recordingSession();
     const int fps = resultFPS(session.config);
     if (!outcome) {
-        const QString message = captureErrorMessage(outcome.error());
+        m_stoppedByFullDisk = isDiskFullError(outcome.error());
+        const QString message = recordingFailureText(outcome.error());
         stopCompanions(session.config.mode, fps, [this, message](CompanionStop) {
             m_state->setLastCaptureError(message);
             resetSession();
@@ -126,20 +129,25 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     primary.pixelWidth = outcome->pixelWidth;
     primary.pixelHeight = outcome->pixelHeight;
     primary.fps = fps;
-    const std::optional<AnyCaptureError> partial = outcome->partialFailure;
-    stopCompanions(session.config.mode, fps, [this, primary, partial](CompanionStop companions) {
+    // A full disk stopped the recording: that is what the user is told, not
+    // the writer's failure.
+    const bool diskFull = outcome->diskFull;
+    m_stoppedByFullDisk = diskFull;
+    const std::optional<AnyCaptureError> partial = diskFull ? std::nullopt : outcome->partialFailure;
+    stopCompanions(session.config.mode, fps, [this, primary, partial, diskFull](CompanionStop companions) {
         resetSession();
         restoreWindows();
         QPointer<RecordingFlows> self(this);
         // One turn of the event loop first, as every other caller of the
         // history expects the stop's state to be published.
-        QMetaObject::invokeMethod(this, [self, primary, partial, companions] {
+        QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull] {
             if (!self || !self->m_state) return;
             self->recordResult(primary);
             for (const RecordingResult &r : companions.results) self->recordResult(r);
             if (!companions.results.empty())
                 self->m_state->setLastCaptureNotice(
                     QStringLiteral("Saved %1 recordings (one per display).").arg(companions.results.size() + 1));
+            if (diskFull) self->m_state->setLastCaptureNotice(diskFullSavedText(primary.durationSeconds));
             QStringList errors;
             if (partial) errors << captureErrorMessage(*partial);
             for (const QString &f : companions.failures) errors << f;
@@ -197,7 +205,7 @@ void RecordingFlows::stopCompanions(RecordingMode mode, int fps, std::function<v
                             } else {
                                 // The file is kept; what can be played still
                                 // enters the history.
-                                const QString message = captureErrorMessage(o.stop.error());
+                                const QString message = recordingFailureText(o.stop.error());
                                 if (o.playable) {
                                     r.durationSeconds = o.playable->durationSeconds;
                                     r.pixelWidth = o.playable->pixelWidth;
@@ -279,7 +287,8 @@ void RecordingFlows::handleUnexpectedRecordingStop()
     // The notice rests on what the stop did: only a recording that reached
     // the history was saved.
     m_onEnded = [self](bool recorded) {
-        if (!self || !self->m_state || !recorded) return;
+        // A full disk has its own sentence, set by the stop.
+        if (!self || !self->m_state || !recorded || self->m_stoppedByFullDisk) return;
         self->m_state->setLastCaptureNotice(captureErrorMessage(RecordingError::interrupted) +
                                             QStringLiteral(" What was recorded so far has been saved."));
     };

@@ -57,6 +57,14 @@ ClipEditorSheetHost::~ClipEditorSheetHost()
 void ClipEditorSheetHost::sync()
 {
     const auto &source = m_state.clipSessionSource();
+    if (source && m_sheet && m_model && m_model->session().sourceURL != *source) {
+        // Another clip replaces the one on screen (a recording just
+        // stopped, say). Its edits are kept in its sidecars as the editor
+        // leaves; an export still running is never cut short: the new clip
+        // comes once it has ended.
+        if (m_model->isExporting()) return;
+        close();
+    }
     if (source && !m_sheet && m_reading != source)
         open(*source, m_state.clipSessionFrameRate().value_or(30), m_state.clipSessionDuration().value_or(1.0));
     else if (!source && (m_sheet || m_reading))
@@ -108,6 +116,12 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
     layout->addWidget(new ClipEditorView(*model, hooks, pagestyle::settingsColors(), sheet));
     sheet->resize(sheetSize(m_window, false));
     connect(model, &ClipEditorModel::closeRequested, this, [this] { m_state.setClipSessionSource(std::nullopt); });
+    // A clip that waits for an export to end comes up when it has.
+    connect(model, &ClipEditorModel::changed, this, [this, model] {
+        const auto &waiting = m_state.clipSessionSource();
+        if (!model->isExporting() && waiting && *waiting != model->session().sourceURL)
+            QMetaObject::invokeMethod(this, &ClipEditorSheetHost::sync, Qt::QueuedConnection);
+    });
     sheet->open();
     // The player starts once the sheet is on screen; until it has read the
     // movie the preview stays empty.

@@ -19,6 +19,14 @@ bool isTitledWindow(const QWidget *w)
     return !w->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
+// A window that can be the application's main window: a titled window of
+// its own. Dialogs, sheets and message boxes belong to a window and are no
+// main windows; they are left where they are, at their own size.
+bool canBeMainWindow(const QWidget *w)
+{
+    return isTitledWindow(w) && w->windowType() == Qt::Window;
+}
+
 }  // namespace
 
 const std::vector<SavedWindow> &savedWindows() { return g_saved; }
@@ -37,7 +45,7 @@ void hide()
 {
     g_saved.clear();
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!isTitledWindow(w) || !w->isVisible()) continue;
+        if (!canBeMainWindow(w) || !w->isVisible()) continue;
         g_saved.push_back({w, w->geometry()});
         w->hide();
     }

@@ -6,7 +6,8 @@
 
 // Hides the application's own main windows while a recording runs, so they
 // don't appear in it, and brings them back afterwards with their frames
-// repaired. GUI thread only.
+// repaired. Dialogs are not main windows: they stay as they are. GUI thread
+// only.
 namespace MainWindowVisibility {
 
 struct SavedWindow {

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 const ProbedStream *ProbedMedia::video() const
@@ -209,4 +210,45 @@ QImage videoFrameAt(const QString &path, double seconds)
     avcodec_free_context(&c);
     avformat_close_input(&fmt);
     return image;
+}
+
+FrameSlots frameSlots(const QString &path)
+{
+    FrameSlots out;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toUtf8().constData(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(fmt, nullptr);
+    const int vi = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *packet = av_packet_alloc();
+    if (vi >= 0) {
+        const AVStream *st = fmt->streams[vi];
+        const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+        out.frameRate = rate.den ? rate.num / rate.den : 0;
+        const AVRational frame = av_inv_q(rate);
+        while (av_read_frame(fmt, packet) >= 0) {
+            if (packet->stream_index == vi) {
+                out.dts.push_back(av_rescale_q(packet->dts, st->time_base, frame));
+                out.pts.push_back(av_rescale_q(packet->pts, st->time_base, frame));
+            }
+            av_packet_unref(packet);
+        }
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fmt);
+    return out;
+}
+
+int FrameSlots::repeatedDts() const
+{
+    int repeated = 0;
+    for (size_t i = 1; i < dts.size(); ++i)
+        if (dts[i] <= dts[i - 1]) ++repeated;
+    return repeated;
+}
+
+bool FrameSlots::sharedPts() const
+{
+    std::vector<int64_t> shown = pts;
+    std::sort(shown.begin(), shown.end());
+    return std::adjacent_find(shown.begin(), shown.end()) != shown.end();
 }

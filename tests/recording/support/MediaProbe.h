@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QString>
 #include <optional>
+#include <cstdint>
 #include <vector>
 
 // What a media file holds, decoded back with the FFmpeg libraries.
@@ -43,3 +44,15 @@ std::vector<double> flashOnsets(const ProbedMedia &m, double threshold);
 // The dominant frequency of the audio by zero crossings, over [from, to) seconds.
 double zeroCrossingFrequency(const ProbedMedia &m, double from, double to);
 double rms(const ProbedMedia &m, double from, double to);
+
+// The video packets' times as a player counts them: in frames of the
+// track's own rate, which is what the decoding tools hand to their muxers.
+struct FrameSlots {
+    int frameRate = 0;
+    std::vector<int64_t> dts, pts;
+    // Packets whose decoding time is not later than the one before.
+    int repeatedDts() const;
+    // Whether two pictures are shown at one time.
+    bool sharedPts() const;
+};
+FrameSlots frameSlots(const QString &path);

@@ -1,0 +1,181 @@
+// The ways out of a recording: pause and resume, stop with the file
+// finished (or cut back to what plays), and cancel.
+#include "recording/Mp4Writer.h"
+#include "recording/ScreenRecorder.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- pause, resume, stop -----------------------------------------------
+
+void ScreenRecorder::pause()
+{
+    std::lock_guard lk(m_state);
+    if (!m_isRecording.load() || m_isPaused) return;
+    m_isPaused = true;
+    m_pauseBeganNs = monotonicNowNs();
+    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
+}
+
+void ScreenRecorder::resume()
+{
+    std::lock_guard lk(m_state);
+    if (!m_isRecording.load() || !m_isPaused) return;
+    if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+    m_pauseBeganNs.reset();
+    m_isPaused = false;
+    m_awaitingResumeFrame = true;
+    m_stateCv.notify_all();
+}
+
+void ScreenRecorder::tearDownLocked()
+{
+    {
+        std::lock_guard lk(m_state);
+        m_teardown = true;
+        m_audioClosed = true;
+        m_stateCv.notify_all();
+    }
+    m_stopCapture = true;
+    if (m_captureThread.joinable()) m_captureThread.join();
+    if (m_audio) m_audio->stop();
+    m_audio.reset();
+    if (m_webcam) m_webcam->stop();
+    m_webcam.reset();
+    m_encode.finish();
+    if (m_writer) m_writer->cancel();
+    m_writer.reset();
+    m_encode.release();
+    std::lock_guard lk(m_state);
+    m_isWindowCapture = false;
+}
+
+void ScreenRecorder::cancel()
+{
+    std::lock_guard lk(m_lifecycle);
+    m_isRecording = false;
+    {
+        std::lock_guard st(m_state);
+        m_isPaused = false;
+        m_stateCv.notify_all();
+    }
+    const bool hadWriter = m_writer != nullptr;
+    tearDownLocked();
+    if (hadWriter) QFile::remove(m_outputURL);
+}
+
+RecordingStopResult ScreenRecorder::resultLocked() const
+{
+    RecordingStopResult r;
+    double duration = 0.05;
+    if (m_firstPTS && m_lastPTS)
+        duration = (*m_lastPTS - *m_firstPTS) / 1e9;
+    else if (m_startedAtNs)
+        duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
+    if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
+    r.durationSeconds = duration;
+    r.pixelWidth = m_outputSize.width();
+    r.pixelHeight = m_outputSize.height();
+    r.framesWritten = m_counters.written;
+    r.framesDropped = m_counters.dropped;
+    return r;
+}
+
+std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
+{
+    std::lock_guard lk(m_lifecycle);
+    if (!m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
+    {
+        // Teardown is set together with the end of the pause: whatever was
+        // captured after the pause began is never written.
+        std::lock_guard st(m_state);
+        const int64_t now = monotonicNowNs();
+        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
+        m_audioStopNs = m_pauseBeganNs.value_or(now);
+        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
+        m_pauseBeganNs.reset();
+        m_teardown = true;
+        m_isPaused = false;
+        m_stateCv.notify_all();
+    }
+    m_isRecording = false;
+
+    m_stopCapture = true;
+    if (m_captureThread.joinable()) m_captureThread.join();
+    {
+        // Sound captured before the stop may still be on its way.
+        std::unique_lock st(m_state);
+        if (m_audio && m_sessionStarted && m_audioAppendEnabled)
+            m_stateCv.wait_for(st, std::chrono::milliseconds(2500), [&] { return m_audioReachedStop || !m_audioAppendEnabled; });
+        m_audioClosed = true;
+        m_audioAppendEnabled = false;
+    }
+    if (m_audio) m_audio->stop();
+    m_audio.reset();
+    if (m_webcam) m_webcam->stop();
+    m_webcam.reset();
+    m_encode.finish();
+
+    std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
+    RecordingStopResult result;
+    bool framesRecorded = false;
+    std::optional<AnyCaptureError> audioFailure;
+    {
+        std::lock_guard st(m_state);
+        result = resultLocked();
+        framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
+        audioFailure = m_audioFailure;
+        m_isWindowCapture = false;
+    }
+    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
+        // Sound that had not arrived by the stop (a sound server slow to
+        // start, a source that went quiet) ends as silence, so a recording
+        // made with sound always has its sound track and it lasts as long
+        // as the picture.
+        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
+    }
+    m_encode.release();
+    if (!writer) return result;
+    if (!framesRecorded) {
+        const std::optional<AnyCaptureError> failure = writer->failure();
+        writer->cancel();
+        writer.reset();
+        QFile::remove(m_outputURL);
+        if (failure && isDiskFullError(*failure)) return std::unexpected(*failure);
+        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    }
+    auto finished = writer->finish();
+    if (!audioFailure && writer->audioFailure()) audioFailure = writer->audioFailure();
+    const bool diskFull = writer->diskFull();
+    writer.reset();
+    if (finished) {
+        result.partialFailure = audioFailure;
+        return result;
+    }
+    if (diskFull) {
+        // The last fragment may have reached the disk only in part: what
+        // stays is the whole fragments, with its index first when the disk
+        // has room for that, and its length is what plays.
+        Mp4Writer::trimToWholeFragments(m_outputURL);
+        (void)Mp4Writer::finishCutOff(m_outputURL);
+        const std::optional<double> seconds =
+            hasRecordedVideo(m_outputURL) ? Mp4Writer::videoSeconds(m_outputURL) : std::nullopt;
+        if (seconds) {
+            result.durationSeconds = std::max(0.05, *seconds);
+            result.partialFailure = finished.error();
+            result.diskFull = true;
+            return result;
+        }
+        QFile::remove(m_outputURL);
+        return std::unexpected(finished.error());
+    }
+    if (hasRecordedVideo(m_outputURL)) {
+        // The writer failed, yet what it wrote plays: keep it and say so.
+        result.partialFailure = finished.error();
+        return result;
+    }
+    QFile::remove(m_outputURL);
+    return std::unexpected(finished.error());
+}

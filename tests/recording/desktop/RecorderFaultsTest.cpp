@@ -1,0 +1,126 @@
+// The recorder on the test desktop against what users met: timestamps that
+// stopped increasing, a disk that filled up mid-recording, and recordings
+// that were private while screenshots were not.
+#include "RecorderFixture.h"
+#include "common/SmallDisk.h"
+#include "recording/Mp4Writer.h"
+#include "support/MediaProbe.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool pumpUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (timer.elapsed() > timeoutMs) return condition();
+    }
+    return true;
+}
+
+TEST_F(RecorderFixture, RecordingWithAPauseDecodesWithRisingTimestampsAndFollowsTheUmask)
+{
+    const mode_t before = ::umask(022);
+    const QString file = path("paused.mp4");
+    auto started = recorder.startSession(file, leftDisplay().id, std::nullopt, config30(true), std::nullopt);
+    ::umask(before);
+    ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
+    nap(1500ms);
+    recorder.pause();
+    nap(400ms);
+    recorder.resume();
+    nap(1500ms);
+    auto result = recorder.stop();
+    ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
+
+    const FrameSlots timing = frameSlots(file);
+    EXPECT_EQ(timing.frameRate, 30);
+    ASSERT_GT(timing.dts.size(), 45u);
+    EXPECT_EQ(timing.repeatedDts(), 0) << "frames whose decoding time does not increase";
+    EXPECT_FALSE(timing.sharedPts()) << "two pictures at one time";
+    const ProbedMedia m = probeMedia(file);
+    ASSERT_TRUE(m.opened && m.video() && m.audioStream());
+    EXPECT_NEAR(m.durationSeconds, 3.0, 0.4) << "the pause left the file";
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(int(st.st_mode & 0777), 0644) << "made under the umask, as screenshots are";
+}
+
+TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsWhatPlays)
+{
+    const QString folder = path("small");
+    SmallDisk disk(folder, 3 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    std::optional<AnyCaptureError> reported;
+    recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });
+    const QString file = folder + QStringLiteral("/full.mp4");
+    auto started = recorder.startSession(file, leftDisplay().id, std::nullopt, config30(true), std::nullopt);
+    ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
+    nap(2500ms);
+    ASSERT_TRUE(disk.fill());
+    QElapsedTimer sinceFull;
+    sinceFull.start();
+    // The next fragment can't be written: the owner hears of it at once.
+    ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 5000)) << "the full disk was never reported";
+    EXPECT_TRUE(isDiskFullError(*reported));
+    EXPECT_TRUE(recorder.isRecording()) << "the owner stops it, as after an interruption";
+    // Nothing more is captured once the disk is full.
+    const int64_t captured = recorder.counters().captured;
+    nap(1000ms);
+    EXPECT_LE(recorder.counters().captured, captured + 1);
+    nap(2000ms);  // the user comes back later than that
+
+    auto result = recorder.stop();
+    ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
+    EXPECT_TRUE(result->diskFull);
+    EXPECT_TRUE(hasRecordedVideo(file));
+    const auto seconds = Mp4Writer::videoSeconds(file);
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(result->durationSeconds, *seconds, 0.01) << "the length listed is what plays";
+    // About what was recorded before the disk filled (2.5 s, less the
+    // fragment that could no longer be written), not the whole time until
+    // the stop.
+    EXPECT_GT(*seconds, 0.5);
+    EXPECT_LT(*seconds, 3.5) << "stopped " << sinceFull.elapsed() / 1000.0 << " s after the disk filled";
+    const ProbedMedia m = probeMedia(file);
+    ASSERT_TRUE(m.opened && m.video());
+    ASSERT_GT(m.frameTimes.size(), 5u);
+    EXPECT_NEAR(m.frameTimes.back() - m.frameTimes.front() + 1.0 / 30, *seconds, 0.05)
+        << "pictures decode to the end of that length";
+}
+
+TEST_F(RecorderFixture, ADiskFullBeforeTheFirstFragmentKeepsNothingAndSaysSo)
+{
+    const QString folder = path("tiny");
+    SmallDisk disk(folder, 700 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.fill());
+    std::optional<AnyCaptureError> reported;
+    recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });
+    const QString file = folder + QStringLiteral("/none.mp4");
+    auto started = recorder.startSession(file, leftDisplay().id, std::nullopt, config30(), std::nullopt);
+    std::optional<AnyCaptureError> failure;
+    if (!started) {
+        failure = started.error();
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 5000)) << "the full disk was never reported";
+        auto result = recorder.stop();
+        ASSERT_FALSE(result) << "nothing could be written, yet the stop reports a recording";
+        failure = result.error();
+    }
+    EXPECT_TRUE(isDiskFullError(*failure)) << captureErrorMessage(*failure).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+}  // namespace
