@@ -11,6 +11,7 @@
 #include "app/pages/settings/SettingsView.h"
 #include "capture/SaveLocationSetupView.h"
 #include "settings/LegalAcceptanceView.h"
+#include "settings/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
@@ -161,7 +163,10 @@ MainWindow::MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vellumark"));
     setProperty(GeneralPreferences::kMainWindowProperty, true);
-    resize(1080, 720);
+    // One light look whatever the desktop's theme: the standard widgets (the
+    // menu bar, the gate's agree box, the settings' labels) draw with it too.
+    ThemePalette::applyToApplication();
+    resize(windowfit::boundedSize(this, kDefaultSize));
     setBackground(this, ThemePalette::canvas());
     buildMenus();
     connect(&m_state, &AppState::changed, this, &MainWindow::followSaveLocationSetup);
@@ -183,6 +188,10 @@ void MainWindow::showEvent(QShowEvent *event)
     // while the window manager still reads it from the window.
     GeneralPreferences::applyToWindow(*this);
     QMainWindow::showEvent(event);
+    // Once the window manager has framed and placed the window, the frame
+    // too stays inside the screen's free area.
+    QTimer::singleShot(0, this, [this] { windowfit::keepOnScreen(this); });
+    QTimer::singleShot(300, this, [this] { windowfit::keepOnScreen(this); });
 }
 
 void MainWindow::showContent()
