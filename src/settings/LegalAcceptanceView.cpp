@@ -26,7 +26,8 @@ QFrame *divider(const QColor &c)
 {
     auto *d = new QFrame;
     d->setFixedHeight(1);
-    d->setStyleSheet(QStringLiteral("background: %1;").arg(c.name()));
+    // With its opacity: the hairline is a faint line, not a black one.
+    d->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
     return d;
 }
 }  // namespace
@@ -98,7 +99,10 @@ LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<
 
     m_text = new LegalDocumentView;
     m_text->setObjectName(QStringLiteral("legalDocumentText"));
+    // The document takes the height the rest leaves, down to a few lines:
+    // its own preferred height would push Continue out of a short window.
     m_text->setMinimumHeight(96);
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_text->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; padding: 24px; }")
                               .arg(colors.surface.name(), colors.ink.name()));
     root->addWidget(m_text, 1);

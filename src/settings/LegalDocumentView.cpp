@@ -1,5 +1,6 @@
 #include "settings/LegalDocumentView.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 LegalDocumentView::LegalDocumentView(QWidget *parent) : QTextBrowser(parent)
@@ -17,4 +18,6 @@ void LegalDocumentView::setMarkdownSource(const QString &markdown)
     m_source = markdown;
     document()->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                       QTextDocument::MarkdownNoHTML));
+    // Read from the top, whatever height the view is given later.
+    moveCursor(QTextCursor::Start);
 }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
@@ -122,7 +123,15 @@ ContentView::ContentView(AppState &state, QWidget *parent) : QWidget(parent), m_
     m_detail = new QStackedWidget;
     m_detail->setObjectName(QStringLiteral("detail"));
     setBackground(m_detail, ThemePalette::canvas());
-    root->addWidget(m_detail, 1);
+    // A page wider or taller than the room the screen leaves the window
+    // scrolls inside its column instead of pushing the window off screen.
+    auto *detailScroll = new QScrollArea;
+    detailScroll->setObjectName(QStringLiteral("detailScroll"));
+    detailScroll->setWidgetResizable(true);
+    detailScroll->setFrameShape(QFrame::NoFrame);
+    setBackground(detailScroll->viewport(), ThemePalette::canvas());
+    detailScroll->setWidget(m_detail);
+    root->addWidget(detailScroll, 1);
 
     connect(&m_state, &AppState::changed, this, [this] { showSection(m_state.section()); });
     showSection(m_state.section());
