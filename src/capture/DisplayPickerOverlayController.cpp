@@ -213,6 +213,13 @@ void DisplayPickerOverlayView::paintEvent(QPaintEvent *)
 
 void DisplayPickerOverlayView::keyPressEvent(QKeyEvent *e)
 {
+    // Enter starts the recording as the Record button does, and like it only
+    // while a display is selected.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        e->accept();
+        if (m_confirm && m_confirm->isEnabled() && m_onConfirm) m_onConfirm();
+        return;
+    }
     if (!overlay::cancelOnEscape(e, m_onCancel)) QWidget::keyPressEvent(e);
 }
 

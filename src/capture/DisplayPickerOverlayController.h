@@ -62,7 +62,8 @@ private:
 };
 
 // Asks which displays to record: one window per display; ends exactly once
-// per presentation with the chosen displays (in list order) or an empty list.
+// per presentation with the chosen displays (in list order; Record or Enter)
+// or an empty list (Cancel or Escape).
 // X11 can't keep the windows out of screen grabs, so they close before the
 // callback runs and thus before any recording starts.
 class DisplayPickerOverlayController : public QObject {

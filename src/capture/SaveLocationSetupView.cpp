@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -112,11 +113,41 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
 
     connect(choose, &QPushButton::clicked, this, &SaveLocationSetupView::chooseFolderRequested);
     connect(accept, &QPushButton::clicked, this, &SaveLocationSetupView::useDefaultFolderRequested);
+    fitHeightToTexts();
 }
 
 void SaveLocationSetupView::dismiss() { done(QDialog::Accepted); }
 
 void SaveLocationSetupView::reject()
 {
-    // The question stays until it is answered.
+    // Escape and the window's close button answer as Enter does: the default
+    // folder. A question that can't be put away unanswered must not be
+    // impossible to leave. Closing for good is the coordinator's, once the
+    // answer is recorded.
+    if (isVisible()) emit useDefaultFolderRequested();
+}
+
+void SaveLocationSetupView::fitHeightToTexts()
+{
+    // The wrapped texts need a height for the sheet's width; a window is not
+    // given that height on its own, which cut the heading and subtitle off.
+    // Never taller than the screen's free area, though.
+    QLayout *column = layout();
+    if (!column) return;
+    column->activate();
+    int height = column->totalHeightForWidth(width());
+    if (QScreen *s = screen()) height = std::min(height, s->availableGeometry().height());
+    if (height > 0 && height != this->height()) setFixedHeight(height);
+}
+
+void SaveLocationSetupView::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitHeightToTexts();
+}
+
+void SaveLocationSetupView::showEvent(QShowEvent *event)
+{
+    fitHeightToTexts();
+    QDialog::showEvent(event);
 }

@@ -6,8 +6,9 @@ class QPushButton;
 
 // The first-run question where captures should be saved: the default folder
 // and two answers. The sheet keeps no state; the coordinator acts on the
-// answers and closes it (dismiss()) once one of them succeeded, so Escape
-// does not close it.
+// answers and closes it (dismiss()) once one of them succeeded. Enter,
+// Escape and the window's close button take the default folder. The sheet is
+// as tall as its wrapped texts need at any font size.
 class SaveLocationSetupView : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +26,12 @@ signals:
 public slots:
     void reject() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitHeightToTexts();
+
     QLabel *m_path = nullptr;
 };

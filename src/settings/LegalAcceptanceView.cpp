@@ -1,13 +1,14 @@
 #include "settings/LegalAcceptanceView.h"
 
+#include "settings/LegalDocumentView.h"
 #include "settings/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,7 +26,8 @@ QFrame *divider(const QColor &c)
 {
     auto *d = new QFrame;
     d->setFixedHeight(1);
-    d->setStyleSheet(QStringLiteral("background: %1;").arg(c.name()));
+    // With its opacity: the hairline is a faint line, not a black one.
+    d->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
     return d;
 }
 }  // namespace
@@ -36,13 +38,27 @@ LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<
 {
     setObjectName(QStringLiteral("legalAcceptanceView"));
     setAccessibleName(QStringLiteral("legalAcceptanceView"));
-    setMinimumSize(640, 520);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors.canvas);
     setPalette(pal);
 
-    auto *root = new QVBoxLayout(this);
+    // The gate fits the window whatever room the screen leaves it: the
+    // document takes what the rest does not need, and where even that is
+    // too little (a small screen at a large scale) the whole gate scrolls,
+    // so Continue can always be reached.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("legalAcceptanceScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = panel(colors.canvas);
+    content->setMinimumWidth(480);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    auto *root = new QVBoxLayout(content);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
@@ -81,14 +97,13 @@ LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<
             [this](int id) { setSelectedDoc(kAllLegalDocuments[static_cast<size_t>(id)]); });
     root->addWidget(pickerRow);
 
-    // Shown exactly as written: the documents are read, not rendered.
-    m_text = new QPlainTextEdit;
+    m_text = new LegalDocumentView;
     m_text->setObjectName(QStringLiteral("legalDocumentText"));
-    m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; padding: 24px; }")
+    // The document takes the height the rest leaves, down to a few lines:
+    // its own preferred height would push Continue out of a short window.
+    m_text->setMinimumHeight(96);
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    m_text->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; padding: 24px; }")
                               .arg(colors.surface.name(), colors.ink.name()));
     root->addWidget(m_text, 1);
     root->addWidget(divider(colors.hairline));
@@ -120,7 +135,7 @@ void LegalAcceptanceView::setSelectedDoc(LegalDocument d)
     m_selected = d;
     if (d == LegalDocument::disclaimer) m_didOpenDisclaimer = true;
     m_segments->setCurrentIndex(static_cast<int>(d));
-    m_text->setPlainText(legal::text(d, m_resourceRoot));
+    m_text->setMarkdownSource(legal::text(d, m_resourceRoot));
     refresh();
 }
 
@@ -136,7 +151,9 @@ bool LegalAcceptanceView::canContinue() const
     return true;
 }
 
-QString LegalAcceptanceView::shownText() const { return m_text->toPlainText(); }
+QString LegalAcceptanceView::shownText() const { return m_text->markdownSource(); }
+
+QString LegalAcceptanceView::renderedText() const { return m_text->renderedText(); }
 
 void LegalAcceptanceView::refresh() { m_continue->setEnabled(canContinue()); }
 

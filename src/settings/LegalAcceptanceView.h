@@ -6,7 +6,7 @@
 #include <functional>
 
 class QCheckBox;
-class QPlainTextEdit;
+class LegalDocumentView;
 class QPushButton;
 class SegmentedPicker;
 class SettingsStore;
@@ -24,7 +24,10 @@ public:
     bool agreed() const;
     void setAgreed(bool on);
     bool canContinue() const;
+    // The shown document's text as read from its file (its Markdown).
     QString shownText() const;
+    // The shown document as the user reads it, as plain text.
+    QString renderedText() const;
 
 private:
     void refresh();
@@ -36,7 +39,7 @@ private:
     LegalDocument m_selected = LegalDocument::disclaimer;
     bool m_didOpenDisclaimer = false;
     SegmentedPicker *m_segments = nullptr;
-    QPlainTextEdit *m_text = nullptr;
+    LegalDocumentView *m_text = nullptr;
     QCheckBox *m_agree = nullptr;
     QPushButton *m_continue = nullptr;
 };

@@ -1,8 +1,9 @@
 #include "settings/LegalDocumentSheet.h"
 
+#include "settings/LegalDocumentView.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QStyle>
@@ -44,18 +45,17 @@ LegalDocumentSheet::LegalDocumentSheet(LegalDocument document, QWidget *parent, 
     divider->setFrameShape(QFrame::HLine);
     root->addWidget(divider);
 
-    // Read-only but selectable: the user may copy from it. Plain text, so
-    // nothing in a document file is ever interpreted.
-    m_text = new QPlainTextEdit(legal::text(document, resourceRoot));
+    // Read-only but selectable: the user may copy from it. The Markdown is
+    // shown formatted; links are not followed and HTML is not interpreted.
+    m_text = new LegalDocumentView;
     m_text->setObjectName(QStringLiteral("legalDocumentText"));
-    m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setMarkdownSource(legal::text(document, resourceRoot));
     m_text->setFocusPolicy(Qt::NoFocus);
     m_text->document()->setDocumentMargin(inset);
     root->addWidget(m_text, 1);
     done->setFocus();
 }
 
-QString LegalDocumentSheet::shownText() const { return m_text->toPlainText(); }
+QString LegalDocumentSheet::shownText() const { return m_text->markdownSource(); }
+
+QString LegalDocumentSheet::renderedText() const { return m_text->renderedText(); }

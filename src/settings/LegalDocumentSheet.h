@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+class LegalDocumentView;
 
 // One legal document over the settings window: its title, Done (also
 // Return) and the whole text, scrollable and selectable. Always 520 × 420.
@@ -14,11 +14,14 @@ public:
                        const QString &resourceRoot = QStringLiteral(":/"));
 
     LegalDocument document() const { return m_document; }
+    // The document's text as read from its file (its Markdown).
     QString shownText() const;
+    // The document as the user reads it, as plain text.
+    QString renderedText() const;
 
     static constexpr QSize kSize{520, 420};
 
 private:
     LegalDocument m_document;
-    QPlainTextEdit *m_text = nullptr;
+    LegalDocumentView *m_text = nullptr;
 };

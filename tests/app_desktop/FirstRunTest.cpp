@@ -126,3 +126,24 @@ TEST(FirstRun, ChooseFolderMakesThePickedFolderTheScreenshotsFolder)
     EXPECT_TRUE(screenshotLandsIn(chosen));
     EXPECT_TRUE(QDir(QDir::homePath() + "/Pictures/Vellumark").entryList({"Vellumark-*.png"}, QDir::Files).isEmpty());
 }
+
+// The window's close button answers the question as Enter does, so the
+// question can always be put away.
+TEST(FirstRun, TheCloseButtonTakesTheDefaultFolder)
+{
+    forgetFirstRun();
+    FirstRunCleanup cleanup;
+    const QString pictures = QDir::homePath() + "/Pictures/Vellumark";
+    QDir(pictures).removeRecursively();
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(app.start(true));
+    const auto sheet = app.waitForWindow(kSheetTitle);
+    ASSERT_TRUE(sheet);
+    // What the title bar's close button sends: the window manager's close request.
+    ASSERT_TRUE(waitFor([&] {
+        QProcess::execute("wmctrl", {"-i", "-c", QString::number(sheet->id)});
+        return waitFor([&] { return !app.windowExists(sheet->id); }, 1000);
+    }, 5000)) << "the question stayed up";
+    EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
+    EXPECT_TRUE(QFileInfo(pictures).isDir());
+}

@@ -73,14 +73,11 @@ TEST_F(DisplayPicker, StartsWithThePointersMonitorAndConfirmsInListOrder)
     controller.store()->toggleSelection(monitors.right.id);
     controller.store()->toggleSelection(monitors.left.id);
 
-    // Return does not confirm.
-    ASSERT_TRUE(xdo({"key", "Return"}));
-    QTest::qWait(150);
-    EXPECT_TRUE(choices.empty());
-
+    // Enter confirms, as the Record button does.
     const auto ids = std::vector<uint32_t>{static_cast<uint32_t>(controller.windows()[0]->winId()),
                                            static_cast<uint32_t>(controller.windows()[1]->winId())};
-    confirm->click();
+    ASSERT_TRUE(xdo({"key", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return choices.size() == 1u; })) << "Enter did not start the recording";
     ASSERT_EQ(choices.size(), 1u);
     ASSERT_EQ(choices[0].size(), 2u);
     EXPECT_EQ(choices[0][0].id, list[0].id) << "in the order of the list, not of clicking";
@@ -113,6 +110,21 @@ TEST_F(DisplayPicker, EscapeYieldsAnEmptyChoiceOnceAndSelectAllTakesEveryDisplay
     EXPECT_EQ(choices.size(), 1u);
     controller.cancel();
     EXPECT_EQ(newCalls, 1);
+
+    // Enter with no display selected starts nothing; Record is disabled too.
+    present();
+    ASSERT_TRUE(allShown());
+    for (uint32_t id : controller.store()->allIDs())
+        if (controller.store()->selectedIDs().count(id)) controller.store()->toggleSelection(id);
+    ASSERT_TRUE(controller.store()->selectedIDs().empty());
+    ASSERT_TRUE(xdo({"key", "Return"}));
+    QTest::qWait(150);
+    EXPECT_EQ(choices.size(), 1u);
+    EXPECT_EQ(controller.windows().size(), 2u);
+    ASSERT_TRUE(xdo({"key", "Escape"}));
+    ASSERT_TRUE(waitFor([&] { return choices.size() == 2u; }));
+    EXPECT_TRUE(choices[1].empty());
+    choices.pop_back();
 
     // No displays: an empty choice at once, nothing shown.
     controller.present({}, [&](std::vector<RecordableDisplay> c) { choices.push_back(c); });

@@ -2,11 +2,16 @@
 #include "platform/SettingsStore.h"
 #include "settings/LegalAcceptanceView.h"
 #include "settings/LegalDocument.h"
+#include "settings/LegalDocumentSheet.h"
+#include "settings/LegalDocumentView.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -106,6 +111,49 @@ TEST(LegalAcceptanceView, AnEmptyDocumentKeepsContinueDisabled)
     view.findChild<QPushButton *>("legalAcceptButton")->click();
     EXPECT_EQ(accepted, 0);
     EXPECT_FALSE(legal::isAccepted(defaults));
+}
+
+// The documents read as formatted text in the gate and in the sheet: no
+// heading or emphasis marks left, the heading set bold and larger.
+TEST(LegalDocumentView, MarkdownIsShownFormattedInTheGateAndTheSheet)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("DISCLAIMER.md"), "# Disclaimer\n\nUse **at your own risk**.\n\n- one\n- two\n");
+    writeFile(dir.filePath("EULA.md"), "## Licence\n\nYou *may* use it.\n\n<b>raw html</b>\n");
+    writeFile(dir.filePath("PRIVACY.md"), "# Privacy\n\nNothing leaves this computer.\n");
+    SettingsStore defaults(dir.filePath("s.conf"));
+    LegalAcceptanceView gate(defaults, [] {}, nullptr, {}, dir.path() + "/");
+    const QRegularExpression marks(QStringLiteral("(^|\\n)#|\\*\\*|(^|\\s)\\*\\w"));
+    for (LegalDocument d : kAllLegalDocuments) {
+        SCOPED_TRACE(legal::title(d).toStdString());
+        gate.setSelectedDoc(d);
+        LegalDocumentSheet sheet(d, nullptr, dir.path() + "/");
+        for (const QString &rendered : {gate.renderedText(), sheet.renderedText()}) {
+            EXPECT_FALSE(rendered.contains(marks)) << rendered.toStdString();
+            EXPECT_FALSE(rendered.trimmed().isEmpty());
+        }
+        EXPECT_EQ(gate.shownText(), legal::text(d, dir.path() + "/")) << "the document shown is the one read";
+        EXPECT_EQ(sheet.shownText(), gate.shownText());
+    }
+    gate.setSelectedDoc(LegalDocument::disclaimer);
+    EXPECT_EQ(gate.renderedText(), QStringLiteral("Disclaimer\nUse at your own risk.\none\ntwo"));
+    auto *view = gate.findChild<LegalDocumentView *>("legalDocumentText");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isReadOnly());
+    const QTextBlock heading = view->document()->firstBlock();
+    EXPECT_EQ(heading.blockFormat().headingLevel(), 1);
+    EXPECT_GE(heading.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    // Raw HTML is shown as text, never interpreted.
+    gate.setSelectedDoc(LegalDocument::eula);
+    EXPECT_TRUE(gate.renderedText().contains(QStringLiteral("<b>raw html</b>"))) << gate.renderedText().toStdString();
+
+    // The documents the app ships render without marks too.
+    for (LegalDocument d : kAllLegalDocuments) {
+        LegalAcceptanceView shipped(defaults, [] {});
+        shipped.setSelectedDoc(d);
+        EXPECT_FALSE(shipped.renderedText().contains(marks)) << shipped.renderedText().toStdString();
+        EXPECT_FALSE(shipped.renderedText().contains(QStringLiteral("# "))) << shipped.renderedText().toStdString();
+    }
 }
 
 }  // namespace

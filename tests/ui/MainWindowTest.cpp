@@ -170,15 +170,13 @@ TEST_F(MainWindowTest, TheSaveFolderQuestionIsASheetOnTheContent)
     EXPECT_EQ(text(sheet, "saveLocationSetupDefaultPath"),
               abbreviatedFolderPath(state->defaultCapturesDirectory(), QDir::homePath()));
 
-    // A cancelled folder panel leaves the question up; Escape doesn't close it either.
+    // A cancelled folder panel leaves the question up.
     click(sheet, "saveLocationSetupChoose");
-    QCoreApplication::processEvents();
-    QTest::keyClick(sheet, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(state->isPresentingSaveLocationSetup());
 
-    // Enter takes the default folder.
+    // Enter takes the default folder (Escape too: LookTest).
     QTest::keyClick(sheet, Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return window.saveLocationSetup() == nullptr; }));
     EXPECT_TRUE(defaults->boolValue("vellumark.didConfirmSaveLocation"));

@@ -11,6 +11,7 @@
 #include "app/pages/settings/SettingsView.h"
 #include "capture/SaveLocationSetupView.h"
 #include "settings/LegalAcceptanceView.h"
+#include "settings/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -19,9 +20,11 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
@@ -120,7 +123,15 @@ ContentView::ContentView(AppState &state, QWidget *parent) : QWidget(parent), m_
     m_detail = new QStackedWidget;
     m_detail->setObjectName(QStringLiteral("detail"));
     setBackground(m_detail, ThemePalette::canvas());
-    root->addWidget(m_detail, 1);
+    // A page wider or taller than the room the screen leaves the window
+    // scrolls inside its column instead of pushing the window off screen.
+    auto *detailScroll = new QScrollArea;
+    detailScroll->setObjectName(QStringLiteral("detailScroll"));
+    detailScroll->setWidgetResizable(true);
+    detailScroll->setFrameShape(QFrame::NoFrame);
+    setBackground(detailScroll->viewport(), ThemePalette::canvas());
+    detailScroll->setWidget(m_detail);
+    root->addWidget(detailScroll, 1);
 
     connect(&m_state, &AppState::changed, this, [this] { showSection(m_state.section()); });
     showSection(m_state.section());
@@ -161,7 +172,10 @@ MainWindow::MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vellumark"));
     setProperty(GeneralPreferences::kMainWindowProperty, true);
-    resize(1080, 720);
+    // One light look whatever the desktop's theme: the standard widgets (the
+    // menu bar, the gate's agree box, the settings' labels) draw with it too.
+    ThemePalette::applyToApplication();
+    resize(windowfit::boundedSize(this, kDefaultSize));
     setBackground(this, ThemePalette::canvas());
     buildMenus();
     connect(&m_state, &AppState::changed, this, &MainWindow::followSaveLocationSetup);
@@ -183,6 +197,10 @@ void MainWindow::showEvent(QShowEvent *event)
     // while the window manager still reads it from the window.
     GeneralPreferences::applyToWindow(*this);
     QMainWindow::showEvent(event);
+    // Once the window manager has framed and placed the window, the frame
+    // too stays inside the screen's free area.
+    QTimer::singleShot(0, this, [this] { windowfit::keepOnScreen(this); });
+    QTimer::singleShot(300, this, [this] { windowfit::keepOnScreen(this); });
 }
 
 void MainWindow::showContent()

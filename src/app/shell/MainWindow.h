@@ -36,11 +36,13 @@ private:
 };
 
 // The main window: the legal gate until the terms are accepted, then the
-// content. 1080 × 720 by default.
+// content. 1080 × 720 by default, less where the screen has less room.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent = nullptr);
+
+    static constexpr QSize kDefaultSize{1080, 720};
 
     bool hasAcceptedLegal() const { return m_hasAcceptedLegal; }
     ContentView *content() const { return m_content; }

@@ -23,3 +23,19 @@ Shadow shadowSoft();
 Shadow shadowRaised();
 
 }  // namespace ThemePalette
+
+#include <QPalette>
+
+namespace ThemePalette {
+
+// The standard widgets' palette in the interface's one light look: every
+// role of every colour group is set, so nothing of a desktop theme's palette
+// (a dark one included) shows through.
+QPalette lightPalette();
+
+// Makes the light palette the application's, for every window and the
+// standard widgets, dialogs and menus in them. Windows that draw their own
+// colours (overlays, panels) are unaffected. Safe to call more than once.
+void applyToApplication();
+
+}  // namespace ThemePalette

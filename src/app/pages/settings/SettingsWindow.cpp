@@ -3,7 +3,12 @@
 #include "app/coordinator/AppState.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
+#include "app/shell/ThemePalette.h"
+#include "settings/WindowFit.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,12 +19,31 @@ SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Vellumark Settings"));
+    ThemePalette::applyToApplication();
     pagestyle::setBackground(this, ThemePalette::canvas());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new SettingsView(state);
     layout->addWidget(m_view);
-    setFixedSize(kSize);
+    // Its designed size, less where the screen has less room: the tabs
+    // scroll what no longer fits.
+    setFixedSize(windowfit::boundedSize(this, kSize));
+
+    // Escape and Ctrl+W close the window, as they close other settings
+    // windows. A shortcut being recorded claims its keys first, so Escape
+    // there only ends the recording.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] { windowfit::keepOnScreen(this); });
+    QTimer::singleShot(300, this, [this] { windowfit::keepOnScreen(this); });
 }
 
 SettingsWindow *SettingsWindow::present(AppState &state)

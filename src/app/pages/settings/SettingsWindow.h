@@ -5,8 +5,9 @@
 class AppState;
 class SettingsView;
 
-// The application's settings window: the settings view at 560 × 640, one
-// window per run, brought forward when asked for again.
+// The application's settings window: the settings view at 560 × 640 (less
+// where the screen has less room), one window per run, brought forward when
+// asked for again. Escape and Ctrl+W close it.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     // Shows the run's settings window, making it on first use.
     static SettingsWindow *present(AppState &state);
     static SettingsWindow *current();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     SettingsView *m_view = nullptr;

@@ -1,0 +1,50 @@
+#include "settings/WindowFit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace windowfit {
+
+namespace {
+
+QSize frameOf(const QWidget *window)
+{
+    if (window->isVisible() && window->frameGeometry() != window->geometry())
+        return window->frameGeometry().size() - window->geometry().size();
+    return kFrameAllowance;
+}
+
+}  // namespace
+
+QRect availableArea(const QWidget *window)
+{
+    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize boundedSize(const QWidget *window, QSize preferred)
+{
+    const QRect area = availableArea(window);
+    if (!area.isValid()) return preferred;
+    const QSize room = (area.size() - frameOf(window)).expandedTo(QSize(1, 1));
+    return preferred.boundedTo(room);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    if (!window || !window->isVisible() || window->isMaximized() || window->isFullScreen()) return;
+    const QRect area = availableArea(window);
+    if (!area.isValid()) return;
+    const QSize size = boundedSize(window, window->size()).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    // The frame's top-left, moved so that the whole frame lies in the area.
+    const QSize frame = frameOf(window);
+    const QRect outer(window->frameGeometry().topLeft(), size + frame);
+    QPoint at = outer.topLeft();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (at != outer.topLeft()) window->move(at);
+}
+
+}  // namespace windowfit

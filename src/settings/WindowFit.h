@@ -1,0 +1,30 @@
+#pragma once
+#include <QRect>
+#include <algorithm>
+#include <QSize>
+
+class QWidget;
+
+// Sizes windows from the room the desktop gives them. Every size here is in
+// device-independent pixels, so a window asked for at 1080 × 720 stays on a
+// 1920 × 1080 monitor scaled to 200 %, where that room is 960 × 540.
+namespace windowfit {
+
+// The window manager's frame around a window's content before the window is
+// on screen and its real frame is known: a title bar and thin borders.
+inline constexpr QSize kFrameAllowance{12, 40};
+
+// The available area (the work area, without panels) of the screen the
+// window is on, or of the primary screen before it has one.
+QRect availableArea(const QWidget *window);
+
+// `preferred`, made no larger than the available area less the frame (the
+// real frame once the window is shown, else kFrameAllowance).
+QSize boundedSize(const QWidget *window, QSize preferred);
+
+// Once the window is on screen: shrinks it so that it fits the available
+// area frame included, and moves it back inside the area. Nothing happens to
+// a window that already fits.
+void keepOnScreen(QWidget *window);
+
+}  // namespace windowfit
