@@ -185,10 +185,11 @@ TEST(SaveLocationSheet, ShowsTheDefaultFolderAndReturnAccepts)
     QSignalSpy chose(&sheet, &SaveLocationSetupView::chooseFolderRequested);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    QTest::keyClick(&sheet, Qt::Key_Escape);  // the question stays until answered
-    EXPECT_TRUE(sheet.isVisible());
-    QTest::keyClick(&sheet, Qt::Key_Return);
+    QTest::keyClick(&sheet, Qt::Key_Escape);  // Escape answers as Return does
     EXPECT_EQ(accepted.count(), 1);
+    EXPECT_TRUE(sheet.isVisible());  // closing is the coordinator's call once an answer worked
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(accepted.count(), 2);
     EXPECT_EQ(chose.count(), 0);
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(chose.count(), 1);

@@ -4,6 +4,7 @@
 #include "grantwell/PermissionGuidanceBanner.h"
 #include "settings/LegalDocumentSheet.h"
 
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <atomic>
@@ -167,7 +168,7 @@ TEST_F(AboutTabTest, LegalButtonsOpenTheirDocumentsAndReturnCloses)
         EXPECT_EQ(sheet->size(), QSize(520, 420));
         EXPECT_EQ(sheet->shownText(), legal::text(document));
         EXPECT_FALSE(sheet->shownText().isEmpty());
-        auto *text = sheet->findChild<QPlainTextEdit *>("legalDocumentText");
+        auto *text = sheet->findChild<QTextEdit *>("legalDocumentText");
         EXPECT_TRUE(text->isReadOnly());
         EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
