@@ -132,10 +132,10 @@ TEST_F(WindowsViewTest, TheGapStepperStoresOnlyTheUsersSteps)
         bool canGoUp;
     };
     const Case cases[] = {
-        {7.5, QStringLiteral("Gap 7pt"), true, true},
-        {0.5, QStringLiteral("Gap 0pt"), false, true},
-        {40, QStringLiteral("Gap 40pt"), true, false},
-        {32, QStringLiteral("Gap 32pt"), true, false},
+        {7.5, QStringLiteral("Gap 7 px"), true, true},
+        {0.5, QStringLiteral("Gap 0 px"), false, true},
+        {40, QStringLiteral("Gap 40 px"), true, false},
+        {32, QStringLiteral("Gap 32 px"), true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -150,7 +150,7 @@ TEST_F(WindowsViewTest, TheGapStepperStoresOnlyTheUsersSteps)
     auto view = open();  // stored 32
     find<QPushButton>(view.get(), QStringLiteral("windowsGapDecrement"))->click();
     EXPECT_EQ(snap().preferences().gap, 31);
-    EXPECT_EQ(text(view.get(), QStringLiteral("windowsGapValue")), QStringLiteral("Gap 31pt"));
+    EXPECT_EQ(text(view.get(), QStringLiteral("windowsGapValue")), QStringLiteral("Gap 31 px"));
     EXPECT_EQ(SettingsStore(path("settings.conf")).contains(WindowSnapPreferences::kKey), true);
 }
 
@@ -211,7 +211,7 @@ TEST_F(WindowsViewTest, DisplayLayoutSectionRemembersAndPutsBack)
     const DisplaySetup setup = DisplaySetup::current();
     ASSERT_EQ(setup.summary(), QStringLiteral("2 displays")) << "the test desktop has two monitors";
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsDisplayLayoutStatus")),
-              QStringLiteral("Nothing saved for 2 displays yet. Arrange your windows, then tap Remember."));
+              QStringLiteral("Nothing saved for 2 displays yet. Arrange your windows, then click “Remember this arrangement”."));
     EXPECT_FALSE(find<QPushButton>(view.get(), QStringLiteral("windowsRestoreLayoutNow"))->isEnabled());
 
     find<QCheckBox>(view.get(), QStringLiteral("windowsRestoreOnDisplayChange"))->click();
