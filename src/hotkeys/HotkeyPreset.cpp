@@ -67,8 +67,8 @@ QList<HotkeyBinding> bindings(HotkeyPreset p)
             captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 11), row(A::snapRightHalf, "right", 11),
                                                  row(A::snapTopHalf, "up", 11), row(A::snapBottomHalf, "down", 11),
                                                  row(A::snapMaximize, "f", 11), row(A::snapCenter, "c", 3),
-                                                 row(A::snapRestore, "z", 3), row(A::snapNextDisplay, "]", 11),
-                                                 row(A::snapPreviousDisplay, "[", 11)});
+                                                 row(A::snapRestore, "z", 3), row(A::snapNextDisplay, "n", 11),
+                                                 row(A::snapPreviousDisplay, "p", 11)});
     case HotkeyPreset::windowsLike:
         return HotkeyRegistry::completedWithDefaults(
             captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 9), row(A::snapRightHalf, "right", 9),

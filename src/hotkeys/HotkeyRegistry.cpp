@@ -23,8 +23,9 @@ HotkeyBinding def(HotkeyAction a, const char *key, int mods)
 // Ctrl+Alt+T, D, F, L, Delete and Backspace for the terminal, the desktop, the
 // file manager, locking, logging out and the X server. So halves, restore,
 // thirds and two-thirds add Super to Ctrl+Alt, filling adds Shift to the
-// halves, and the displays sit beside the cycle keys on [ and ]. The
-// switcher's Alt+Tab is the one exception: it exists to take that key.
+// halves, and the displays take N and P (next and previous), which every
+// layout types without AltGr. The switcher's Alt+Tab is the one exception:
+// it exists to take that key.
 const QList<HotkeyBinding> &HotkeyRegistry::defaultBindings()
 {
     using A = HotkeyAction;
@@ -43,8 +44,8 @@ const QList<HotkeyBinding> &HotkeyRegistry::defaultBindings()
         def(A::snapMaximize, "return", 3),
         def(A::snapCenter, "c", 3),
         def(A::snapRestore, "delete", 11),
-        def(A::snapNextDisplay, "]", 11),
-        def(A::snapPreviousDisplay, "[", 11),
+        def(A::snapNextDisplay, "n", 11),
+        def(A::snapPreviousDisplay, "p", 11),
         def(A::snapCycleLeft, "[", 3),
         def(A::snapCycleRight, "]", 3),
         def(A::snapCycleMaximize, "m", 3),

@@ -104,7 +104,7 @@ TEST_F(HotkeyDesktop, DefaultsRegisterAndFireWithAnyLockKeyOn)
         {"1", 12, A::captureArea},       {"left", 11, A::snapLeftHalf},     {"return", 3, A::snapMaximize},
         {"tab", 2, A::openWindowPeek},   {"[", 3, A::snapCycleLeft},       {"s", 15, A::snapUnstash},
         {"s", 11, A::snapStash},         {"delete", 11, A::snapRestore},    {"=", 3, A::snapLarger},
-        {"]", 11, A::snapNextDisplay}, {"r", 13, A::recordToggle},
+        {"n", 11, A::snapNextDisplay}, {"r", 13, A::recordToggle},
     };
     struct Locks {
         bool num;

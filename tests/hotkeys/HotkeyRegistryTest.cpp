@@ -155,8 +155,8 @@ TEST(HotkeyPreset, BindingLists)
               (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 11), bind(A::snapRightHalf, "right", 11),
                                     bind(A::snapTopHalf, "up", 11), bind(A::snapBottomHalf, "down", 11),
                                     bind(A::snapMaximize, "f", 11), bind(A::snapCenter, "c", 3),
-                                    bind(A::snapRestore, "z", 3), bind(A::snapNextDisplay, "]", 11),
-                                    bind(A::snapPreviousDisplay, "[", 11)}));
+                                    bind(A::snapRestore, "z", 3), bind(A::snapNextDisplay, "n", 11),
+                                    bind(A::snapPreviousDisplay, "p", 11)}));
     EXPECT_EQ(spectacle[15], bind(A::capturePreviousArea, "", 0));
     EXPECT_EQ(spectacle[16], bind(A::snapCycleLeft, "[", 3));
     // Its default Ctrl+Alt+Super+F went to snapMaximize: left unassigned.
@@ -195,7 +195,7 @@ TEST(HotkeyRegistry, CompletingWithDefaults)
     EXPECT_EQ(done.mid(0, 3), given);
     EXPECT_EQ(done.size(), 3 + 40);
     const HotkeyRegistry r{done};
-    EXPECT_EQ(r.binding(A::snapPreviousDisplay), bind(A::snapPreviousDisplay, "[", 11));
+    EXPECT_EQ(r.binding(A::snapPreviousDisplay), bind(A::snapPreviousDisplay, "p", 11));
     EXPECT_EQ(r.binding(A::snapFillLeft), bind(A::snapFillLeft, "left", 15));
     // snapLeftHalf came from the list; nothing of the defaults cleared except
     // what collided.
