@@ -226,6 +226,7 @@ QWidget *WindowsView::buildActionRow()
     auto *help = label(QStringLiteral("Spacing between tiled windows on the next snap (not a live preview)."),
                        systemFont(scaled(12)), ThemePalette::inkMuted());
     identify(help, QStringLiteral("windowsGapHelp"));
+    help->setWordWrap(true);
     gap->addWidget(help);
     h->addLayout(gap, 1);
     return row;
@@ -270,6 +271,8 @@ QWidget *WindowsView::buildTabs()
     v->addLayout(row);
     m_pageSubtitle = label(QString(), systemFont(scaled(12)), ThemePalette::inkMuted());
     identify(m_pageSubtitle, QStringLiteral("windowsPageSubtitle"));
+    // The Layouts page's subtitle is longer than the page is wide.
+    m_pageSubtitle->setWordWrap(true);
     v->addWidget(m_pageSubtitle);
     return box;
 }
@@ -423,24 +426,28 @@ QPushButton *WindowsView::actionButton(WindowSnapAction action)
     v->setSpacing(3);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    // The title wraps rather than being cut when the column is narrow; the
-    // shortcut keeps its line beside it.
+    // The title wraps rather than being cut when the column is narrow, and
+    // the shortcut has a line of its own under it: the longest ones
+    // ("Ctrl+Alt+Super+Backspace") beside a title would not fit two columns.
     auto *name = label(title(action), systemFont(scaled(14), QFont::DemiBold), ThemePalette::ink());
     name->setObjectName(QStringLiteral("windowSnapTitle"));
     name->setWordWrap(true);
-    top->addWidget(name, 1, Qt::AlignTop);
+    top->addWidget(name, 1);
+    v->addLayout(top);
     const auto shortcut = m_state.hotkeys().displayStringForSnapAction(rawValue(action));
     if (shortcut) {
         auto *keys = label(*shortcut, systemFont(scaled(12), QFont::Medium, true), ThemePalette::inkMuted());
         keys->setObjectName(QStringLiteral("windowSnapShortcut"));
-        top->addWidget(keys, 0, Qt::AlignTop | Qt::AlignRight);
+        v->addWidget(keys);
     }
-    v->addLayout(top);
     auto *help = muted(label(helpText(action), systemFont(scaled(12)), ThemePalette::inkMuted()));
     help->setObjectName(QStringLiteral("windowSnapHelp"));
     v->addWidget(help);
     for (QLabel *l : button->findChildren<QLabel *>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // A button's own minimum knows nothing of the labels laid out in it: the
+    // grid would squeeze it below them and cut the shortcut off.
+    button->setMinimumWidth(v->minimumSize().width());
     connect(button, &QPushButton::clicked, this, [this, action] { perform(action); });
     return button;
 }
