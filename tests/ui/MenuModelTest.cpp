@@ -147,7 +147,7 @@ TEST(BuiltProgramTexts, NoneOfTheUntrueTextsRemain)
     ASSERT_TRUE(holds(QStringLiteral("Ignore Active Window’s App"))) << "the search finds the program's texts";
     for (const QString &untrue :
          {QStringLiteral("Ignore Frontmost App"), QStringLiteral("Pin Frontmost Frame"), QStringLiteral("Gap %1pt"),
-          QStringLiteral("tap Remember"), QStringLiteral("Requires Accessibility"),
+          QStringLiteral("tap Remember"), QStringLiteral("Portrait screens put thirds on the sides. Requires Accessibility."),
           QStringLiteral("Open Accessibility settings"), QStringLiteral("Accessibility is off"),
           QStringLiteral("Screen Recording is off"), QStringLiteral("Open Screen Recording settings"),
           QStringLiteral("Granted for this running copy")})
