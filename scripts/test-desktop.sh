@@ -2,7 +2,8 @@
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
 # different sizes side by side, openbox without key bindings (or metacity
 # when VELLUMARK_WM=metacity), PulseAudio with
-# a null sink and a sine-wave source, a D-Bus session bus, and on request a
+# a null sink and a sine-wave source, a D-Bus session bus that sees only the
+# services the tests start, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
 # directory, so nothing touches the real home. Everything is torn down when
 # the command ends, whatever its result.
@@ -73,8 +74,32 @@ xrandr --setmonitor VM-LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || \
 xrandr --setmonitor VM-RIGHT 1280/338x1024/271+1920+0 none >/dev/null 2>&1
 xrandr --output screen --primary >/dev/null 2>&1 || true
 
-# D-Bus session bus.
-eval "$(dbus-launch --sh-syntax)"
+# D-Bus session bus of its own: it activates services only from an empty
+# folder of this desktop, never the machine's (a notification daemon or any
+# other service installed on the machine stays out of the tests' way), so the
+# bus carries exactly the services the tests start.
+mkdir -p "$work/dbus-services"
+cat > "$work/dbus-session.conf" <<DBUSCONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$XDG_RUNTIME_DIR</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$work/dbus-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+DBUSCONF
+dbus_started="$(dbus-daemon --config-file="$work/dbus-session.conf" --fork --print-address=1 --print-pid=1)" || \
+  { echo "test-desktop: dbus-daemon did not start" >&2; exit 1; }
+DBUS_SESSION_BUS_ADDRESS="$(printf '%s\n' "$dbus_started" | sed -n 1p)"
+DBUS_SESSION_BUS_PID="$(printf '%s\n' "$dbus_started" | sed -n 2p)"
+export DBUS_SESSION_BUS_ADDRESS DBUS_SESSION_BUS_PID
 pids+=("$DBUS_SESSION_BUS_PID")
 
 # PulseAudio: no system config, a null sink and a 440 Hz sine source.

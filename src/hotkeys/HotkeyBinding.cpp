@@ -1,5 +1,7 @@
 #include "hotkeys/HotkeyBinding.h"
 
+#include "hotkeys/HotkeyKeyNames.h"
+
 #include <QJsonValue>
 
 QString HotkeyBinding::combinationKey() const
@@ -23,7 +25,8 @@ Qt::Key HotkeyBinding::menuKeyEquivalent() const
     // Neither a single character nor one of the names above: the keys they
     // stand for.
     if (key == u"forwarddelete") return Qt::Key_Delete;
-    if (key == u"f19") return Qt::Key_F19;
+    if (key == u"print") return Qt::Key_Print;
+    if (auto n = functionKeyNumber(key)) return static_cast<Qt::Key>(Qt::Key_F1 + (*n - 1));
     // Qt names printable keys by their upper-case code point.
     const char32_t first = key.toUcs4().value(0);
     return static_cast<Qt::Key>(QString::fromUcs4(&first, 1).toUpper().toUcs4().value(0));

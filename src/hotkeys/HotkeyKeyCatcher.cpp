@@ -91,7 +91,7 @@ void HotkeyKeyCatcher::handleKeyEvent(const QKeyEvent &event)
     const QStringList names = hotkeyKeyNames(event);
     if (!names.isEmpty()) {
         const HotkeyModifiers modifiers = HotkeyModifiers::fromEventFlags(event.modifiers());
-        if (!modifiers.isEmpty()) {
+        if (!modifiers.isEmpty() || keyStandsAlone(names.first())) {
             if (m_onCapture) m_onCapture(names.first(), modifiers);
             return;
         }

@@ -13,7 +13,7 @@ class QKeyEvent;
 // shortcut while focused (so Ctrl+Q, Super+Q and friends are recorded instead
 // of acting), and reports: Escape cancels; modifier keys alone do nothing; a
 // key with at least one of Ctrl, Alt, Shift, Super is recorded by its first
-// key name; anything else beeps.
+// key name, and so are Print and F1 to F24 without any; anything else beeps.
 class HotkeyKeyCatcher : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +30,8 @@ public:
     void handleKeyEvent(const QKeyEvent &event);
 
 signals:
-    // A key press that can't be a shortcut (no key name or no modifier); the
-    // system beep has sounded.
+    // A key press that can't be a shortcut (no key name, or no modifier on a
+    // key that needs one); the system beep has sounded.
     void refused();
 
 protected:

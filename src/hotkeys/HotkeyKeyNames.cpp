@@ -3,6 +3,7 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 QString hotkeyKeyGlyph(const QString &key)
@@ -19,6 +20,7 @@ QString hotkeyKeyGlyph(const QString &key)
     if (k == u"space" || k == u" ") return QStringLiteral("Space");
     if (k == u"delete" || k == u"backspace") return QStringLiteral("Backspace");
     if (k == u"forwarddelete") return QStringLiteral("Delete");
+    if (k == u"print") return QStringLiteral("Print");
     return key.toUpper();
 }
 
@@ -49,9 +51,24 @@ std::optional<QString> keyNameForKeyCode(int qtKey)
     case Qt::Key_Right: return QStringLiteral("right");
     case Qt::Key_Down: return QStringLiteral("down");
     case Qt::Key_Up: return QStringLiteral("up");
-    default: return std::nullopt;
+    // Alt+Print arrives as SysReq: the key's second level on every layout.
+    case Qt::Key_Print:
+    case Qt::Key_SysReq: return QStringLiteral("print");
+    default:
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return QStringLiteral("f%1").arg(qtKey - Qt::Key_F1 + 1);
+        return std::nullopt;
     }
 }
+
+std::optional<int> functionKeyNumber(const QString &key)
+{
+    static const QRegularExpression functionKey(QStringLiteral("^f([1-9]|1[0-9]|2[0-4])$"));
+    const auto match = functionKey.match(key.toLower());
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+bool keyStandsAlone(const QString &key) { return key.toLower() == u"print" || functionKeyNumber(key).has_value(); }
 
 std::optional<QString> normalizeKeyCharacters(const QString &text)
 {

@@ -20,8 +20,16 @@ QString hotkeyKeyGlyph(const QString &key);
 QString formatHotkey(const QString &key, HotkeyModifiers modifiers);
 
 // The special name of a key that has one ("return", "tab", "delete",
-// "escape", "forwarddelete", the four arrows); nothing for any other key.
+// "escape", "forwarddelete", the four arrows, "print", "f1" to "f24");
+// nothing for any other key.
 std::optional<QString> keyNameForKeyCode(int qtKey);
+
+// Keys a shortcut may use without any modifier: Print and the function keys
+// F1 to F24, which type nothing and are what Linux desktops bind screenshot
+// and other tools to.
+bool keyStandsAlone(const QString &key);
+// 12 for "f12", nothing for any key that isn't F1 to F24.
+std::optional<int> functionKeyNumber(const QString &key);
 
 // Typed characters to a key name: lower-cased; tab, escape, backspace and
 // delete characters give "tab", "escape", "delete"; otherwise the first

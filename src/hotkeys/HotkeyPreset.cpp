@@ -62,11 +62,13 @@ QList<HotkeyBinding> bindings(HotkeyPreset p)
     case HotkeyPreset::vellumarkDefault: return HotkeyRegistry::defaultBindings();
     case HotkeyPreset::spectacle:
         return HotkeyRegistry::completedWithDefaults(
-            captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 3), row(A::snapRightHalf, "right", 3),
-                                                 row(A::snapTopHalf, "up", 3), row(A::snapBottomHalf, "down", 3),
-                                                 row(A::snapMaximize, "f", 3), row(A::snapCenter, "c", 3),
-                                                 row(A::snapRestore, "z", 3), row(A::snapNextDisplay, "right", 11),
-                                                 row(A::snapPreviousDisplay, "left", 11)});
+            // Off the desktops' own keys as the defaults are: Ctrl+Alt+arrows
+            // switch workspaces and Ctrl+Alt+F opens the file manager.
+            captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 11), row(A::snapRightHalf, "right", 11),
+                                                 row(A::snapTopHalf, "up", 11), row(A::snapBottomHalf, "down", 11),
+                                                 row(A::snapMaximize, "f", 11), row(A::snapCenter, "c", 3),
+                                                 row(A::snapRestore, "z", 3), row(A::snapNextDisplay, "n", 11),
+                                                 row(A::snapPreviousDisplay, "p", 11)});
     case HotkeyPreset::windowsLike:
         return HotkeyRegistry::completedWithDefaults(
             captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 9), row(A::snapRightHalf, "right", 9),

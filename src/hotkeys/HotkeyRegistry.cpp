@@ -18,6 +18,14 @@ HotkeyBinding def(HotkeyAction a, const char *key, int mods)
 
 }  // namespace
 
+// No default takes a well-known desktop shortcut (WellKnownShortcuts): the
+// desktops hold Ctrl+Alt+arrows and Ctrl+Alt+Shift+arrows for workspaces,
+// Ctrl+Alt+T, D, F, L, Delete and Backspace for the terminal, the desktop, the
+// file manager, locking, logging out and the X server. So halves, restore,
+// thirds and two-thirds add Super to Ctrl+Alt, filling adds Shift to the
+// halves, and the displays take N and P (next and previous), which every
+// layout types without AltGr. The switcher's Alt+Tab is the one exception:
+// it exists to take that key.
 const QList<HotkeyBinding> &HotkeyRegistry::defaultBindings()
 {
     using A = HotkeyAction;
@@ -29,15 +37,15 @@ const QList<HotkeyBinding> &HotkeyRegistry::defaultBindings()
         def(A::openHistory, "h", 11),
         def(A::allInOne, "a", 11),
         def(A::capturePreviousArea, "", 0),
-        def(A::snapLeftHalf, "left", 3),
-        def(A::snapRightHalf, "right", 3),
-        def(A::snapTopHalf, "up", 3),
-        def(A::snapBottomHalf, "down", 3),
+        def(A::snapLeftHalf, "left", 11),
+        def(A::snapRightHalf, "right", 11),
+        def(A::snapTopHalf, "up", 11),
+        def(A::snapBottomHalf, "down", 11),
         def(A::snapMaximize, "return", 3),
         def(A::snapCenter, "c", 3),
-        def(A::snapRestore, "delete", 3),
-        def(A::snapNextDisplay, "right", 11),
-        def(A::snapPreviousDisplay, "left", 11),
+        def(A::snapRestore, "delete", 11),
+        def(A::snapNextDisplay, "n", 11),
+        def(A::snapPreviousDisplay, "p", 11),
         def(A::snapCycleLeft, "[", 3),
         def(A::snapCycleRight, "]", 3),
         def(A::snapCycleMaximize, "m", 3),
@@ -53,17 +61,17 @@ const QList<HotkeyBinding> &HotkeyRegistry::defaultBindings()
         def(A::snapMaximizeWidth, "w", 3),
         def(A::snapLarger, "=", 3),
         def(A::snapSmaller, "-", 3),
-        def(A::snapFillLeft, "left", 7),
-        def(A::snapFillRight, "right", 7),
+        def(A::snapFillLeft, "left", 15),
+        def(A::snapFillRight, "right", 15),
         def(A::snapThrowLeft, ",", 11),
         def(A::snapThrowRight, ".", 11),
         def(A::snapStash, "s", 11),
         def(A::snapUnstash, "s", 15),
-        def(A::snapFirstThird, "d", 3),
-        def(A::snapCenterThird, "f", 3),
-        def(A::snapLastThird, "g", 3),
-        def(A::snapLeftTwoThirds, "e", 3),
-        def(A::snapRightTwoThirds, "t", 3),
+        def(A::snapFirstThird, "d", 11),
+        def(A::snapCenterThird, "f", 11),
+        def(A::snapLastThird, "g", 11),
+        def(A::snapLeftTwoThirds, "e", 11),
+        def(A::snapRightTwoThirds, "t", 11),
     };
     return defaults;
 }

@@ -1,5 +1,6 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 
+#include "hotkeys/HotkeyKeyNames.h"
 #include "platform/Platform.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -95,8 +96,9 @@ std::optional<uint32_t> SystemHotkeyCenter::namedKeysym(const QString &name)
         {QStringLiteral("delete"), XKB_KEY_BackSpace},
         {QStringLiteral("backspace"), XKB_KEY_BackSpace},
         {QStringLiteral("forwarddelete"), XKB_KEY_Delete},
-        {QStringLiteral("f19"), XKB_KEY_F19},
+        {QStringLiteral("print"), XKB_KEY_Print},
     };
+    if (auto n = functionKeyNumber(name)) return XKB_KEY_F1 + uint32_t(*n - 1);
     auto it = names.constFind(name.toLower());
     if (it == names.constEnd()) return std::nullopt;
     return *it;

@@ -51,7 +51,7 @@ public:
 
     // The keysym a special key name stands for ("left", "return", "tab",
     // "space" and " ", "escape", "delete" = BackSpace, "forwarddelete" =
-    // Delete, "f19", ...).
+    // Delete, "print", "f1" to "f24", ...).
     static std::optional<uint32_t> namedKeysym(const QString &name);
     // The server key code of a key name: special names first, then the given
     // layout map (or a fresh one).

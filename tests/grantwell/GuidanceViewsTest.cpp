@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -97,6 +98,17 @@ TEST(NotificationPermissionMonitor, StartsEnabledWithNoGuidance)
     EXPECT_TRUE(monitor.primaryButtonTitle().isEmpty());
     NotificationPermissionGuidance guidance(monitor, "Vellumark", "Hint.", "com.corvanta.vellumark");
     EXPECT_FALSE(guidance.banner());
+}
+
+// The machine may have a notification daemon (or any other service)
+// installed: the test desktop's bus must not start it behind the tests' back.
+TEST(TestDesktopSessionBus, ActivatesNothingTheTestsDidNotStart)
+{
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "needs the test desktop's session bus";
+    const QDBusReply<QStringList> activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+    ASSERT_TRUE(activatable.isValid());
+    EXPECT_EQ(activatable.value(), QStringList{"org.freedesktop.DBus"});
+    EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(NotificationPermissionChecker::kServiceName));
 }
 
 TEST(NotificationPermissionMonitor, FollowsTheNotificationServiceOnTheSessionBus)

@@ -17,6 +17,8 @@ namespace {
 
 using A = HotkeyAction;
 const HotkeyModifiers ctrlAlt{HotkeyModifiers::control(), HotkeyModifiers::option()};
+// The halves' default modifiers: Ctrl+Alt+Super, off the desktops' workspace keys.
+const HotkeyModifiers halves{HotkeyModifiers::control(), HotkeyModifiers::option(), HotkeyModifiers::command()};
 
 // Another X client: grabs combinations the way another program would.
 class OtherClient {
@@ -99,10 +101,10 @@ TEST_F(HotkeyDesktop, DefaultsRegisterAndFireWithAnyLockKeyOn)
         A action;
     };
     const std::vector<Case> cases{
-        {"1", 12, A::captureArea},       {"left", 3, A::snapLeftHalf},     {"return", 3, A::snapMaximize},
+        {"1", 12, A::captureArea},       {"left", 11, A::snapLeftHalf},     {"return", 3, A::snapMaximize},
         {"tab", 2, A::openWindowPeek},   {"[", 3, A::snapCycleLeft},       {"s", 15, A::snapUnstash},
-        {"s", 11, A::snapStash},         {"delete", 3, A::snapRestore},    {"=", 3, A::snapLarger},
-        {"right", 11, A::snapNextDisplay}, {"r", 13, A::recordToggle},
+        {"s", 11, A::snapStash},         {"delete", 11, A::snapRestore},    {"=", 3, A::snapLarger},
+        {"n", 11, A::snapNextDisplay}, {"r", 13, A::recordToggle},
     };
     struct Locks {
         bool num;
@@ -144,7 +146,7 @@ TEST_F(HotkeyDesktop, StopReleasesEveryCombination)
     const xcb_keycode_t z = kb.keyCode("z");
     ASSERT_TRUE(center->registerHotkey(z, ctrlAlt.x11Modifiers(), [&] { ++sentinel; }));
     kb.click(kb.keyCode("1"), HotkeyModifiers(12));
-    kb.click(kb.keyCode("left"), ctrlAlt);
+    kb.click(kb.keyCode("left"), halves);
     kb.click(z, ctrlAlt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 5000));
     EXPECT_TRUE(fired.empty());
@@ -154,7 +156,7 @@ TEST_F(HotkeyDesktop, StopReleasesEveryCombination)
     const uint16_t numLock = X11Keymap(other.conn.get()).numLockMask();
     for (uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock}) {
         EXPECT_TRUE(other.grab(kb.keyCode("1"), HotkeyModifiers(12).x11Modifiers() | lock));
-        EXPECT_TRUE(other.grab(kb.keyCode("left"), ctrlAlt.x11Modifiers() | lock));
+        EXPECT_TRUE(other.grab(kb.keyCode("left"), halves.x11Modifiers() | lock));
     }
 
     // start and stop alternate: a second start registers again, but those two
@@ -171,29 +173,29 @@ TEST_F(HotkeyDesktop, ACombinationHeldElsewhereIsReportedAndTheRestWork)
     OtherClient other;
     const xcb_keycode_t left = kb.keyCode("left");
     // The other program holds it only with no lock key on.
-    ASSERT_TRUE(other.grab(left, ctrlAlt.x11Modifiers()));
+    ASSERT_TRUE(other.grab(left, halves.x11Modifiers()));
     monitor->start();
     EXPECT_EQ(monitor->unavailableBindingIDs(), QSet<QString>{"snapLeftHalf"});
     EXPECT_EQ(reports.back(), QSet<QString>{"snapLeftHalf"});
     EXPECT_EQ(monitor->registeredIDs().size(), 40);
     EXPECT_TRUE(monitor->isMonitoringGlobally());
-    EXPECT_EQ(clickAndWait("left", HotkeyModifiers(7)), A::snapFillLeft);
-    EXPECT_EQ(clickAndWait("right", ctrlAlt), A::snapRightHalf);
-    expectNothingFrom(left, ctrlAlt);
+    EXPECT_EQ(clickAndWait("left", HotkeyModifiers(15)), A::snapFillLeft);
+    EXPECT_EQ(clickAndWait("right", halves), A::snapRightHalf);
+    expectNothingFrom(left, halves);
 
     // The grabs made before the refusal were undone: the lock-key variants are free.
     OtherClient third;
-    EXPECT_TRUE(third.grab(left, ctrlAlt.x11Modifiers() | XCB_MOD_MASK_LOCK));
-    EXPECT_TRUE(third.grab(left, ctrlAlt.x11Modifiers() | X11Keymap(third.conn.get()).numLockMask()));
+    EXPECT_TRUE(third.grab(left, halves.x11Modifiers() | XCB_MOD_MASK_LOCK));
+    EXPECT_TRUE(third.grab(left, halves.x11Modifiers() | X11Keymap(third.conn.get()).numLockMask()));
 
     // Once it's released, the next pass gets it.
-    other.ungrab(left, ctrlAlt.x11Modifiers());
-    third.ungrab(left, ctrlAlt.x11Modifiers() | XCB_MOD_MASK_LOCK);
-    third.ungrab(left, ctrlAlt.x11Modifiers() | X11Keymap(third.conn.get()).numLockMask());
+    other.ungrab(left, halves.x11Modifiers());
+    third.ungrab(left, halves.x11Modifiers() | XCB_MOD_MASK_LOCK);
+    third.ungrab(left, halves.x11Modifiers() | X11Keymap(third.conn.get()).numLockMask());
     monitor->registerAll();
     EXPECT_TRUE(monitor->unavailableBindingIDs().isEmpty());
     EXPECT_TRUE(reports.back().isEmpty());
-    EXPECT_EQ(clickAndWait("left", ctrlAlt), A::snapLeftHalf);
+    EXPECT_EQ(clickAndWait("left", halves), A::snapLeftHalf);
 }
 
 TEST_F(HotkeyDesktop, CentreIdentifiersAndCombinationsHeldInProcess)

@@ -72,6 +72,17 @@ TEST_F(RecorderWindow, RecordsCombinationsRefusesBareKeysAndCancelsOnEscape)
         {Qt::Key_Backspace, Qt::ControlModifier, Outcome::records, "delete", 1},
         {Qt::Key_Delete, Qt::ControlModifier, Outcome::records, "forwarddelete", 1},
         {Qt::Key_Space, Qt::ControlModifier, Outcome::records, " ", 1},
+        // Print and the function keys stand alone; Print takes any modifiers
+        // (Alt+Print arrives as SysReq).
+        {Qt::Key_Print, Qt::NoModifier, Outcome::records, "print", 0},
+        {Qt::Key_Print, Qt::ShiftModifier, Outcome::records, "print", 4},
+        {Qt::Key_Print, Qt::ControlModifier, Outcome::records, "print", 1},
+        {Qt::Key_SysReq, Qt::AltModifier, Outcome::records, "print", 2},
+        {Qt::Key_Print, Qt::MetaModifier | Qt::ShiftModifier, Outcome::records, "print", 12},
+        {Qt::Key_F1, Qt::NoModifier, Outcome::records, "f1", 0},
+        {Qt::Key_F12, Qt::NoModifier, Outcome::records, "f12", 0},
+        {Qt::Key_F12, Qt::MetaModifier, Outcome::records, "f12", 8},
+        {Qt::Key_F24, Qt::NoModifier, Outcome::records, "f24", 0},
         {Qt::Key_A, Qt::NoModifier, Outcome::refuses},
         {Qt::Key_7, Qt::NoModifier, Outcome::refuses},
         {Qt::Key_Left, Qt::NoModifier, Outcome::refuses},
@@ -140,5 +151,31 @@ TEST_F(RecorderWindow, RealKeyboardRecordsTheUnshiftedKey)
         EXPECT_EQ(recorded->first, c.name);
         EXPECT_EQ(recorded->second, c.mods) << c.key;
     }
+    EXPECT_EQ(shortcutsFired, 0);
+}
+
+TEST_F(RecorderWindow, RealKeyboardRecordsPrintAndFunctionKeys)
+{
+    XTestKeyboard kb;
+    ASSERT_TRUE(kb.ok());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy refusals(catcher, &HotkeyKeyCatcher::refused);
+    struct Case {
+        const char *key;
+        int mods;
+    };
+    // The keys Linux users press for screenshots, as the keyboard sends them.
+    const std::vector<Case> cases{{"print", 0}, {"print", 4}, {"print", 1}, {"print", 2},
+                                  {"print", 8}, {"f12", 0},   {"f12", 8},   {"f1", 0}};
+    for (const Case &c : cases) {
+        recorded.reset();
+        const xcb_keycode_t code = kb.keyCode(c.key);
+        ASSERT_NE(code, 0) << c.key;
+        kb.click(code, HotkeyModifiers(c.mods));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 5000)) << c.key << " " << c.mods;
+        EXPECT_EQ(recorded->first, c.key);
+        EXPECT_EQ(recorded->second, c.mods) << c.key;
+    }
+    EXPECT_EQ(refusals.size(), 0);
     EXPECT_EQ(shortcutsFired, 0);
 }

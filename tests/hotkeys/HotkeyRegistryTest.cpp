@@ -1,6 +1,7 @@
 #include "hotkeys/HotkeyConflict.h"
 #include "hotkeys/HotkeyPreset.h"
 #include "hotkeys/HotkeyRegistry.h"
+#include "hotkeys/WellKnownShortcuts.h"
 #include "platform/SettingsStore.h"
 
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -48,7 +50,7 @@ TEST(HotkeyRegistry, DefaultTable)
     EXPECT_EQ(d[21].action, HotkeyAction::snapTopLeft);
     EXPECT_EQ(d[6], bind(HotkeyAction::capturePreviousArea, "", 0));
     EXPECT_EQ(d[36], bind(HotkeyAction::snapUnstash, "s", 15));
-    EXPECT_EQ(d[41], bind(HotkeyAction::snapRightTwoThirds, "t", 3));
+    EXPECT_EQ(d[41], bind(HotkeyAction::snapRightTwoThirds, "t", 11));
     EXPECT_TRUE(HotkeyConflict::detectAll(d).isEmpty());
     EXPECT_TRUE(HotkeyRegistry::duplicateBindingIDs(d).isEmpty());
 }
@@ -126,7 +128,7 @@ TEST(HotkeyRegistry, UpsertLookupAndSnapText)
     EXPECT_EQ(r.bindings.last().id, "custom");
 
     const HotkeyRegistry d;
-    EXPECT_EQ(d.displayStringForSnapAction("leftHalf"), QString::fromUtf8("Ctrl+Alt+←"));
+    EXPECT_EQ(d.displayStringForSnapAction("leftHalf"), QString::fromUtf8("Ctrl+Alt+Super+←"));
     EXPECT_EQ(d.displayStringForSnapAction("grid3x3Center"), "Ctrl+Alt+N");
     EXPECT_EQ(d.displayStringForSnapAction("firstFourth"), std::nullopt);
     EXPECT_EQ(d.displayStringForSnapAction(""), std::nullopt);
@@ -150,14 +152,14 @@ TEST(HotkeyPreset, BindingLists)
     ASSERT_EQ(spectacle.size(), 42);
     EXPECT_EQ(spectacle.mid(0, 6), head);
     EXPECT_EQ(spectacle.mid(6, 9),
-              (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 3), bind(A::snapRightHalf, "right", 3),
-                                    bind(A::snapTopHalf, "up", 3), bind(A::snapBottomHalf, "down", 3),
-                                    bind(A::snapMaximize, "f", 3), bind(A::snapCenter, "c", 3),
-                                    bind(A::snapRestore, "z", 3), bind(A::snapNextDisplay, "right", 11),
-                                    bind(A::snapPreviousDisplay, "left", 11)}));
+              (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 11), bind(A::snapRightHalf, "right", 11),
+                                    bind(A::snapTopHalf, "up", 11), bind(A::snapBottomHalf, "down", 11),
+                                    bind(A::snapMaximize, "f", 11), bind(A::snapCenter, "c", 3),
+                                    bind(A::snapRestore, "z", 3), bind(A::snapNextDisplay, "n", 11),
+                                    bind(A::snapPreviousDisplay, "p", 11)}));
     EXPECT_EQ(spectacle[15], bind(A::capturePreviousArea, "", 0));
     EXPECT_EQ(spectacle[16], bind(A::snapCycleLeft, "[", 3));
-    // Its default Ctrl+Alt+F went to snapMaximize: left unassigned.
+    // Its default Ctrl+Alt+Super+F went to snapMaximize: left unassigned.
     int emptied = 0;
     for (const HotkeyBinding &b : spectacle) {
         if (b.action == A::snapCenterThird) {
@@ -179,7 +181,7 @@ TEST(HotkeyPreset, BindingLists)
         if (b.action != A::capturePreviousArea) {
             EXPECT_TRUE(b.isAssigned()) << b.id.toStdString();
         }
-    EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "up", 3));
+    EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "up", 11));
 }
 
 TEST(HotkeyRegistry, CompletingWithDefaults)
@@ -193,8 +195,8 @@ TEST(HotkeyRegistry, CompletingWithDefaults)
     EXPECT_EQ(done.mid(0, 3), given);
     EXPECT_EQ(done.size(), 3 + 40);
     const HotkeyRegistry r{done};
-    EXPECT_EQ(r.binding(A::snapPreviousDisplay), bind(A::snapPreviousDisplay, "left", 11));
-    EXPECT_EQ(r.binding(A::snapFillLeft), bind(A::snapFillLeft, "left", 7));
+    EXPECT_EQ(r.binding(A::snapPreviousDisplay), bind(A::snapPreviousDisplay, "p", 11));
+    EXPECT_EQ(r.binding(A::snapFillLeft), bind(A::snapFillLeft, "left", 15));
     // snapLeftHalf came from the list; nothing of the defaults cleared except
     // what collided.
     EXPECT_EQ(r.binding(A::captureArea), bind(A::captureArea, "1", 12));
@@ -214,7 +216,7 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
     };
 
     HotkeyRegistry r;
-    r.upsert(bind(A::snapFillLeft, "left", 3));
+    r.upsert(bind(A::snapFillLeft, "left", 11));
     const auto duplicatesOnly = [](const QList<HotkeyConflict> &list) {
         QList<HotkeyConflict> out;
         for (const auto &c : list)
@@ -269,4 +271,80 @@ TEST(HotkeyConflict, DuplicatesAndTheSystemCatalogue)
     const QList<HotkeyBinding> empty{bind(A::captureArea, "", 8), bind(A::captureWindow, "", 8)};
     EXPECT_TRUE(HotkeyConflict::detectAll(empty).isEmpty());
     EXPECT_TRUE(HotkeyRegistry::duplicateBindingIDs(empty).isEmpty());
+}
+
+TEST(HotkeyConflict, NoDefaultTakesAWellKnownDesktopShortcut)
+{
+    // Every default against every catalogue entry: only the switcher's
+    // Alt+Tab may stand on one, the key it exists to take.
+    for (const HotkeyBinding &b : HotkeyRegistry::defaultBindings()) {
+        if (!b.isAssigned()) continue;
+        for (const WellKnownShortcut &s : wellKnownShortcuts()) {
+            if (s.key != catalogueKeyName(b.keyEquivalent) || s.modifiers != b.modifiers) continue;
+            EXPECT_EQ(s.takenOnPurposeBy, std::optional<HotkeyAction>(b.action))
+                << b.id.toStdString() << " takes " << s.title.toStdString();
+        }
+        EXPECT_EQ(HotkeyConflict::systemShortcutTitle(b.keyEquivalent, b.modifiers, b.action), std::nullopt)
+            << b.id.toStdString();
+    }
+}
+
+TEST(HotkeyConflict, TheCatalogueHoldsTheDesktopsWellKnownKeys)
+{
+    using A = HotkeyAction;
+    struct Known {
+        const char *key;
+        int modifiers;
+        const char *startsWith;
+    };
+    // Among them every chord the defaults used to take.
+    for (const Known &k : std::vector<Known>{
+             {"t", 3, "Launch terminal"},
+             {"left", 3, "Switch to the workspace on the left"},
+             {"right", 3, "Switch to the workspace on the right"},
+             {"up", 3, "Switch to the workspace above"},
+             {"down", 3, "Switch to the workspace below"},
+             {"left", 7, "Move the window to the workspace on the left"},
+             {"right", 7, "Move the window to the workspace on the right"},
+             {"delete", 3, "Kill the X server"},
+             {"d", 3, "Show the desktop"},
+             {"f", 3, "File manager"},
+             {"forwarddelete", 3, "Log out"},
+             {"l", 3, "Lock screen"},
+             {"l", 8, "Lock screen"},
+             {"print", 0, "Take a screenshot"},
+             {"print", 2, "Screenshot of a window"},
+             {"print", 4, "Screenshot of the screen"},
+             {"print", 1, "Screenshot to the clipboard"},
+             {"s", 12, "Screenshot of an area"},
+             {"super", 0, "Activities overview"},
+             {"f2", 2, "Run a command"},
+             {"space", 2, "Window menu"},
+             {"f4", 2, "Close window"},
+             {"f10", 2, "Maximize window"},
+             {"f9", 2, "Minimize window"},
+             {"d", 8, "Show the desktop"},
+             {"f1", 3, "Switch to virtual console 1"},
+             {"f12", 3, "Switch to virtual console 12"},
+             {"left", 9, "Switch one desktop to the left"},
+             {"e", 8, "File manager"},
+         }) {
+        const auto title = HotkeyConflict::systemShortcutTitle(k.key, HotkeyModifiers(k.modifiers));
+        ASSERT_TRUE(title.has_value()) << k.key << " " << k.modifiers;
+        EXPECT_TRUE(title->startsWith(QString::fromLatin1(k.startsWith))) << title->toStdString();
+    }
+
+    // Alt+Tab is listed; only the switcher may take it.
+    const auto switching = std::find_if(wellKnownShortcuts().begin(), wellKnownShortcuts().end(),
+                                        [](const WellKnownShortcut &s) { return s.key == "tab" && s.modifiers.rawValue == 2; });
+    ASSERT_NE(switching, wellKnownShortcuts().end());
+    EXPECT_EQ(switching->takenOnPurposeBy, A::openWindowPeek);
+    const QList<HotkeyBinding> onAltTab{bind(A::captureArea, "tab", 2), bind(A::openWindowPeek, "", 0)};
+    const auto c = HotkeyConflict::detect(onAltTab[0], onAltTab);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0].message(), "Conflicts with " + switching->title);
+    EXPECT_TRUE(HotkeyConflict::detectAll(HotkeyRegistry::defaultBindings()).isEmpty());
+
+    // The recorder stores the space bar as " ": it still meets Super+Space.
+    EXPECT_EQ(HotkeyConflict::systemShortcutTitle(" ", HotkeyModifiers(8)), "Switch keyboard layout (GNOME)");
 }

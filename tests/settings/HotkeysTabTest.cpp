@@ -64,7 +64,7 @@ TEST_F(HotkeysTabTest, SpectacleLeavesCenterThirdUnassignedWithSetAndNoClear)
     EXPECT_EQ(editButton(id)->text(), "Set…");
     EXPECT_FALSE(find("hotkeyClear-" + id));
     EXPECT_TRUE(find("hotkeyClear-captureArea"));
-    EXPECT_EQ(editButton("snapLeftHalf")->text(), "Ctrl+Alt+←");
+    EXPECT_EQ(editButton("snapLeftHalf")->text(), "Ctrl+Alt+Super+←");
 }
 
 TEST_F(HotkeysTabTest, RecordingSuspendsTheHotKeysAndACaptureStoresTheCombination)
@@ -97,6 +97,41 @@ TEST_F(HotkeysTabTest, RecordingSuspendsTheHotKeysAndACaptureStoresTheCombinatio
     EXPECT_NE(std::find(grabber->grabs.begin(), grabber->grabs.end(), grabbed), grabber->grabs.end())
         << "the new combination is registered";
     EXPECT_EQ(editButton("captureWindow")->text(), "Ctrl+Alt+K");
+}
+
+TEST_F(HotkeysTabTest, PrintAndFunctionKeysAreStoredWithOrWithoutModifiers)
+{
+    HotkeysTab &tab = showHotkeys();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *name;
+        int bits;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {Qt::Key_Print, Qt::NoModifier, "print", 0, "Print"},
+        {Qt::Key_Print, Qt::ShiftModifier, "print", 4, "Shift+Print"},
+        {Qt::Key_F12, Qt::NoModifier, "f12", 0, "F12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        editButton("captureArea")->click();
+        settle();
+        ASSERT_TRUE(isRecordingRow("captureArea"));
+        QTest::keyClick(tab.row("captureArea")->catcher(), c.key, c.mods);
+        settle();
+        EXPECT_FALSE(view->recordingBindingID().has_value()) << "recorded, not refused";
+        const auto b = state->hotkeys().binding(HotkeyAction::captureArea);
+        ASSERT_TRUE(b.has_value());
+        EXPECT_EQ(b->keyEquivalent, c.name);
+        EXPECT_EQ(b->modifiers.rawValue, c.bits);
+        EXPECT_EQ(HotkeyRegistry::load(*defaults)->binding(HotkeyAction::captureArea), b) << "stored";
+        const std::pair<uint32_t, uint16_t> grabbed{*center->keyCode(c.name), b->modifiers.x11Modifiers()};
+        EXPECT_NE(std::find(grabber->grabs.begin(), grabber->grabs.end(), grabbed), grabber->grabs.end())
+            << "registered as a global hot key";
+        EXPECT_EQ(editButton("captureArea")->text(), c.shown);
+    }
 }
 
 TEST_F(HotkeysTabTest, EveryWayOutOfRecordingResumesTheHotKeys)

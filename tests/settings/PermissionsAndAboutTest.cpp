@@ -75,10 +75,10 @@ TEST_F(PermissionsTabTest, BannersFollowTheRequiredPermissions)
         EXPECT_EQ(bannerIDs(), c.banners);
         EXPECT_EQ(find("settingsPermissionsOK") != nullptr && find("settingsPermissionsOK")->isVisibleTo(view.get()),
                   c.looksGood);
-        EXPECT_EQ(statusWord(PermissionKind::accessibility), c.accessibility ? "granted" : "denied");
+        EXPECT_EQ(statusWord(PermissionKind::accessibility), c.accessibility ? "found" : "not found");
         EXPECT_EQ(statusWord(PermissionKind::microphone), "denied");
         const QString accessibilityText = textOf("settingsAccessibilityGranted");
-        EXPECT_EQ(accessibilityText == "Granted for this running copy of Vellumark.", c.accessibility);
+        EXPECT_EQ(accessibilityText.startsWith("A window manager that supports EWMH is running"), c.accessibility);
     }
 }
 
@@ -138,11 +138,38 @@ TEST_F(PermissionsTabTest, RequestAsksTheDesktopOnlyWhileScreenReadingIsMissing)
         QTest::qWait(100);
         EXPECT_EQ(access->requests - before, allowed ? 0 : 1);
     }
-    // The guidance banner's button asks too, and says where no settings page exists.
+    // The guidance banner's button asks too, and says what would pass the check.
     const int before = access->requests;
     find<PermissionGuidanceBanner>("permissionGuidance-screenRecording")->primaryButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return access->requests > before; }));
-    EXPECT_EQ(textOf("settingsPermissionsNotice"), permissionpane::notAvailableText(PermissionSettingsPane::screenRecording));
+    EXPECT_EQ(textOf("settingsPermissionsNotice"), PermissionsTab::kNoX11Notice);
+}
+
+TEST_F(PermissionsTabTest, TheWindowManagerFixAnswersOnceInLinuxWords)
+{
+    probe->screen = true;
+    probe->accessibility = false;
+    trust->trusted = false;
+    PermissionsTab &tab = showPermissions();
+    awaitAnswer(tab);
+    auto *banner = find<PermissionGuidanceBanner>("permissionGuidance-accessibility");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->primaryButton()->text(), "Check again");
+    EXPECT_EQ(banner->title(), "No window manager that supports EWMH");
+    const int asked = tab.refreshCount();
+    banner->primaryButton()->click();
+    // Longer than any delayed alert would take to come up.
+    QTest::qWait(1500);
+    EXPECT_TRUE(alerts->messages.isEmpty()) << alerts->messages.join(" | ").toStdString();
+    EXPECT_EQ(textOf("settingsPermissionsNotice"), PermissionsTab::kNoWindowManagerNotice);
+    EXPECT_GT(tab.refreshCount(), asked) << "the press checks again";
+    // No text on the tab speaks of settings that Linux doesn't have.
+    for (auto *label : view->findChildren<QLabel *>())
+        if (label->isVisibleTo(view.get())) {
+            EXPECT_FALSE(label->text().contains("Accessibility")) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains("Screen Recording")) << label->text().toStdString();
+            EXPECT_FALSE(label->text().contains("can’t be opened")) << label->text().toStdString();
+        }
 }
 
 using AboutTabTest = SettingsFixture;

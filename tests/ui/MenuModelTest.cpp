@@ -4,6 +4,7 @@
 #include "app/shell/MenuBarModel.h"
 #include "recording/RecordingSession.h"
 
+#include <QFile>
 #include <QMenu>
 
 namespace {
@@ -128,4 +129,27 @@ TEST_F(MenuModelTest, MenusShowTheirShortcutsInTheDesktopsWording)
     // No update source is configured: the item shows disabled.
     EXPECT_FALSE(findEntry(file, "Check for Updates…")->enabled);
     EXPECT_EQ(titles(MenuBarModel::snapMenu(*state)).last(), "Restore");
+}
+
+// What the built program holds: none of the texts that spoke of another
+// system's permissions, of points, of the front-most app or of tapping.
+TEST(BuiltProgramTexts, NoneOfTheUntrueTextsRemain)
+{
+    QFile program(QStringLiteral(VELLUMARK_BIN));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << VELLUMARK_BIN;
+    const QByteArray bytes = program.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    // Qt keeps literal texts as UTF-16; plain C strings as UTF-8.
+    const auto holds = [&bytes](const QString &text) {
+        const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return bytes.contains(utf16) || bytes.contains(text.toUtf8());
+    };
+    ASSERT_TRUE(holds(QStringLiteral("Ignore Active Window’s App"))) << "the search finds the program's texts";
+    for (const QString &untrue :
+         {QStringLiteral("Ignore Frontmost App"), QStringLiteral("Pin Frontmost Frame"), QStringLiteral("Gap %1pt"),
+          QStringLiteral("tap Remember"), QStringLiteral("Portrait screens put thirds on the sides. Requires Accessibility."),
+          QStringLiteral("Open Accessibility settings"), QStringLiteral("Accessibility is off"),
+          QStringLiteral("Screen Recording is off"), QStringLiteral("Open Screen Recording settings"),
+          QStringLiteral("Granted for this running copy")})
+        EXPECT_FALSE(holds(untrue)) << untrue.toStdString();
 }

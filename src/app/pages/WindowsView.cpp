@@ -83,7 +83,9 @@ WindowsView::WindowsView(AppState &state, QWidget *parent) : QWidget(parent), m_
     identify(scroll, QStringLiteral("windowsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The content wraps to the width it gets; below its narrowest it scrolls
+    // sideways rather than cutting the right column off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     root->addWidget(scroll);
     m_scroll = scroll;
     buildContent();
@@ -224,6 +226,7 @@ QWidget *WindowsView::buildActionRow()
     auto *help = label(QStringLiteral("Spacing between tiled windows on the next snap (not a live preview)."),
                        systemFont(scaled(12)), ThemePalette::inkMuted());
     identify(help, QStringLiteral("windowsGapHelp"));
+    help->setWordWrap(true);
     gap->addWidget(help);
     h->addLayout(gap, 1);
     return row;
@@ -268,6 +271,8 @@ QWidget *WindowsView::buildTabs()
     v->addLayout(row);
     m_pageSubtitle = label(QString(), systemFont(scaled(12)), ThemePalette::inkMuted());
     identify(m_pageSubtitle, QStringLiteral("windowsPageSubtitle"));
+    // The Layouts page's subtitle is longer than the page is wide.
+    m_pageSubtitle->setWordWrap(true);
     v->addWidget(m_pageSubtitle);
     return box;
 }
@@ -330,7 +335,7 @@ void WindowsView::refreshStatus()
 
 void WindowsView::refreshGap()
 {
-    m_gapLabel->setText(QStringLiteral("Gap %1pt").arg(m_gapPoints));
+    m_gapLabel->setText(QStringLiteral("Gap %1 px").arg(m_gapPoints));
     m_gapDown->setEnabled(m_gapPoints > 0);
     m_gapUp->setEnabled(m_gapPoints < kGapMax);
 }
@@ -357,7 +362,8 @@ void WindowsView::rebuildPage()
         items.push_back(dragSnapSection());
         auto *edgeHelp = note(QStringLiteral("Drag to corners for quarters, sides for halves, top to maximize. Bottom edge "
                                              "uses thirds (two-thirds in the inner bands; sixth combinations on ultrawide). "
-                                             "Portrait screens put thirds on the sides. Requires Accessibility."),
+                                             "Portrait screens put thirds on the sides. Needs a window manager that lets other "
+                                             "programs move windows (EWMH), in an X11 session."),
                               QStringLiteral("windowsHelp"));
         items.push_back(edgeHelp);
         items.push_back(ignoredAppsSection());
@@ -420,22 +426,28 @@ QPushButton *WindowsView::actionButton(WindowSnapAction action)
     v->setSpacing(3);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
+    // The title wraps rather than being cut when the column is narrow, and
+    // the shortcut has a line of its own under it: the longest ones
+    // ("Ctrl+Alt+Super+Backspace") beside a title would not fit two columns.
     auto *name = label(title(action), systemFont(scaled(14), QFont::DemiBold), ThemePalette::ink());
     name->setObjectName(QStringLiteral("windowSnapTitle"));
-    top->addWidget(name);
-    top->addStretch(1);
+    name->setWordWrap(true);
+    top->addWidget(name, 1);
+    v->addLayout(top);
     const auto shortcut = m_state.hotkeys().displayStringForSnapAction(rawValue(action));
     if (shortcut) {
         auto *keys = label(*shortcut, systemFont(scaled(12), QFont::Medium, true), ThemePalette::inkMuted());
         keys->setObjectName(QStringLiteral("windowSnapShortcut"));
-        top->addWidget(keys);
+        v->addWidget(keys);
     }
-    v->addLayout(top);
     auto *help = muted(label(helpText(action), systemFont(scaled(12)), ThemePalette::inkMuted()));
     help->setObjectName(QStringLiteral("windowSnapHelp"));
     v->addWidget(help);
     for (QLabel *l : button->findChildren<QLabel *>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // A button's own minimum knows nothing of the labels laid out in it: the
+    // grid would squeeze it below them and cut the shortcut off.
+    button->setMinimumWidth(v->minimumSize().width());
     connect(button, &QPushButton::clicked, this, [this, action] { perform(action); });
     return button;
 }

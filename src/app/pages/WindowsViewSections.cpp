@@ -103,7 +103,7 @@ QWidget *WindowsView::ignoredAppsSection()
                                         : ignored.join(QStringLiteral(", ")),
                       QStringLiteral("windowsIgnoredApps")));
 
-    QString ignoreLabel = QStringLiteral("Ignore Frontmost App");
+    QString ignoreLabel = QStringLiteral("Ignore Active Window’s App");
     if (const auto app = snap().targetApplication(); app && app->bundleID) {
         const QString name = app->localizedName.value_or(*app->bundleID);
         ignoreLabel = (ignored.contains(*app->bundleID) ? QStringLiteral("Stop Ignoring ") : QStringLiteral("Ignore ")) + name;
@@ -112,7 +112,7 @@ QWidget *WindowsView::ignoredAppsSection()
     auto *ignore = new QPushButton(ignoreLabel);
     identify(ignore, QStringLiteral("windowsIgnoreFrontmost"));
     connect(ignore, &QPushButton::clicked, this, [this] { snap().toggleIgnoredTargetApp(); });
-    auto *pin = new QPushButton(QStringLiteral("Pin Frontmost Frame"));
+    auto *pin = new QPushButton(QStringLiteral("Pin Active Window’s Frame"));
     identify(pin, QStringLiteral("windowsPinFrontmost"));
     connect(pin, &QPushButton::clicked, this, [this] { snap().pinFocusedWindow(); });
     auto *clear = new QPushButton(QStringLiteral("Clear Pin"));
@@ -164,7 +164,7 @@ QWidget *WindowsView::displayLayoutSection(const DisplaySetup &setup, bool remem
     v->addWidget(note(remembered ? QStringLiteral("Saved for ") + summary +
                                        QStringLiteral(" — this is the arrangement you are using now.")
                                  : QStringLiteral("Nothing saved for ") + summary +
-                                       QStringLiteral(" yet. Arrange your windows, then tap Remember."),
+                                       QStringLiteral(" yet. Arrange your windows, then click “Remember this arrangement”."),
                       QStringLiteral("windowsDisplayLayoutStatus")));
     return c;
 }

@@ -47,7 +47,7 @@ void stopRecording(AppState &state)
 QString ignoreItemTitle(AppState &state)
 {
     const auto app = state.windowSnap().targetApplication();
-    if (!app || !app->bundleID || app->bundleID->isEmpty()) return QStringLiteral("Ignore Frontmost App");
+    if (!app || !app->bundleID || app->bundleID->isEmpty()) return QStringLiteral("Ignore Active Window’s App");
     const QString name = app->localizedName.value_or(*app->bundleID);
     if (state.windowSnap().preferences().ignoredBundleIDs.contains(*app->bundleID, Qt::CaseSensitive))
         return QStringLiteral("Stop Ignoring ") + name;

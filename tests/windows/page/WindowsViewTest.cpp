@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -132,10 +134,10 @@ TEST_F(WindowsViewTest, TheGapStepperStoresOnlyTheUsersSteps)
         bool canGoUp;
     };
     const Case cases[] = {
-        {7.5, QStringLiteral("Gap 7pt"), true, true},
-        {0.5, QStringLiteral("Gap 0pt"), false, true},
-        {40, QStringLiteral("Gap 40pt"), true, false},
-        {32, QStringLiteral("Gap 32pt"), true, false},
+        {7.5, QStringLiteral("Gap 7 px"), true, true},
+        {0.5, QStringLiteral("Gap 0 px"), false, true},
+        {40, QStringLiteral("Gap 40 px"), true, false},
+        {32, QStringLiteral("Gap 32 px"), true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -150,7 +152,7 @@ TEST_F(WindowsViewTest, TheGapStepperStoresOnlyTheUsersSteps)
     auto view = open();  // stored 32
     find<QPushButton>(view.get(), QStringLiteral("windowsGapDecrement"))->click();
     EXPECT_EQ(snap().preferences().gap, 31);
-    EXPECT_EQ(text(view.get(), QStringLiteral("windowsGapValue")), QStringLiteral("Gap 31pt"));
+    EXPECT_EQ(text(view.get(), QStringLiteral("windowsGapValue")), QStringLiteral("Gap 31 px"));
     EXPECT_EQ(SettingsStore(path("settings.conf")).contains(WindowSnapPreferences::kKey), true);
 }
 
@@ -211,7 +213,7 @@ TEST_F(WindowsViewTest, DisplayLayoutSectionRemembersAndPutsBack)
     const DisplaySetup setup = DisplaySetup::current();
     ASSERT_EQ(setup.summary(), QStringLiteral("2 displays")) << "the test desktop has two monitors";
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsDisplayLayoutStatus")),
-              QStringLiteral("Nothing saved for 2 displays yet. Arrange your windows, then tap Remember."));
+              QStringLiteral("Nothing saved for 2 displays yet. Arrange your windows, then click “Remember this arrangement”."));
     EXPECT_FALSE(find<QPushButton>(view.get(), QStringLiteral("windowsRestoreLayoutNow"))->isEnabled());
 
     find<QCheckBox>(view.get(), QStringLiteral("windowsRestoreOnDisplayChange"))->click();
@@ -288,6 +290,84 @@ TEST_F(WindowsViewTest, ASavedThemeResizesEveryText)
     ASSERT_NE(name, nullptr);
     EXPECT_NEAR(name->font().pointSizeF(), before * 1.3, 0.01);
     EXPECT_EQ(name->text(), QStringLiteral("Test App — Window")) << "the banner is filled again";
+}
+
+}  // namespace
+
+namespace {
+
+// Where a widget stands inside the page's scrolling viewport.
+QRect inViewport(QWidget *w, QWidget *viewport) { return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()); }
+
+TEST_F(WindowsViewTest, EveryTitleFitsItsWidgetOnBothPages)
+{
+    // The main window's page beside the sidebar (1080 − 200), and narrower.
+    for (const double scale : {1.0, 1.3}) {
+        ThemeSettings::save(ThemeSettings{scale, 1.0}, *defaults);
+        ThemeNotifier::shared().post();
+        for (const int width : {880, 700}) {
+            for (const QString &page : {QStringLiteral("arrange"), QStringLiteral("layouts")}) {
+                SCOPED_TRACE(QStringLiteral("%1 px, scale %2, %3").arg(width).arg(scale).arg(page).toStdString());
+                auto view = std::make_unique<WindowsView>(*state);
+                view->resize(width, 700);
+                view->show();
+                settle();
+                find<QPushButton>(view.get(), QStringLiteral("windowsTab-") + page)->click();
+                settle();
+                auto *scroll = find<QScrollArea>(view.get(), QStringLiteral("windowsScroll"));
+                ASSERT_TRUE(scroll);
+                QWidget *viewport = scroll->viewport();
+                // At the main window's size nothing stands past the right edge;
+                // narrower, the page may scroll sideways, but nothing is cut.
+                const bool fitsTheViewport = width == 880;
+                if (fitsTheViewport) {
+                    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), viewport->width());
+                }
+                for (QLabel *l : scroll->widget()->findChildren<QLabel *>()) {
+                    if (!l->isVisibleTo(view.get()) || l->text().isEmpty()) continue;
+                    const std::string what = l->text().toStdString();
+                    const QRect r = inViewport(l, viewport);
+                    if (fitsTheViewport) {
+                        EXPECT_GE(r.left(), 0) << what;
+                        EXPECT_LE(r.right(), viewport->width() - 1) << what;
+                    }
+                    if (l->wordWrap()) {
+                        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << what;
+                    } else {
+                        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << what;
+                    }
+                }
+                for (QPushButton *b : scroll->widget()->findChildren<QPushButton *>()) {
+                    if (!b->isVisibleTo(view.get()) || b->text().isEmpty()) continue;
+                    const std::string what = b->text().toStdString();
+                    const QRect r = inViewport(b, viewport);
+                    if (fitsTheViewport) {
+                        EXPECT_GE(r.left(), 0) << what;
+                        EXPECT_LE(r.right(), viewport->width() - 1) << what;
+                    }
+                    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->contentsRect().width()) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(WindowsViewTest, TextsSpeakOfTheActiveWindowAndTheWindowManager)
+{
+    auto view = open();
+    EXPECT_EQ(find<QPushButton>(view.get(), QStringLiteral("windowsPinFrontmost"))->text(),
+              QStringLiteral("Pin Active Window’s Frame"));
+    const QString help = text(view.get(), QStringLiteral("windowsHelp"));
+    EXPECT_FALSE(help.contains(QStringLiteral("Accessibility"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("window manager"))) << help.toStdString();
+    for (QWidget *w : view->findChildren<QWidget *>()) {
+        QString shownText;
+        if (auto *l = qobject_cast<QLabel *>(w)) shownText = l->text();
+        if (auto *b = qobject_cast<QPushButton *>(w)) shownText = b->text();
+        EXPECT_FALSE(shownText.contains(QStringLiteral("Frontmost"))) << shownText.toStdString();
+        EXPECT_FALSE(shownText.contains(QStringLiteral("tap "))) << shownText.toStdString();
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("\\dpt\\b")).match(shownText).hasMatch()) << shownText.toStdString();
+    }
 }
 
 }  // namespace

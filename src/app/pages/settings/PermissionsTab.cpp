@@ -24,8 +24,10 @@ struct StatusRow {
 };
 
 constexpr StatusRow kStatusRows[] = {
-    {PermissionKind::screenRecording, "Screen Recording", "Required for screenshots and screen recording."},
-    {PermissionKind::accessibility, "Accessibility", "Required for window snapping and keystroke/click overlays."},
+    {PermissionKind::screenRecording, "Screen capture (X11 session)",
+     "Required for screenshots and screen recording: Vellumark reads the screen through X11."},
+    {PermissionKind::accessibility, "Window manager (EWMH)",
+     "Required for window snapping and keystroke/click overlays: a window manager that supports EWMH."},
     {PermissionKind::microphone, "Microphone", "Optional — voice in recordings."},
     {PermissionKind::camera, "Camera", "Optional — webcam picture-in-picture."},
 };
@@ -101,11 +103,13 @@ void PermissionsTab::refreshPermissionStatuses(bool requestScreenCapture)
 
 QString PermissionsTab::permissionStatusWord(PermissionKind kind) const
 {
+    // The session and the window manager are found or not; nothing grants them.
+    const bool checked = kind == PermissionKind::screenRecording || kind == PermissionKind::accessibility;
     switch (m_state.permissions().status(kind)) {
-    case PermissionStatus::granted: return QStringLiteral("granted");
+    case PermissionStatus::granted: return checked ? QStringLiteral("found") : QStringLiteral("granted");
     case PermissionStatus::unknown: return QStringLiteral("not determined");
     case PermissionStatus::denied:
-    case PermissionStatus::restricted: return QStringLiteral("denied");
+    case PermissionStatus::restricted: return checked ? QStringLiteral("not found") : QStringLiteral("denied");
     }
     return QStringLiteral("denied");
 }
@@ -114,21 +118,15 @@ QList<PermissionGuidanceItem> PermissionsTab::requiredPermissionItems()
 {
     QPointer<PermissionsTab> self(this);
     return {
-        {QStringLiteral("screenRecording"), QStringLiteral("Screen Recording is off"),
-         QStringLiteral("Required for screenshots, screen recording, and Switcher previews."),
-         granted(PermissionKind::screenRecording), QStringLiteral("Open Screen Recording settings"),
+        {QStringLiteral("screenRecording"), QStringLiteral("The screen can't be read"),
+         QStringLiteral("Screenshots, screen recording, and Switcher previews read the screen through X11."),
+         granted(PermissionKind::screenRecording), QStringLiteral("Check again"),
          [self] { if (self) self->fixScreenRecording(); }},
-        {QStringLiteral("accessibility"), QStringLiteral("Accessibility is off"),
+        {QStringLiteral("accessibility"), QStringLiteral("No window manager that supports EWMH"),
          QStringLiteral("Required for the Switcher, window snapping, and keystroke/click overlays while recording."),
-         granted(PermissionKind::accessibility), QStringLiteral("Open Accessibility settings"),
+         granted(PermissionKind::accessibility), QStringLiteral("Check again"),
          [self] { if (self) self->fixAccessibility(); }},
     };
-}
-
-void PermissionsTab::showPaneFailure(PermissionSettingsPane pane)
-{
-    m_paneNotice->setText(permissionpane::notAvailableText(pane));
-    m_paneNotice->show();
 }
 
 void PermissionsTab::requestScreenRecording()
@@ -136,19 +134,25 @@ void PermissionsTab::requestScreenRecording()
     refreshPermissionStatuses(true);
 }
 
+// Linux has no settings page that grants these: what is checked is the
+// session and the window manager, so the buttons check again and say, once,
+// what would make the check pass.
 void PermissionsTab::fixScreenRecording()
 {
-    if (!permissionpane::open(PermissionSettingsPane::screenRecording)) showPaneFailure(PermissionSettingsPane::screenRecording);
+    showNotice(kNoX11Notice);
     refreshPermissionStatuses(true);
 }
 
 void PermissionsTab::fixAccessibility()
 {
-    m_state.accessibilityOnboarding().requestAccess();
-    // The pane opens (or fails) on its own schedule; no desktop here has it,
-    // so the tab says so instead of leaving the press without an answer.
-    showPaneFailure(PermissionSettingsPane::accessibility);
+    showNotice(kNoWindowManagerNotice);
     refreshPermissionStatuses();
+}
+
+void PermissionsTab::showNotice(const QString &text)
+{
+    m_paneNotice->setText(text);
+    m_paneNotice->show();
 }
 
 void PermissionsTab::rebuild()
@@ -201,26 +205,25 @@ void PermissionsTab::rebuild()
     }
     column->addWidget(status);
 
-    auto *accessibility = settingsform::section(QStringLiteral("Accessibility"));
+    auto *accessibility = settingsform::section(QStringLiteral("Window manager"));
     auto *accessibilityRows = settingsform::rows(accessibility);
     const bool trusted = granted(PermissionKind::accessibility);
     auto *accessibilityText = settingsform::note(
-        trusted ? QStringLiteral("Granted for this running copy of Vellumark.")
-                : QStringLiteral("Not granted yet. ") +
-                      QStringLiteral("Window tools need a window manager that supports the EWMH standard. Start one "
-                                     "(most desktops run one already) and this updates by itself."),
+        trusted ? QStringLiteral("A window manager that supports EWMH is running: window tools can move windows.")
+                : QStringLiteral("No window manager that supports EWMH is running. Window tools need one; start one "
+                                 "(most desktops run one already) and this updates by itself."),
         trusted ? ThemePalette::inkMuted() : ThemePalette::danger());
     identify(accessibilityText, QStringLiteral("settingsAccessibilityGranted"));
     accessibilityRows->addWidget(accessibilityText);
     column->addWidget(accessibility);
 
-    auto *screen = settingsform::section(QStringLiteral("Screen Recording"));
+    auto *screen = settingsform::section(QStringLiteral("Screen capture"));
     auto *screenRows = settingsform::rows(screen);
     const bool canRead = granted(PermissionKind::screenRecording);
     auto *screenText = settingsform::note(
-        canRead ? QStringLiteral("Granted for this running copy of Vellumark.")
-                : QStringLiteral("Not granted for this running copy — Vellumark reads the screen through X11. Sign in to "
-                                 "an X11 session, then quit and reopen."),
+        canRead ? QStringLiteral("This is an X11 session: Vellumark can read the screen.")
+                : QStringLiteral("This session gives Vellumark no X11 access, and it reads the screen through X11. "
+                                 "Sign in to an X11 session, then quit and reopen."),
         canRead ? ThemePalette::inkMuted() : ThemePalette::danger());
     identify(screenText, QStringLiteral("settingsScreenCaptureGranted"));
     screenRows->addWidget(screenText);

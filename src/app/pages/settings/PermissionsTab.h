@@ -22,7 +22,9 @@ public:
     explicit PermissionsTab(AppState &state, QWidget *parent = nullptr);
 
     QList<PermissionGuidanceItem> requiredPermissionItems();
-    // "granted", "denied", or "not determined" before the first answer.
+    // "not determined" before the first answer; then for the X11 session and
+    // the window manager "found" or "not found", for the microphone and the
+    // camera "granted" or "denied".
     QString permissionStatusWord(PermissionKind kind) const;
     // Reads the four permissions on a worker; publishes only a change. With
     // requestScreenCapture, the desktop's screen-capture request comes first.
@@ -30,6 +32,14 @@ public:
     void requestScreenRecording();
     void fixScreenRecording();
     void fixAccessibility();
+
+    // What the fix buttons say, once each press: the way to pass the check.
+    static inline const QString kNoX11Notice =
+        QStringLiteral("Vellumark reads the screen through X11. Sign in to an X11 session, "
+                       "then quit and reopen Vellumark.");
+    static inline const QString kNoWindowManagerNotice =
+        QStringLiteral("Window tools need a window manager that supports EWMH, such as the one of GNOME, KDE Plasma, "
+                       "Xfce, Cinnamon, MATE or Openbox. Start one and this tab updates by itself.");
 
     bool isRefreshing() const;
     int refreshCount() const { return m_refreshes; }
@@ -42,7 +52,7 @@ protected:
 private:
     void rebuild();
     bool granted(PermissionKind kind) const;
-    void showPaneFailure(PermissionSettingsPane pane);
+    void showNotice(const QString &text);
 
     AppState &m_state;
     QTimer *m_timer = nullptr;
