@@ -70,7 +70,7 @@ TEST(HotkeyDispatch, EveryActionMapsToItsOperation)
 TEST_F(AppFixture, PressedHotkeysReachTheirOperations)
 {
     auto state = makeStarted();
-    // A real press through the key grabber: Ctrl+Alt+Left is the left-half default.
+    // A real press through the key grabber: the left-half default chord.
     const HotkeyBinding left = *state->hotkeys().binding(A::snapLeftHalf);
     const auto code = center->keyCode(left.keyEquivalent);
     ASSERT_TRUE(code);

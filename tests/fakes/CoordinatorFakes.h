@@ -94,7 +94,8 @@ public:
     bool accessibilityTrusted() override { return accessibility; }
     bool microphoneAvailable() override { return microphone; }
     bool cameraAvailable() override { return camera; }
-    bool screen = true, accessibility = false, microphone = false, camera = false;
+    bool cameraPresent() override { return cameraExists; }
+    bool screen = true, accessibility = false, microphone = false, camera = false, cameraExists = true;
 };
 
 class FakeSelectionOverlay : public SelectionOverlaying {

@@ -54,6 +54,23 @@ TEST_F(PermissionsTabTest, AMicrophoneNotYetAnsweredForIsNotDetermined)
     EXPECT_EQ(statusWord(PermissionKind::camera), "not determined");
 }
 
+// A camera that can't be opened is refused; no camera at all is not.
+TEST_F(PermissionsTabTest, TheCameraRowSaysWhetherACameraExists)
+{
+    PermissionsTab &tab = showPermissions();
+    struct Case {
+        bool opens, exists;
+        const char *word;
+    };
+    for (const Case c : {Case{true, true, "granted"}, Case{false, true, "denied"}, Case{false, false, "no camera found"}}) {
+        SCOPED_TRACE(c.word);
+        probe->camera = c.opens;
+        probe->cameraExists = c.exists;
+        awaitAnswer(tab);
+        EXPECT_EQ(statusWord(PermissionKind::camera), c.word);
+    }
+}
+
 TEST_F(PermissionsTabTest, BannersFollowTheRequiredPermissions)
 {
     struct Case {

@@ -150,6 +150,7 @@ TEST(BuiltProgramTexts, NoneOfTheUntrueTextsRemain)
           QStringLiteral("tap Remember"), QStringLiteral("Portrait screens put thirds on the sides. Requires Accessibility."),
           QStringLiteral("Open Accessibility settings"), QStringLiteral("Accessibility is off"),
           QStringLiteral("Screen Recording is off"), QStringLiteral("Open Screen Recording settings"),
-          QStringLiteral("Granted for this running copy")})
+          QStringLiteral("Granted for this running copy"), QStringLiteral("Requires Accessibility"),
+          QStringLiteral("some apps restrict Accessibility"), QStringLiteral("Camera denied")})
         EXPECT_FALSE(holds(untrue)) << untrue.toStdString();
 }

@@ -5,6 +5,7 @@
 #include "platform/AudioCapture.h"
 #include "platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ QString rawValue(PermissionStatus status)
     case PermissionStatus::granted: return QStringLiteral("granted");
     case PermissionStatus::denied: return QStringLiteral("denied");
     case PermissionStatus::restricted: return QStringLiteral("restricted");
+    case PermissionStatus::unavailable: return QStringLiteral("unavailable");
     }
     return {};
 }
@@ -51,7 +53,9 @@ PermissionsService PermissionsService::refresh(PermissionProbe &probe)
     s.statuses[PermissionKind::screenRecording] = of(probe.screenCaptureAllowed());
     s.statuses[PermissionKind::accessibility] = of(probe.accessibilityTrusted());
     s.statuses[PermissionKind::microphone] = of(probe.microphoneAvailable());
-    s.statuses[PermissionKind::camera] = of(probe.cameraAvailable());
+    s.statuses[PermissionKind::camera] = probe.cameraAvailable() ? PermissionStatus::granted
+                                         : probe.cameraPresent() ? PermissionStatus::denied
+                                                                 : PermissionStatus::unavailable;
     return s;
 }
 
@@ -68,6 +72,11 @@ bool SystemPermissionProbe::screenCaptureAllowed() { return SystemScreenCaptureA
 bool SystemPermissionProbe::accessibilityTrusted() { return platform::windowList()->windowManagerRunning(); }
 
 bool SystemPermissionProbe::microphoneAvailable() { return pulseMicrophoneAvailable(); }
+
+bool SystemPermissionProbe::cameraPresent()
+{
+    return !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files).isEmpty();
+}
 
 bool SystemPermissionProbe::cameraAvailable()
 {

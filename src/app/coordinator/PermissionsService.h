@@ -7,7 +7,8 @@
 #include <optional>
 
 enum class PermissionKind { screenRecording, accessibility, microphone, camera };
-enum class PermissionStatus { unknown, granted, denied, restricted };
+// `unavailable`: nothing to allow, since the device itself is missing (no camera).
+enum class PermissionStatus { unknown, granted, denied, restricted, unavailable };
 
 inline constexpr std::array<PermissionKind, 4> kAllPermissionKinds = {
     PermissionKind::screenRecording, PermissionKind::accessibility, PermissionKind::microphone, PermissionKind::camera};
@@ -26,6 +27,8 @@ public:
     virtual bool accessibilityTrusted() = 0;
     virtual bool microphoneAvailable() = 0;
     virtual bool cameraAvailable() = 0;
+    // Whether any camera exists, openable by this account or not.
+    virtual bool cameraPresent() { return true; }
 };
 
 // The desktop's answers: screen capture with an X server, accessibility with
@@ -37,6 +40,7 @@ public:
     bool accessibilityTrusted() override;
     bool microphoneAvailable() override;
     bool cameraAvailable() override;
+    bool cameraPresent() override;
 };
 
 // The last known state of the four permissions.

@@ -485,7 +485,9 @@ void RecordingFlows::requestCameraForWebcam()
         RecordingConfig config = state.recordingConfig();
         config.webcamEnabled = granted;
         state.setRecordingConfig(config);
-        state.setPermissionStatus(PermissionKind::camera, granted ? PermissionStatus::granted : PermissionStatus::denied);
+        state.setPermissionStatus(PermissionKind::camera, granted          ? PermissionStatus::granted
+                                                           : answer.present ? PermissionStatus::denied
+                                                                            : PermissionStatus::unavailable);
         // Without any camera there is nothing to allow: say that, not that
         // access was refused.
         if (granted) state.setLastCaptureNotice(kCameraOnNotice);

@@ -110,6 +110,8 @@ QString PermissionsTab::permissionStatusWord(PermissionKind kind) const
     case PermissionStatus::unknown: return QStringLiteral("not determined");
     case PermissionStatus::denied:
     case PermissionStatus::restricted: return checked ? QStringLiteral("not found") : QStringLiteral("denied");
+    case PermissionStatus::unavailable:
+        return kind == PermissionKind::camera ? QStringLiteral("no camera found") : QStringLiteral("not found");
     }
     return QStringLiteral("denied");
 }
