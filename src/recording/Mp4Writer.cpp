@@ -429,23 +429,11 @@ bool Mp4Writer::isFragmented(const QString &path)
     if (!file.open(QIODevice::ReadOnly)) return false;
     // The top-level boxes: a fragment ("moof") or an index announcing
     // fragments ("mvex" inside "moov") mark a movie that was never finished.
-    auto readHeader = [&file](qint64 at, qint64 end) -> std::optional<std::pair<QByteArray, qint64>> {
-        if (at + 8 > end || !file.seek(at)) return std::nullopt;
-        const QByteArray head = file.read(16);
-        if (head.size() < 8) return std::nullopt;
-        auto u32 = [&head](int i) {
-            return (quint64(uchar(head[i])) << 24) | (quint64(uchar(head[i + 1])) << 16) |
-                   (quint64(uchar(head[i + 2])) << 8) | quint64(uchar(head[i + 3]));
-        };
-        quint64 size = u32(0);
-        if (size == 1) {
-            if (head.size() < 16) return std::nullopt;
-            size = (u32(8) << 32) | u32(12);
-        } else if (size == 0) {
-            size = quint64(end - at);
-        }
-        if (size < 8) return std::nullopt;
-        return std::pair{head.mid(4, 4), qint64(std::min<quint64>(size, quint64(end - at)))};
+    // A box claiming more than its parent holds ends with the parent.
+    auto readHeader = [&file](qint64 at, qint64 end) {
+        auto box = boxAt(file, at, end);
+        if (box) box->second = std::min(box->second, end - at);
+        return box;
     };
     const qint64 end = file.size();
     for (qint64 at = 0;;) {

@@ -11,6 +11,8 @@
 #include "recording/RecordingConfig.h"
 #include "settings/LegalDocument.h"
 
+#include "common/InkProbe.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <map>
@@ -158,31 +160,12 @@ QRect agreeLabel(QCheckBox *agree)
     return r;
 }
 
-// Over an area of the screen: the ground's lightness (the most common one)
-// and the darkest pixel's.
-struct Ink {
-    double ground = 0, darkest = 1;
-};
+// Over an area of the screen: the ground's lightness and the darkest pixel's.
 Ink inkOnScreen(QRect rootPixels)
 {
     X11ScreenGrabber grabber;
     const auto image = grabber.grabRoot(rootPixels);
-    Ink ink;
-    if (!image) return ink;
-    std::map<int, int> buckets;
-    for (int y = 0; y < image->height(); ++y)
-        for (int x = 0; x < image->width(); ++x) {
-            const double l = QColor(image->pixel(x, y)).lightnessF();
-            ++buckets[int(l * 20)];
-            ink.darkest = std::min(ink.darkest, l);
-        }
-    int most = 0;
-    for (auto [bucket, count] : buckets) {
-        if (count <= most) continue;
-        most = count;
-        ink.ground = bucket / 20.0;
-    }
-    return ink;
+    return image ? inkOf(*image) : Ink{};
 }
 
 void expectDarkOnLight(QRect rootPixels, const char *what)

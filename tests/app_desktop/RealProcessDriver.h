@@ -13,6 +13,7 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -244,7 +245,8 @@ inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
 // this process, on the same display with the same style and fonts, laid out
 // at the real window's client size without being shown on screen, and the
 // widget's centre is read relative to the window.
-inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName)
+// `acceptedLegal` false lays out the legal gate in place of the content.
+inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName, bool acceptedLegal = true)
 {
     QTemporaryDir dir;
     SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
@@ -254,13 +256,15 @@ inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QStr
     d.snapPalette = std::make_shared<FakeSnapPalette>();
     d.watchMemoryPressure = false;
     AppState state(std::move(d));
-    MainWindow window(state, true);
+    MainWindow window(state, acceptedLegal);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(clientSize);
     window.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto *widget = window.findChild<QWidget *>(objectName);
     if (!widget || !widget->isVisible()) return std::nullopt;
+    // A check box answers on its box and label only, not across its whole row.
+    if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(&window, QPoint(8, widget->height() / 2));
     return widget->mapTo(&window, widget->rect().center());
 }
 

@@ -34,6 +34,27 @@ void pressRecordShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifi
 
 QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
 
+// The program started and its display picker's Record button located.
+struct PickerRun {
+    realprocess::RealVellumark app;
+    realprocess::Input input;
+    std::optional<QPoint> confirm;
+    bool start()
+    {
+        if (!app.start()) return false;
+        QThread::msleep(500);  // the hot keys are registered right after the window shows
+        confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
+        return input.ok() && confirm.has_value();
+    }
+    // The shortcut, then Record for the display the picker offers.
+    void recordOneDisplay()
+    {
+        pressRecordShortcut();
+        QThread::msleep(800);
+        input.click(*confirm);
+    }
+};
+
 }  // namespace
 
 TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
@@ -50,18 +71,12 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     QProcess tone;
     ASSERT_TRUE(realprocess::playTone(tone, 60));
 
-    realprocess::RealVellumark app;
-    ASSERT_TRUE(app.start());
-    QThread::msleep(500);  // the hot keys are registered right after the window shows
-    realprocess::Input input;
-    ASSERT_TRUE(input.ok());
-    const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
-    ASSERT_TRUE(confirm);
+    PickerRun run;
+    ASSERT_TRUE(run.start());
+    auto &input = run.input;
 
     // One display: the picker's Record, the countdown, the recording.
-    pressRecordShortcut();
-    QThread::msleep(800);
-    input.click(*confirm);
+    run.recordOneDisplay();
     ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "a recording starts after the countdown";
     QThread::msleep(1500);
     pressRecordShortcut();
@@ -113,16 +128,9 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
         config.microphoneEnabled = true;
         config.save(settings);
     }
-    realprocess::RealVellumark app;
-    ASSERT_TRUE(app.start());
-    QThread::msleep(500);
-    realprocess::Input input;
-    ASSERT_TRUE(input.ok());
-    const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
-    ASSERT_TRUE(confirm);
-    pressRecordShortcut();
-    QThread::msleep(800);
-    input.click(*confirm);
+    PickerRun run;
+    ASSERT_TRUE(run.start());
+    run.recordOneDisplay();
     ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "the recording never started";
     QThread::msleep(2500);
     ASSERT_TRUE(disk.fill());
@@ -142,9 +150,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     // other file of the user's it gets the mode the umask leaves.
     disk.release();
     QThread::msleep(1200);  // a new file name needs a new second
-    pressRecordShortcut();
-    QThread::msleep(800);
-    input.click(*confirm);
+    run.recordOneDisplay();
     ASSERT_TRUE(waitFor([] { return recordings().size() == 2; }, 20000));
     QThread::msleep(1500);
     pressRecordShortcut();

@@ -7,6 +7,8 @@
 #include "app/shell/ThemePalette.h"
 #include "capture/SaveLocationSetupView.h"
 
+#include "common/InkProbe.h"
+
 #include <QCheckBox>
 #include <QPointer>
 #include <QStyle>
@@ -31,32 +33,9 @@ QPalette darkDesktopPalette()
     return p;
 }
 
-double lightness(QRgb c) { return QColor(c).lightnessF(); }
-
 // Over a widget's own pixels in `area`: whether the ground (the most common
 // lightness) is light and some pixels (the text) are dark.
-struct Ink {
-    double ground = 0, darkest = 1;
-};
-Ink inkOf(QWidget *widget, QRect area)
-{
-    const QImage image = widget->grab(area).toImage();
-    std::map<int, int> buckets;
-    Ink ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const double l = lightness(image.pixel(x, y));
-            ++buckets[int(l * 20)];
-            ink.darkest = std::min(ink.darkest, l);
-        }
-    int most = 0;
-    for (auto [bucket, count] : buckets) {
-        if (count <= most) continue;
-        most = count;
-        ink.ground = bucket / 20.0;
-    }
-    return ink;
-}
+Ink inkOf(QWidget *widget, QRect area) { return inkOf(widget->grab(area).toImage()); }
 
 class LookTest : public UiFixture {
 protected:
