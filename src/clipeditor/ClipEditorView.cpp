@@ -84,7 +84,7 @@ std::vector<SectionHelpTopic> clipEditorHelpTopics()
                         "scissors turns red and is removed from the export. Add as many middle cuts as you need.")},
         {QStringLiteral("Undo, remove one cut, Reset"),
          QStringLiteral("Undo / Redo (Ctrl+Z / Ctrl+Shift+Z) reverses trim and cut changes. To drop a single middle cut, "
-                        "scrub into the red section and tap Remove cut, or open the cuts menu and pick one. Reset clears all trim and cuts.")},
+                        "scrub into the red section and click Remove cut, or open the cuts menu and pick one. Reset clears all trim and cuts.")},
         {QStringLiteral("Preview Edited vs Original"),
          QStringLiteral("Edited skips every red section and shows burned-in captions the way Save as… will. Original plays "
                         "the full source with no cuts or caption overlay. Switch anytime before exporting.")},

@@ -61,7 +61,7 @@ TEST_F(MenuModelTest, TrayMenuItemsShortcutsAndIdentifiers)
 
     const MenuEntry *snap = findEntry(entries, "Snap Window");
     EXPECT_EQ(titles(snap->children).mid(0, 4), (QStringList{"Snap Palette…", "Switcher…", "---", "Left Half"}));
-    EXPECT_EQ(snap->children.back().identifier, "menuIgnoreFrontmost");
+    EXPECT_EQ(snap->children.back().identifier, "menuIgnoreActiveApp");
     EXPECT_TRUE(snap->children.back().title.startsWith("Ignore ")) << snap->children.back().title.toStdString();
     EXPECT_EQ(snap->children.size(), 28u);
 

@@ -110,10 +110,10 @@ QWidget *WindowsView::ignoredAppsSection()
     }
     auto *row = new QHBoxLayout;
     auto *ignore = new QPushButton(ignoreLabel);
-    identify(ignore, QStringLiteral("windowsIgnoreFrontmost"));
+    identify(ignore, QStringLiteral("windowsIgnoreActiveApp"));
     connect(ignore, &QPushButton::clicked, this, [this] { snap().toggleIgnoredTargetApp(); });
     auto *pin = new QPushButton(QStringLiteral("Pin Active Window’s Frame"));
-    identify(pin, QStringLiteral("windowsPinFrontmost"));
+    identify(pin, QStringLiteral("windowsPinActiveFrame"));
     connect(pin, &QPushButton::clicked, this, [this] { snap().pinFocusedWindow(); });
     auto *clear = new QPushButton(QStringLiteral("Clear Pin"));
     identify(clear, QStringLiteral("windowsClearPin"));

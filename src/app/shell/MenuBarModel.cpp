@@ -166,7 +166,7 @@ std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
     snap.children.push_back(MenuEntry::separator());
     snap.children.push_back(item(state, ignoreItemTitle(state), std::nullopt,
                                  [s] { s->windowSnap().toggleIgnoredTargetApp(); },
-                                 QStringLiteral("menuIgnoreFrontmost")));
+                                 QStringLiteral("menuIgnoreActiveApp")));
     entries.push_back(snap);
     entries.push_back(MenuEntry::separator());
 

@@ -186,18 +186,18 @@ TEST_F(WindowsViewTest, IgnoredAppsAndThePin)
 {
     auto view = open();
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsIgnoredApps")), QStringLiteral("None — snaps apply to any focused app."));
-    auto *ignore = find<QPushButton>(view.get(), QStringLiteral("windowsIgnoreFrontmost"));
+    auto *ignore = find<QPushButton>(view.get(), QStringLiteral("windowsIgnoreActiveApp"));
     EXPECT_EQ(ignore->text(), QStringLiteral("Ignore Test App"));
     ignore->click();
     settle();
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsIgnoredApps")), QStringLiteral("TestApp"));
-    EXPECT_EQ(find<QPushButton>(view.get(), QStringLiteral("windowsIgnoreFrontmost"))->text(),
+    EXPECT_EQ(find<QPushButton>(view.get(), QStringLiteral("windowsIgnoreActiveApp"))->text(),
               QStringLiteral("Stop Ignoring Test App"));
     setPreferences([](auto &p) { p.ignoredBundleIDs = {QStringLiteral("a.b"), QStringLiteral("c.d")}; });
     settle();
     EXPECT_EQ(text(view.get(), QStringLiteral("windowsIgnoredApps")), QStringLiteral("a.b, c.d"));
 
-    find<QPushButton>(view.get(), QStringLiteral("windowsPinFrontmost"))->click();
+    find<QPushButton>(view.get(), QStringLiteral("windowsPinActiveFrame"))->click();
     finishSnaps();
     ASSERT_TRUE(snap().preferences().pinFrame.has_value());
     settle();
@@ -355,7 +355,7 @@ TEST_F(WindowsViewTest, EveryTitleFitsItsWidgetOnBothPages)
 TEST_F(WindowsViewTest, TextsSpeakOfTheActiveWindowAndTheWindowManager)
 {
     auto view = open();
-    EXPECT_EQ(find<QPushButton>(view.get(), QStringLiteral("windowsPinFrontmost"))->text(),
+    EXPECT_EQ(find<QPushButton>(view.get(), QStringLiteral("windowsPinActiveFrame"))->text(),
               QStringLiteral("Pin Active Window’s Frame"));
     const QString help = text(view.get(), QStringLiteral("windowsHelp"));
     EXPECT_FALSE(help.contains(QStringLiteral("Accessibility"))) << help.toStdString();
