@@ -306,6 +306,9 @@ inline QStringList historyFileNames()
 // name newest.
 inline bool seedHistory(const QString &folder, const QStringList &names, bool realImages = true)
 {
+    // The history written here is the whole story: no capture an earlier run
+    // left in the default captures folder may be found missing from it.
+    QDir(QDir::homePath() + QStringLiteral("/Pictures/Vellumark")).removeRecursively();
     QDir().mkpath(folder);
     QDir().mkpath(QFileInfo(historyFile()).path());
     HistoryStore store;

@@ -146,19 +146,20 @@ TEST_F(SettingsDesktop, PermissionsShowWhatTheDesktopAllowsAndTheMicrophoneFollo
         return row ? row->findChild<QLabel *>("permissionStatusWord")->text() : QString();
     };
     ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "granted"; }, 8000));
-    EXPECT_EQ(word(PermissionKind::screenRecording), "granted");
-    EXPECT_EQ(word(PermissionKind::accessibility), "granted") << "openbox manages the windows";
+    EXPECT_EQ(word(PermissionKind::screenRecording), "found");
+    EXPECT_EQ(word(PermissionKind::accessibility), "found") << "openbox manages the windows";
     EXPECT_TRUE(view->findChildren<PermissionGuidanceBanner *>().isEmpty());
     EXPECT_TRUE(find("settingsPermissionsOK"));
-    EXPECT_EQ(textOf("settingsAccessibilityGranted"), "Granted for this running copy of Vellumark.");
-    EXPECT_EQ(textOf("settingsScreenCaptureGranted"), "Granted for this running copy of Vellumark.");
+    EXPECT_EQ(textOf("settingsAccessibilityGranted"),
+              "A window manager that supports EWMH is running: window tools can move windows.");
+    EXPECT_EQ(textOf("settingsScreenCaptureGranted"), "This is an X11 session: Vellumark can read the screen.");
 
     // The sound server goes away while the tab stays open.
     const auto pid = soundServerPid();
     ASSERT_TRUE(pid.has_value()) << "the test desktop's PulseAudio writes its pid file";
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
     ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "denied"; }, 8000));
-    EXPECT_EQ(word(PermissionKind::screenRecording), "granted");
+    EXPECT_EQ(word(PermissionKind::screenRecording), "found");
     EXPECT_TRUE(find("settingsPermissionsOK")) << "the microphone stays optional";
 }
 
