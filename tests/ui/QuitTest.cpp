@@ -70,6 +70,8 @@ TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(sheetOpenAtExit);
         EXPECT_TRUE(carrierClosed);
+        // The window closed as part of quitting: nothing says the app keeps running.
+        EXPECT_FALSE(state->defaults().boolValue(QStringLiteral("vellumark.stillRunningNoteShown")));
         EXPECT_FALSE(page->showHelp());
         QFile written(path("library/history.json"));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -219,7 +219,13 @@ bool AppScenes::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-void AppScenes::quit() { m_quitter->quit(); }
+void AppScenes::quit()
+{
+    // Closing the sheets closes the windows that carry them: part of
+    // quitting, not a window the user closed.
+    m_quitRequested = true;
+    m_quitter->quit();
+}
 
 void AppScenes::terminate()
 {
@@ -240,8 +246,9 @@ void AppScenes::terminate()
 
 bool AppScenes::holdCloseForNote()
 {
-    // With a tray the way back is in sight; while quitting the window goes.
-    if (m_tray || m_terminating || m_noteUnderWay) return m_noteUnderWay;
+    // While quitting the window goes; with a tray the way back is in sight.
+    if (m_quitRequested || m_terminating || m_tray) return false;
+    if (m_noteUnderWay) return true;
     if (m_state.defaults().boolValue(kStillRunningNoteShownKey)) return false;
     m_state.defaults().setBool(kStillRunningNoteShownKey, true);
     // Without a tray nothing on screen says the app is still there: say so

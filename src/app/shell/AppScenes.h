@@ -57,4 +57,5 @@ private:
     bool m_terminating = false;
     bool m_appliedShowDockIcon = true;
     bool m_noteUnderWay = false;
+    bool m_quitRequested = false;
 };
