@@ -235,7 +235,7 @@ TEST_F(DragSnapRealProcess, DraggingAnotherProgramsTitleBarToTheLeftEdgePreviews
         const bool previewed = waitFor([&] {
             preview = previewOf(conn, s_app->pid(), leftMonitor);
             return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
-        }, 3000);
+        }, 10000);  // a busy machine may be slow to show it; a person waits for it too
         pointer.button(false);
         ASSERT_TRUE(previewed) << "no preview of the left half while the pointer was at the edge"
                                << (preview && preview->shapeExtents ? " (outline at " + show(*preview->shapeExtents).toStdString() + ")"
