@@ -36,6 +36,8 @@ QString feedFailureText(FetchError error)
     case FetchError::network:
         return QStringLiteral("Vellumark could not reach the update server. Check the network connection and try "
                               "again later.");
+    case FetchError::untrusted:
+        return QStringLiteral("The update server's identity could not be verified, so nothing was read from it.");
     case FetchError::tooLarge: return feedErrorText(FeedError::tooLarge);
     }
     return {};
@@ -46,6 +48,7 @@ DownloadError fromFetch(FetchError error)
     switch (error) {
     case FetchError::unsafeUrl: return DownloadError::unsafeUrl;
     case FetchError::network: return DownloadError::network;
+    case FetchError::untrusted: return DownloadError::untrusted;
     case FetchError::tooLarge: return DownloadError::tooLarge;
     }
     return DownloadError::network;

@@ -89,6 +89,8 @@ void HttpsFetcher::get(const QUrl &url, qint64 maxBytes, Done done)
             return done(std::unexpected(FetchFailure{FetchError::tooLarge, QString::number(maxBytes)}));
         if (transfer->timedOut)
             return done(std::unexpected(FetchFailure{FetchError::network, QStringLiteral("timed out")}));
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+            return done(std::unexpected(FetchFailure{FetchError::untrusted, reply->errorString()}));
         if (reply->error() != QNetworkReply::NoError) {
             qCInfo(lcApp, "update request failed: %s", qUtf8Printable(reply->errorString()));
             return done(std::unexpected(FetchFailure{FetchError::network, reply->errorString()}));

@@ -14,7 +14,8 @@ namespace updates {
 
 enum class FetchError {
     unsafeUrl,  // not https, or a redirect away from https
-    network,    // no answer, a TLS failure, an HTTP error or the time ran out
+    network,    // no answer, an HTTP error or the time ran out
+    untrusted,  // the server's certificate did not verify
     tooLarge,   // more bytes than the caller accepts
 };
 

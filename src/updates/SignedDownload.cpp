@@ -27,6 +27,8 @@ QString downloadErrorText(DownloadError error)
         return QStringLiteral("The download was refused: it is larger than an update can be.");
     case DownloadError::lengthMismatch:
         return QStringLiteral("The download was refused: its size differs from what the update feed announced.");
+    case DownloadError::untrusted:
+        return QStringLiteral("The download server's identity could not be verified, so nothing was downloaded.");
     case DownloadError::cannotKeep:
         return QStringLiteral("The download could not be kept in Vellumark's temporary folder.");
     }

@@ -20,6 +20,7 @@ enum class DownloadError {
     tooLarge,
     lengthMismatch,  // fewer or more bytes than the feed announced
     cannotKeep,      // the private temporary folder could not take the file
+    untrusted,       // the server's certificate did not verify
 };
 
 QString downloadErrorText(DownloadError error);

@@ -62,6 +62,7 @@ QUrl LoopbackHttpsServer::url(const QString &path) const
 
 void LoopbackHttpsServer::incomingConnection(qintptr descriptor)
 {
+    ++m_connections;
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;

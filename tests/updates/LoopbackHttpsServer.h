@@ -38,6 +38,7 @@ public:
     QUrl url(const QString &path) const;
     void route(const QString &path, Response response) { m_routes.insert(path, std::move(response)); }
     int requests() const { return m_requests; }
+    int connections() const { return m_connections; }
     QStringList requestedPaths() const { return m_paths; }
 
 protected:
@@ -49,5 +50,6 @@ private:
     bool m_tls;
     QHash<QString, Response> m_routes;
     int m_requests = 0;
+    int m_connections = 0;
     QStringList m_paths;
 };

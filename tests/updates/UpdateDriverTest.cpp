@@ -297,6 +297,8 @@ TEST_F(UpdateDriverTest, ServerTrustedByNobodyElseIsRefused)
     DirectUpdateDriver driver(options);
     const UpdateCheckResult result = check(driver);
     EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.contains("identity could not be verified")) << result.message.toStdString();
+    EXPECT_GT(server.connections(), 0);
     EXPECT_FALSE(server.requestedPaths().contains("/appcast.xml")) << "no request is answered over untrusted TLS";
 }
 
