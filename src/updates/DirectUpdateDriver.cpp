@@ -22,10 +22,16 @@ void UpdateClock::schedule(std::chrono::seconds delay, QObject *context, std::fu
 }
 
 namespace {
-std::optional<UpdateDriverOptions> &sharedOptions()
+DirectUpdateDriver *&sharedInstance()
 {
-    static std::optional<UpdateDriverOptions> options;
-    return options;
+    static DirectUpdateDriver *instance = nullptr;
+    return instance;
+}
+
+std::shared_ptr<SettingsStore> &sharedDefaults()
+{
+    static std::shared_ptr<SettingsStore> defaults;
+    return defaults;
 }
 
 QString feedFailureText(FetchError error)
@@ -58,6 +64,7 @@ DownloadError fromFetch(FetchError error)
 DirectUpdateDriver::DirectUpdateDriver(UpdateDriverOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_fetcher(new HttpsFetcher(this))
 {
+    if (!m_options.defaults) m_options.defaults = m_options.ownedDefaults.get();
     Q_ASSERT(m_options.defaults);
     if (!m_options.clock) m_options.clock = std::make_shared<UpdateClock>();
     if (m_options.runningVersion.isEmpty()) m_options.runningVersion = QCoreApplication::applicationVersion();
@@ -68,21 +75,26 @@ DirectUpdateDriver::DirectUpdateDriver(UpdateDriverOptions options, QObject *par
 
 DirectUpdateDriver::~DirectUpdateDriver() = default;
 
-void DirectUpdateDriver::configureShared(UpdateDriverOptions options) { sharedOptions() = std::move(options); }
+void DirectUpdateDriver::configureShared(std::shared_ptr<SettingsStore> defaults)
+{
+    sharedDefaults() = defaults;
+    if (DirectUpdateDriver *instance = sharedInstance()) {
+        instance->m_options.ownedDefaults = defaults;
+        instance->m_options.defaults = defaults.get();
+    }
+}
 
 DirectUpdateDriver &DirectUpdateDriver::shared()
 {
-    static DirectUpdateDriver *instance = [] {
-        if (!sharedOptions()) {
-            static SettingsStore userDefaults;
-            UpdateDriverOptions options;
-            options.defaults = &userDefaults;
-            sharedOptions() = options;
-        }
+    if (!sharedInstance()) {
+        if (!sharedDefaults()) sharedDefaults() = std::make_shared<SettingsStore>();
+        UpdateDriverOptions options;
+        options.ownedDefaults = sharedDefaults();
         // Lives as long as the application; made on the GUI thread.
-        return new DirectUpdateDriver(*sharedOptions(), QCoreApplication::instance());
-    }();
-    return *instance;
+        sharedInstance() = new DirectUpdateDriver(options, QCoreApplication::instance());
+        QObject::connect(sharedInstance(), &QObject::destroyed, [] { sharedInstance() = nullptr; });
+    }
+    return *sharedInstance();
 }
 
 UpdateConfiguration DirectUpdateDriver::configuration() const

@@ -33,7 +33,8 @@ public:
 inline constexpr const char *kLastCheckedAtKey = "vellumark.updates.lastCheckedAt";
 
 struct UpdateDriverOptions {
-    SettingsStore *defaults = nullptr;     // the key, feed and last-check date; required
+    SettingsStore *defaults = nullptr;     // the key, feed and last-check date
+    std::shared_ptr<SettingsStore> ownedDefaults;  // or a store the driver keeps alive itself
     std::shared_ptr<UpdateClock> clock;   // default: the real clock
     QString runningVersion;               // default: the application's version, "0" without one
     QString downloadFolder;               // default: "Updates" in the private temporary folder
@@ -68,10 +69,11 @@ public:
     explicit DirectUpdateDriver(UpdateDriverOptions options, QObject *parent = nullptr);
     ~DirectUpdateDriver() override;
 
-    // The application's one driver; `configureShared` gives it its options
-    // before first use (the user's settings otherwise).
+    // The application's one driver, over the user's settings unless
+    // `configureShared` gave it a store of its own (which it keeps alive, so
+    // it outlives whoever configured it).
     static DirectUpdateDriver &shared();
-    static void configureShared(UpdateDriverOptions options);
+    static void configureShared(std::shared_ptr<SettingsStore> defaults);
 
     UpdateConfiguration configuration() const;
     bool isConfigured() const;

@@ -3,7 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "updates/DirectUpdateDriver.h"
 
-#include <QCoreApplication>
+#include <QPointer>
 
 namespace updates {
 
@@ -14,7 +14,10 @@ UpdateCoordinator::UpdateCoordinator(DirectUpdateDriver &driver, QObject *parent
 
 UpdateCoordinator &UpdateCoordinator::shared()
 {
-    static UpdateCoordinator *instance = new UpdateCoordinator(DirectUpdateDriver::shared(), &DirectUpdateDriver::shared());
+    // A child of the shared driver: made again with it should the
+    // application object be replaced.
+    static QPointer<UpdateCoordinator> instance;
+    if (!instance) instance = new UpdateCoordinator(DirectUpdateDriver::shared(), &DirectUpdateDriver::shared());
     return *instance;
 }
 

@@ -79,10 +79,9 @@ static updates::UpdateViewColors updateViewColors()
 AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : QObject(parent), m_state(state)
 {
     // The update driver reads its key, feed and last check from the app's
-    // settings; the menus built with the window already ask it.
-    updates::UpdateDriverOptions updateOptions;
-    updateOptions.defaults = &state.defaults();
-    updates::DirectUpdateDriver::configureShared(updateOptions);
+    // settings file, through a store of its own that outlives this run's
+    // state; the menus built with the window already ask it.
+    updates::DirectUpdateDriver::configureShared(std::make_shared<SettingsStore>(state.defaults().fileName()));
 
     m_window = new MainWindow(state, hasAcceptedLegal);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
