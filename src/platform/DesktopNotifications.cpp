@@ -19,7 +19,25 @@ namespace {
 constexpr int kAnswerTimeoutMs = 4000;
 }  // namespace
 
+QVariantMap hints(const Presentation &presentation)
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("desktop-entry"), QStringLiteral("vellumark"));
+    // 1 is normal urgency, which services show as a banner; 0 (low) often only lists it.
+    map.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(presentation.banner ? 1 : 0)));
+    map.insert(QStringLiteral("transient"), !presentation.list);
+    map.insert(QStringLiteral("suppress-sound"), !presentation.sound);
+    if (presentation.sound) map.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    return map;
+}
+
 void notify(const QString &summary, const QString &body, const QObject *context, std::function<void(bool)> done)
+{
+    notify(summary, body, Presentation{}, context, std::move(done));
+}
+
+void notify(const QString &summary, const QString &body, const Presentation &presentation, const QObject *context,
+            std::function<void(bool)> done)
 {
     QPointer<const QObject> guard(context);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -33,7 +51,7 @@ void notify(const QString &summary, const QString &body, const QObject *context,
                                                        QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default)
     call << QStringLiteral("Vellumark") << uint(0) << QStringLiteral("vellumark") << summary << body << QStringList()
-         << QVariantMap() << int(-1);
+         << hints(presentation) << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                      [guard, done = std::move(done)](QDBusPendingCallWatcher *w) {

@@ -1,6 +1,7 @@
 #include "settings/LegalDocument.h"
 
 #include "platform/SettingsStore.h"
+#include "updates/UpdateConfiguration.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -56,6 +57,17 @@ QString resourceBaseName(LegalDocument d)
     return {};
 }
 
+QString updateCheckSentence()
+{
+    const SettingsStore defaults;
+    if (updates::UpdateConfiguration::current(defaults).isConfigured())
+        return QStringLiteral(
+            "This build checks for updates once a day by downloading the update feed; no personal data is sent with "
+            "that request.");
+    return QStringLiteral(
+        "This build does not check for updates: none are configured for it, so it never contacts an update server.");
+}
+
 QString builtInText(LegalDocument d)
 {
     switch (d) {
@@ -69,14 +81,26 @@ QString builtInText(LegalDocument d)
     case LegalDocument::eula: return QString();
     case LegalDocument::privacy:
         return QStringLiteral(
-            "Vellumark processes screen captures, recordings, camera video, and recognised text locally on your "
-            "computer. Nothing you capture is sent to Corvanta. There are no analytics or advertising SDKs. Direct "
-            "builds check for updates once a day; App Store builds do not.");
+                   "Vellumark processes screen captures, recordings, camera video, and recognised text locally on your "
+            "computer. Nothing you capture is sent to Corvanta. There are no analytics or advertising SDKs. ") +
+               updateCheckSentence();
     }
     return {};
 }
 
 namespace {
+// The privacy text's promise of daily update checks holds only for a build
+// that checks: the shipped document's sentence gives way to the one that is
+// true of this build.
+QString withUpdateCheckSentence(LegalDocument d, QString text)
+{
+    if (d != LegalDocument::privacy) return text;
+    static const QString promise = QStringLiteral(
+        "Vellumark checks for updates once a day by downloading the update feed; no personal data is sent with that "
+        "request.");
+    return text.replace(promise, updateCheckSentence());
+}
+
 std::optional<QString> readUtf8(const QString &path)
 {
     QFile f(path);
@@ -96,10 +120,10 @@ QString text(LegalDocument d, const QString &resourceRoot)
     if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
     const QString name = resourceBaseName(d) + QStringLiteral(".md");
     if (QFile::exists(root + name)) {
-        if (auto t = readUtf8(root + name)) return *t;
+        if (auto t = readUtf8(root + name)) return withUpdateCheckSentence(d, *t);
         return builtInText(d);
     }
-    if (auto t = readUtf8(root + QStringLiteral("Legal/") + name)) return *t;
+    if (auto t = readUtf8(root + QStringLiteral("Legal/") + name)) return withUpdateCheckSentence(d, *t);
     return builtInText(d);
 }
 

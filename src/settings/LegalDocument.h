@@ -23,10 +23,14 @@ std::optional<LegalDocument> fromRaw(const QString &raw);
 QString title(LegalDocument d);
 QString resourceBaseName(LegalDocument d);
 QString builtInText(LegalDocument d);
+// What the privacy text says of update checks, true of this build: a build
+// with update checks configured checks daily, one without never connects.
+QString updateCheckSentence();
 
 // The document's text: the Markdown file compiled into the app (top level of
 // `resourceRoot`, then its "Legal" folder), else the built-in text. A file
-// that isn't valid UTF-8 counts as missing; an empty file gives "".
+// that isn't valid UTF-8 counts as missing; an empty file gives "". The
+// privacy text's sentence on update checks is the one true of this build.
 QString text(LegalDocument d, const QString &resourceRoot = QStringLiteral(":/"));
 
 // Accepted means the stored version is at least the one this build asks

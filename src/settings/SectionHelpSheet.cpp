@@ -1,5 +1,8 @@
 #include "settings/SectionHelpSheet.h"
 
+#include "platform/SettingsStore.h"
+#include "updates/UpdateConfiguration.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -96,6 +99,10 @@ std::vector<SectionHelpTopic> settingsHelpTopics()
     return {
         {QStringLiteral("Save locations"), QStringLiteral("Choose folders for screenshots and recordings, or keep them together.")},
         {QStringLiteral("Hotkeys"), QStringLiteral("Customize capture, record, and snap shortcuts. Conflicts are flagged.")},
-        {QStringLiteral("Updates & legal"), QStringLiteral("Check for updates (direct build), and reopen EULA / Privacy anytime.")},
+        {QStringLiteral("Updates & legal"),
+         updates::UpdateConfiguration::current(SettingsStore()).isConfigured()
+             ? QStringLiteral("Check for updates in About (checked once a day), and reopen EULA / Privacy anytime.")
+             : QStringLiteral("This build does not check for updates: About links to the download page. Reopen "
+                              "EULA / Privacy anytime.")},
     };
 }

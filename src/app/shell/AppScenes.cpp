@@ -4,13 +4,20 @@
 #include "app/coordinator/AppState.h"
 #include "app/shell/GeneralPreferences.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/AppVersion.h"
 #include "app/shell/MenuBarModel.h"
+#include "app/shell/ThemePalette.h"
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/SettingsStore.h"
 #include "settings/LegalDocument.h"
 #include "settings/SheetClosingQuitter.h"
+#include "updates/DirectUpdateDriver.h"
+#include "updates/ReleaseNotes.h"
+#include "updates/UpdateCoordinator.h"
+#include "updates/UpdatePrompter.h"
+#include "updates/WhatsNewPresentation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -57,8 +64,25 @@ bool decideLegalGate(const QStringList &arguments, SettingsStore &defaults)
     return legal::isAccepted(defaults);
 }
 
+static updates::UpdateViewColors updateViewColors()
+{
+    updates::UpdateViewColors colors;
+    colors.canvas = ThemePalette::canvas();
+    colors.surface = ThemePalette::surface();
+    colors.hairline = ThemePalette::hairline();
+    colors.ink = ThemePalette::ink();
+    colors.inkMuted = ThemePalette::inkMuted();
+    colors.accent = ThemePalette::accent();
+    return colors;
+}
+
 AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : QObject(parent), m_state(state)
 {
+    // The update driver reads its key, feed and last check from the app's
+    // settings file, through a store of its own that outlives this run's
+    // state; the menus built with the window already ask it.
+    updates::DirectUpdateDriver::configureShared(std::make_shared<SettingsStore>(state.defaults().fileName()));
+
     m_window = new MainWindow(state, hasAcceptedLegal);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setQuitAction([this] { quit(); });
@@ -112,7 +136,22 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
     }
     m_state.setLegalGateShown(!hasAcceptedLegal);
     if (!hasAcceptedLegal) followLegalGate();
+    else presentWhatsNew();
     showMainWindow();
+
+    // What changed in this version, shown once the terms are accepted; then
+    // the update checks (nothing at all in a build without them).
+    updates::UpdateCoordinator::shared().setWhatsNew(
+        updates::pendingWhatsNewEntry(appVersionAndBuild().first, m_state.defaults()));
+    new updates::UpdatePrompter(updates::DirectUpdateDriver::shared(), [this] { return m_window.data(); }, this);
+    updates::DirectUpdateDriver::shared().start();
+}
+
+void AppScenes::presentWhatsNew()
+{
+    if (m_window)
+        new updates::WhatsNewPresentation(updates::UpdateCoordinator::shared(), m_state.defaults(), m_window,
+                                          updateViewColors());
 }
 
 void AppScenes::followLegalGate()
@@ -120,6 +159,7 @@ void AppScenes::followLegalGate()
     QWidget *gate = m_window->findChild<QWidget *>(QStringLiteral("legalAcceptanceView"));
     if (!gate) {
         m_state.setLegalGateShown(false);
+        presentWhatsNew();
         return;
     }
     // Until the terms are accepted the menus offer only the way out, and the
@@ -132,6 +172,7 @@ void AppScenes::followLegalGate()
     connect(gate, &QObject::destroyed, this, [this, open = QPointer<QShortcut>(open)] {
         m_state.setLegalGateShown(false);
         if (open) open->setEnabled(true);
+        presentWhatsNew();
     });
 }
 

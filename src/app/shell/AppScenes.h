@@ -44,6 +44,8 @@ protected:
 private:
     void terminate();
     void followLegalGate();
+    // Release notes of this version over the main content, once it shows.
+    void presentWhatsNew();
     // While the legal gate holds, leaves only opening the window and quitting enabled.
     void leaveOnlyOpenAndQuit(const QList<QAction *> &actions);
     // Holds a close of the main window while it says once that the app keeps running.

@@ -4,6 +4,7 @@
 #include "app/coordinator/RecordingFlowing.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "recording/RecordingSession.h"
+#include "updates/UpdateCoordinator.h"
 #include "windows/WindowSnapService.h"
 
 #include <QMenu>
@@ -189,9 +190,11 @@ std::vector<MenuEntry> fileMenu(AppState &state, std::function<void()> quit)
     MenuEntry open = item(state, QStringLiteral("Open Image or Video…"), std::nullopt, [s] { s->chooseFileToEdit(); });
     open.shortcut = QStringLiteral("Ctrl+O");
     entries.push_back(open);
-    // No update source is configured in this build.
-    MenuEntry updates = item(state, QStringLiteral("Check for Updates…"), std::nullopt, {});
-    updates.enabled = false;
+    // Enabled only in a build with update checks configured, while no check runs.
+    updates::UpdateCoordinator &coordinator = updates::UpdateCoordinator::shared();
+    MenuEntry updates = item(state, QStringLiteral("Check for Updates…"), std::nullopt,
+                             [&coordinator] { coordinator.checkForUpdates(); });
+    updates.enabled = coordinator.canCheckForUpdates();
     entries.push_back(updates);
     entries.push_back(MenuEntry::separator());
     MenuEntry q = item(state, QStringLiteral("Quit Vellumark"), std::nullopt, std::move(quit));

@@ -3,18 +3,14 @@
 #include "app/shell/AppVersion.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
+#include "updates/UpdateCoordinator.h"
+#include "updates/UpdateSettingsSection.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
-
-QString AboutTab::versionText()
-{
-    const auto [version, build] = appVersionAndBuild();
-    return QStringLiteral("Version %1 (%2)").arg(version, build);
-}
 
 AboutTab::AboutTab(SettingsView &view, QWidget *parent) : QWidget(parent)
 {
@@ -27,10 +23,16 @@ AboutTab::AboutTab(SettingsView &view, QWidget *parent) : QWidget(parent)
     auto *publisher = label(QStringLiteral("Corvanta"), systemFont(13), ThemePalette::inkMuted());
     identify(publisher, QStringLiteral("settingsAboutPublisher"));
     column->addWidget(publisher);
-    auto *version = label(versionText(), systemFont(12), ThemePalette::inkMuted());
-    version->setObjectName(QStringLiteral("settingsAboutVersion"));
-    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(version);
+    // The version, the last check and the update controls.
+    const auto [version, build] = appVersionAndBuild();
+    updates::UpdateViewColors colors;
+    colors.canvas = ThemePalette::canvas();
+    colors.surface = ThemePalette::surface();
+    colors.hairline = ThemePalette::hairline();
+    colors.ink = ThemePalette::ink();
+    colors.inkMuted = ThemePalette::inkMuted();
+    colors.accent = ThemePalette::accent();
+    column->addWidget(new updates::UpdateSettingsSection(updates::UpdateCoordinator::shared(), version, build, colors));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -1,0 +1,225 @@
+#include "updates/DirectUpdateDriver.h"
+
+#include "platform/FileOps.h"
+#include "platform/Log.h"
+#include "platform/OffGuiThread.h"
+#include "platform/SettingsStore.h"
+#include "updates/HttpsFetcher.h"
+#include "updates/RelativeTime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+
+namespace updates {
+
+QDateTime UpdateClock::now() const { return QDateTime::currentDateTimeUtc(); }
+
+void UpdateClock::schedule(std::chrono::seconds delay, QObject *context, std::function<void()> step)
+{
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(delay), context, std::move(step));
+}
+
+namespace {
+DirectUpdateDriver *&sharedInstance()
+{
+    static DirectUpdateDriver *instance = nullptr;
+    return instance;
+}
+
+std::shared_ptr<SettingsStore> &sharedDefaults()
+{
+    static std::shared_ptr<SettingsStore> defaults;
+    return defaults;
+}
+
+QString feedFailureText(FetchError error)
+{
+    switch (error) {
+    case FetchError::unsafeUrl:
+        return QStringLiteral("The update feed was refused: it is not served over a secure (https) connection.");
+    case FetchError::network:
+        return QStringLiteral("Vellumark could not reach the update server. Check the network connection and try "
+                              "again later.");
+    case FetchError::untrusted:
+        return QStringLiteral("The update server's identity could not be verified, so nothing was read from it.");
+    case FetchError::tooLarge: return feedErrorText(FeedError::tooLarge);
+    }
+    return {};
+}
+
+DownloadError fromFetch(FetchError error)
+{
+    switch (error) {
+    case FetchError::unsafeUrl: return DownloadError::unsafeUrl;
+    case FetchError::network: return DownloadError::network;
+    case FetchError::untrusted: return DownloadError::untrusted;
+    case FetchError::tooLarge: return DownloadError::tooLarge;
+    }
+    return DownloadError::network;
+}
+}  // namespace
+
+DirectUpdateDriver::DirectUpdateDriver(UpdateDriverOptions options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_fetcher(new HttpsFetcher(this))
+{
+    if (!m_options.defaults) m_options.defaults = m_options.ownedDefaults.get();
+    Q_ASSERT(m_options.defaults);
+    if (!m_options.clock) m_options.clock = std::make_shared<UpdateClock>();
+    if (m_options.runningVersion.isEmpty()) m_options.runningVersion = QCoreApplication::applicationVersion();
+    if (m_options.runningVersion.isEmpty()) m_options.runningVersion = QStringLiteral("0");
+    m_fetcher->setTimeoutMs(m_options.timeoutMs);
+    m_fetcher->setExtraCaCertificates(m_options.extraCaCertificates);
+}
+
+DirectUpdateDriver::~DirectUpdateDriver() = default;
+
+void DirectUpdateDriver::configureShared(std::shared_ptr<SettingsStore> defaults)
+{
+    sharedDefaults() = defaults;
+    if (DirectUpdateDriver *instance = sharedInstance()) {
+        instance->m_options.ownedDefaults = defaults;
+        instance->m_options.defaults = defaults.get();
+    }
+}
+
+DirectUpdateDriver &DirectUpdateDriver::shared()
+{
+    if (!sharedInstance()) {
+        if (!sharedDefaults()) sharedDefaults() = std::make_shared<SettingsStore>();
+        UpdateDriverOptions options;
+        options.ownedDefaults = sharedDefaults();
+        // Lives as long as the application; made on the GUI thread.
+        sharedInstance() = new DirectUpdateDriver(options, QCoreApplication::instance());
+        QObject::connect(sharedInstance(), &QObject::destroyed, [] { sharedInstance() = nullptr; });
+    }
+    return *sharedInstance();
+}
+
+UpdateConfiguration DirectUpdateDriver::configuration() const
+{
+    return UpdateConfiguration::current(*m_options.defaults);
+}
+
+bool DirectUpdateDriver::isConfigured() const { return configuration().isConfigured(); }
+
+void DirectUpdateDriver::start()
+{
+    // An unconfigured build schedules nothing and never connects.
+    if (m_started || !isConfigured()) return;
+    m_started = true;
+    scheduleNext(kFirstCheckDelay);
+}
+
+void DirectUpdateDriver::scheduleNext(std::chrono::seconds delay)
+{
+    m_options.clock->schedule(delay, this, [this] {
+        checkInBackground();
+        scheduleNext(kCheckInterval);
+    });
+}
+
+bool DirectUpdateDriver::canCheckForUpdates() const { return isConfigured() && !m_busy; }
+
+void DirectUpdateDriver::checkForUpdates()
+{
+    if (!canCheckForUpdates()) return;
+    check(true);
+}
+
+void DirectUpdateDriver::checkInBackground()
+{
+    if (!canCheckForUpdates()) return;
+    check(false);
+}
+
+void DirectUpdateDriver::setBusy(bool busy)
+{
+    if (m_busy == busy) return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void DirectUpdateDriver::check(bool userInitiated)
+{
+    setBusy(true);
+    QPointer<DirectUpdateDriver> self(this);
+    m_fetcher->get(configuration().feedUrl, m_options.maxFeedBytes,
+                   [self, userInitiated](std::expected<QByteArray, FetchFailure> feed) {
+                       if (!self) return;
+                       UpdateCheckResult result;
+                       result.userInitiated = userInitiated;
+                       if (!feed) {
+                           result.message = feedFailureText(feed.error().error);
+                       } else if (auto items = parseAppcast(*feed); !items) {
+                           result.message = feedErrorText(items.error());
+                       } else {
+                           self->m_options.defaults->setDouble(
+                               QLatin1String(kLastCheckedAtKey),
+                               double(self->m_options.clock->now().toMSecsSinceEpoch()) / 1000.0);
+                           result.item = newestNewerItem(*items, self->m_options.runningVersion);
+                           result.kind = result.item ? UpdateCheckResult::Kind::updateAvailable
+                                                     : UpdateCheckResult::Kind::upToDate;
+                       }
+                       if (result.kind == UpdateCheckResult::Kind::failed)
+                           qCInfo(lcApp, "update check failed: %s", qUtf8Printable(result.message));
+                       self->setBusy(false);
+                       emit self->checkFinished(result);
+                   });
+}
+
+QString DirectUpdateDriver::downloadFolder() const
+{
+    if (!m_options.downloadFolder.isEmpty()) return m_options.downloadFolder;
+    const auto temporary = fileops::privateTemporaryDirectory();
+    return temporary ? QDir(*temporary).filePath(QStringLiteral("Updates")) : QString();
+}
+
+void DirectUpdateDriver::download(const AppcastItem &item)
+{
+    if (!isConfigured() || m_busy) return;
+    setBusy(true);
+    QPointer<DirectUpdateDriver> self(this);
+    const qint64 cap = item.length > 0 ? std::min(item.length, m_options.maxDownloadBytes) : m_options.maxDownloadBytes;
+    auto finish = [self, item](std::expected<QString, DownloadError> file) {
+        if (!self) return;
+        if (!file) qCInfo(lcApp, "update download refused: %s", qUtf8Printable(downloadErrorText(file.error())));
+        self->setBusy(false);
+        emit self->downloadFinished(UpdateDownloadResult{item, std::move(file)});
+    };
+    m_fetcher->get(item.url, cap, [self, item, finish](std::expected<QByteArray, FetchFailure> bytes) {
+        if (!self) return;
+        if (!bytes) return finish(std::unexpected(fromFetch(bytes.error().error)));
+        if (item.length > 0 && bytes->size() != item.length)
+            return finish(std::unexpected(DownloadError::lengthMismatch));
+        const QString folder = self->downloadFolder();
+        if (folder.isEmpty()) return finish(std::unexpected(DownloadError::cannotKeep));
+        const QString key = self->configuration().publicKey;
+        const QString name = safeFileName(item.url.fileName(),
+                                          QStringLiteral("Vellumark-%1.download").arg(safeFileName(item.version, {})));
+        // Writing and checking the file is file work: off the GUI thread.
+        runFileWorkOffGuiThread(
+            self.data(),
+            [data = std::move(*bytes), signature = item.signature, key, folder, name] {
+                return keepVerifiedDownload(data, signature, key, folder, name);
+            },
+            finish);
+    });
+}
+
+std::optional<QDateTime> DirectUpdateDriver::lastCheckDate() const
+{
+    const auto seconds = m_options.defaults->doubleValue(QLatin1String(kLastCheckedAtKey));
+    if (!seconds) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(*seconds * 1000.0), Qt::UTC);
+}
+
+QString DirectUpdateDriver::lastCheckedText() const
+{
+    const auto last = lastCheckDate();
+    if (!last) return QStringLiteral("Vellumark checks for updates once per day in the background.");
+    return QStringLiteral("Last checked ") + relativeDateText(*last, m_options.clock->now()) + QLatin1Char('.');
+}
+
+}  // namespace updates

@@ -1,0 +1,131 @@
+#include "updates/WhatsNewSheet.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace updates {
+
+namespace {
+QLabel *plainLabel(const QString &text, int points, QFont::Weight weight, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+}  // namespace
+
+WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void()> onDismiss,
+                             const UpdateViewColors &colors, QWidget *parent)
+    : QDialog(parent), m_entry(entry)
+{
+    setObjectName(QStringLiteral("whatsNewSheet"));
+    setAccessibleName(QStringLiteral("whatsNewSheet"));
+    setWindowTitle(QStringLiteral("What’s New in Vellumark"));
+    setWindowModality(Qt::WindowModal);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.canvas);
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(28, 28, 28, 20);
+    header->setSpacing(16);
+    auto *icon = new QLabel;
+    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    icon->setFixedSize(64, 64);
+    header->addWidget(icon, 0, Qt::AlignVCenter);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(plainLabel(QStringLiteral("What’s New in Vellumark ") + entry.version, 11, QFont::Medium,
+                                 colors.inkMuted));
+    auto *title = plainLabel(entry.title, 17, QFont::Bold, colors.ink);
+    title->setObjectName(QStringLiteral("whatsNewTitle"));
+    title->setWordWrap(true);
+    titles->addWidget(title);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto *bullets = new QWidget;
+    bullets->setObjectName(QStringLiteral("whatsNewBullets"));
+    auto *list = new QVBoxLayout(bullets);
+    list->setContentsMargins(28, 0, 28, 24);
+    list->setSpacing(14);
+    const QIcon check = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    for (const QString &text : entry.bullets) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *mark = new QLabel;
+        mark->setPixmap(check.pixmap(16, 16));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto *line = plainLabel(text, 13, QFont::Normal, colors.ink);
+        line->setObjectName(QStringLiteral("whatsNewBullet"));
+        line->setWordWrap(true);
+        row->addWidget(line, 1);
+        list->addLayout(row);
+    }
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(bullets);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    bullets->setAutoFillBackground(false);
+    column->addWidget(m_scroll);
+
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(28, 16, 28, 16);
+    footer->addStretch(1);
+    auto *continueButton = new QPushButton(QStringLiteral("Continue"));
+    continueButton->setObjectName(QStringLiteral("whatsNewContinueButton"));
+    continueButton->setAccessibleName(QStringLiteral("whatsNewContinueButton"));
+    continueButton->setDefault(true);
+    continueButton->setAutoDefault(true);
+    connect(continueButton, &QPushButton::clicked, this, [this, onDismiss = std::move(onDismiss)] {
+        if (onDismiss) onDismiss();
+        accept();
+    });
+    footer->addWidget(continueButton);
+    column->addLayout(footer);
+
+    // As tall as the content needs, within the limit: the bullets scroll
+    // only when they would not fit.
+    bullets->setFixedWidth(kWidth);
+    const int bulletsHeight = list->hasHeightForWidth() ? list->totalHeightForWidth(kWidth) : bullets->sizeHint().height();
+    const int chrome = header->sizeHint().height() + divider->sizeHint().height() + footer->sizeHint().height();
+    m_scroll->setFixedWidth(kWidth);
+    m_scroll->setFixedHeight(std::max(0, std::min(bulletsHeight, kMaxHeight - chrome)));
+    bullets->setMinimumWidth(0);
+    bullets->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (bulletsHeight > kMaxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+bool WhatsNewSheet::bulletsScroll() const
+{
+    return m_scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+}
+
+}  // namespace updates

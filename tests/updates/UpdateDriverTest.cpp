@@ -1,0 +1,337 @@
+#include "LoopbackHttpsServer.h"
+#include "UpdateTestSupport.h"
+
+#include "updates/HttpsFetcher.h"
+#include "updates/UpdateCoordinator.h"
+#include "updates/UpdateSettingsSection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace updates;
+
+namespace {
+
+QByteArray feed(const QString &version, const QUrl &url, qint64 length, const QString &signature)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<rss version=\"2.0\" xmlns:up=\"http://example.invalid/update-ns\"><channel><title>Vellumark</title>"
+               "<item><title>Vellumark %1</title><up:shortVersionString>%1</up:shortVersionString>"
+               "<enclosure url=\"%2\" length=\"%3\" type=\"application/octet-stream\" up:edSignature=\"%4\"/>"
+               "</item></channel></rss>")
+        .arg(version, url.toString(), QString::number(length), signature)
+        .toUtf8();
+}
+
+class UpdateDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TestCertificates::make().ok) << "the test's certificates could not be made";
+        ASSERT_TRUE(server.start());
+        store = std::make_unique<SettingsStore>(dir.filePath("vellumark.conf"));
+        downloads = dir.filePath("private-tmp/Updates");
+        payload = QByteArray("Vellumark 1.2.0 build\n").repeated(4000);
+    }
+
+    // A configured driver over the loopback server, trusting the test's
+    // authority for its own requests only.
+    std::unique_ptr<DirectUpdateDriver> makeDriver(bool configured = true)
+    {
+        if (configured) store->setString(kPublicKeySetting, keys.publicBase64());
+        store->setString(kFeedUrlSetting, server.url("/appcast.xml").toString());
+        UpdateDriverOptions options;
+        options.defaults = store.get();
+        options.clock = clock;
+        options.runningVersion = "1.1.0";
+        options.downloadFolder = downloads;
+        options.extraCaCertificates = {TestCertificates::make().authority};
+        options.timeoutMs = 5000;
+        return std::make_unique<DirectUpdateDriver>(options);
+    }
+
+    void serveRelease(const QString &version, const QByteArray &served, const QString &signature,
+                      qint64 announcedLength = -1)
+    {
+        const QUrl download = server.url("/Vellumark-" + version + ".tar.gz");
+        server.route("/appcast.xml",
+                     {200, feed(version, download, announcedLength < 0 ? served.size() : announcedLength, signature)});
+        server.route(download.path(), {200, served});
+    }
+
+    UpdateCheckResult check(DirectUpdateDriver &driver)
+    {
+        std::optional<UpdateCheckResult> result;
+        QObject::connect(&driver, &DirectUpdateDriver::checkFinished, &driver,
+                         [&](const UpdateCheckResult &r) { result = r; });
+        driver.checkForUpdates();
+        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the check never ended";
+        return result.value_or(UpdateCheckResult{});
+    }
+
+    UpdateDownloadResult download(DirectUpdateDriver &driver, const AppcastItem &item)
+    {
+        std::optional<UpdateDownloadResult> result;
+        QObject::connect(&driver, &DirectUpdateDriver::downloadFinished, &driver,
+                         [&](const UpdateDownloadResult &r) { result = r; });
+        driver.download(item);
+        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the download never ended";
+        return result.value_or(UpdateDownloadResult{item, std::unexpected(DownloadError::network)});
+    }
+
+    QTemporaryDir dir;
+    LoopbackHttpsServer server;
+    std::unique_ptr<SettingsStore> store;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    TestKeys keys;
+    QString downloads;
+    QByteArray payload;
+};
+
+TEST_F(UpdateDriverTest, UnconfiguredBuildSchedulesNothingConnectsNowhereAndSaysSo)
+{
+    for (const QString &key : {QString(), QString::fromLatin1(kPlaceholderPublicKey)}) {
+        store->setString(kPublicKeySetting, key);
+        auto driver = makeDriver(false);
+        serveRelease("1.2.0", payload, keys.sign(payload));
+        EXPECT_FALSE(driver->isConfigured());
+        driver->start();
+        EXPECT_FALSE(driver->isStarted());
+        EXPECT_TRUE(clock->delays().empty()) << "no timer in a build without update checks";
+        EXPECT_FALSE(driver->canCheckForUpdates());
+        driver->checkForUpdates();
+        driver->checkInBackground();
+        clock->advance(std::chrono::hours(48));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver->fetcher().requestsStarted(), 0);
+        EXPECT_EQ(server.requests(), 0);
+        EXPECT_EQ(driver->lastCheckedText(), "Vellumark checks for updates once per day in the background.");
+
+        UpdateCoordinator coordinator(*driver);
+        UpdateSettingsSection section(coordinator, "1.1.0", "42");
+        EXPECT_EQ(section.findChild<QPushButton *>("checkForUpdatesButton"), nullptr);
+        auto *note = section.findChild<QLabel *>("updateNotConfiguredNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().startsWith("Auto-update is not configured in this build yet."));
+        auto *link = section.findChild<QLabel *>("downloadPageLink");
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->text().contains("https://www.corvanta.com/apps/vellumark/"));
+        EXPECT_TRUE(link->text().contains("Download page"));
+    }
+}
+
+TEST_F(UpdateDriverTest, ConfiguredBuildChecksAfterFortyFiveSecondsThenDaily)
+{
+    auto driver = makeDriver();
+    serveRelease("1.1.0", payload, keys.sign(payload));
+    ASSERT_TRUE(driver->isConfigured());
+    driver->start();
+    driver->start();  // once per launch
+    ASSERT_EQ(clock->delays().size(), 1u);
+    EXPECT_EQ(clock->delays()[0], std::chrono::seconds(45));
+    clock->advance(std::chrono::seconds(44));
+    EXPECT_EQ(driver->fetcher().requestsStarted(), 0);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(driver->fetcher().requestsStarted(), 1);
+    ASSERT_EQ(clock->delays().size(), 2u);
+    EXPECT_EQ(clock->delays()[1], std::chrono::seconds(86400));
+    ASSERT_TRUE(pumpUntil([&] { return !driver->isBusy(); }));
+    clock->advance(std::chrono::seconds(86400));
+    EXPECT_EQ(driver->fetcher().requestsStarted(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return !driver->isBusy(); }));
+
+    // A driver that is gone runs no scheduled check.
+    driver.reset();
+    clock->advance(std::chrono::seconds(86400));
+    EXPECT_EQ(server.requests(), 2);
+}
+
+TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
+{
+    auto driver = makeDriver();
+    serveRelease("1.2.0", payload, keys.sign(payload));
+    QElapsedTimer wall;
+    wall.start();
+    const UpdateCheckResult result = check(*driver);
+    const qint64 checkMs = wall.elapsed();
+    ASSERT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable) << result.message.toStdString();
+    EXPECT_TRUE(result.userInitiated);
+    EXPECT_EQ(result.item->version, "1.2.0");
+    EXPECT_EQ(result.item->title, "Vellumark 1.2.0");
+
+    wall.restart();
+    const UpdateDownloadResult downloaded = download(*driver, *result.item);
+    const qint64 downloadMs = wall.elapsed();
+    ASSERT_TRUE(downloaded.file.has_value()) << downloadErrorText(downloaded.file.error()).toStdString();
+    EXPECT_EQ(*downloaded.file, QDir(downloads).filePath("Vellumark-1.2.0.tar.gz"));
+    QFile kept(*downloaded.file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), payload);
+    EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"}) << "only the verified file stays";
+    std::cout << "[ wall time ] check against loopback: " << checkMs << " ms; download and verify of "
+              << payload.size() << " bytes: " << downloadMs << " ms\n";
+
+    // The date of the check is kept and told relative to now.
+    clock->advance(std::chrono::hours(2));
+    EXPECT_EQ(driver->lastCheckedText(), "Last checked 2 hours ago.");
+}
+
+// Each way a download can be wrong: refused, no crash, nothing kept.
+TEST_F(UpdateDriverTest, BadDownloadsAreRefusedAndNothingIsKept)
+{
+    TestKeys otherKeys;
+    QByteArray tampered = payload;
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x01);
+    const QString goodSignature = keys.sign(payload);
+    struct Case {
+        const char *name;
+        QByteArray served;
+        QString signature;
+        DownloadError expected;
+    };
+    const Case cases[] = {
+        {"a tampered byte", tampered, goodSignature, DownloadError::mismatch},
+        {"signed by another key", payload, otherKeys.sign(payload), DownloadError::mismatch},
+        {"signature not base64", payload, "!!not*base64!!", DownloadError::badSignature},
+        {"signature of the wrong size", payload, QString::fromLatin1(QByteArray(40, 'x').toBase64()),
+         DownloadError::badSignature},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto driver = makeDriver();
+        serveRelease("1.2.0", c.served, c.signature);
+        const UpdateCheckResult result = check(*driver);
+        ASSERT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable);
+        const UpdateDownloadResult downloaded = download(*driver, *result.item);
+        ASSERT_FALSE(downloaded.file.has_value());
+        EXPECT_EQ(downloaded.file.error(), c.expected);
+        EXPECT_FALSE(downloadErrorText(c.expected).isEmpty());
+        EXPECT_TRUE(filesIn(downloads).isEmpty()) << filesIn(downloads).join(", ").toStdString();
+    }
+}
+
+TEST_F(UpdateDriverTest, RedirectToPlainHttpIsRefusedForFeedAndDownload)
+{
+    LoopbackHttpsServer plain(false);
+    ASSERT_TRUE(plain.start());
+    plain.route("/appcast.xml", {200, feed("1.2.0", plain.url("/x.tar.gz"), payload.size(), keys.sign(payload))});
+    plain.route("/x.tar.gz", {200, payload});
+
+    auto driver = makeDriver();
+    server.route("/appcast.xml", {302, {}, plain.url("/appcast.xml").toEncoded()});
+    const UpdateCheckResult result = check(*driver);
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.contains("https")) << result.message.toStdString();
+    EXPECT_EQ(plain.requests(), 0) << "nothing is asked of the plain server";
+
+    // The feed is fine, but the download redirects away from https.
+    serveRelease("1.2.0", payload, keys.sign(payload));
+    server.route("/Vellumark-1.2.0.tar.gz", {301, {}, plain.url("/x.tar.gz").toEncoded()});
+    const UpdateCheckResult offered = check(*driver);
+    ASSERT_EQ(offered.kind, UpdateCheckResult::Kind::updateAvailable);
+    const UpdateDownloadResult downloaded = download(*driver, *offered.item);
+    ASSERT_FALSE(downloaded.file.has_value());
+    EXPECT_EQ(downloaded.file.error(), DownloadError::unsafeUrl);
+    EXPECT_EQ(plain.requests(), 0);
+    EXPECT_TRUE(filesIn(downloads).isEmpty());
+
+    // An https redirect is followed.
+    server.route("/moved.xml", {200, feed("1.2.0", server.url("/Vellumark-1.2.0.tar.gz"), payload.size(),
+                                          keys.sign(payload))});
+    server.route("/appcast.xml", {302, {}, server.url("/moved.xml").toEncoded()});
+    EXPECT_EQ(check(*driver).kind, UpdateCheckResult::Kind::updateAvailable);
+}
+
+TEST_F(UpdateDriverTest, FeedsThatOfferNothingOrCannotBeReadEndWithoutAnOffer)
+{
+    auto driver = makeDriver();
+    const QUrl download = server.url("/Vellumark-1.0.1.tar.gz");
+    server.route(download.path(), {200, payload});
+    struct Case {
+        const char *name;
+        QByteArray body;
+        UpdateCheckResult::Kind kind;
+    };
+    const Case cases[] = {
+        {"an older version", feed("1.0.1", download, payload.size(), keys.sign(payload)),
+         UpdateCheckResult::Kind::upToDate},
+        {"the running version", feed("1.1.0", download, payload.size(), keys.sign(payload)),
+         UpdateCheckResult::Kind::upToDate},
+        {"malformed XML", "<rss><channel><item><title>x</title></channel>", UpdateCheckResult::Kind::failed},
+        {"not a feed at all", "\x89PNG\r\n\x1a\n binary", UpdateCheckResult::Kind::failed},
+        {"larger than a feed can be", "<rss>" + QByteArray(kMaxFeedBytes + 10, ' ') + "</rss>",
+         UpdateCheckResult::Kind::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/appcast.xml", {200, c.body});
+        const UpdateCheckResult result = check(*driver);
+        EXPECT_EQ(result.kind, c.kind) << result.message.toStdString();
+        EXPECT_FALSE(result.item.has_value());
+        if (c.kind == UpdateCheckResult::Kind::failed) {
+            EXPECT_FALSE(result.message.isEmpty());
+        }
+    }
+    EXPECT_TRUE(filesIn(downloads).isEmpty());
+    EXPECT_FALSE(server.requestedPaths().contains(download.path())) << "nothing is downloaded unasked";
+}
+
+TEST_F(UpdateDriverTest, ServerTrustedByNobodyElseIsRefused)
+{
+    // Without the test's authority the loopback certificate is not trusted.
+    store->setString(kPublicKeySetting, keys.publicBase64());
+    store->setString(kFeedUrlSetting, server.url("/appcast.xml").toString());
+    serveRelease("1.2.0", payload, keys.sign(payload));
+    UpdateDriverOptions options;
+    options.defaults = store.get();
+    options.clock = clock;
+    options.runningVersion = "1.1.0";
+    options.downloadFolder = downloads;
+    options.timeoutMs = 5000;
+    DirectUpdateDriver driver(options);
+    const UpdateCheckResult result = check(driver);
+    EXPECT_EQ(result.kind, UpdateCheckResult::Kind::failed);
+    EXPECT_TRUE(result.message.contains("identity could not be verified")) << result.message.toStdString();
+    EXPECT_GT(server.connections(), 0);
+    EXPECT_FALSE(server.requestedPaths().contains("/appcast.xml")) << "no request is answered over untrusted TLS";
+}
+
+TEST_F(UpdateDriverTest, CoordinatorMenuAndSectionAskOneQuestion)
+{
+    auto driver = makeDriver();
+    UpdateCoordinator coordinator(*driver);
+    UpdateSettingsSection section(coordinator, "1.1.0", "42");
+    EXPECT_TRUE(coordinator.isConfigured());
+    EXPECT_TRUE(coordinator.canCheckForUpdates());
+    auto *button = section.findChild<QPushButton *>("checkForUpdatesButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(section.findChild<QLabel *>("updateNotConfiguredNote"), nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(UpdateSettingsSection::versionLine("1.1.0", "42"), "Vellumark 1.1.0 (42) · Direct");
+    EXPECT_EQ(UpdateSettingsSection::versionLine("0", "0"), "Vellumark 0 (0) · Direct");
+
+    // While a check runs no second one starts, and the button says so.
+    serveRelease("1.1.0", payload, keys.sign(payload));
+    std::optional<UpdateCheckResult> result;
+    QObject::connect(driver.get(), &DirectUpdateDriver::checkFinished, [&](const UpdateCheckResult &r) { result = r; });
+    button->click();
+    EXPECT_FALSE(coordinator.canCheckForUpdates());
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->kind, UpdateCheckResult::Kind::upToDate);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(server.requests(), 1);
+
+    // Taking the key away turns everything off together.
+    store->setString(kPublicKeySetting, kPlaceholderPublicKey);
+    EXPECT_FALSE(coordinator.isConfigured());
+    EXPECT_FALSE(coordinator.canCheckForUpdates());
+}
+
+}  // namespace

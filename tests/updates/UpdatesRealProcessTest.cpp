@@ -1,0 +1,112 @@
+// The real program with update checks configured against a server on
+// loopback: "Check for Updates…" in the File menu checks at once, over TLS
+// that trusts only the desktop's authorities, and a notice it gives the
+// desktop carries sound, list and banner.
+#include "LoopbackHttpsServer.h"
+#include "UpdateTestSupport.h"
+
+#include "app_desktop/RealProcessDriver.h"
+#include "updates/UpdateConfiguration.h"
+
+#include <QDBusConnection>
+#include <gtest/gtest.h>
+
+namespace {
+
+using realprocess::waitFor;
+
+class RecordingNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList summaries;
+    QList<QVariantMap> hints;
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &, const QStringList &,
+                const QVariantMap &h, int)
+    {
+        summaries << summary;
+        hints << h;
+        return uint(summaries.size());
+    }
+};
+
+void closeThroughWindowManager(uint32_t window)
+{
+    XConnection conn;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = conn.atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;
+    xcb_send_event(conn, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(conn);
+}
+
+TEST(UpdatesRealProcess, CheckForUpdatesChecksAtOnceOverVerifiedTlsAndNoticesReachTheDesktop)
+{
+    ASSERT_TRUE(TestCertificates::make().ok);
+    LoopbackHttpsServer server;
+    ASSERT_TRUE(server.start());
+    server.route("/appcast.xml", {200, "<rss version=\"2.0\"><channel/></rss>"});
+    {
+        SettingsStore settings;
+        TestKeys keys;
+        settings.setString(updates::kPublicKeySetting, keys.publicBase64());
+        settings.setString(updates::kFeedUrlSetting, server.url("/appcast.xml").toString());
+        settings.remove(QStringLiteral("vellumark.stillRunningNoteShown"));
+        settings.sync();
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    RecordingNotifications service;
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(app.start());
+    EXPECT_FALSE(waitFor([&] { return server.connections() > 0; }, 1500)) << "no check before the user asks or 45 s";
+
+    // File menu from the keyboard: its first item is active, the next one
+    // is "Check for Updates…", enabled in a configured build.
+    for (int attempt = 0; attempt < 3 && server.connections() == 0; ++attempt) {
+        input.chord({XKB_KEY_Alt_L, XKB_KEY_f});
+        QThread::msleep(400);
+        input.chord({XKB_KEY_Down});
+        QThread::msleep(150);
+        input.chord({XKB_KEY_Return});
+        waitFor([&] { return server.connections() > 0; }, 3000);
+    }
+    EXPECT_GT(server.connections(), 0) << "Check for Updates… did not check";
+    // The program trusts only the desktop's authorities, not the test's:
+    // the check fails before any request is made, and says so.
+    const auto note = app.waitForWindow(QStringLiteral("Update check failed"));
+    ASSERT_TRUE(note) << "the failed check said nothing";
+    EXPECT_EQ(server.requests(), 0) << "a request went out over TLS nobody should trust";
+    EXPECT_TRUE(app.sheetHasFocus(*note));
+    input.chord({XKB_KEY_Return});
+
+    // Without a tray, closing the window is told through the desktop's notices.
+    const uint32_t main = app.mainWindow()->id;
+    for (int attempt = 0; attempt < 5 && service.summaries.isEmpty(); ++attempt) {
+        closeThroughWindowManager(main);
+        waitFor([&] { return !service.summaries.isEmpty(); }, 2000);
+    }
+    ASSERT_FALSE(service.summaries.isEmpty()) << "no notice reached the service";
+    const QVariantMap hints = service.hints.first();
+    EXPECT_EQ(hints.value("urgency").toInt(), 1) << "shown as a banner";
+    EXPECT_FALSE(hints.value("transient").toBool()) << "kept in the list";
+    EXPECT_FALSE(hints.value("suppress-sound").toBool());
+    EXPECT_FALSE(hints.value("sound-name").toString().isEmpty()) << "with a sound";
+    bus.unregisterService("org.freedesktop.Notifications");
+    bus.unregisterObject("/org/freedesktop/Notifications");
+}
+
+}  // namespace
+
+#include "UpdatesRealProcessTest.moc"
