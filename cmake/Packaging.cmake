@@ -18,13 +18,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Corvanta <packages@corvanta.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELLUMARK_HOMEPAGE}")
+# The long description; CPack puts the summary above it as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Vellumark captures areas, windows and whole screens into a history, records
- the screen with microphone, system sound and camera into clips that can be
- trimmed and exported, and snaps other programs' windows to halves, thirds and
- grids. It is driven by global hot keys, a system tray menu, vellumark:// command
- URLs and one main window.")
+    "Vellumark captures areas, windows and whole screens into a history,
+records the screen with microphone, system sound and camera into clips that
+can be trimmed and exported, and snaps other programs' windows to halves,
+thirds and grids. It is driven by global hot keys, a system tray menu,
+vellumark:// command URLs and one main window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, not linked: the English text-recognition data and the
 # SVG and TIFF image plugins.

@@ -37,7 +37,7 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
     ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
 
     QStringList expected = {"usr/bin/vellumark", QStringLiteral("usr/") + kEntry, QStringLiteral("usr/") + kMetainfo,
-                            "usr/share/doc/vellumark/copyright",
+                            "usr/share/doc/vellumark/copyright", "usr/share/doc/vellumark/changelog.gz",
                             "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
