@@ -214,11 +214,6 @@ int runVellumark(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    // The path of this program, read while it is still the file that runs: a
-    // package upgrade may replace the file under a running copy, and the
-    // launch-at-login entry written later must name the program, not
-    // "(deleted)".
-    (void)QCoreApplication::applicationFilePath();
     QApplication::setApplicationName(QStringLiteral("Vellumark"));
     QApplication::setOrganizationName(QStringLiteral("vellumark"));
     QApplication::setDesktopFileName(QStringLiteral("com.corvanta.vellumark"));
