@@ -79,7 +79,7 @@ TEST(Install, TheDesktopEntryDeclaresTheURLSchemeAndPassesTheValidator)
         {"Icon", "vellumark"},
         {"MimeType", "x-scheme-handler/vellumark;"},
         {"Terminal", "false"},
-        {"StartupWMClass", "vellumark"},  // the WM_CLASS class of the program's windows
+        {"StartupWMClass", "Vellumark"},  // the class in the WM_CLASS of the program's windows
     };
     for (const auto &k : keys) EXPECT_EQ(entryValue(text, k.key), k.value) << k.key;
 }
