@@ -26,6 +26,8 @@ packages=(
   metacity
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common
+  # checks of the installed tree and the Debian package
+  desktop-file-utils appstream dpkg-dev lintian
 )
 
 SUDO=""

@@ -73,7 +73,7 @@ QString SingleInstance::socketDirectory()
     return dir;
 }
 
-SingleInstance::Role SingleInstance::claim(const QStringList &arguments)
+SingleInstance::Role SingleInstance::claim(const QStringList &arguments, Claim how)
 {
     const QString dir = socketDirectory();
     if (dir.isEmpty()) {
@@ -95,6 +95,11 @@ SingleInstance::Role SingleInstance::claim(const QStringList &arguments)
         ::close(m_lockFd);
         m_lockFd = -1;
         return forward(arguments);
+    }
+    if (how == Claim::forwardOnly) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return Role::notRunning;
     }
     // The lock is ours: a socket left here belongs to a run that crashed.
     QLocalServer::removeServer(m_path);
@@ -158,12 +163,16 @@ void SingleInstance::acceptConnection()
             }
             const QByteArray line = client->readLine();
             QStringList args;
-            const QByteArray answer = line.size() > kMaxMessage ? QByteArrayLiteral("refused the message is too long\n")
-                                                                : answerFor(line, &args);
+            QByteArray answer = line.size() > kMaxMessage ? QByteArrayLiteral("refused the message is too long\n")
+                                                          : answerFor(line, &args);
+            const bool delivered = answer.startsWith("ok");
+            if (delivered && m_check)
+                if (const std::optional<QString> why = m_check(args))
+                    answer = "refused " + why->simplified().left(200).toUtf8() + '\n';
             client->write(answer);
             client->flush();
             client->disconnectFromServer();
-            if (answer.startsWith("ok")) emit argumentsReceived(args);
+            if (delivered) emit argumentsReceived(args);
         });
     }
 }

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 
@@ -16,10 +18,18 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    enum class Role { primary, forwarded, refused, failed };
+    enum class Role { primary, forwarded, refused, failed, notRunning };
+    enum class Claim { primaryOrForward, forwardOnly };
     // Becomes the primary instance, or forwards `arguments` to it. `refused`:
-    // the primary turned the message down (see refusal()).
-    Role claim(const QStringList &arguments);
+    // the primary turned the message down (see refusal()). With forwardOnly
+    // a launch never becomes the primary: `notRunning` when none runs.
+    Role claim(const QStringList &arguments, Claim how = Claim::primaryOrForward);
+    // Why the primary turns a later launch's arguments down (one line), or
+    // none when it takes them. The primary answers "refused <why>" and still
+    // hands the arguments on, so the app can show what it refused; without a
+    // check it takes every list of texts.
+    using ArgumentCheck = std::function<std::optional<QString>(const QStringList &)>;
+    void setArgumentCheck(ArgumentCheck check) { m_check = std::move(check); }
     QString socketPath() const { return m_path; }
     // Why the primary refused the message, or why claiming failed; one line.
     QString refusal() const { return m_refusal; }
@@ -36,6 +46,7 @@ private:
     Role forward(const QStringList &arguments);
     QString m_path;
     QString m_refusal;
+    ArgumentCheck m_check;
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
 };

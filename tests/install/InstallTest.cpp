@@ -1,0 +1,111 @@
+// `cmake --install` into a throw-away DESTDIR: every file where the desktop
+// looks for it, accepted by the desktop's own validators.
+
+#include "install/InstalledTree.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using installtest::InstalledTree;
+using installtest::runTool;
+
+namespace {
+
+constexpr auto kEntry = "share/applications/com.corvanta.vellumark.desktop";
+constexpr auto kMetainfo = "share/metainfo/com.corvanta.vellumark.metainfo.xml";
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The value of a key in the [Desktop Entry] group.
+QString entryValue(const QString &text, const QString &key)
+{
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                  QRegularExpression::MultilineOption);
+    const auto match = line.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
+{
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+
+    QStringList expected = {"usr/bin/vellumark", QStringLiteral("usr/") + kEntry, QStringLiteral("usr/") + kMetainfo,
+                            "usr/share/doc/vellumark/copyright", "usr/share/doc/vellumark/changelog.gz",
+                            "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
+    expected.sort();
+    EXPECT_EQ(tree.files(), expected);
+
+    const QFileInfo program(tree.usr("bin/vellumark"));
+    EXPECT_TRUE(program.isExecutable());
+    // The installed program is the real one: it answers like the build's.
+    const auto version = runTool(program.filePath(), {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("vellumark %1\n").arg(VELLUMARK_PROJECT_VERSION));
+
+    // Each icon holds the size its folder names, and the scalable one is an SVG.
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(tree.usr(QStringLiteral("share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+    }
+    EXPECT_TRUE(readText(tree.usr("share/icons/hicolor/scalable/apps/vellumark.svg")).contains("<svg"));
+}
+
+TEST(Install, TheDesktopEntryDeclaresTheURLSchemeAndPassesTheValidator)
+{
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+    const QString path = tree.usr(kEntry);
+    const auto validated = runTool("desktop-file-validate", {path});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out.toStdString() << validated.err.toStdString();
+    EXPECT_EQ(validated.out + validated.err, QString()) << "no warnings or hints either";
+
+    const QString text = readText(path);
+    const struct {
+        const char *key;
+        const char *value;
+    } keys[] = {
+        {"Type", "Application"},
+        {"Exec", "vellumark %u"},
+        {"TryExec", "vellumark"},
+        {"Icon", "vellumark"},
+        {"MimeType", "x-scheme-handler/vellumark;"},
+        {"Terminal", "false"},
+        {"StartupWMClass", "Vellumark"},  // the class in the WM_CLASS of the program's windows
+    };
+    for (const auto &k : keys) EXPECT_EQ(entryValue(text, k.key), k.value) << k.key;
+}
+
+TEST(Install, TheAppStreamDataDescribesThisReleaseAndPassesTheValidator)
+{
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+    const QString path = tree.usr(kMetainfo);
+    const auto validated = runTool("appstreamcli", {"validate", "--no-net", "--pedantic", path});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out.toStdString() << validated.err.toStdString();
+
+    const QString text = readText(path);
+    EXPECT_TRUE(text.contains("<id>com.corvanta.vellumark</id>"));
+    EXPECT_TRUE(text.contains(R"(<launchable type="desktop-id">com.corvanta.vellumark.desktop</launchable>)"));
+    EXPECT_TRUE(text.contains(QStringLiteral(R"(<release version="%1" date=")").arg(VELLUMARK_PROJECT_VERSION)));
+    EXPECT_TRUE(text.contains(R"(<content_rating type="oars-1.1"/>)"));
+    EXPECT_TRUE(text.contains("<summary>") && text.contains("<description>"));
+    // Every screenshot is a picture kept in docs/.
+    const QRegularExpression image(QStringLiteral("<image>[^<]*/screenshots/([^<]+)</image>"));
+    int screenshots = 0;
+    for (auto it = image.globalMatch(text); it.hasNext(); ++screenshots) {
+        const QString name = it.next().captured(1);
+        EXPECT_FALSE(QImage(QStringLiteral(VELLUMARK_SOURCE_DIR "/docs/") + name).isNull()) << name.toStdString();
+    }
+    EXPECT_GE(screenshots, 3);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// `cpack -G DEB` makes a Debian package of the installed tree whose
+// dependencies come from the libraries the program links.
+
+#include "install/InstalledTree.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using installtest::InstalledTree;
+using installtest::runTool;
+
+namespace {
+
+// The package, made once for the tests of this file.
+struct BuiltPackage {
+    QTemporaryDir out;
+    QString deb;
+    QString log;
+    BuiltPackage()
+    {
+        const auto packed = runTool(CPACK_COMMAND_PATH,
+                                    {"-G", "DEB", "--config", VELLUMARK_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()},
+                                    QProcessEnvironment::systemEnvironment(), 150000);
+        log = packed.out + packed.err;
+        const QString made = out.filePath(QStringLiteral("vellumark_%1_amd64.deb").arg(VELLUMARK_PROJECT_VERSION));
+        if (packed.exitCode == 0 && QFileInfo::exists(made)) deb = made;
+    }
+    static const BuiltPackage &shared()
+    {
+        static BuiltPackage package;
+        return package;
+    }
+};
+
+TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnTheLinkedLibraries)
+{
+    const QString deb = BuiltPackage::shared().deb;
+    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+
+    const auto fields = runTool("dpkg-deb", {"-f", deb, "Package", "Version", "Architecture", "Depends"});
+    ASSERT_EQ(fields.exitCode, 0) << fields.err.toStdString();
+    EXPECT_TRUE(fields.out.contains("Package: vellumark\n"));
+    EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: %1\n").arg(VELLUMARK_PROJECT_VERSION)));
+    EXPECT_TRUE(fields.out.contains("Architecture: amd64\n"));
+    // From dpkg-shlibdeps: Qt, FFmpeg, PulseAudio, Tesseract, xcb; and the
+    // text-recognition data, which is read, not linked.
+    for (const char *library : {"libqt6widgets6", "libqt6gui6", "libqt6network6", "libavcodec59", "libavformat59",
+                                "libswscale6", "libpulse0", "libtesseract5", "libxcb1", "libxcb-randr0",
+                                "libxkbcommon-x11-0", "libheif1", "libc6", "tesseract-ocr-eng"})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("[ ,]%1( |,|$)").arg(library)).match(fields.out).hasMatch())
+            << library << "\n" << fields.out.toStdString();
+
+    // The files are the ones `cmake --install` puts under /usr.
+    const auto contents = runTool("dpkg-deb", {"--contents", deb});
+    ASSERT_EQ(contents.exitCode, 0) << contents.err.toStdString();
+    QStringList files;
+    for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts)) {
+        const QString path = line.section(QRegularExpression("\\s+"), 5).section(" -> ", 0, 0);
+        if (!line.startsWith('d')) files << path.mid(2);  // "./usr/…"
+        if (line.startsWith('-')) {
+            EXPECT_TRUE(line.startsWith("-rw-r--r-- root/root") || line.startsWith("-rwxr-xr-x root/root"))
+                << line.toStdString();
+        }
+    }
+    files.sort();
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+    EXPECT_EQ(files, tree.files());
+
+    // No maintainer scripts: the caches are refreshed by the file triggers
+    // the desktop-file-utils and icon-theme packages hold on these folders.
+    const auto info = runTool("dpkg-deb", {"--info", deb});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    for (const char *script : {"preinst", "postinst", "prerm", "postrm"})
+        EXPECT_FALSE(info.out.contains(script)) << script << "\n" << info.out.toStdString();
+}
+
+TEST(DebianPackage, LintianFindsNoErrors)
+{
+    const QString deb = BuiltPackage::shared().deb;
+    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+    const auto lint = runTool("lintian", {"--tag-display-limit", "0", deb});
+    ASSERT_NE(lint.exitCode, -1) << lint.err.toStdString();
+    for (const QString &line : lint.out.split('\n')) EXPECT_FALSE(line.startsWith("E:")) << line.toStdString();
+}
+
+// apt installs the package in a throw-away copy of this system and removes
+// it: the desktop caches are refreshed both times and nothing stays behind.
+TEST(DebianPackage, InstallsAndRemovesCleanlyInAThrowAwayRoot)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a throw-away root needs root to mount it";
+    const QString deb = BuiltPackage::shared().deb;
+    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+    QTemporaryDir work;
+    const auto run = runTool("unshare", {"-m", "sh", VELLUMARK_SOURCE_DIR "/tests/install/throwaway-root.sh", deb, work.path()},
+                             QProcessEnvironment::systemEnvironment(), 150000);
+    if (run.exitCode == 99 || (run.exitCode == 1 && run.err.startsWith("unshare:")))
+        GTEST_SKIP() << "no overlay mount here: " << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    auto count = [&](const char *pattern) { return lines.filter(QRegularExpression(pattern)).size(); };
+    const std::string said = run.out.toStdString();
+    EXPECT_EQ(count("^install-exit 0$"), 1) << said;
+    // The caches are refreshed by the triggers of the packages that own them.
+    EXPECT_EQ(count("^install-Processing triggers for desktop-file-utils "), 1) << said;
+    EXPECT_EQ(count("^install-Processing triggers for hicolor-icon-theme "), 1) << said;
+    EXPECT_EQ(count("^cache-x-scheme-handler/vellumark=com\\.corvanta\\.vellumark\\.desktop;$"), 1) << said;
+    EXPECT_TRUE(lines.contains(QStringLiteral("version vellumark %1").arg(VELLUMARK_PROJECT_VERSION))) << said;
+    EXPECT_EQ(count("^remove-exit 0$"), 1) << said;
+    EXPECT_EQ(count("^cache-after-remove 0$"), 1) << said;
+    EXPECT_EQ(count("^status dpkg-query: no packages found matching vellumark$"), 1) << said;
+    EXPECT_EQ(lines.filter(QRegularExpression("^left ")), QStringList()) << "files left behind";
+    EXPECT_TRUE(lines.contains("done")) << said;
+}
+
+}  // namespace
