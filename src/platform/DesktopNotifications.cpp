@@ -22,7 +22,8 @@ constexpr int kAnswerTimeoutMs = 4000;
 QVariantMap hints(const Presentation &presentation)
 {
     QVariantMap map;
-    map.insert(QStringLiteral("desktop-entry"), QStringLiteral("vellumark"));
+    // The installed desktop entry's name, without ".desktop".
+    map.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.corvanta.vellumark"));
     // 1 is normal urgency, which services show as a banner; 0 (low) often only lists it.
     map.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(presentation.banner ? 1 : 0)));
     map.insert(QStringLiteral("transient"), !presentation.list);

@@ -70,7 +70,7 @@ TEST(DesktopNotifications, ReachTheServiceWithSoundListAndBanner)
     EXPECT_EQ(call.hints.value("transient").toBool(), false) << "kept in the notification list";
     EXPECT_EQ(call.hints.value("suppress-sound").toBool(), false);
     EXPECT_FALSE(call.hints.value("sound-name").toString().isEmpty()) << "played with a sound";
-    EXPECT_EQ(call.hints.value("desktop-entry").toString(), "vellumark");
+    EXPECT_EQ(call.hints.value("desktop-entry").toString(), "com.corvanta.vellumark");
     EXPECT_EQ(desktopnotifications::Presentation{}.rawValue(), 26);
 
     // A quiet, passing notice asks for exactly that.
