@@ -2,6 +2,7 @@
 
 #include "updates/UpdateConfiguration.h"
 #include "updates/UpdateCoordinator.h"
+#include "updates/UpdateViewColors.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,19 +11,9 @@
 namespace updates {
 
 namespace {
-QLabel *textLine(const QString &text, int points, QFont::Weight weight, const QColor &color)
+QLabel *wrappedLine(const QString &text, int points, QFont::Weight weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return plainTextLabel(text, points, weight, color, true);
 }
 }  // namespace
 
@@ -48,17 +39,17 @@ UpdateSettingsSection::UpdateSettingsSection(UpdateCoordinator &updates, const Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->addWidget(textLine(QStringLiteral("Updates"), 13, QFont::DemiBold, colors.ink));
-    auto *versionLabel = textLine(versionLine(version, build), 11, QFont::Normal, colors.inkMuted);
+    column->addWidget(wrappedLine(QStringLiteral("Updates"), 13, QFont::DemiBold, colors.ink));
+    auto *versionLabel = wrappedLine(versionLine(version, build), 11, QFont::Normal, colors.inkMuted);
     versionLabel->setObjectName(QStringLiteral("updateVersionLine"));
     versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(versionLabel);
-    m_lastChecked = textLine(QString(), 10, QFont::Normal, colors.inkMuted);
+    m_lastChecked = wrappedLine(QString(), 10, QFont::Normal, colors.inkMuted);
     m_lastChecked->setObjectName(QStringLiteral("updateLastChecked"));
     column->addWidget(m_lastChecked);
 
     if (!updates.isConfigured()) {
-        auto *note = textLine(unconfiguredNote(), 10, QFont::Normal, QColor(0xC9, 0x6A, 0x00));
+        auto *note = wrappedLine(unconfiguredNote(), 10, QFont::Normal, QColor(0xC9, 0x6A, 0x00));
         note->setObjectName(QStringLiteral("updateNotConfiguredNote"));
         column->addWidget(note);
         auto *link = new QLabel(QStringLiteral("<a href=\"%1\">Download page</a>").arg(downloadPageUrl().toString()));
@@ -74,7 +65,7 @@ UpdateSettingsSection::UpdateSettingsSection(UpdateCoordinator &updates, const Q
         connect(m_check, &QPushButton::clicked, &updates, &UpdateCoordinator::checkForUpdates);
         connect(&updates, &UpdateCoordinator::canCheckChanged, this, &UpdateSettingsSection::refresh);
         column->addWidget(m_check, 0, Qt::AlignLeft);
-        column->addWidget(textLine(QStringLiteral("Vellumark checks once per day in the background and only prompts "
+        column->addWidget(wrappedLine(QStringLiteral("Vellumark checks once per day in the background and only prompts "
                                                   "when a newer build is available."),
                                    10, QFont::Normal, colors.inkMuted));
     }

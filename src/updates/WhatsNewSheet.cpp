@@ -1,5 +1,7 @@
 #include "updates/WhatsNewSheet.h"
 
+#include "updates/UpdateViewColors.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,22 +14,6 @@
 #include <QVBoxLayout>
 
 namespace updates {
-
-namespace {
-QLabel *plainLabel(const QString &text, int points, QFont::Weight weight, const QColor &color)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-}  // namespace
 
 WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void()> onDismiss,
                              const UpdateViewColors &colors, QWidget *parent)
@@ -56,9 +42,9 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
     header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(plainLabel(QStringLiteral("What’s New in Vellumark ") + entry.version, 11, QFont::Medium,
+    titles->addWidget(plainTextLabel(QStringLiteral("What’s New in Vellumark ") + entry.version, 11, QFont::Medium,
                                  colors.inkMuted));
-    auto *title = plainLabel(entry.title, 17, QFont::Bold, colors.ink);
+    auto *title = plainTextLabel(entry.title, 17, QFont::Bold, colors.ink);
     title->setObjectName(QStringLiteral("whatsNewTitle"));
     title->setWordWrap(true);
     titles->addWidget(title);
@@ -77,7 +63,7 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
         auto *mark = new QLabel;
         mark->setPixmap(check.pixmap(16, 16));
         row->addWidget(mark, 0, Qt::AlignTop);
-        auto *line = plainLabel(text, 13, QFont::Normal, colors.ink);
+        auto *line = plainTextLabel(text, 13, QFont::Normal, colors.ink);
         line->setObjectName(QStringLiteral("whatsNewBullet"));
         line->setWordWrap(true);
         row->addWidget(line, 1);

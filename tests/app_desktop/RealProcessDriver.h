@@ -211,6 +211,22 @@ private:
     X11WindowList m_lister;
 };
 
+// Asks the window manager to close the window, as its close button does.
+inline void closeThroughWindowManager(uint32_t window)
+{
+    XConnection conn;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = conn.atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2;  // a pager or a user's action
+    xcb_send_event(conn, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(conn);
+}
+
 // The window manager's state atoms of a window, as xprop prints them.
 inline QString netWmState(uint32_t window)
 {

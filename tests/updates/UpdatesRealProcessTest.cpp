@@ -31,21 +31,6 @@ public slots:
     }
 };
 
-void closeThroughWindowManager(uint32_t window)
-{
-    XConnection conn;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = conn.atom("_NET_CLOSE_WINDOW");
-    event.data.data32[0] = XCB_CURRENT_TIME;
-    event.data.data32[1] = 2;
-    xcb_send_event(conn, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(conn);
-}
-
 TEST(UpdatesRealProcess, CheckForUpdatesChecksAtOnceOverVerifiedTlsAndNoticesReachTheDesktop)
 {
     ASSERT_TRUE(TestCertificates::make().ok);
@@ -94,7 +79,7 @@ TEST(UpdatesRealProcess, CheckForUpdatesChecksAtOnceOverVerifiedTlsAndNoticesRea
     // Without a tray, closing the window is told through the desktop's notices.
     const uint32_t main = app.mainWindow()->id;
     for (int attempt = 0; attempt < 5 && service.summaries.isEmpty(); ++attempt) {
-        closeThroughWindowManager(main);
+        realprocess::closeThroughWindowManager(main);
         waitFor([&] { return !service.summaries.isEmpty(); }, 2000);
     }
     ASSERT_FALSE(service.summaries.isEmpty()) << "no notice reached the service";

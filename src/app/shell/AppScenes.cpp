@@ -9,6 +9,7 @@
 #include "app/shell/ThemePalette.h"
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/settings/SettingsWindow.h"
+#include "app/shell/UpdateViewTheme.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/SettingsStore.h"
 #include "settings/LegalDocument.h"
@@ -62,18 +63,6 @@ bool decideLegalGate(const QStringList &arguments, SettingsStore &defaults)
         return false;
     }
     return legal::isAccepted(defaults);
-}
-
-static updates::UpdateViewColors updateViewColors()
-{
-    updates::UpdateViewColors colors;
-    colors.canvas = ThemePalette::canvas();
-    colors.surface = ThemePalette::surface();
-    colors.hairline = ThemePalette::hairline();
-    colors.ink = ThemePalette::ink();
-    colors.inkMuted = ThemePalette::inkMuted();
-    colors.accent = ThemePalette::accent();
-    return colors;
 }
 
 AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : QObject(parent), m_state(state)

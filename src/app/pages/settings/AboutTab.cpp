@@ -1,4 +1,5 @@
 #include "app/pages/settings/AboutTab.h"
+#include "app/shell/UpdateViewTheme.h"
 
 #include "app/shell/AppVersion.h"
 #include "app/pages/PageStyle.h"
@@ -25,14 +26,8 @@ AboutTab::AboutTab(SettingsView &view, QWidget *parent) : QWidget(parent)
     column->addWidget(publisher);
     // The version, the last check and the update controls.
     const auto [version, build] = appVersionAndBuild();
-    updates::UpdateViewColors colors;
-    colors.canvas = ThemePalette::canvas();
-    colors.surface = ThemePalette::surface();
-    colors.hairline = ThemePalette::hairline();
-    colors.ink = ThemePalette::ink();
-    colors.inkMuted = ThemePalette::inkMuted();
-    colors.accent = ThemePalette::accent();
-    column->addWidget(new updates::UpdateSettingsSection(updates::UpdateCoordinator::shared(), version, build, colors));
+    column->addWidget(
+        new updates::UpdateSettingsSection(updates::UpdateCoordinator::shared(), version, build, updateViewColors()));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
