@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace {
 constexpr uint32_t kLeftButton = 1u << 1;
@@ -38,6 +39,7 @@ void DragEdgeSnapMonitor::stop()
     m_lastGestureAction.reset();
     m_dragTarget.reset();
     m_dragStartFrame.reset();
+    m_press.reset();
     m_isDragging = false;
     m_dragIsOwn = false;
     m_preview.hide();
@@ -67,6 +69,10 @@ QPointF DragEdgeSnapMonitor::pointerPoint(const QPoint &pixel) const
 void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
 {
     using K = GlobalPointerEvent::Kind;
+    if (event.kind == K::press) {
+        if (event.button == 1 && !m_isDragging) notePress(pointerPoint(event.pixel));
+        return;
+    }
     if (event.kind == K::release) {
         if (event.button != 1) return;
         keepScreensFresh();
@@ -99,17 +105,30 @@ bool DragEdgeSnapMonitor::isOwn(const std::optional<TargetWindow> &window)
     return window && window->pid == QCoreApplication::applicationPid();
 }
 
+void DragEdgeSnapMonitor::notePress(const QPointF &position)
+{
+    // Where a drag may start: the window under the pointer and its frame,
+    // read at the press. The first motion may come late (a busy machine, a
+    // pointer moved by warps), when the window manager has already moved
+    // the window, and a start read then would see no move at all.
+    m_press = Press{windowAt(position), std::nullopt};
+    if (m_press->target && m_platform.windows) m_press->frame = m_platform.windows->frame(m_press->target->window);
+}
+
 void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
 {
     if (!m_isDragging) {
         m_isDragging = true;
-        m_dragTarget = windowAt(position);
+        const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+        m_dragTarget = press ? press->target : windowAt(position);
         // This program's own windows are its own business: dragging one
         // shows nothing and snaps nothing.
         m_dragIsOwn = isOwn(m_dragTarget);
         if (m_dragIsOwn) m_dragTarget.reset();
-        m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
-                                                              : std::nullopt;
+        if (press) m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
+        else
+            m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
+                                                                  : std::nullopt;
     }
     if (!m_dragIsOwn) updatePreview(currentPreferences(), position);
 }
@@ -158,6 +177,7 @@ void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position)
     m_dragIsOwn = false;
     m_dragTarget.reset();
     m_dragStartFrame.reset();
+    m_press.reset();
     m_preview.hide();
 }
 

@@ -67,6 +67,7 @@ public:
     void refreshScreens();
 
 private:
+    void notePress(const QPointF &position);
     void handleDrag(const QPointF &position);
     void updatePreview(const WindowSnapPreferences &prefs, const QPointF &position);
     void handleMouseUp(const QPointF &position);
@@ -91,6 +92,12 @@ private:
     bool m_dragIsOwn = false;
     std::optional<TargetWindow> m_dragTarget;
     std::optional<QRectF> m_dragStartFrame;
+    // The window under the last left press and its frame then.
+    struct Press {
+        std::optional<TargetWindow> target;
+        std::optional<QRectF> frame;
+    };
+    std::optional<Press> m_press;
     std::optional<WindowSnapAction> m_lastGestureAction;
     SnapPreviewOverlayController m_preview;
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -143,9 +144,14 @@ TEST_F(SlowDiskFixture, ASecondCleanUpWhileOneRunsIsQueuedNotRunAlongside)
     auto second = state.runHousekeeping(true);
     auto third = state.runHousekeeping(false);
     EXPECT_TRUE(state.isHousekeeping());
+    // Read the moment the first pass ends: the queued one has not run yet.
+    std::optional<bool> secondDoneWithFirst;
+    auto noted = first.then(QtFuture::Launch::Sync, [&](const HousekeepingReport &) {
+        secondDoneWithFirst = second.isFinished();
+    });
     // The third request joins the pass queued behind the running one.
     const HousekeepingReport firstReport = settled(first);
-    EXPECT_FALSE(second.isFinished());
+    EXPECT_EQ(secondDoneWithFirst, false);
     const HousekeepingReport secondReport = settled(second);
     ASSERT_TRUE(third.isFinished());
     EXPECT_EQ(settled(third), secondReport);

@@ -274,3 +274,18 @@ TEST_F(DragEdgeSnapTest, NoEventsWhereTheDesktopOffersNone)
 }
 
 }  // namespace
+
+// The first motion seen may come after the window manager has moved the
+// window (a busy machine, a pointer moved by warps): where the drag started
+// is what the press found, so the release still snaps.
+TEST_F(DragEdgeSnapTest, ADragWhoseFirstMotionComesLateStillSnaps)
+{
+    input->press({700, 300});
+    windows->current.translate(-698, 240);
+    input->motion(kLeftEdge, FakeInputMonitor::kLeft);
+    input->release(kLeftEdge);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_EQ(performed[0].action, A::leftHalf);
+    EXPECT_EQ(windows->hitTests, 1);
+}
