@@ -107,6 +107,9 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
     bullets->setMinimumWidth(0);
     bullets->setMaximumWidth(QWIDGETSIZE_MAX);
     if (bulletsHeight > kMaxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Its size before it shows: the window manager places it at that size,
+    // not at a default one corrected a moment later.
+    adjustSize();
 }
 
 bool WhatsNewSheet::bulletsScroll() const
