@@ -61,6 +61,10 @@ public:
     // SIGTERM; the exit code, -1 when it did not end in time.
     int terminate(int timeoutMs = 10000)
     {
+        if (process.state() == QProcess::NotRunning) {
+            ADD_FAILURE() << "the program had already ended, with code " << process.exitCode();
+            return -1;
+        }
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(timeoutMs)) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -68,7 +72,10 @@ public:
     void kill9()
     {
         ::kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(5000);
+        // A process killed inside a write that syncs to disk ends only once
+        // the disk has answered, which takes a while on a busy machine; the
+        // next run must not meet it still holding the instance's socket.
+        process.waitForFinished(60000);
     }
     ~AppRun()
     {
