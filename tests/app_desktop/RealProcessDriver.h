@@ -224,7 +224,10 @@ inline void closeThroughWindowManager(uint32_t window)
     event.data.data32[1] = 2;  // a pager or a user's action
     xcb_send_event(conn, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(conn);
+    // A round trip before the connection goes: the server may notice a
+    // closed connection before it reads what was still in the socket, and
+    // the request would be lost.
+    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 }
 
 // The window manager's state atoms of a window, as xprop prints them.

@@ -59,15 +59,24 @@ public:
     }
     bool waitUntilServing() { return process.waitForStarted() && waitFor(socketAnswers); }
     // SIGTERM; the exit code, -1 when it did not end in time.
-    int terminate(int timeoutMs = 10000)
+    // A loaded machine can take a while to write what is left; only a run
+    // that never ends, or ends by a crash, is a fault.
+    int terminate(int timeoutMs = 30000)
     {
         if (process.state() == QProcess::NotRunning) {
             ADD_FAILURE() << "the program had already ended, with code " << process.exitCode();
             return -1;
         }
         ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(timeoutMs)) return -1;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        if (!process.waitForFinished(timeoutMs)) {
+            ADD_FAILURE() << "the program was still running " << timeoutMs << " ms after SIGTERM";
+            return -1;
+        }
+        if (process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "the program crashed on SIGTERM";
+            return -1;
+        }
+        return process.exitCode();
     }
     void kill9()
     {
