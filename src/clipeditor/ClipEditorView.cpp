@@ -1,5 +1,6 @@
 #include "clipeditor/ClipEditorView.h"
 
+#include "clipeditor/CaptionsPanel.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipPlayerView.h"
@@ -136,6 +137,20 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
         stack->addWidget(note);
         stack->addWidget(divider(colors, this));
     }
+
+    m_captions = new CaptionsPanel(model, colors, m_hooks.recordingsFolder, this);
+    stack->addWidget(m_captions);
+    stack->addWidget(divider(colors, this));
+
+    m_captionOverlay = new QLabel(m_preview);
+    m_captionOverlay->setObjectName(QStringLiteral("clipCaptionOverlay"));
+    m_captionOverlay->setTextFormat(Qt::PlainText);
+    m_captionOverlay->setWordWrap(true);
+    m_captionOverlay->setAlignment(Qt::AlignCenter);
+    m_captionOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_captionOverlay->setStyleSheet(
+        QStringLiteral("#clipCaptionOverlay { color: white; background: rgba(0, 0, 0, 150); padding: 4px 8px; }"));
+    m_captionOverlay->hide();
 
     m_status = label(QStringLiteral("clipStatus"), 11, colors.inkMuted, this);
     m_status->setWordWrap(true);
@@ -349,6 +364,7 @@ void ClipEditorView::refresh()
     m_timeline->setInputs(in);
     m_trim->refresh();
     m_status->setText(m_model.statusText());
+    placeCaptionOverlay();
     m_preview->setPlayer(dynamic_cast<ClipMediaPlayer *>(m_model.player()));
 }
 
@@ -390,4 +406,24 @@ void ClipEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_progressCard) m_progressCard->setGeometry(rect());
+    placeCaptionOverlay();
+}
+
+void ClipEditorView::placeCaptionOverlay()
+{
+    if (!m_captionOverlay) return;
+    const auto cue = m_model.cueAtPlayhead();
+    const bool show = cue && m_model.burnInCaptions() && m_model.previewMode() == ClipPreviewMode::edited;
+    if (!show) {
+        m_captionOverlay->hide();
+        return;
+    }
+    m_captionOverlay->setText(cue->text);
+    const int width = std::max(40, m_preview->width() * 4 / 5);
+    m_captionOverlay->setFixedWidth(width);
+    m_captionOverlay->adjustSize();
+    m_captionOverlay->move((m_preview->width() - width) / 2,
+                           std::max(0, m_preview->height() - m_captionOverlay->height() - 12));
+    m_captionOverlay->show();
+    m_captionOverlay->raise();
 }
