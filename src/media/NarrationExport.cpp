@@ -34,6 +34,10 @@ bool writeM4A(const ClipAudioTrack &track, const QString &path)
     if (!stream || avcodec_parameters_copy(stream->codecpar, track.parameters()) < 0) return false;
     stream->codecpar->codec_tag = 0;
     stream->time_base = AVRational{1, ClipAudioTrack::kSampleRate};
+    // The temporary file's name doesn't end in ".m4a"; the muxer is told the
+    // name the file will have, so it doesn't warn about it.
+    av_freep(&format->url);
+    format->url = av_strdup("narration.m4a");
     if (avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(format, nullptr) < 0) return false;
     AVPacket *packet = av_packet_alloc();

@@ -65,6 +65,14 @@ std::optional<QString> SubtitleProject::readSRTBytes(const QByteArray &bytes)
         QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
         QString text = decoder.decode(data);
         if (decoder.hasError()) return std::nullopt;
+        // Qt lets a lone surrogate through; such text isn't UTF-16.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (text[i].isSurrogate()) return std::nullopt;
+        }
         if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
         return text;
     };

@@ -84,7 +84,8 @@ TEST_F(NarrationExport, WritesTheKeptSegmentsEndToEnd)
         SCOPED_TRACE(c.name);
         const QString out = dir->filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".m4a");
         ASSERT_TRUE(ClipAudioExporter::exportM4A(tones, out, c.project).has_value());
-        EXPECT_NEAR(durationOf(out), c.seconds, 0.06);
+        // Within one AAC frame (1024 samples at 48 kHz).
+        EXPECT_NEAR(durationOf(out), c.seconds, 0.022);
         EXPECT_EQ(fixtures::ffprobe(out, QStringLiteral("stream=codec_name"), QStringLiteral("a")), QStringLiteral("aac"));
         EXPECT_EQ(fixtures::ffprobe(out, QStringLiteral("format_tags=major_brand")), QStringLiteral("M4A"));
         EXPECT_TRUE(fixtures::ffprobe(out, QStringLiteral("stream=codec_type"), QStringLiteral("v")).isEmpty());

@@ -82,7 +82,9 @@ TEST_F(SpeechCaptions, TrimmedClipGivesSourceTimedCuesOfTheSpokenWords)
         EXPECT_GE(cues[i].start, 10.0);
         EXPECT_GE(cues[i].end, cues[i].start);
         EXPECT_LE(cues[i].end, 22.0);
-        if (i) EXPECT_GE(cues[i].start, cues[i - 1].start);
+        if (i) {
+            EXPECT_GE(cues[i].start, cues[i - 1].start);
+        }
         heard += wordsOf(cues[i].text);
     }
     EXPECT_NEAR(cues.front().start, 11.0, 0.8) << "recognised times are moved by the trim";

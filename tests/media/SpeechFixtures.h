@@ -68,7 +68,7 @@ inline bool toneMovie(const QString &path, double seconds, const std::vector<std
 {
     QString freq = QString::number(tones.back().second);
     for (auto it = tones.rbegin() + 1; it != tones.rend(); ++it)
-        freq = QStringLiteral("if(lt(t\\,%1)\\,%2\\,%3)").arg((it + 1)->first).arg(it->second).arg(freq);
+        freq = QStringLiteral("if(lt(t\\,%1)\\,%2\\,%3)").arg((it - 1)->first).arg(it->second).arg(freq);
     return run(QStringLiteral("ffmpeg"),
                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=160x120:r=10:d=%1").arg(seconds),
