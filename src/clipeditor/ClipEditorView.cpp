@@ -94,9 +94,10 @@ std::vector<SectionHelpTopic> clipEditorHelpTopics()
                         "end time shown beside the field. Update changes the caption under the playhead; leave the field empty "
                         "and Update to delete that line.")},
         {QStringLiteral("Captions — Auto, SRT, Burn in"),
-         QStringLiteral("Tools → Auto captions listens to speech in the clip. Import SRT loads an existing subtitle file; "
-                        "Export SRT saves yours. Burn in draws captions onto the exported video — turn it off for a clean "
-                        "picture and use Export SRT instead. Edited preview shows burned-in captions when Burn in is on.")},
+         QStringLiteral("Tools → Auto captions listens to English speech in the kept part of the clip, on this computer "
+                        "(Cancel stops it). Import SRT loads an existing subtitle file; Export SRT saves yours; Export audio "
+                        "saves the kept sound as an M4A file. Burn in draws captions onto the exported video — turn it off "
+                        "for a clean picture and use Export SRT instead. Edited preview shows burned-in captions when Burn in is on.")},
         {QStringLiteral("Save & Open"),
          QStringLiteral("Save as… exports a new file (Ctrl+S for MP4). Done closes without exporting. Open (next to Help) "
                         "opens the source in another app or Show in Folder.")},
