@@ -76,7 +76,8 @@ namespace SpeechRecognizer {
 
 QString modelFolder(const QLocale &locale)
 {
-    if (locale.language() != QLocale::English) return {};
+    // The "C" locale of a desktop without regional settings speaks English.
+    if (locale.language() != QLocale::English && locale.language() != QLocale::C) return {};
     const QDir dir(QStringLiteral(VELLUMARK_SPEECH_MODEL_DIR "/en-us"));
     const bool complete = QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir() &&
                           QFileInfo(dir.filePath(QStringLiteral("en-us.lm.bin"))).isFile() &&

@@ -34,7 +34,7 @@ using AutoCaptionsError = std::variant<SubtitleSpeechError, ClipAudioExporter::E
 namespace SpeechRecognizer {
 
 // The model folder for the locale, or empty when there is none: only English
-// has a model.
+// (and the "C" locale, whose language is English) has a model.
 QString modelFolder(const QLocale &locale);
 
 // Reads a media file's first sound stream as 16 kHz mono samples.

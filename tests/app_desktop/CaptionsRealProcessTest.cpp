@@ -195,5 +195,7 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     ASSERT_FALSE(off.isNull());
     EXPECT_GT(bandDifference(on, off, 0.7, 1.0), 8.0) << "Burn in on draws the caption near the bottom";
     EXPECT_LT(bandDifference(on, off, 0.0, 0.4), 3.0) << "the rest of the picture is the same";
-    if (plain.size() == off.size()) EXPECT_LT(bandDifference(off, plain, 0.7, 1.0), 4.0) << "Burn in off draws nothing";
+    if (plain.size() == off.size()) {
+        EXPECT_LT(bandDifference(off, plain, 0.7, 1.0), 4.0) << "Burn in off draws nothing";
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
@@ -144,6 +145,23 @@ TEST_F(SpeechCaptions, FailuresSayWhyAndLeaveNoFile)
     EXPECT_EQ(narrationExportFailureText(ClipAudioExporter::ExportError::noAudioTrack),
               QStringLiteral("This clip has no audio track to export"));
     EXPECT_EQ(autoCaptionsFailureText(ClipAudioExporter::ExportError::tooShort), QStringLiteral("Trimmed range is too short"));
+}
+
+// Only English has a model; the "C" locale of a bare desktop speaks English.
+TEST(SpeechRecognizerModel, OnlyEnglishHasAModel)
+{
+    struct Case {
+        QLocale locale;
+        bool model;
+    };
+    for (const Case &c : {Case{kEnglish, true}, Case{QLocale(QLocale::English, QLocale::UnitedKingdom), true},
+                          Case{QLocale::c(), true}, Case{QLocale(QLocale::French, QLocale::France), false},
+                          Case{QLocale(QLocale::Japanese, QLocale::Japan), false}}) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const QString folder = SpeechRecognizer::modelFolder(c.locale);
+        EXPECT_EQ(!folder.isEmpty(), c.model);
+        if (c.model) EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/en-us.lm.bin")).isFile());
+    }
 }
 
 // Cancelling during recognition ends the run with no cues and removes its
