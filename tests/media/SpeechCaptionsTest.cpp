@@ -160,7 +160,9 @@ TEST(SpeechRecognizerModel, OnlyEnglishHasAModel)
         SCOPED_TRACE(c.locale.name().toStdString());
         const QString folder = SpeechRecognizer::modelFolder(c.locale);
         EXPECT_EQ(!folder.isEmpty(), c.model);
-        if (c.model) EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/en-us.lm.bin")).isFile());
+        if (c.model) {
+            EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/en-us.lm.bin")).isFile());
+        }
     }
 }
 
