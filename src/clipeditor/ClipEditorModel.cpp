@@ -1,6 +1,7 @@
 #include "clipeditor/ClipEditorModel.h"
 
 #include "clipeditor/EditedPlayback.h"
+#include "media/SpeechCaptioner.h"
 #include "media/WebcamPiPEditProject.h"
 
 #include <QPointer>
@@ -40,6 +41,11 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
     // A tick never runs inside the timer's own callback: it is queued.
     connect(m_tick, &QTimer::timeout, this,
             [this] { QMetaObject::invokeMethod(this, &ClipEditorModel::playbackTick, Qt::QueuedConnection); });
+    m_captioner = new SpeechCaptioner(this);
+    connect(m_captioner, &SpeechCaptioner::progressed, this, [this](double value) {
+        m_captionProgress = value;
+        emit changed();
+    });
     m_persistTimer = new QTimer(this);
     m_persistTimer->setSingleShot(true);
     m_persistTimer->setInterval(kPersistDelayMs);
@@ -147,6 +153,8 @@ void ClipEditorModel::setPlayhead(double seconds)
 {
     if (m_playhead == seconds) return;
     m_playhead = seconds;
+    // The caption field follows the playhead before anything else reacts.
+    syncCaptionEditor();
     emit changed();
 }
 

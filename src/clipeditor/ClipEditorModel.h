@@ -3,15 +3,18 @@
 #include "media/ClipEditorSession.h"
 #include "media/ClipProjectHistory.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QTimer;
+class SpeechCaptioner;
 
 enum class ClipPreviewMode { edited, original };
 QString rawValue(ClipPreviewMode mode);
@@ -100,6 +103,39 @@ public:
     void persistPiPEdit();
     void flushPersist();
 
+    // --- captions (cue times are source seconds, like the playhead) ---
+    bool hasCaptions() const { return m_session.subtitles && !m_session.subtitles->cues.empty(); }
+    int captionCount() const { return m_session.subtitles ? int(m_session.subtitles->cues.size()) : 0; }
+    // Captions are made or narration exported: the panel's controls wait.
+    bool isCaptionsBusy() const { return m_isExporting || m_isGeneratingCaptions; }
+    bool isGeneratingCaptions() const { return m_isGeneratingCaptions; }
+    double captionProgress() const { return m_captionProgress; }
+    void setBurnInCaptions(bool on);
+    const QString &editingCueText() const { return m_editingCueText; }
+    void setEditingCueText(const QString &text);
+    const std::optional<QUuid> &editingCueID() const { return m_editingCueID; }
+    // The cue shown under the playhead: of the cues covering it, the last in
+    // list order.
+    std::optional<SubtitleCue> cueAtPlayhead() const;
+    // "0:01.0–0:04.0": the cue under the playhead, else where a new cue would go.
+    QString captionTimeLabel() const;
+    bool isCaptionCommitDisabled() const;
+    // Add, Update (or remove, with an empty field) at the playhead. Update and
+    // remove act on the cue shown.
+    void commitCaptionEdit();
+    // Loads the field from the cue under the playhead when that cue changed.
+    void syncCaptionEditor();
+    void clearCaptions();
+    // Recognises the kept sound on a worker; replaces the captions on success.
+    void runAutoCaptions(const QLocale &locale = QLocale::system());
+    void cancelAutoCaptions();
+    // Read and written off the GUI thread; the outcome lands on the status line.
+    void importSRT(const QString &path);
+    void exportSRT(const QString &path);
+    void exportNarrationAudio(const QString &path);
+    // "talk.mov" with "srt" gives "talk.srt".
+    static QString proposedFileName(const QString &sourcePath, const QString &extension);
+
     // --- life of the sheet ---
     // The sheet came on screen: player, then the first picture at the trim start.
     void editorShown();
@@ -111,6 +147,8 @@ public:
 signals:
     void changed();
     void closeRequested();
+    // A captions change reached the disk (or failed to).
+    void captionsWritten(bool ok);
 
 private:
     bool applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
@@ -124,6 +162,10 @@ private:
     std::vector<ClipProject::Segment> segments() const { return m_session.project.keptSegments(); }
     void pausePlayback();
     void finishTrimEdit(const QString &status);
+    // Normalises, stores and writes the captions beside the movie.
+    void replaceCaptions(std::optional<SubtitleProject> captions);
+    // Loads the field after auto captions or an import.
+    void loadEditingTextFrom(const SubtitleProject &captions);
 
     ClipEditorSession m_session;
     PlayerFactory m_players;
@@ -138,6 +180,11 @@ private:
     bool m_isExporting = false;
     double m_exportProgress = 0;
     bool m_burnInCaptions = true;
+    bool m_isGeneratingCaptions = false;
+    double m_captionProgress = 0;
+    QString m_editingCueText;
+    std::optional<QUuid> m_editingCueID;
+    SpeechCaptioner *m_captioner = nullptr;
     ClipProjectHistory m_history;
     bool m_isPerformingEditedSkip = false;
     int m_consecutiveSkipFailures = 0;

@@ -1,5 +1,6 @@
 #include "clipeditor/ClipEditorView.h"
 
+#include "clipeditor/CaptionsPanel.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipPlayerView.h"
@@ -93,9 +94,10 @@ std::vector<SectionHelpTopic> clipEditorHelpTopics()
                         "end time shown beside the field. Update changes the caption under the playhead; leave the field empty "
                         "and Update to delete that line.")},
         {QStringLiteral("Captions — Auto, SRT, Burn in"),
-         QStringLiteral("Tools → Auto captions listens to speech in the clip. Import SRT loads an existing subtitle file; "
-                        "Export SRT saves yours. Burn in draws captions onto the exported video — turn it off for a clean "
-                        "picture and use Export SRT instead. Edited preview shows burned-in captions when Burn in is on.")},
+         QStringLiteral("Tools → Auto captions listens to English speech in the kept part of the clip, on this computer "
+                        "(Cancel stops it). Import SRT loads an existing subtitle file; Export SRT saves yours; Export audio "
+                        "saves the kept sound as an M4A file. Burn in draws captions onto the exported video — turn it off "
+                        "for a clean picture and use Export SRT instead. Edited preview shows burned-in captions when Burn in is on.")},
         {QStringLiteral("Save & Open"),
          QStringLiteral("Save as… exports a new file (Ctrl+S for MP4). Done closes without exporting. Open (next to Help) "
                         "opens the source in another app or Show in Folder.")},
@@ -136,6 +138,20 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
         stack->addWidget(note);
         stack->addWidget(divider(colors, this));
     }
+
+    m_captions = new CaptionsPanel(model, colors, m_hooks.recordingsFolder, this);
+    stack->addWidget(m_captions);
+    stack->addWidget(divider(colors, this));
+
+    m_captionOverlay = new QLabel(m_preview);
+    m_captionOverlay->setObjectName(QStringLiteral("clipCaptionOverlay"));
+    m_captionOverlay->setTextFormat(Qt::PlainText);
+    m_captionOverlay->setWordWrap(true);
+    m_captionOverlay->setAlignment(Qt::AlignCenter);
+    m_captionOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_captionOverlay->setStyleSheet(
+        QStringLiteral("#clipCaptionOverlay { color: white; background: rgba(0, 0, 0, 150); padding: 4px 8px; }"));
+    m_captionOverlay->hide();
 
     m_status = label(QStringLiteral("clipStatus"), 11, colors.inkMuted, this);
     m_status->setWordWrap(true);
@@ -349,6 +365,7 @@ void ClipEditorView::refresh()
     m_timeline->setInputs(in);
     m_trim->refresh();
     m_status->setText(m_model.statusText());
+    placeCaptionOverlay();
     m_preview->setPlayer(dynamic_cast<ClipMediaPlayer *>(m_model.player()));
 }
 
@@ -390,4 +407,24 @@ void ClipEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_progressCard) m_progressCard->setGeometry(rect());
+    placeCaptionOverlay();
+}
+
+void ClipEditorView::placeCaptionOverlay()
+{
+    if (!m_captionOverlay) return;
+    const auto cue = m_model.cueAtPlayhead();
+    const bool show = cue && m_model.burnInCaptions() && m_model.previewMode() == ClipPreviewMode::edited;
+    if (!show) {
+        m_captionOverlay->hide();
+        return;
+    }
+    m_captionOverlay->setText(cue->text);
+    const int width = std::max(40, m_preview->width() * 4 / 5);
+    m_captionOverlay->setFixedWidth(width);
+    m_captionOverlay->adjustSize();
+    m_captionOverlay->move((m_preview->width() - width) / 2,
+                           std::max(0, m_preview->height() - m_captionOverlay->height() - 12));
+    m_captionOverlay->show();
+    m_captionOverlay->raise();
 }

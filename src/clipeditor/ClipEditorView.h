@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CaptionsPanel;
 class ClipEditorModel;
 class ClipPlayerView;
 class ClipTimelineView;
@@ -30,11 +31,15 @@ public:
         std::function<void(bool expanded)> setExpanded;
         // Writes the edited clip as a new file in this format.
         std::function<void(ClipExportFormat)> saveAs;
+        // Where the captions panel's file dialogs start; the source's
+        // folder when empty.
+        QString recordingsFolder;
     };
 
     ClipEditorView(ClipEditorModel &model, Hooks hooks, const SettingsColors &colors = {}, QWidget *parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
+    CaptionsPanel *captionsPanel() const { return m_captions; }
     void toggleExpanded();
     void showHelp();
 
@@ -70,6 +75,11 @@ private:
     QLabel *m_status = nullptr;
     ClipTimelineView *m_timeline = nullptr;
     ClipTrimControls *m_trim = nullptr;
+    CaptionsPanel *m_captions = nullptr;
+    // The caption under the playhead, drawn over the Edited preview while
+    // Burn in is on, as the export will draw it.
+    QLabel *m_captionOverlay = nullptr;
+    void placeCaptionOverlay();
 };
 
 // The help sheet's topics, in the Linux wording.

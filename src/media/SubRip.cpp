@@ -59,6 +59,33 @@ QString SubtitleProject::decodeSRTBytes(const QByteArray &bytes)
     return text;
 }
 
+std::optional<QString> SubtitleProject::readSRTBytes(const QByteArray &bytes)
+{
+    const auto strict = [](QStringConverter::Encoding encoding, const QByteArray &data) -> std::optional<QString> {
+        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(data);
+        if (decoder.hasError()) return std::nullopt;
+        // Qt lets a lone surrogate through; such text isn't UTF-16.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            if (text[i].isSurrogate()) return std::nullopt;
+        }
+        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+        return text;
+    };
+    const auto marked = QStringConverter::encodingForData(bytes);
+    if (marked && (*marked == QStringConverter::Utf16LE || *marked == QStringConverter::Utf16BE)) {
+        if (bytes.size() % 2 != 0) return std::nullopt;
+        return strict(*marked, bytes);
+    }
+    if (auto text = strict(QStringConverter::Utf8, bytes)) return text;
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    return strict(QStringConverter::Utf16LE, bytes);
+}
+
 std::vector<SubtitleCue> SubtitleProject::parseSRT(const QString &input)
 {
     QString text = input;

@@ -36,6 +36,10 @@ struct SubtitleProject {
     // SubRip files as the user hands them over: UTF-8 or UTF-16 with a
     // byte-order mark, UTF-8 without one.
     static QString decodeSRTBytes(const QByteArray &bytes);
+    // The strict reading the captions panel uses: UTF-8 (a byte-order mark
+    // names UTF-16), else UTF-16 (little-endian without a mark); none when
+    // the bytes are neither.
+    static std::optional<QString> readSRTBytes(const QByteArray &bytes);
 
     // The compact JSON form (keys in the order cues / id, start, end, text);
     // none when a time is not finite.

@@ -1,0 +1,266 @@
+// The captions side of the clip editor's model: the field at the playhead,
+// auto captions, SubRip in and out and the narration export. Every file is
+// read and written off the GUI thread.
+#include "clipeditor/ClipEditorModel.h"
+
+#include "media/NarrationExport.h"
+#include "media/SpeechCaptioner.h"
+#include "platform/FileOps.h"
+#include "platform/OffGuiThread.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kLargestSubRip = 16 * 1024 * 1024;
+constexpr double kNewCueLength = 3;
+
+// One worker for the captions file and the SubRip files: writes land in the
+// order they were asked for. It lives as long as the process; quitting
+// waits for what it still holds.
+QThreadPool *captionFiles()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
+QString cueCount(const QString &verb, size_t n)
+{
+    return verb + QLatin1Char(' ') + QString::number(n) + QStringLiteral(" caption cue") +
+           (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+}  // namespace
+
+QString ClipEditorModel::proposedFileName(const QString &sourcePath, const QString &extension)
+{
+    QString stem = QFileInfo(sourcePath).completeBaseName();
+    if (stem.isEmpty()) stem = QStringLiteral("Vellumark-clip");
+    return stem + QLatin1Char('.') + extension;
+}
+
+void ClipEditorModel::setBurnInCaptions(bool on)
+{
+    if (m_burnInCaptions == on) return;
+    m_burnInCaptions = on;
+    emit changed();
+}
+
+void ClipEditorModel::setEditingCueText(const QString &text)
+{
+    if (m_editingCueText == text) return;
+    m_editingCueText = text;
+    emit changed();
+}
+
+std::optional<SubtitleCue> ClipEditorModel::cueAtPlayhead() const
+{
+    if (!m_session.subtitles) return std::nullopt;
+    const auto covering = SubtitleProject::cuesAt(m_session.subtitles->cues, m_playhead);
+    if (covering.empty()) return std::nullopt;
+    return covering.back();
+}
+
+QString ClipEditorModel::captionTimeLabel() const
+{
+    static const QString dash = QStringLiteral("–");
+    if (const auto cue = cueAtPlayhead()) return formatClipTime(cue->start) + dash + formatClipTime(cue->end);
+    const double p = m_playhead;
+    double next = m_session.project.duration;
+    bool found = false;
+    if (m_session.subtitles)
+        for (const SubtitleCue &c : m_session.subtitles->cues)
+            if (c.start > p && (!found || c.start < next)) {
+                next = c.start;
+                found = true;
+            }
+    const double end = std::max(p + 0.4, std::min(next, p + kNewCueLength));
+    return formatClipTime(p) + dash + formatClipTime(end);
+}
+
+bool ClipEditorModel::isCaptionCommitDisabled() const
+{
+    return m_editingCueText.trimmed().isEmpty() && !cueAtPlayhead();
+}
+
+void ClipEditorModel::syncCaptionEditor()
+{
+    const auto cue = cueAtPlayhead();
+    const std::optional<QUuid> id = cue ? std::optional<QUuid>(cue->id) : std::nullopt;
+    if (id == m_editingCueID) return;
+    m_editingCueID = id;
+    m_editingCueText = cue ? cue->text : QString();
+    emit changed();
+}
+
+void ClipEditorModel::commitCaptionEdit()
+{
+    if (isCaptionsBusy()) return;
+    const auto shown = cueAtPlayhead();
+    const QString trimmed = m_editingCueText.trimmed();
+    std::vector<SubtitleCue> cues = m_session.subtitles ? m_session.subtitles->cues : std::vector<SubtitleCue>{};
+    std::optional<QString> status;
+    if (shown) {
+        // The cue the field and the label show, even where cues overlap.
+        const auto it = std::find_if(cues.begin(), cues.end(), [&](const SubtitleCue &c) { return c.id == shown->id; });
+        if (trimmed.isEmpty()) {
+            cues.erase(it);
+            status = QStringLiteral("Caption removed");
+        } else {
+            it->text = trimmed;
+            status = QStringLiteral("Caption updated");
+        }
+        cues = SubtitleProject::sortAndMerge(cues, 0.02);
+    } else {
+        cues = SubtitleProject::setTextAt(cues, trimmed, m_playhead, kNewCueLength, m_session.project.duration);
+    }
+    SubtitleProject edited{cues};
+    edited.normalize();
+    if (edited.cues.empty()) replaceCaptions(std::nullopt);
+    else replaceCaptions(edited);
+    syncCaptionEditor();
+    if (!shown && !trimmed.isEmpty())
+        status = cueAtPlayhead() ? QStringLiteral("Caption added")
+                                 : QStringLiteral("No room for a caption here: the next one starts right after the playhead");
+    setStatusMessage(status);
+}
+
+void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
+{
+    if (captions) {
+        captions->normalize();
+        if (captions->cues.empty()) captions.reset();
+    }
+    m_session.subtitles = captions;
+    // From now on the editor wrote this file and may rewrite or remove it.
+    m_ownsCaptions = true;
+    ClipEditorSession writer;
+    writer.sourceURL = m_session.sourceURL;
+    writer.subtitles = captions;
+    QPointer<ClipEditorModel> self(this);
+    runFileWorkOffGuiThread(
+        captionFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
+        [self, captions](bool ok) {
+            if (!self) return;
+            if (ok) self->m_storedSubtitles = captions;
+            emit self->captionsWritten(ok);
+        });
+    emit changed();
+}
+
+void ClipEditorModel::loadEditingTextFrom(const SubtitleProject &captions)
+{
+    // Only a cue under the playhead fills the field: with the playhead off
+    // every cue, Return must not copy another cue's text to it.
+    const auto covering = SubtitleProject::cuesAt(captions.cues, m_playhead);
+    m_editingCueText = covering.empty() ? QString() : covering.back().text;
+}
+
+void ClipEditorModel::clearCaptions()
+{
+    if (isCaptionsBusy()) return;
+    replaceCaptions(std::nullopt);
+    m_editingCueText.clear();
+    setStatusMessage(QStringLiteral("Captions cleared"));
+}
+
+void ClipEditorModel::runAutoCaptions(const QLocale &locale)
+{
+    if (isCaptionsBusy()) return;
+    m_isGeneratingCaptions = true;
+    m_captionProgress = 0;
+    m_statusMessage = QStringLiteral("Creating captions…");
+    emit changed();
+    QPointer<ClipEditorModel> self(this);
+    m_captioner->start(m_session.sourceURL, m_session.project, locale, [self](const SpeechCaptioner::Result &result) {
+        if (!self) return;
+        self->m_isGeneratingCaptions = false;
+        if (!result) {
+            self->setStatusMessage(autoCaptionsFailureText(result.error()));
+            return;
+        }
+        self->replaceCaptions(*result);
+        self->loadEditingTextFrom(*result);
+        self->setStatusMessage(cueCount(QStringLiteral("Added"), result->cues.size()));
+    });
+}
+
+void ClipEditorModel::cancelAutoCaptions() { m_captioner->cancel(); }
+
+void ClipEditorModel::importSRT(const QString &path)
+{
+    if (isCaptionsBusy()) return;
+    QPointer<ClipEditorModel> self(this);
+    runOffGuiThread(
+        this,
+        [path]() -> std::optional<QString> {
+            const auto bytes = fileops::readRegularFile(path, {.maxBytes = kLargestSubRip});
+            if (!bytes) return std::nullopt;
+            return SubtitleProject::readSRTBytes(*bytes);
+        },
+        [self](const std::optional<QString> &text) {
+            if (!self) return;
+            if (!text) {
+                self->setStatusMessage(QStringLiteral("Couldn’t read that SRT file"));
+                return;
+            }
+            const SubtitleProject imported{SubtitleProject::parseSRT(*text)};
+            if (imported.cues.empty()) {
+                self->setStatusMessage(QStringLiteral("No caption cues found in that SRT"));
+                return;
+            }
+            self->replaceCaptions(imported);
+            self->loadEditingTextFrom(imported);
+            self->setStatusMessage(cueCount(QStringLiteral("Imported"), imported.cues.size()));
+        });
+}
+
+void ClipEditorModel::exportSRT(const QString &path)
+{
+    if (!hasCaptions() || isCaptionsBusy()) return;
+    const QByteArray text = SubtitleProject::srtText(m_session.subtitles->cues).toUtf8();
+    QPointer<ClipEditorModel> self(this);
+    runFileWorkOffGuiThread(
+        captionFiles(), this,
+        [path, text] { return fileops::writeAtomically(path, text, {.userDocument = true}).has_value(); },
+        [self, path](bool ok) {
+            if (!self) return;
+            self->setStatusMessage(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
+                                      : QStringLiteral("Couldn’t export SRT"));
+        });
+}
+
+void ClipEditorModel::exportNarrationAudio(const QString &path)
+{
+    if (isCaptionsBusy()) return;
+    setExporting(true, 0.05);
+    QPointer<ClipEditorModel> self(this);
+    const auto progress = [self](double value) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, value] {
+                if (self && self->m_isExporting) self->setExporting(true, value);
+            },
+            Qt::QueuedConnection);
+    };
+    runFileWorkOffGuiThread(
+        this,
+        [source = m_session.sourceURL, project = m_session.project, path, progress] {
+            return ClipAudioExporter::exportM4A(source, path, project, progress);
+        },
+        [self, path](const std::expected<void, ClipAudioExporter::ExportError> &result) {
+            if (!self) return;
+            self->m_isExporting = false;
+            self->setStatusMessage(result ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
+                                          : narrationExportFailureText(result.error()));
+        });
+}

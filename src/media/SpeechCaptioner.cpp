@@ -1,0 +1,344 @@
+#include "media/SpeechCaptioner.h"
+
+#include "media/LocalMediaInput.h"
+#include "platform/OffGuiThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#ifndef VELLUMARK_SPEECH_MODEL_DIR
+#define VELLUMARK_SPEECH_MODEL_DIR "/usr/share/pocketsphinx/model"
+#endif
+
+namespace {
+
+constexpr int kRate = 16000;
+constexpr int kFrame = kRate / 100;  // 10 ms, the recogniser's frame
+// Long stretches are heard as several utterances, cut at a quiet frame: the
+// recogniser's search grows with the utterance.
+constexpr int kUtteranceAfter = 12 * kRate;
+constexpr int kUtteranceMost = 25 * kRate;
+constexpr double kQuietRms = 200;
+
+// The silence and filler tokens of the model, and the sentence marks.
+bool isFiller(const QString &word)
+{
+    return word.isEmpty() || word.startsWith(QLatin1Char('<')) || word.startsWith(QLatin1Char('[')) ||
+           word.startsWith(QStringLiteral("++"));
+}
+
+// "read(2)" is the second pronunciation of "read".
+QString plainWord(QString word)
+{
+    if (word.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = word.lastIndexOf(QLatin1Char('('));
+        if (open > 0) word.truncate(open);
+    }
+    return word;
+}
+
+double rms(const int16_t *samples, int count)
+{
+    double sum = 0;
+    for (int i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    return count > 0 ? std::sqrt(sum / count) : 0;
+}
+
+// Removes the temporary audio whatever happens to the run.
+struct RemoveWhenDone {
+    QString path;
+    ~RemoveWhenDone()
+    {
+        if (!path.isEmpty()) QFile::remove(path);
+    }
+};
+
+}  // namespace
+
+namespace SpeechRecognizer {
+
+QString modelFolder(const QLocale &locale)
+{
+    // The "C" locale of a desktop without regional settings speaks English.
+    if (locale.language() != QLocale::English && locale.language() != QLocale::C) return {};
+    const QDir dir(QStringLiteral(VELLUMARK_SPEECH_MODEL_DIR "/en-us"));
+    const bool complete = QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir() &&
+                          QFileInfo(dir.filePath(QStringLiteral("en-us.lm.bin"))).isFile() &&
+                          QFileInfo(dir.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile();
+    return complete ? dir.path() : QString();
+}
+
+std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QString &path, const std::atomic<bool> *cancel)
+{
+    auto input = LocalMediaInput::open(path);
+    if (!input) return std::unexpected(SubtitleSpeechError::failed);
+    AVFormatContext *fmt = (*input)->format();
+    const AVCodec *decoder = nullptr;
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder) return std::unexpected(SubtitleSpeechError::failed);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (int(i) != index) fmt->streams[i]->discard = AVDISCARD_ALL;
+
+    struct Resources {
+        AVCodecContext *codec = nullptr;
+        SwrContext *swr = nullptr;
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        ~Resources()
+        {
+            av_frame_free(&frame);
+            av_packet_free(&packet);
+            swr_free(&swr);
+            avcodec_free_context(&codec);
+        }
+    } r;
+    r.codec = avcodec_alloc_context3(decoder);
+    if (!r.packet || !r.frame || !r.codec || avcodec_parameters_to_context(r.codec, fmt->streams[index]->codecpar) < 0 ||
+        avcodec_open2(r.codec, decoder, nullptr) < 0)
+        return std::unexpected(SubtitleSpeechError::failed);
+
+    std::vector<int16_t> out;
+    const auto convert = [&](AVFrame *in) -> bool {
+        if (!r.swr) {
+            AVChannelLayout mono{};
+            av_channel_layout_default(&mono, 1);
+            if (swr_alloc_set_opts2(&r.swr, &mono, AV_SAMPLE_FMT_S16, kRate, &r.codec->ch_layout, r.codec->sample_fmt,
+                                    r.codec->sample_rate, 0, nullptr) < 0 ||
+                swr_init(r.swr) < 0)
+                return false;
+        }
+        const int capacity = swr_get_out_samples(r.swr, in ? in->nb_samples : 0) + 32;
+        const size_t at = out.size();
+        out.resize(at + size_t(capacity));
+        uint8_t *dst[1] = {reinterpret_cast<uint8_t *>(out.data() + at)};
+        const int n = swr_convert(r.swr, dst, capacity, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
+                                  in ? in->nb_samples : 0);
+        if (n < 0) return false;
+        out.resize(at + size_t(n));
+        return true;
+    };
+
+    bool draining = false;
+    for (;;) {
+        if (cancel && cancel->load()) return std::unexpected(SubtitleSpeechError::cancelled);
+        const int got = avcodec_receive_frame(r.codec, r.frame);
+        if (got == 0) {
+            if (!convert(r.frame)) return std::unexpected(SubtitleSpeechError::failed);
+            continue;
+        }
+        if (got != AVERROR(EAGAIN) || draining) break;
+        const int read = av_read_frame(fmt, r.packet);
+        if (read < 0) {
+            draining = true;
+            avcodec_send_packet(r.codec, nullptr);
+            continue;
+        }
+        if (r.packet->stream_index == index) avcodec_send_packet(r.codec, r.packet);
+        av_packet_unref(r.packet);
+    }
+    if (r.swr && !convert(nullptr)) return std::unexpected(SubtitleSpeechError::failed);
+    return out;
+}
+
+std::expected<std::vector<TimedWord>, SubtitleSpeechError>
+recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const std::function<void(double)> &onProgress,
+          const std::atomic<bool> *cancel)
+{
+    if (modelFolder.isEmpty()) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    {
+        // The library's log is process-wide and talks a lot.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { err_set_logfp(nullptr); });
+    }
+    const QDir dir(modelFolder);
+    const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us")));
+    const QByteArray lm = QFile::encodeName(dir.filePath(QStringLiteral("en-us.lm.bin")));
+    const QByteArray dict = QFile::encodeName(dir.filePath(QStringLiteral("cmudict-en-us.dict")));
+    // Every frame is kept, so a word's frame numbers are its time in the audio.
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                                   dict.constData(), "-remove_silence", "no", "-samprate", "16000", nullptr);
+    if (!config) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    ps_decoder_t *ps = ps_init(config);
+    if (!ps) {
+        cmd_ln_free_r(config);
+        return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    }
+    struct Free {
+        ps_decoder_t *ps;
+        cmd_ln_t *config;
+        ~Free()
+        {
+            ps_free(ps);
+            cmd_ln_free_r(config);
+        }
+    } free{ps, config};
+    const int frameRate = std::max(1, int(cmd_ln_int32_r(config, "-frate")));
+
+    std::vector<TimedWord> words;
+    const auto collect = [&](size_t offset) {
+        for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const QString word = plainWord(QString::fromUtf8(ps_seg_word(seg)));
+            if (isFiller(word)) continue;
+            int sf = 0, ef = 0;
+            ps_seg_frames(seg, &sf, &ef);
+            const double start = double(offset) / kRate + double(sf) / frameRate;
+            words.push_back({start, std::max(0.0, double(ef - sf + 1) / frameRate), word});
+        }
+    };
+
+    const size_t total = samples.size();
+    size_t position = 0;
+    while (position < total) {
+        if (ps_start_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
+        const size_t begin = position;
+        int quiet = 0;
+        while (position < total) {
+            if (cancel && cancel->load()) {
+                ps_end_utt(ps);
+                return std::unexpected(SubtitleSpeechError::cancelled);
+            }
+            const int n = int(std::min<size_t>(kFrame * 10, total - position));
+            if (ps_process_raw(ps, samples.data() + position, size_t(n), FALSE, FALSE) < 0) {
+                ps_end_utt(ps);
+                return std::unexpected(SubtitleSpeechError::failed);
+            }
+            // The last 10 ms fed decide whether this is a quiet place to cut.
+            const int tail = std::min(n, kFrame);
+            quiet = rms(samples.data() + position + n - tail, tail) < kQuietRms ? quiet + 1 : 0;
+            position += size_t(n);
+            if (onProgress) onProgress(double(position) / double(total));
+            const size_t length = position - begin;
+            if ((length >= size_t(kUtteranceAfter) && quiet >= 2) || length >= size_t(kUtteranceMost)) break;
+        }
+        if (ps_end_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
+        collect(begin);
+    }
+    return words;
+}
+
+}  // namespace SpeechRecognizer
+
+std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &source, const ClipProject &project,
+                                                               const QLocale &locale,
+                                                               const std::function<void(double)> &onProgress,
+                                                               const std::atomic<bool> *cancel)
+{
+    const auto report = [&](double value) {
+        if (onProgress) onProgress(value);
+    };
+    const QString model = SpeechRecognizer::modelFolder(locale);
+    if (model.isEmpty()) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    report(0.02);
+    auto file = ClipAudioExporter::exportSpeechAudio(source, project, cancel);
+    if (!file) {
+        if (file.error() == ClipAudioExporter::ExportError::cancelled)
+            return std::unexpected(SubtitleSpeechError::cancelled);
+        return std::unexpected(file.error());
+    }
+    const RemoveWhenDone remove{*file};
+    report(0.1);
+    auto samples = SpeechRecognizer::readSamples(*file, cancel);
+    if (!samples) return std::unexpected(samples.error());
+    auto words = SpeechRecognizer::recognize(*samples, model, [&](double f) { report(0.1 + 0.9 * f); }, cancel);
+    if (!words) return std::unexpected(words.error());
+    const auto cues = SubtitleProject::cuesFromWords(*words, 64, 0.7, 5.0);
+    if (cues.empty()) return std::unexpected(SubtitleSpeechError::noSpeech);
+    return SubtitleProject{SubtitleProject::remapped(cues, project)};
+}
+
+QString autoCaptionsFailureText(const AutoCaptionsError &error)
+{
+    if (const auto *speech = std::get_if<SubtitleSpeechError>(&error)) {
+        switch (*speech) {
+        case SubtitleSpeechError::recognizerUnavailable:
+            return QStringLiteral("On-device speech recognition isn’t available for your language on this computer. "
+                                  "Export audio… and Import SRT… instead.");
+        case SubtitleSpeechError::notAuthorized:
+            return QStringLiteral(
+                "Speech Recognition permission is required for Auto captions (system settings → Privacy & Security).");
+        case SubtitleSpeechError::noSpeech:
+            return QStringLiteral("No speech found in the trimmed audio. Check mic/system audio was recorded.");
+        case SubtitleSpeechError::cancelled: return QStringLiteral("Auto captions cancelled");
+        case SubtitleSpeechError::failed: break;
+        }
+    } else {
+        switch (std::get<ClipAudioExporter::ExportError>(error)) {
+        case ClipAudioExporter::ExportError::noAudioTrack: return QStringLiteral("This clip has no audio track to caption.");
+        case ClipAudioExporter::ExportError::tooShort: return QStringLiteral("Trimmed range is too short");
+        case ClipAudioExporter::ExportError::cancelled: return QStringLiteral("Auto captions cancelled");
+        case ClipAudioExporter::ExportError::exportFailed: break;
+        }
+    }
+    return QStringLiteral("Couldn’t create captions. Try Export audio… and an external tool, then Import SRT…");
+}
+
+QString narrationExportFailureText(ClipAudioExporter::ExportError error)
+{
+    switch (error) {
+    case ClipAudioExporter::ExportError::noAudioTrack: return QStringLiteral("This clip has no audio track to export");
+    case ClipAudioExporter::ExportError::tooShort: return QStringLiteral("Trimmed range is too short");
+    default: return QStringLiteral("Couldn’t export audio");
+    }
+}
+
+SpeechCaptioner::SpeechCaptioner(QObject *parent) : QObject(parent) {}
+
+SpeechCaptioner::~SpeechCaptioner()
+{
+    if (m_cancel) m_cancel->store(true);
+}
+
+bool SpeechCaptioner::start(const QString &source, const ClipProject &project, const QLocale &locale,
+                            std::function<void(const Result &)> done)
+{
+    if (m_running) return false;
+    m_running = true;
+    m_progress = 0;
+    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    auto flag = m_cancel;
+    QPointer<SpeechCaptioner> self(this);
+    // A single report in flight at a time: a slow GUI thread gets the latest
+    // fraction, never a backlog.
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    auto progress = [self, pending](double value) {
+        if (pending->exchange(true)) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, pending, value] {
+                pending->store(false);
+                if (!self || !self->m_running) return;
+                self->m_progress = value;
+                emit self->progressed(value);
+            },
+            Qt::QueuedConnection);
+    };
+    runFileWorkOffGuiThread(
+        this, [source, project, locale, flag, progress] { return autoCaptions(source, project, locale, progress, flag.get()); },
+        [this, done = std::move(done)](const Result &result) {
+            m_running = false;
+            if (done) done(result);
+        });
+    return true;
+}
+
+void SpeechCaptioner::cancel()
+{
+    if (m_running && m_cancel) m_cancel->store(true);
+}

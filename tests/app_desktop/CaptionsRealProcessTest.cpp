@@ -1,0 +1,201 @@
+// The clip editor's captions row in the real program, driven as a user does:
+// a movie with espeak-ng speech opened with Ctrl+O, Tools → Auto captions,
+// Export SRT…, Export audio…, then Save as with Burn in on and off.
+#include "app_desktop/CaptionsEditorLayout.h"
+#include "app_desktop/RealProcessDriver.h"
+#include "media/SubtitleProject.h"
+#include "../media/SpeechFixtures.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace realprocess;
+
+constexpr auto kOpenPanelTitle = "Choose an image or video to edit in Vellumark";
+constexpr auto kEditorTitle = "Edit recording";
+const QString kSpoken = QStringLiteral("hello world this is a test of the captions");
+
+void typeText(Input &input, const QString &text)
+{
+    for (QChar c : text) input.chord({xkb_keysym_t(c.unicode())});
+}
+
+// The files under the home folder whose names match.
+QStringList filesNamed(const QRegularExpression &pattern)
+{
+    QStringList found;
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (pattern.match(it.fileName()).hasMatch()) found << path;
+    }
+    return found;
+}
+
+QSet<QString> wordsOf(const QString &text)
+{
+    QSet<QString> out;
+    for (const QString &w : text.toLower().split(QRegularExpression(QStringLiteral("[^a-z']+")), Qt::SkipEmptyParts))
+        out.insert(w);
+    return out;
+}
+
+std::optional<SubtitleProject> readCaptions(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return SubtitleProject::fromJsonBytes(f.readAll());
+}
+
+// One grey frame of a movie at `seconds`, as its pixels.
+QImage frameAt(const QString &movie, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds),
+                  QStringLiteral("-i"), movie, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                  QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(60000);
+    return QImage::fromData(ffmpeg.readAllStandardOutput()).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The mean difference of two pictures over a band of rows (fractions of the height).
+double bandDifference(const QImage &a, const QImage &b, double from, double to)
+{
+    if (a.size() != b.size() || a.isNull()) return -1;
+    double sum = 0;
+    long n = 0;
+    for (int y = int(from * a.height()); y < int(to * a.height()); ++y)
+        for (int x = 0; x < a.width(); ++x, ++n) sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    return n ? sum / double(n) : -1;
+}
+
+struct CaptionsRealProcess : ::testing::Test {
+    void SetUp() override
+    {
+        previousFolder = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QDir::homePath()));
+    }
+    void TearDown() override { QDir::setCurrent(previousFolder); }
+    QString previousFolder;
+};
+
+}  // namespace
+
+TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
+{
+    ASSERT_TRUE(speechfixtures::speechMovie(QDir::home().filePath(QStringLiteral("talk.mov")), 8, {{1.5, kSpoken}}));
+    Input input;
+    ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
+    RealVellumark app;
+    ASSERT_TRUE(app.start());
+
+    input.chord({XKB_KEY_Control_L, XKB_KEY_o});
+    const auto panel = app.waitForWindow(QString::fromLatin1(kOpenPanelTitle));
+    ASSERT_TRUE(panel && app.sheetHasFocus(*panel));
+    typeText(input, QStringLiteral("talk.mov"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        input.chord({XKB_KEY_Return});
+        if (waitFor([&] { return !app.windowExists(panel->id); }, 2000)) break;
+    }
+    const auto editor = app.waitForWindow(QString::fromLatin1(kEditorTitle), 20000);
+    ASSERT_TRUE(editor && app.sheetHasFocus(*editor)) << "the clip editor never opened talk.mov";
+    const QStringList imported = filesNamed(QRegularExpression(QStringLiteral("^Imported-talk-.*\\.mov$")));
+    ASSERT_EQ(imported.size(), 1) << imported.join(QLatin1Char(' ')).toStdString();
+    const QFileInfo source(imported[0]);
+    const QString stem = source.completeBaseName();
+    const QDir folder = source.dir();
+    const QPoint client = editor->clientPixelFrame.topLeft();
+    const QSize size = editor->clientPixelFrame.size();
+
+    // Opens the Tools menu and takes its n-th enabled entry.
+    const auto tools = [&](int entry, const std::optional<QString> &status) {
+        const auto at = captionslayout::editorWidgetOffset(size, QStringLiteral("clipCaptionsTools"), status, true);
+        ASSERT_TRUE(at.has_value());
+        input.click(client + *at);
+        ASSERT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "the Tools menu never opened";
+        for (int i = 0; i < entry; ++i) input.chord({XKB_KEY_Down});
+        input.chord({XKB_KEY_Return});
+    };
+
+    // Auto captions: the captions file beside the movie, with source times
+    // and the spoken words.
+    tools(1, std::nullopt);
+    const QString sidecar = SubtitleProject::sidecarURL(source.filePath());
+    std::optional<SubtitleProject> made;
+    ASSERT_TRUE(waitFor([&] { return (made = readCaptions(sidecar)).has_value(); }, 90000))
+        << "auto captions wrote no captions file";
+    ASSERT_FALSE(made->cues.empty());
+    QSet<QString> heard;
+    for (const auto &c : made->cues) heard += wordsOf(c.text);
+    EXPECT_GE((heard & wordsOf(kSpoken)).size(), 3) << heard.values().join(QLatin1Char(' ')).toStdString();
+    EXPECT_NEAR(made->cues.front().start, 1.5, 0.8);
+    const QString added = QStringLiteral("Added %1 caption cue%2").arg(made->cues.size()).arg(made->cues.size() == 1 ? "" : "s");
+
+    // Export SRT…: the dialog proposes the movie's name; the file reads back equal.
+    tools(3, added);
+    const auto srtDialog = app.waitForWindow(QStringLiteral("Export captions"));
+    ASSERT_TRUE(srtDialog.has_value());
+    input.chord({XKB_KEY_Return});
+    const QString srt = folder.filePath(stem + QStringLiteral(".srt"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(srt).size() > 0; }, 10000)) << "no " << srt.toStdString();
+    QFile srtFile(srt);
+    ASSERT_TRUE(srtFile.open(QIODevice::ReadOnly));
+    const auto back = SubtitleProject::parseSRT(QString::fromUtf8(srtFile.readAll()));
+    ASSERT_EQ(back.size(), made->cues.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].text, made->cues[i].text);
+        EXPECT_NEAR(back[i].start, made->cues[i].start, 0.0005);
+    }
+
+    // Export audio…: the whole movie's sound as AAC in an M4A.
+    tools(4, QStringLiteral("Exported ") + stem + QStringLiteral(".srt"));
+    ASSERT_TRUE(app.waitForWindow(QStringLiteral("Export narration audio")).has_value());
+    input.chord({XKB_KEY_Return});
+    const QString m4a = folder.filePath(stem + QStringLiteral(".m4a"));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(m4a).size() > 1000; }, 30000)) << "no " << m4a.toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                           QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                                           QStringLiteral("default=noprint_wrappers=1:nokey=1"), m4a});
+    probe.waitForFinished(30000);
+    const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(facts.size(), 2) << facts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(facts[0], QStringLiteral("aac"));
+    EXPECT_NEAR(facts[1].toDouble(), 8.0, 0.05);
+
+    // Save as with Burn in on, then off: only the first shows the caption.
+    const QRegularExpression saved(QStringLiteral("^") + QRegularExpression::escape(stem) + QStringLiteral("-edited-.*\\.mp4$"));
+    input.chord({XKB_KEY_Control_L, XKB_KEY_s});
+    QStringList saves;
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000));
+    const QString withCaptions = saves[0];
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(withCaptions).fileName()); }, 60000));
+    const auto burnIn = captionslayout::editorWidgetOffset(size, QStringLiteral("clipBurnInCaptions"),
+                                                            QStringLiteral("Exported ") + stem + QStringLiteral(".m4a"), true);
+    ASSERT_TRUE(burnIn.has_value());
+    input.click(client + *burnIn);
+    // A second later the name's time part differs.
+    QThread::msleep(1100);
+    input.chord({XKB_KEY_Control_L, XKB_KEY_s});
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 2; }, 60000));
+    saves.removeAll(withCaptions);
+    const QString without = saves[0];
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(without).fileName()); }, 60000));
+
+    const auto &first = made->cues.front();
+    const double t = (first.start + first.end) / 2;
+    const QImage on = frameAt(withCaptions, t), off = frameAt(without, t), plain = frameAt(source.filePath(), t);
+    ASSERT_FALSE(on.isNull());
+    ASSERT_FALSE(off.isNull());
+    EXPECT_GT(bandDifference(on, off, 0.7, 1.0), 8.0) << "Burn in on draws the caption near the bottom";
+    EXPECT_LT(bandDifference(on, off, 0.0, 0.4), 3.0) << "the rest of the picture is the same";
+    if (plain.size() == off.size()) {
+        EXPECT_LT(bandDifference(off, plain, 0.7, 1.0), 4.0) << "Burn in off draws nothing";
+    }
+}

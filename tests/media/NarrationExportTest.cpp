@@ -1,0 +1,181 @@
+// The narration export: the kept segments' sound, end to end, as an M4A.
+#include "MediaFixtures.h"
+#include "SpeechFixtures.h"
+#include "media/NarrationExport.h"
+#include "media/SpeechCaptioner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// The pitch of a stretch of 16 kHz mono sound, from its zero crossings.
+double pitch(const std::vector<int16_t> &samples, double from, double to)
+{
+    const auto a = size_t(from * 16000), b = std::min(samples.size(), size_t(to * 16000));
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    return b > a ? crossings / 2.0 / (double(b - a) / 16000) : 0;
+}
+
+double durationOf(const QString &path)
+{
+    return fixtures::ffprobe(path, QStringLiteral("format=duration")).toDouble();
+}
+
+ClipProject project(const QString &source, double duration, double trimIn, double trimOut,
+                    std::vector<std::pair<double, double>> cuts = {})
+{
+    ClipProject p = ClipProject::make(source, 30, duration);
+    p.trimIn = trimIn;
+    p.trimOut = trimOut;
+    p.normalize();
+    for (auto [a, b] : cuts) p.addCutout(a, b);
+    return p;
+}
+
+struct NarrationExport : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        qputenv("XDG_CACHE_HOME", dir->filePath(QStringLiteral("cache")).toUtf8());
+        // Pitch 300 Hz until 2 s, 600 Hz until 5 s, 900 Hz after: which part
+        // of the source a stretch of the export came from is heard.
+        tones = dir->filePath(QStringLiteral("tones.mov"));
+        if (!speechfixtures::toneMovie(tones, 10, {{0, 300}, {2, 600}, {5, 900}})) tones.clear();
+        silent = dir->filePath(QStringLiteral("silent.mp4"));
+        if (!speechfixtures::speechMovie(silent, 4, {}, false)) silent.clear();
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QString tones;
+    static inline QString silent;
+};
+
+}  // namespace
+
+// Each edit exports exactly its kept sound: the length, AAC in an M4A, and
+// (for the cut) source 5 s following source 2 s directly.
+TEST_F(NarrationExport, WritesTheKeptSegmentsEndToEnd)
+{
+    ASSERT_FALSE(tones.isEmpty());
+    struct Case {
+        const char *name;
+        ClipProject project;
+        double seconds;
+    };
+    const std::vector<Case> cases{
+        {"cut 2 s to 5 s", project(tones, 10, 0, 10, {{2, 5}}), 7},
+        {"trim 3 s to 7 s", project(tones, 10, 3, 7), 4},
+        {"a 0.02 s span", project(tones, 10, 4, 4.02), ClipAudioExporter::kShortestExport},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir->filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".m4a");
+        ASSERT_TRUE(ClipAudioExporter::exportM4A(tones, out, c.project).has_value());
+        // Within one AAC frame (1024 samples at 48 kHz).
+        EXPECT_NEAR(durationOf(out), c.seconds, 0.022);
+        EXPECT_EQ(fixtures::ffprobe(out, QStringLiteral("stream=codec_name"), QStringLiteral("a")), QStringLiteral("aac"));
+        EXPECT_EQ(fixtures::ffprobe(out, QStringLiteral("format_tags=major_brand")), QStringLiteral("M4A"));
+        EXPECT_TRUE(fixtures::ffprobe(out, QStringLiteral("stream=codec_type"), QStringLiteral("v")).isEmpty());
+    }
+    const QString cut = dir->filePath(QStringLiteral("cut_2_s_to_5_s.m4a"));
+    const auto samples = SpeechRecognizer::readSamples(cut);
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_NEAR(pitch(*samples, 0.5, 1.9), 300, 15);
+    EXPECT_NEAR(pitch(*samples, 2.1, 3.5), 900, 15) << "the cut's 600 Hz must not be heard";
+    const auto trimmed = SpeechRecognizer::readSamples(dir->filePath(QStringLiteral("trim_3_s_to_7_s.m4a")));
+    ASSERT_TRUE(trimmed.has_value());
+    EXPECT_NEAR(pitch(*trimmed, 0.2, 1.8), 600, 15);
+    EXPECT_NEAR(pitch(*trimmed, 2.2, 3.8), 900, 15);
+}
+
+// A failed export leaves what was at the destination as it was and nothing
+// beside it: no sound stream, and cuts that remove the whole trim range
+// (whose removed sound must not be exported instead).
+TEST_F(NarrationExport, FailuresWriteNothing)
+{
+    ASSERT_FALSE(tones.isEmpty());
+    ASSERT_FALSE(silent.isEmpty());
+    struct Case {
+        const char *name;
+        QString source;
+        ClipProject project;
+        ClipAudioExporter::ExportError error;
+    };
+    const std::vector<Case> cases{
+        {"no sound stream", silent, project(silent, 4, 0, 4), ClipAudioExporter::ExportError::noAudioTrack},
+        {"everything cut", tones, project(tones, 10, 2, 6, {{1, 7}}), ClipAudioExporter::ExportError::tooShort},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        const QString fresh = out.filePath(QStringLiteral("fresh.m4a"));
+        const QString kept = out.filePath(QStringLiteral("kept.m4a"));
+        {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier narration");
+        }
+        for (const QString &destination : {fresh, kept}) {
+            const auto result = ClipAudioExporter::exportM4A(c.source, destination, c.project);
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), c.error);
+        }
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.m4a")});
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier narration"));
+    }
+}
+
+// Exporting over an existing file replaces it; progress goes 0.05, then 1.
+TEST_F(NarrationExport, ReplacesTheDestinationAndReportsProgress)
+{
+    ASSERT_FALSE(tones.isEmpty());
+    const QString out = dir->filePath(QStringLiteral("replaced.m4a"));
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    }
+    std::mutex lock;
+    std::vector<double> seen;
+    ASSERT_TRUE(ClipAudioExporter::exportM4A(tones, out, project(tones, 10, 1, 3), [&](double v) {
+        const std::lock_guard guard(lock);
+        seen.push_back(v);
+    }));
+    EXPECT_EQ(seen, (std::vector<double>{0.05, 1.0}));
+    EXPECT_NEAR(durationOf(out), 2, 0.06);
+}
+
+// Speech runs each get their own private file, named as housekeeping knows.
+TEST_F(NarrationExport, SpeechAudioGoesToItsOwnPrivateFile)
+{
+    ASSERT_FALSE(tones.isEmpty());
+    const auto first = ClipAudioExporter::exportSpeechAudio(tones, project(tones, 10, 0, 2));
+    const auto second = ClipAudioExporter::exportSpeechAudio(tones, project(tones, 10, 0, 2));
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*first, *second);
+    for (const QString &path : {*first, *second}) {
+        const QFileInfo info(path);
+        EXPECT_EQ(info.absolutePath(), ClipAudioExporter::speechAudioFolder());
+        EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("vellumark-asr-")));
+        EXPECT_EQ(info.suffix(), QStringLiteral("m4a"));
+        EXPECT_TRUE(info.absolutePath().startsWith(dir->path())) << "never outside the private temporary folder";
+        EXPECT_NEAR(durationOf(path), 2, 0.06);
+        QFile::remove(path);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Movies with known speech for the captions tests: espeak-ng says known
+// sentences, FFmpeg puts them at given times under a test picture. Header
+// only, so every test program can make them.
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace speechfixtures {
+
+struct Line {
+    double at;  // seconds into the movie
+    QString text;
+};
+
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A movie of `seconds` with a moving test picture; `lines` are spoken at
+// their times, the rest is silence. `sound` false leaves out the sound
+// stream altogether.
+inline bool speechMovie(const QString &path, double seconds, const std::vector<Line> &lines, bool sound = true)
+{
+    const QDir folder = QFileInfo(path).dir();
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=s=320x240:r=15:d=%1").arg(seconds)};
+    QString graph;
+    if (sound) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("anullsrc=r=22050:cl=mono:d=%1").arg(seconds);
+        QString mix = QStringLiteral("[1:a]");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QString wav = folder.filePath(QStringLiteral(".speech-%1-%2.wav").arg(QFileInfo(path).baseName()).arg(i));
+            if (!run(QStringLiteral("espeak-ng"),
+                     {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-s"), QStringLiteral("140"),
+                      QStringLiteral("-w"), wav, lines[i].text}))
+                return false;
+            args << QStringLiteral("-i") << wav;
+            const int ms = int(lines[i].at * 1000);
+            graph += QStringLiteral("[%1:a]adelay=%2:all=1[s%3];").arg(i + 2).arg(ms).arg(i);
+            mix += QStringLiteral("[s%1]").arg(i);
+        }
+        graph += mix + QStringLiteral("amix=inputs=%1:duration=first:normalize=0[a]").arg(lines.size() + 1);
+        args << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("0:v")
+             << QStringLiteral("-map") << QStringLiteral("[a]") << QStringLiteral("-c:a") << QStringLiteral("aac");
+    }
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-t") << QString::number(seconds)
+         << path;
+    const bool ok = run(QStringLiteral("ffmpeg"), args);
+    for (size_t i = 0; i < lines.size(); ++i)
+        QFile::remove(folder.filePath(QStringLiteral(".speech-%1-%2.wav").arg(QFileInfo(path).baseName()).arg(i)));
+    return ok;
+}
+
+// A movie whose sound is a tone that changes pitch: `tones` are (from, Hz)
+// pairs, each lasting until the next.
+inline bool toneMovie(const QString &path, double seconds, const std::vector<std::pair<double, int>> &tones)
+{
+    QString freq = QString::number(tones.back().second);
+    for (auto it = tones.rbegin() + 1; it != tones.rend(); ++it)
+        freq = QStringLiteral("if(lt(t\\,%1)\\,%2\\,%3)").arg((it - 1)->first).arg(it->second).arg(freq);
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=160x120:r=10:d=%1").arg(seconds),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t):s=48000:d=%2").arg(freq).arg(seconds), QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+}
+
+}  // namespace speechfixtures
