@@ -106,6 +106,7 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
         menu->addAction(QStringLiteral("Show in Folder"), menu, [source] { filemanager::reveal(source); });
     };
     hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
+    hooks.recordingsFolder = m_state.recordingsDirectory();
     ClipSaveAs::Target target;
     target.recordingsFolder = m_state.recordingsDirectory();
     target.addHistoryItem = [this](const HistoryItem &item) { m_state.addHistoryItem(item); };
