@@ -7,6 +7,7 @@
 #include "app/pages/HistoryRow.h"
 #include "app/pages/HistoryView.h"
 #include "app/pages/CaptureView.h"
+#include "common/WhatsNewSeen.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11WindowList.h"
 
@@ -47,6 +48,7 @@ void BM_ProcessStartToMainWindowShown(benchmark::State &state)
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer timer;
         timer.start();
+        testlaunch::markWhatsNewSeen();
         process.start(appBinary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!process.waitForStarted()) {
             state.SkipWithError("vellumark did not start");

@@ -40,6 +40,13 @@ cat > "$XDG_CONFIG_HOME/user-dirs.dirs" <<DIRS
 XDG_PICTURES_DIR="\$HOME/Pictures"
 XDG_DESKTOP_DIR="\$HOME/Desktop"
 DIRS
+# The program's release notes count as read, as after a first run: the
+# what's-new sheet comes up only in the tests about it (which take this record
+# back), never over what the other tests drive.
+version="$(sed -n 's/^project(Vellumark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+mkdir -p "$XDG_CONFIG_HOME/vellumark"
+printf '[General]\nvellumark.whatsNew.lastSeenMarketingVersion=%s\n' "$version" \
+  > "$XDG_CONFIG_HOME/vellumark/vellumark.conf"
 unset SESSION_MANAGER WAYLAND_DISPLAY
 
 # Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right.

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/coordinator/AppState.h"
+#include "common/WhatsNewSeen.h"
 #include "fakes/CoordinatorFakes.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/SettingsStore.h"
@@ -53,6 +54,8 @@ protected:
         defaults = std::make_shared<SettingsStore>(path("settings.conf"));
         // The first-run folder question is answered; tests of it take the answer back.
         defaults->setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        // And this version's notes are read, so no what's-new sheet comes up over the window.
+        testlaunch::markWhatsNewSeen(*defaults);
         grabber = new FakeKeyGrabber;
         center = std::make_unique<SystemHotkeyCenter>(std::unique_ptr<KeyGrabber>(grabber));
         windowOps = std::make_shared<FakeWindowOperations>();

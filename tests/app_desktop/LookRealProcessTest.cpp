@@ -67,6 +67,7 @@ class AppRun {
 public:
     bool start(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
+        testlaunch::markWhatsNewSeen();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.setProcessEnvironment(env);
         m_process.start(realprocess::binary(), arguments);

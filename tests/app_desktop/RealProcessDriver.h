@@ -5,6 +5,7 @@
 // benchmarks.
 #include "app/coordinator/AppState.h"
 #include "app/shell/MainWindow.h"
+#include "common/WhatsNewSeen.h"
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/SystemHotkeyCenter.h"
@@ -361,14 +362,19 @@ public:
     static constexpr auto kMainTitle = "Vellumark";
     static constexpr auto kHistorySheetTitle = "How History works";
 
+    // Whether the start marks the newest release notes read first, or leaves
+    // the what's-new record as the test stored it.
+    enum class WhatsNew { seen, asStored };
+
     // `fresh`: the first-run folder question is still to be answered;
     // otherwise it is answered beforehand, as after a first run.
-    bool start(bool fresh = false)
+    bool start(bool fresh = false, WhatsNew whatsNew = WhatsNew::seen)
     {
         if (!fresh) {
             SettingsStore settings;
             settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         }
+        if (whatsNew == WhatsNew::seen) testlaunch::markWhatsNewSeen();
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;

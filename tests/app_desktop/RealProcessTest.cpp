@@ -45,6 +45,7 @@ class RunningApp {
 public:
     RunningApp()
     {
+        testlaunch::markWhatsNewSeen();
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(VELLUMARK_BIN, {});
         started = process.waitForStarted() && waitFor(socketAnswers);

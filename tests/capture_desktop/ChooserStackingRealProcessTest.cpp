@@ -45,6 +45,7 @@ TEST(ChooserStackingRealProcess, TheWindowChooserComesUpAboveTheQuickAccessPanel
     // The first-run folder question is answered: it is a question too, and
     // would take the panel out of its layer while it is up.
     SettingsStore().setBool(kDidConfirmSaveLocationKey, true);
+    testlaunch::markWhatsNewSeen();
 
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -121,6 +121,7 @@ TEST(RealProgram, LegalArgumentsAndSigtermQuit)
     };
     for (const Case &c : std::vector<Case>{{{"--uitesting", "--uitesting-accepted-legal"}, true},
                                            {{"--force-legal-gate"}, false}}) {
+        testlaunch::markWhatsNewSeen();
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(VELLUMARK_BIN, c.arguments);

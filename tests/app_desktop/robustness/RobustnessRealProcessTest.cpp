@@ -54,6 +54,7 @@ class AppRun {
 public:
     explicit AppRun(const QStringList &arguments = {})
     {
+        testlaunch::markWhatsNewSeen();
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(VELLUMARK_BIN, arguments);
     }
