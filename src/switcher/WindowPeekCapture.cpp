@@ -176,13 +176,21 @@ std::optional<QRect> contentBounds(int sw, int sh, const std::vector<uint8_t> &g
 
 QImage trimBorders(const QImage &picture)
 {
+    const auto cut = trimRect(picture);
+    if (!cut) return picture;
+    const QImage out = picture.copy(*cut);
+    return out.isNull() ? picture : out;
+}
+
+std::optional<QRect> trimRect(const QImage &picture)
+{
     const int W = picture.width();
     const int H = picture.height();
-    if (W < 9 || H < 9) return picture;
+    if (W < 9 || H < 9) return std::nullopt;
     const int sw = std::min(W, 96);
     const int sh = std::min(H, 64);
     const QImage small = reduced(picture, sw, sh, false);
-    if (small.isNull()) return picture;
+    if (small.isNull()) return std::nullopt;
     std::vector<uint8_t> grey(static_cast<size_t>(sw) * sh);
     for (int y = 0; y < sh; ++y) {
         const auto *row = reinterpret_cast<const QRgb *>(small.constScanLine(y));
@@ -190,8 +198,8 @@ QImage trimBorders(const QImage &picture)
             grey[static_cast<size_t>(y) * sw + x] = static_cast<uint8_t>((qRed(row[x]) + qGreen(row[x]) + qBlue(row[x])) / 3);
     }
     const auto box = contentBounds(sw, sh, grey, 22);
-    if (!box) return picture;
-    if (static_cast<double>(box->width()) * box->height() / (static_cast<double>(sw) * sh) > 0.88) return picture;
+    if (!box) return std::nullopt;
+    if (static_cast<double>(box->width()) * box->height() / (static_cast<double>(sw) * sh) > 0.88) return std::nullopt;
     const double sx = static_cast<double>(W) / sw;
     const double sy = static_cast<double>(H) / sh;
     const int x = static_cast<int>(std::floor(box->x() * sx));
@@ -199,11 +207,8 @@ QImage trimBorders(const QImage &picture)
     const int w = static_cast<int>(std::ceil(box->width() * sx));
     const int h = static_cast<int>(std::ceil(box->height() * sy));
     const QRect cut = QRect(x, y, w, h).intersected(QRect(0, 0, W, H));
-    if (cut.width() > 8 && cut.height() > 8) {
-        const QImage out = picture.copy(cut);
-        return out.isNull() ? picture : out;
-    }
-    return picture;
+    if (cut.width() > 8 && cut.height() > 8) return cut;
+    return std::nullopt;
 }
 
 std::optional<QImage> scaleToFit(const QImage &picture, double mw, double mh)

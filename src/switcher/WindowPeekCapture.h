@@ -49,6 +49,8 @@ bool isBlank(const QImage &picture);
 bool isBlankImage(const QImage &image, const QSizeF &sizeInPoints);
 // The picture without uniform margins, or unchanged when there are none worth cutting.
 QImage trimBorders(const QImage &picture);
+// The part trimBorders keeps, in the picture's pixels; none when it keeps all.
+std::optional<QRect> trimRect(const QImage &picture);
 // The box of cells that differ from the background by at least `threshold`
 // grey levels; the whole grid when the box is tiny; none for a bad grid.
 std::optional<QRect> contentBounds(int gridWidth, int gridHeight, const std::vector<uint8_t> &grey, int threshold);

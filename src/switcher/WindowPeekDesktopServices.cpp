@@ -21,6 +21,8 @@ struct WindowPeekDesktopServices::Shared {
     mutable std::mutex iconMutex;
     QHash<uint32_t, QImage> windowIcons;   // from the last listing
     QHash<QString, QImage> desktopIcons;   // by bundle id, kept between listings
+    // Where each listed window's own content lies inside its visible frame.
+    QHash<uint32_t, QRect> contentAreas;
 };
 
 namespace {
@@ -83,8 +85,12 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
             if (!app) return std::nullopt;
             return std::make_pair(app->bundleID, app->name);
         };
-        std::vector<WindowPeekEntry> entries =
-            WindowPeekCapture::entriesFromWindowList(p.windows ? p.windows->windows() : std::vector<WindowInfo>{}, ctx);
+        const std::vector<WindowInfo> windows = p.windows ? p.windows->windows() : std::vector<WindowInfo>{};
+        std::vector<WindowPeekEntry> entries = WindowPeekCapture::entriesFromWindowList(windows, ctx);
+        QHash<uint32_t, QRect> contentAreas;
+        for (const WindowInfo &w : windows)
+            if (w.pixelFrame.isValid() && w.clientPixelFrame.isValid())
+                contentAreas.insert(w.id, w.clientPixelFrame.translated(-w.pixelFrame.topLeft()));
 
         // Icons are read here, beside the list, so the panel never waits for them.
         QHash<uint32_t, QImage> windowIcons;
@@ -107,6 +113,7 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
         {
             std::lock_guard lock(shared->iconMutex);
             shared->windowIcons = std::move(windowIcons);
+            shared->contentAreas = std::move(contentAreas);
             shared->desktopIcons.insert(newDesktopIcons);
         }
         if (guard) deliver(guard.data(), [done = std::move(done), entries = std::move(entries)]() mutable { done(std::move(entries)); });
@@ -164,9 +171,28 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                         }
                         continue;
                     }
-                    // Windows that show nothing (black, unpainted) get no picture.
+                    // Windows that show nothing (black, unpainted) get no picture;
+                    // the window manager's decorations around them don't count.
                     if (WindowPeekCapture::isBlank(*grabbed)) continue;
-                    const QImage trimmed = WindowPeekCapture::trimBorders(*grabbed);
+                    QRect content;
+                    {
+                        std::lock_guard lock(shared->iconMutex);
+                        content = shared->contentAreas.value(id);
+                    }
+                    content = content.intersected(grabbed->rect());
+                    if (!content.isEmpty() && content != grabbed->rect() &&
+                        WindowPeekCapture::isBlank(grabbed->copy(content)))
+                        continue;
+                    // The margins to trim are around the window's content: a
+                    // plain-coloured window (an empty page) is not cut down
+                    // to its title bar.
+                    QImage trimmed = *grabbed;
+                    if (const auto cut = WindowPeekCapture::trimRect(*grabbed)) {
+                        const QRect kept = cut->intersected(content);
+                        const bool keepsContent = content.isEmpty() ||
+                            2LL * kept.width() * kept.height() >= 1LL * content.width() * content.height();
+                        if (keepsContent) trimmed = grabbed->copy(*cut);
+                    }
                     if (WindowPeekCapture::isBlank(trimmed)) continue;
                     const QImage picture = WindowPeekCapture::scaleToFit(trimmed, run->maxPixelSize.width(),
                                                                          run->maxPixelSize.height())
