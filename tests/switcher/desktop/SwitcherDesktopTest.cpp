@@ -38,13 +38,12 @@ void useTwoDesktops()
     xcb_disconnect(c);
 }
 
-std::vector<uint32_t> stackingFrontFirst()
+std::vector<uint32_t> rootWords(const char *name, xcb_atom_t type)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char *name = "_NET_CLIENT_LIST_STACKING";
     auto *a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    auto *p = xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, a->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    auto *p = xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, a->atom, type, 0, 4096), nullptr);
     std::vector<uint32_t> out;
     if (p) {
         const auto *w = static_cast<const uint32_t *>(xcb_get_property_value(p));
@@ -53,6 +52,12 @@ std::vector<uint32_t> stackingFrontFirst()
     free(p);
     free(a);
     xcb_disconnect(c);
+    return out;
+}
+
+std::vector<uint32_t> stackingFrontFirst()
+{
+    auto out = rootWords("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
     std::reverse(out.begin(), out.end());
     return out;
 }
@@ -66,7 +71,11 @@ protected:
     static void SetUpTestSuite()
     {
         useTwoDesktops();
-        desk::waitUntil([] { return false; }, 300);
+        // The second desktop must exist before a window asks to be on it.
+        ASSERT_TRUE(desk::waitUntil([] {
+            const auto n = rootWords("_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL);
+            return !n.empty() && n[0] >= 2;
+        }));
         red = new TestClient({"--class", "VmPeekRed",
                               "--window", "Red", "100", "100", "400", "300", "--color", "ff0000",
                               "--icon", "16", "16", "0000ff", "--icon", "64", "64", "00ff00",
