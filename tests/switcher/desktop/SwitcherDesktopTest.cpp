@@ -70,12 +70,15 @@ class SwitcherDesktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        useTwoDesktops();
-        // The second desktop must exist before a window asks to be on it.
+        // The second desktop must exist before a window asks to be on it. The
+        // window manager may still be starting: ask until it has answered.
         ASSERT_TRUE(desk::waitUntil([] {
             const auto n = rootWords("_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL);
-            return !n.empty() && n[0] >= 2;
-        }));
+            if (!n.empty() && n[0] >= 2) return true;
+            useTwoDesktops();
+            desk::waitUntil([] { return false; }, 50);
+            return false;
+        }, 10000));
         red = new TestClient({"--class", "VmPeekRed",
                               "--window", "Red", "100", "100", "400", "300", "--color", "ff0000",
                               "--icon", "16", "16", "0000ff", "--icon", "64", "64", "00ff00",
