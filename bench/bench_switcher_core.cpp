@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,10 +31,10 @@ struct Client {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     std::vector<uint32_t> windows;
 
-    explicit Client(int count)
+    explicit Client(int count, int first = 0)
     {
         QStringList args{"--class", "BenchPeek"};
-        for (int i = 0; i < count; ++i)
+        for (int i = first; i < first + count; ++i)
             args << "--window" << QStringLiteral("window %1").arg(i) << QString::number(40 + (i % 20) * 40)
                  << QString::number(40 + (i / 20) * 40) << "400" << "300" << "--color"
                  << QStringLiteral("%1").arg(((i + 1) * 0x3a5f17) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -45,14 +46,19 @@ struct Client {
             if (line == "ready") break;
             windows.push_back(line.toUInt());
         }
-        // Until the window manager has framed them all.
+        // Until the window manager has framed every one of ours (windows of
+        // an earlier client may still be going away).
         WindowPeekDesktopServices services(WindowPeekDesktopServices::desktopPlatform());
         QObject context;
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
             std::optional<size_t> n;
-            services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) { n = e.size(); });
+            services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) {
+                n = static_cast<size_t>(std::count_if(e.begin(), e.end(), [&](const WindowPeekEntry &x) {
+                    return std::find(windows.begin(), windows.end(), x.windowID) != windows.end();
+                }));
+            });
             while (!n) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (*n >= windows.size()) break;
             QThread::msleep(50);
@@ -70,9 +76,22 @@ void pumpUntil(const std::function<bool()> &done)
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The windows stay for the whole run: 20 first, 180 more for the second size.
+Client &windows20()
+{
+    static Client client(20);
+    return client;
+}
+
+void ensureWindows(int count)
+{
+    windows20();
+    if (count > 20) static Client more(180, 20);
+}
+
 void BM_ListWindows(benchmark::State &state)
 {
-    Client client(static_cast<int>(state.range(0)));
+    ensureWindows(static_cast<int>(state.range(0)));
     WindowPeekDesktopServices services(WindowPeekDesktopServices::desktopPlatform());
     QObject context;
     size_t listed = 0;
@@ -87,7 +106,7 @@ void BM_ListWindows(benchmark::State &state)
 
 void BM_Pictures20(benchmark::State &state)
 {
-    Client client(20);
+    Client &client = windows20();
     WindowPeekDesktopServices services(WindowPeekDesktopServices::desktopPlatform());
     QObject context;
     // A listing first, as each showing does.
