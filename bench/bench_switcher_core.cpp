@@ -2,7 +2,7 @@
 // listing latency with 20 and 200 windows (asked on this thread, listed on
 // the listing worker, entries back on this thread), and the time to the
 // first and to the last picture of 20 windows (pictures on up to four
-// workers). The windows belong to a child process, the window tests'
+// workers). The windows (20, then 180 more) belong to child processes, the window tests'
 // stand-in client (found beside this program's build, or given by
 // VELLUMARK_WINDOW_CLIENT).
 #include "switcher/WindowPeekDesktopServices.h"
