@@ -1,0 +1,185 @@
+// The desktop services' threading and outcomes with stand-ins for the
+// display server: answers arrive on this thread, pictures run on at most
+// four workers, and only a real refusal counts as one.
+#include "switcher/WindowPeekDesktopServices.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace {
+
+class ListOf : public WindowLister {
+public:
+    std::vector<WindowInfo> list;
+    std::vector<WindowInfo> windows() override
+    {
+        listedOn = QThread::currentThread();
+        return list;
+    }
+    uint32_t activeWindow() override { return 0; }
+    bool windowManagerRunning() override { return true; }
+    std::atomic<QThread *> listedOn{nullptr};
+};
+
+struct GrabLog {
+    std::mutex mutex;
+    int running = 0;
+    int mostAtOnce = 0;
+    std::set<QThread *> threads;
+};
+
+// Pictures by window id: 1 red, 2 black, 3 refused by the server, others gone.
+class FakeGrabber : public ScreenGrabber {
+public:
+    explicit FakeGrabber(std::shared_ptr<GrabLog> log, bool refuseAll) : m_log(std::move(log)), m_refuseAll(refuseAll) {}
+    std::expected<QImage, GrabError> grabRoot(const QRect &) override { return std::unexpected(GrabError::failed); }
+    std::expected<QImage, GrabError> grabWindow(uint32_t id) override
+    {
+        {
+            std::lock_guard lock(m_log->mutex);
+            m_log->threads.insert(QThread::currentThread());
+            m_log->mostAtOnce = std::max(m_log->mostAtOnce, ++m_log->running);
+        }
+        QThread::msleep(20);
+        {
+            std::lock_guard lock(m_log->mutex);
+            --m_log->running;
+        }
+        if (m_refuseAll || id == 3) return std::unexpected(GrabError::noServer);
+        if (id == 2) return plain(Qt::black);
+        if (id == 1 || id >= 100) return plain(Qt::red);
+        return std::unexpected(GrabError::windowNotFound);
+    }
+
+private:
+    static QImage plain(QColor c)
+    {
+        QImage img(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+        img.fill(c);
+        return img;
+    }
+    std::shared_ptr<GrabLog> m_log;
+    bool m_refuseAll;
+};
+
+WindowPeekDesktopServices::Platform fakes(std::shared_ptr<ListOf> lister, std::shared_ptr<GrabLog> log,
+                                          bool refuseAll = false)
+{
+    WindowPeekDesktopServices::Platform p;
+    p.windows = lister;
+    p.makeGrabber = [log, refuseAll] { return std::make_unique<FakeGrabber>(log, refuseAll); };
+    return p;
+}
+
+bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+WindowPeekThumbnails capture(WindowPeekDesktopServices &services, const std::vector<uint32_t> &ids, int workers,
+                             std::vector<std::pair<uint32_t, QThread *>> *delivered = nullptr)
+{
+    QObject context;
+    std::optional<WindowPeekThumbnails> result;
+    services.captureThumbnails(ids, workers, {480, 300}, &context,
+                               [&](uint32_t id, const QImage &) {
+                                   if (delivered) delivered->emplace_back(id, QThread::currentThread());
+                               },
+                               [&](const WindowPeekThumbnails &r) { result = r; });
+    EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    return result.value_or(WindowPeekThumbnails{});
+}
+
+}  // namespace
+
+TEST(SwitcherServices, ListingRunsOnAWorkerAndAnswersHere)
+{
+    auto lister = std::make_shared<ListOf>();
+    WindowInfo w;
+    w.id = 5;
+    w.pid = 40;
+    w.ownerName = "Viewer";
+    w.title = "Photo";
+    w.frame = QRectF(0, 0, 300, 200);
+    lister->list = {w};
+    WindowPeekDesktopServices services(fakes(lister, std::make_shared<GrabLog>()));
+    QObject context;
+    std::optional<std::vector<WindowPeekEntry>> got;
+    QThread *answeredOn = nullptr;
+    services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) {
+        got = std::move(e);
+        answeredOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return got.has_value(); }));
+    ASSERT_EQ(got->size(), 1u);
+    EXPECT_EQ(got->front().id, "40-5");
+    EXPECT_NE(lister->listedOn.load(), QThread::currentThread());
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_TRUE(services.appIcon(got->front()).isNull());
+
+    // A caller that is gone gets no answer.
+    bool called = false;
+    {
+        QObject gone;
+        services.listWindows(true, {}, &gone, [&](std::vector<WindowPeekEntry>) { called = true; });
+    }
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(called);
+}
+
+TEST(SwitcherServices, PicturesOnAtMostFourWorkersDeliveredHere)
+{
+    auto log = std::make_shared<GrabLog>();
+    WindowPeekDesktopServices services(fakes(std::make_shared<ListOf>(), log));
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 100; i < 112; ++i) ids.push_back(i);
+    std::vector<std::pair<uint32_t, QThread *>> delivered;
+    const auto result = capture(services, ids, 9, &delivered);
+    EXPECT_EQ(result.images.size(), ids.size());
+    EXPECT_EQ(delivered.size(), ids.size());
+    for (const auto &[id, thread] : delivered) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_LE(log->mostAtOnce, 4);
+    EXPECT_GE(log->mostAtOnce, 2);
+    for (const auto &[id, img] : result.images) {
+        EXPECT_EQ(img.size(), QSize(480, 300));
+        EXPECT_EQ(QColor(img.pixel(10, 10)), QColor(Qt::red));
+    }
+
+    // Zero or less runs one at a time.
+    log->mostAtOnce = 0;
+    capture(services, {100, 101, 102}, 0);
+    EXPECT_EQ(log->mostAtOnce, 1);
+}
+
+TEST(SwitcherServices, OnlyARealRefusalCountsAsOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> ids;
+        bool refuseAll;
+        size_t images;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"black and gone windows", {2, 7}, false, 0, false},
+        {"one refused among others", {1, 3}, false, 1, false},
+        {"the server refuses all", {1, 2}, true, 0, true},
+        {"nothing asked", {}, false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowPeekDesktopServices services(fakes(std::make_shared<ListOf>(), std::make_shared<GrabLog>(), c.refuseAll));
+        const auto r = capture(services, c.ids, 4);
+        EXPECT_EQ(r.images.size(), c.images);
+        EXPECT_EQ(r.captureRefused, c.refused);
+    }
+}
