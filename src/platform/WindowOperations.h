@@ -64,7 +64,19 @@ public:
     // does nothing and gives false.
     virtual bool pressButton(uint32_t window, const QString &button) = 0;
     virtual std::optional<QString> title(uint32_t window) = 0;
+
+    // Brings the window forward with the input focus, switching to its
+    // desktop first when it is on another one; a minimised window is shown
+    // again. `serverTime` is the display server's time of the user's key press
+    // or click that asked for it (0: the server's time now). True once the
+    // window manager reports it active within the one-second timeout.
+    virtual bool activate(uint32_t window, uint32_t serverTime);
+    // The desktop being shown, none when the window manager doesn't say.
+    virtual std::optional<int64_t> currentDesktop();
 };
+
+inline bool WindowOperations::activate(uint32_t, uint32_t) { return false; }
+inline std::optional<int64_t> WindowOperations::currentDesktop() { return std::nullopt; }
 
 inline std::vector<std::optional<QRectF>> WindowOperations::frames(const std::vector<uint32_t> &windows)
 {

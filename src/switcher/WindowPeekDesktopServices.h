@@ -1,0 +1,57 @@
+#pragma once
+#include "platform/ScreenAreas.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/WindowIcons.h"
+#include "platform/WindowList.h"
+#include "platform/WindowOperations.h"
+#include "switcher/WindowPeekServices.h"
+
+#include <QHash>
+#include <QImage>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class SerialWorker;
+class QThreadPool;
+
+// The switcher's window list, pictures, icons and actions on this desktop.
+// Listing runs on a worker of its own; pictures on a pool of at most four
+// workers, each with its own grabber; actions on one serial worker. Build it
+// on the GUI thread; the callbacks come back there.
+class WindowPeekDesktopServices : public WindowPeekWindowSource,
+                                  public WindowPeekPictureSource,
+                                  public WindowPeekActionSink {
+public:
+    struct Platform {
+        std::shared_ptr<WindowLister> windows;
+        std::shared_ptr<WindowOperations> operations;
+        std::shared_ptr<ScreenAreaProvider> screens;
+        std::shared_ptr<WindowIconReader> icons;
+        std::function<std::unique_ptr<ScreenGrabber>()> makeGrabber;
+    };
+    // The desktop's own services.
+    static Platform desktopPlatform();
+
+    explicit WindowPeekDesktopServices(Platform platform);
+    ~WindowPeekDesktopServices() override;
+
+    void listWindows(bool excludeOwnApp, const QStringList &ignoredBundleIDs, QObject *context,
+                     ListDone done) override;
+    void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent, const QSizeF &maxPixelSize,
+                           QObject *context, ImageReady onImage, PicturesDone done) override;
+    QImage appIcon(const WindowPeekEntry &entry) const override;
+    void perform(WindowPeekEntryAction action, const WindowPeekEntry &entry, uint32_t serverTime, QObject *context,
+                 std::function<void(bool)> done) override;
+    void applyPlacements(const std::vector<WindowPeekArrangePlacement> &placements,
+                         const std::vector<WindowPeekEntry> &entries, QObject *context,
+                         std::function<void(int)> done) override;
+
+    // The icon size asked of windows.
+    static constexpr int kIconSize = 64;
+    static constexpr int kMaxPictureWorkers = 4;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};

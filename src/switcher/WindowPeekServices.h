@@ -1,0 +1,66 @@
+#pragma once
+#include "switcher/WindowPeekActions.h"
+#include "switcher/WindowPeekArrange.h"
+#include "switcher/WindowPeekEntry.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSizeF>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+// What the switcher asks of the desktop. Every call returns at once; the
+// work runs off the GUI thread and its answer arrives on the GUI thread
+// through the callback, unless `context` is gone by then.
+
+class WindowPeekWindowSource {
+public:
+    virtual ~WindowPeekWindowSource() = default;
+    using ListDone = std::function<void(std::vector<WindowPeekEntry>)>;
+    // The windows of this moment, front-most first; never fails (an empty
+    // list at worst). Also reads each listed window's icon for `appIcon`.
+    virtual void listWindows(bool excludeOwnApp, const QStringList &ignoredBundleIDs, QObject *context,
+                             ListDone done) = 0;
+};
+
+// The outcome of one picture request.
+struct WindowPeekThumbnails {
+    std::map<uint32_t, QImage> images;
+    // True only when the display server refused to give any picture; an
+    // empty map alone (all windows minimised, all black) is no refusal.
+    bool captureRefused = false;
+};
+
+class WindowPeekPictureSource {
+public:
+    virtual ~WindowPeekPictureSource() = default;
+    using ImageReady = std::function<void(uint32_t windowID, const QImage &picture)>;
+    using PicturesDone = std::function<void(const WindowPeekThumbnails &)>;
+    // Pictures of the given windows, at most `maxConcurrent` (at least 1,
+    // at most 4) taken at once, each scaled to fit `maxPixelSize`. Each one
+    // is handed to `onImage` as soon as it exists. Windows without pixels
+    // (minimised, on another desktop) and black windows get none.
+    virtual void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent,
+                                   const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
+                                   PicturesDone done) = 0;
+    // The application icon of a listed entry (its window's own icon, else
+    // its .desktop entry's); a null image when there is none. Answers from
+    // what the last listing read, so it never waits.
+    virtual QImage appIcon(const WindowPeekEntry &entry) const = 0;
+};
+
+class WindowPeekActionSink {
+public:
+    virtual ~WindowPeekActionSink() = default;
+    // Actions run one after another in the order asked; `done` gets whether
+    // the action succeeded.
+    virtual void perform(WindowPeekEntryAction action, const WindowPeekEntry &entry, uint32_t serverTime,
+                         QObject *context, std::function<void(bool)> done) = 0;
+    // `done` gets the number of windows moved.
+    virtual void applyPlacements(const std::vector<WindowPeekArrangePlacement> &placements,
+                                 const std::vector<WindowPeekEntry> &entries, QObject *context,
+                                 std::function<void(int)> done) = 0;
+};
