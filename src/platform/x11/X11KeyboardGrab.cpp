@@ -2,6 +2,7 @@
 
 #include "platform/InputEvents.h"
 
+#include <xcb/xcbext.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 // xkb.h names a struct member "explicit", a C++ keyword.
