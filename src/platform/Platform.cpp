@@ -11,6 +11,7 @@
 #include "platform/x11/X11ScreenAreas.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/X11ScreenReader.h"
+#include "platform/x11/X11WindowIcon.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/X11WindowOperations.h"
 #include "platform/x11/XConnection.h"
@@ -46,6 +47,7 @@ std::unique_ptr<PointerImageSource> makePointerImageSource() { return std::make_
 std::shared_ptr<WindowLister> windowList() { return std::make_shared<X11WindowList>(); }
 std::shared_ptr<WindowOperations> windowOperations() { return std::make_shared<X11WindowOperations>(); }
 std::shared_ptr<RunningApplications> runningApplications() { return std::make_shared<X11RunningApplications>(); }
+std::shared_ptr<WindowIconReader> windowIcons() { return std::make_shared<X11WindowIcon>(); }
 std::shared_ptr<ScreenAreaProvider> screenAreas() { return std::make_shared<X11ScreenAreas>(); }
 
 std::unique_ptr<KeyGrabber> makeKeyGrabber(QObject *parent) { return std::make_unique<X11KeyGrabber>(parent); }

@@ -14,6 +14,7 @@
 #include "platform/ScreenAreas.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/ScreenReader.h"
+#include "platform/WindowIcons.h"
 #include "platform/WindowList.h"
 #include "platform/WindowOperations.h"
 
@@ -47,6 +48,8 @@ std::unique_ptr<PointerImageSource> makePointerImageSource();
 std::shared_ptr<WindowLister> windowList();
 std::shared_ptr<WindowOperations> windowOperations();
 std::shared_ptr<RunningApplications> runningApplications();
+// The icons windows carry; any thread.
+std::shared_ptr<WindowIconReader> windowIcons();
 // Each monitor's area without panels and docks.
 std::shared_ptr<ScreenAreaProvider> screenAreas();
 

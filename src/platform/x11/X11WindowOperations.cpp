@@ -290,3 +290,75 @@ std::optional<QString> X11WindowOperations::title(uint32_t window)
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The server's time now: a zero-length append to a property of a window of
+// our own, read back from the PropertyNotify it causes.
+uint32_t serverTimeNow(XConnection &c)
+{
+    thread_local uint32_t stamp = 0;
+    thread_local xcb_connection_t *owner = nullptr;
+    if (owner != c.get()) {
+        stamp = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, stamp, c.root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        owner = c.get();
+    }
+    const xcb_atom_t prop = c.atom("_VELLUMARK_TIMESTAMP");
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, stamp, prop, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            uint32_t time = 0;
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                if (p->window == stamp) time = p->time;
+            }
+            std::free(e);
+            if (time) return time;
+        }
+        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&pfd, 1, 10);
+    }
+    return XCB_CURRENT_TIME;
+}
+
+}  // namespace
+
+std::optional<int64_t> X11WindowOperations::currentDesktop()
+{
+    auto &c = connection();
+    if (!c.ok()) return std::nullopt;
+    const auto current = x11::cardinals(c, c.root(), c.atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.empty()) return std::nullopt;
+    return current[0];
+}
+
+bool X11WindowOperations::activate(uint32_t window, uint32_t serverTime)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return false;
+    XReply<xcb_get_geometry_reply_t> exists(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    if (!exists) return false;
+    const uint32_t time = serverTime ? serverTime : serverTimeNow(c);
+    // A window on another desktop: show that desktop first, as a pager does.
+    const auto desktop = x11::cardinals(c, window, c.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    const auto current = x11::cardinals(c, c.root(), c.atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (!desktop.empty() && desktop[0] != 0xFFFFFFFFu && !current.empty() && desktop[0] != current[0])
+        sendRootMessage(c, c.root(), c.atom("_NET_CURRENT_DESKTOP"), {desktop[0], time});
+    const xcb_atom_t activeAtom = c.atom("_NET_ACTIVE_WINDOW");
+    sendRootMessage(c, window, activeAtom, {kSourcePager, time, 0});
+    xcb_flush(c);
+    // Confirmed once the window manager names it the active window.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        drainEvents(c);
+        const auto active = x11::cardinals(c, c.root(), activeAtom, XCB_ATOM_WINDOW);
+        if (!active.empty() && active[0] == window) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}

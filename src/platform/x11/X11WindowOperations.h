@@ -19,6 +19,8 @@ public:
     std::optional<TargetWindow> windowAtPoint(const QPointF &point) override;
     bool pressButton(uint32_t window, const QString &button) override;
     std::optional<QString> title(uint32_t window) override;
+    bool activate(uint32_t window, uint32_t serverTime) override;
+    std::optional<int64_t> currentDesktop() override;
 
     // How long a move may take to be confirmed.
     static constexpr int kTimeoutMs = 1000;

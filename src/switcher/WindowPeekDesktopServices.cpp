@@ -1,0 +1,236 @@
+#include "switcher/WindowPeekDesktopServices.h"
+
+#include "platform/Platform.h"
+#include "switcher/WindowPeekAppDirectory.h"
+#include "switcher/WindowPeekCapture.h"
+#include "windows/SerialWorker.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+
+struct WindowPeekDesktopServices::Shared {
+    Platform platform;
+    QThreadPool listing;
+    QThreadPool pictures;
+    std::unique_ptr<SerialWorker> actions = std::make_unique<SerialWorker>();
+
+    mutable std::mutex iconMutex;
+    QHash<uint32_t, QImage> windowIcons;   // from the last listing
+    QHash<QString, QImage> desktopIcons;   // by bundle id, kept between listings
+};
+
+namespace {
+
+// Runs `f` on the GUI thread of `context`; dropped when `context` is gone.
+template <typename F>
+void deliver(QObject *context, F f)
+{
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+WindowPeekDesktopServices::Platform WindowPeekDesktopServices::desktopPlatform()
+{
+    return {platform::windowList(), platform::windowOperations(), platform::screenAreas(), platform::windowIcons(),
+            [] { return platform::makeScreenGrabber(); }};
+}
+
+WindowPeekDesktopServices::WindowPeekDesktopServices(Platform platform) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->platform = std::move(platform);
+    // One thread lists, so its display connection is reused; the picture
+    // workers stay, each keeping its own grabber.
+    m_shared->listing.setMaxThreadCount(1);
+    m_shared->listing.setExpiryTimeout(-1);
+    m_shared->pictures.setMaxThreadCount(kMaxPictureWorkers);
+    m_shared->pictures.setExpiryTimeout(-1);
+}
+
+WindowPeekDesktopServices::~WindowPeekDesktopServices()
+{
+    // Work not started is dropped and work under way is waited for, so the
+    // shared part never ends on one of its own workers.
+    m_shared->actions.reset();
+    m_shared->listing.clear();
+    m_shared->pictures.clear();
+    m_shared->listing.waitForDone();
+    m_shared->pictures.waitForDone();
+}
+
+void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringList &ignoredBundleIDs, QObject *context,
+                                            ListDone done)
+{
+    std::weak_ptr<Shared> weak = m_shared;
+    QPointer<QObject> guard(context);
+    m_shared->listing.start([weak, excludeOwnApp, ignoredBundleIDs, guard, done = std::move(done)]() mutable {
+        auto shared = weak.lock();
+        if (!shared) return;
+        const Platform &p = shared->platform;
+        WindowPeekCapture::ListContext ctx;
+        ctx.excludeOwnApp = excludeOwnApp;
+        ctx.ignoredBundleIDs = QSet<QString>(ignoredBundleIDs.begin(), ignoredBundleIDs.end());
+        if (p.screens)
+            for (const ScreenArea &s : p.screens->screens()) ctx.screens.push_back(s.frame);
+        if (p.operations) ctx.currentDesktop = p.operations->currentDesktop();
+        const WindowPeekAppDirectory &apps = WindowPeekAppDirectory::installed();
+        ctx.application = [&apps](const QString &windowClass) -> std::optional<std::pair<QString, QString>> {
+            const auto app = apps.forWindowClass(windowClass);
+            if (!app) return std::nullopt;
+            return std::make_pair(app->bundleID, app->name);
+        };
+        std::vector<WindowPeekEntry> entries =
+            WindowPeekCapture::entriesFromWindowList(p.windows ? p.windows->windows() : std::vector<WindowInfo>{}, ctx);
+
+        // Icons are read here, beside the list, so the panel never waits for them.
+        QHash<uint32_t, QImage> windowIcons;
+        QHash<QString, QImage> newDesktopIcons;
+        for (const WindowPeekEntry &e : entries) {
+            if (p.icons)
+                if (auto icon = p.icons->icon(e.windowID, kIconSize)) {
+                    windowIcons.insert(e.windowID, *icon);
+                    continue;
+                }
+            if (!e.bundleID) continue;
+            {
+                std::lock_guard lock(shared->iconMutex);
+                if (shared->desktopIcons.contains(*e.bundleID)) continue;
+            }
+            if (newDesktopIcons.contains(*e.bundleID)) continue;
+            const auto app = apps.forBundleID(*e.bundleID);
+            newDesktopIcons.insert(*e.bundleID, app ? loadDesktopIcon(app->icon, kIconSize) : QImage());
+        }
+        {
+            std::lock_guard lock(shared->iconMutex);
+            shared->windowIcons = std::move(windowIcons);
+            shared->desktopIcons.insert(newDesktopIcons);
+        }
+        if (guard) deliver(guard.data(), [done = std::move(done), entries = std::move(entries)]() mutable { done(std::move(entries)); });
+    });
+}
+
+namespace {
+
+// The state of one picture request, shared by its workers.
+struct PictureRun {
+    std::vector<uint32_t> ids;
+    QSizeF maxPixelSize;
+    std::atomic<size_t> next{0};
+    std::atomic<int> workersLeft{0};
+    std::mutex mutex;
+    WindowPeekThumbnails result;
+    size_t refusals = 0;
+};
+
+}  // namespace
+
+void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent,
+                                                  const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
+                                                  PicturesDone done)
+{
+    QPointer<QObject> guard(context);
+    if (windowIDs.empty()) {
+        if (guard) deliver(guard.data(), [done = std::move(done)] { done({}); });
+        return;
+    }
+    auto run = std::make_shared<PictureRun>();
+    run->ids = windowIDs;
+    run->maxPixelSize = maxPixelSize;
+    const int workers = std::clamp(maxConcurrent, 1, kMaxPictureWorkers);
+    run->workersLeft = std::min<int>(workers, static_cast<int>(windowIDs.size()));
+    std::weak_ptr<Shared> weak = m_shared;
+    auto onImageShared = std::make_shared<ImageReady>(std::move(onImage));
+    auto doneShared = std::make_shared<PicturesDone>(std::move(done));
+    const int jobs = run->workersLeft;
+    for (int j = 0; j < jobs; ++j) {
+        m_shared->pictures.start([weak, run, guard, onImageShared, doneShared] {
+            auto shared = weak.lock();
+            if (shared) {
+                // Each worker thread keeps one grabber for as long as it lives.
+                thread_local std::unique_ptr<ScreenGrabber> grabber;
+                if (!grabber && shared->platform.makeGrabber) grabber = shared->platform.makeGrabber();
+                for (size_t i = run->next++; i < run->ids.size(); i = run->next++) {
+                    const uint32_t id = run->ids[i];
+                    if (!grabber) break;
+                    const auto grabbed = grabber->grabWindow(id);
+                    if (!grabbed) {
+                        if (grabbed.error() == GrabError::noServer) {
+                            std::lock_guard lock(run->mutex);
+                            ++run->refusals;
+                        }
+                        continue;
+                    }
+                    // Windows that show nothing (black, unpainted) get no picture.
+                    if (WindowPeekCapture::isBlank(*grabbed)) continue;
+                    const QImage trimmed = WindowPeekCapture::trimBorders(*grabbed);
+                    if (WindowPeekCapture::isBlank(trimmed)) continue;
+                    const QImage picture = WindowPeekCapture::scaleToFit(trimmed, run->maxPixelSize.width(),
+                                                                         run->maxPixelSize.height())
+                                               .value_or(trimmed);
+                    {
+                        std::lock_guard lock(run->mutex);
+                        run->result.images[id] = picture;
+                    }
+                    if (guard) deliver(guard.data(), [onImageShared, id, picture] {
+                        if (*onImageShared) (*onImageShared)(id, picture);
+                    });
+                }
+            }
+            if (--run->workersLeft == 0) {
+                WindowPeekThumbnails result;
+                {
+                    std::lock_guard lock(run->mutex);
+                    run->result.captureRefused = run->result.images.empty() && run->refusals == run->ids.size();
+                    result = run->result;
+                }
+                if (guard) deliver(guard.data(), [doneShared, result] {
+                    if (*doneShared) (*doneShared)(result);
+                });
+            }
+        });
+    }
+}
+
+QImage WindowPeekDesktopServices::appIcon(const WindowPeekEntry &entry) const
+{
+    std::lock_guard lock(m_shared->iconMutex);
+    const auto w = m_shared->windowIcons.constFind(entry.windowID);
+    if (w != m_shared->windowIcons.constEnd()) return *w;
+    if (entry.bundleID) return m_shared->desktopIcons.value(*entry.bundleID);
+    return {};
+}
+
+void WindowPeekDesktopServices::perform(WindowPeekEntryAction action, const WindowPeekEntry &entry,
+                                        uint32_t serverTime, QObject *context, std::function<void(bool)> done)
+{
+    std::weak_ptr<Shared> weak = m_shared;
+    QPointer<QObject> guard(context);
+    m_shared->actions->post([weak, action, entry, serverTime, guard, done = std::move(done)]() mutable {
+        bool ok = false;
+        if (auto shared = weak.lock(); shared && shared->platform.operations && shared->platform.screens) {
+            WindowPeekActions actions(*shared->platform.operations, *shared->platform.screens);
+            ok = actions.perform(action, entry, serverTime);
+        }
+        if (guard) deliver(guard.data(), [done = std::move(done), ok] { if (done) done(ok); });
+    });
+}
+
+void WindowPeekDesktopServices::applyPlacements(const std::vector<WindowPeekArrangePlacement> &placements,
+                                                const std::vector<WindowPeekEntry> &entries, QObject *context,
+                                                std::function<void(int)> done)
+{
+    std::weak_ptr<Shared> weak = m_shared;
+    QPointer<QObject> guard(context);
+    m_shared->actions->post([weak, placements, entries, guard, done = std::move(done)]() mutable {
+        int moved = 0;
+        if (auto shared = weak.lock(); shared && shared->platform.operations && shared->platform.screens) {
+            WindowPeekActions actions(*shared->platform.operations, *shared->platform.screens);
+            moved = actions.applyPlacements(placements, entries);
+        }
+        if (guard) deliver(guard.data(), [done = std::move(done), moved] { if (done) done(moved); });
+    });
+}
