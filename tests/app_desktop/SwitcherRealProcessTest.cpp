@@ -1,0 +1,107 @@
+// The window switcher in the real program: Alt+Tab through XTest over
+// windows of another program, under the test desktop's window manager.
+#include "SwitcherProcessDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using realprocess::waitFor;
+
+class SwitcherRealProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_client = new switcherprocess::ClientWindows;
+        ASSERT_TRUE(s_client->start(QStringLiteral("VmSwitchClient"),
+                                    {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+        s_app = new realprocess::RealVellumark;
+        ASSERT_TRUE(s_app->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        s_app = nullptr;
+        delete s_client;
+        s_client = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_client && s_app);
+        ASSERT_TRUE(keys.ok());
+    }
+
+    // Makes `window` the active one and waits until the manager says so.
+    bool activate(uint32_t window)
+    {
+        return waitFor([&] {
+            if (wm.activeWindow() == window) return true;
+            wm.activate(window);
+            return false;
+        }, 5000);
+    }
+    bool panelShown() { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); }
+
+    static switcherprocess::ClientWindows *s_client;
+    static realprocess::RealVellumark *s_app;
+    switcherprocess::Keys keys;
+    switcherprocess::WindowManagerView wm;
+};
+
+switcherprocess::ClientWindows *SwitcherRealProcess::s_client = nullptr;
+realprocess::RealVellumark *SwitcherRealProcess::s_app = nullptr;
+
+// Hold Alt, Tab twice, release: the panel shows while Alt is down and the
+// window two entries on from the front one becomes active; a minimised
+// target comes back.
+TEST_F(SwitcherRealProcess, AltTabTwiceActivatesTheWindowTwoStepsOnEvenWhenMinimised)
+{
+    for (const bool minimiseTarget : {false, true}) {
+        SCOPED_TRACE(minimiseTarget ? "minimised target" : "shown target");
+        const auto ids = s_client->ids();
+        ASSERT_TRUE(activate(ids[0]));
+        std::vector<uint32_t> order = wm.frontToBack(ids);
+        ASSERT_EQ(order.size(), 3u);
+        ASSERT_EQ(order[0], ids[0]);
+        const uint32_t target = order[2];
+        if (minimiseTarget) {
+            wm.minimize(target);
+            ASSERT_TRUE(waitFor([&] { return wm.isHidden(target); }, 5000));
+            ASSERT_TRUE(activate(ids[0]));
+            order = wm.frontToBack(ids);
+            ASSERT_EQ(order[2], target) << "minimising changed the stacking this test relies on";
+        }
+
+        keys.down(XKB_KEY_Alt_L);
+        keys.tap(XKB_KEY_Tab);
+        const bool shown = waitFor([&] { return panelShown(); }, 5000);
+        keys.tap(XKB_KEY_Tab);
+        keys.up(XKB_KEY_Alt_L);
+        ASSERT_TRUE(shown) << "no window named Switcher was mapped while Alt was down";
+        EXPECT_TRUE(waitFor([&] { return !panelShown(); }, 5000)) << "the panel stayed after Alt went up";
+        EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == target; }, 5000))
+            << "active window " << wm.activeWindow() << ", expected " << target;
+        EXPECT_FALSE(wm.isHidden(target)) << "the minimised target was not restored";
+    }
+}
+
+TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
+{
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[1]));
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(XKB_KEY_Tab);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    keys.tap(XKB_KEY_Escape);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gone) << "Escape left the panel up";
+    EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == ids[1]; }, 5000))
+        << "active window " << wm.activeWindow() << ", expected " << ids[1];
+    // Alt went up after the panel closed: nothing else was picked.
+    QThread::msleep(300);
+    EXPECT_EQ(wm.activeWindow(), ids[1]);
+}
+
+}  // namespace
