@@ -210,7 +210,7 @@ void WindowPeekView::refresh()
 
     m_title->setText(arranging ? QStringLiteral("Arrange") : QStringLiteral("Switcher"));
     m_search->setVisible(!arranging && session->searchEnabled);
-    if (m_search->isVisibleTo(m_card)) m_search->update(session->query, m_controller->isSearchFieldFocused());
+    if (m_search->isVisibleTo(m_card)) m_search->showState(session->query, m_controller->isSearchFieldFocused());
     m_arrangeCount->setVisible(arranging);
     m_arrangeCount->setText(QStringLiteral("%1 selected").arg(session->markedIDs.size()));
     m_count->setText(QString::number(session->filtered.size()));

@@ -22,7 +22,7 @@ WindowPeekSearchField::WindowPeekSearchField(QWidget *parent) : QLineEdit(parent
     });
 }
 
-void WindowPeekSearchField::update(const QString &text, bool focused)
+void WindowPeekSearchField::showState(const QString &text, bool focused)
 {
     if (this->text() != text) setText(text);
     m_wantsFocus = focused;

@@ -19,7 +19,7 @@ public:
 
     // Each rebuild of the panel: the field shows `text` unless it already
     // does, and takes or gives up the keyboard focus after the update.
-    void update(const QString &text, bool focused);
+    void showState(const QString &text, bool focused);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

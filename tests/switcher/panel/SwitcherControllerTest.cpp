@@ -177,6 +177,8 @@ TEST(SwitcherController, TypingFiltersAndOnlyCommandKeysActOnWindows)
     rig.keyboard.press(QStringLiteral("v"), QStringLiteral("v"), kAlt);
     EXPECT_EQ(idsOf(rig.controller->session()->filtered), QStringList{QStringLiteral("12-102")});
     rig.keyboard.press(QStringLiteral("BackSpace"), {}, kAlt);
+    EXPECT_EQ(rig.controller->session()->query, QStringLiteral("v")) << "Alt+Backspace is not the switcher's";
+    rig.keyboard.press(QStringLiteral("BackSpace"));
     EXPECT_EQ(rig.controller->session()->filtered.size(), 5u);
     rig.keyboard.press(QStringLiteral("w"), QStringLiteral("w"), kAlt);
     EXPECT_EQ(rig.controller->session()->query, QStringLiteral("w")) << "W without Super is typed";
@@ -213,8 +215,9 @@ TEST_P(CloseSelected, DropsTheEntryOnlyOnSuccess)
     EXPECT_EQ(rig.controller->isPresented(), GetParam().stillShown);
     if (!GetParam().stillShown) return;
     EXPECT_EQ(rig.controller->session()->filtered.size(), GetParam().left);
-    if (GetParam().succeeds)
+    if (GetParam().succeeds) {
         EXPECT_NE(rig.controller->panel()->size(), before) << "the panel did not refit to fewer windows";
+    }
     rig.controller->dismiss(false);
 }
 
@@ -285,6 +288,33 @@ TEST(SwitcherController, AdvancingFromTheLastEntryWrapsToTheFirst)
     rig.controller->presentOrAdvance();
     EXPECT_EQ(rig.controller->session()->selectedIndex, 0);
     rig.controller->dismiss(false);
+}
+
+TEST(SwitcherController, AnExtraSlotOpensWithItsOwnScopeAndStyle)
+{
+    SwitcherRig rig;
+    rig.desktop.moment.frontmostPID = 12;
+    auto list = fiveWindows();
+    list.push_back(peekEntry(12, 106, QStringLiteral("Viewer"), QStringLiteral("second.png")));
+    WindowPeekShortcut slot = WindowPeekShortcut::emptySlot(1);
+    slot.enabled = true;
+    slot.keyEquivalent = QStringLiteral("k");
+    slot.modifiers = HotkeyModifiers::control();
+    slot.scope = WindowPeekScope::sameApp;
+    slot.styleOverride = WindowPeekStyle::titles;
+    rig.keyboard.held = 1;
+    rig.controller->present(slot);
+    rig.windows.answer(list);
+    ASSERT_TRUE(rig.controller->isPresented());
+    EXPECT_EQ(rig.controller->activeShortcut()->id, QStringLiteral("peek-1"));
+    EXPECT_EQ(rig.controller->session()->scope, WindowPeekScope::sameApp);
+    EXPECT_EQ(rig.controller->session()->style, WindowPeekStyle::titles);
+    EXPECT_EQ(idsOf(rig.controller->session()->filtered), (QStringList{QStringLiteral("12-102"), QStringLiteral("12-106")}));
+    EXPECT_NE(rig.controller->panel()->findChild<QWidget *>(QStringLiteral("windowPeekList")), nullptr)
+        << "the titles style shows a list";
+    EXPECT_TRUE(rig.pictures.requests.empty()) << "pictures asked for a showing without them";
+    rig.keyboard.setHeld(0);
+    EXPECT_FALSE(rig.controller->isPresented()) << "releasing the slot's Ctrl did not pick";
 }
 
 }  // namespace
