@@ -216,7 +216,6 @@ void WindowPeekController::dismiss(bool notify)
         WindowPeekPanel *panel = m_panel;
         m_panel = nullptr;
         panel->hide();
-        panel->close();
         panel->deleteLater();
     }
     closeStrayPanels();
@@ -317,7 +316,6 @@ void WindowPeekController::closeStrayPanels()
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() != kPanelIdentifier || w == m_panel.data()) continue;
         w->hide();
-        w->close();
         w->deleteLater();
     }
 }
