@@ -133,4 +133,20 @@ private:
     XConnection m_conn;
 };
 
+// Under metacity Alt+Tab is the window manager's own, as on most desktops:
+// the program's grab of it is refused, and the user picks another chord for
+// the switcher. Here that is Alt+F12, stored before the program starts; the
+// keys inside the open switcher (Tab, Escape) are the program's all the same.
+inline bool windowManagerOwnsAltTab() { return qgetenv("VELLUMARK_WM") == "metacity"; }
+
+inline xkb_keysym_t switcherKey()
+{
+    if (!windowManagerOwnsAltTab()) return XKB_KEY_Tab;
+    SettingsStore settings;
+    settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
+                     R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
+                     R"("modifiers":2}]})");
+    return XKB_KEY_F12;
+}
+
 }  // namespace switcherprocess

@@ -15,6 +15,7 @@ protected:
         s_client = new switcherprocess::ClientWindows;
         ASSERT_TRUE(s_client->start(QStringLiteral("VmSwitchClient"),
                                     {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+        s_openKey = switcherprocess::switcherKey();
         s_app = new realprocess::RealVellumark;
         ASSERT_TRUE(s_app->start());
     }
@@ -44,12 +45,14 @@ protected:
 
     static switcherprocess::ClientWindows *s_client;
     static realprocess::RealVellumark *s_app;
+    static xkb_keysym_t s_openKey;
     switcherprocess::Keys keys;
     switcherprocess::WindowManagerView wm;
 };
 
 switcherprocess::ClientWindows *SwitcherRealProcess::s_client = nullptr;
 realprocess::RealVellumark *SwitcherRealProcess::s_app = nullptr;
+xkb_keysym_t SwitcherRealProcess::s_openKey = XKB_KEY_Tab;
 
 // Hold Alt, Tab twice, release: the panel shows while Alt is down and the
 // window two entries on from the front one becomes active; a minimised
@@ -73,7 +76,7 @@ TEST_F(SwitcherRealProcess, AltTabTwiceActivatesTheWindowTwoStepsOnEvenWhenMinim
         }
 
         keys.down(XKB_KEY_Alt_L);
-        keys.tap(XKB_KEY_Tab);
+        keys.tap(s_openKey);
         const bool shown = waitFor([&] { return panelShown(); }, 5000);
         keys.tap(XKB_KEY_Tab);
         keys.up(XKB_KEY_Alt_L);
@@ -90,7 +93,7 @@ TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
     const auto ids = s_client->ids();
     ASSERT_TRUE(activate(ids[1]));
     keys.down(XKB_KEY_Alt_L);
-    keys.tap(XKB_KEY_Tab);
+    keys.tap(s_openKey);
     const bool shown = waitFor([&] { return panelShown(); }, 5000);
     keys.tap(XKB_KEY_Escape);
     const bool gone = waitFor([&] { return !panelShown(); }, 5000);
