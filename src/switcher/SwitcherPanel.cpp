@@ -42,6 +42,11 @@ WindowPeekPanel::WindowPeekPanel(WindowPeekController *controller, const QSizeF 
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new WindowPeekView(controller, maxPanel, this);
     m_view->setTranslucent(m_translucent);
+    // The card changes size with what it shows: the window follows, on the
+    // same centre.
+    connect(m_view, &WindowPeekView::cardSizeChanged, this, [this] {
+        if (m_pixelFrame.isValid()) placeAt(m_pixelFrame);
+    });
     layout->addWidget(m_view, 0, Qt::AlignCenter);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(246, 246, 248));
@@ -52,17 +57,21 @@ WindowPeekPanel::~WindowPeekPanel() = default;
 
 void WindowPeekPanel::placeAt(const QRectF &pixelFrame)
 {
+    m_pixelFrame = pixelFrame;
     const double r = pixelRatio();
-    const QRect logical(qRound(pixelFrame.x() / r), qRound(pixelFrame.y() / r), qRound(pixelFrame.width() / r),
-                        qRound(pixelFrame.height() / r));
+    // The card's own size, centred where the layout's frame is centred.
+    const QSize card = m_view->cardSize();
+    const QPointF centre = pixelFrame.center() / r;
+    const QRect logical(qRound(centre.x() - card.width() / 2.0), qRound(centre.y() - card.height() / 2.0),
+                        card.width(), card.height());
     setFixedSize(logical.size());
     setGeometry(logical);
     if (!m_translucent) {
         // Opaque on a desktop that can't blend: the rounded card is cut out
         // of the window instead, so no black corners show.
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(0, 0), logical.size()), 16, 16);
-        setMask(QRegion(card.toFillPolygon().toPolygon()));
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), logical.size()), 16, 16);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
     }
 }
 

@@ -34,4 +34,5 @@ private:
     WindowPeekController *m_controller;
     WindowPeekView *m_view = nullptr;
     bool m_translucent = false;
+    QRectF m_pixelFrame;
 };

@@ -84,6 +84,7 @@ WindowPeekView::WindowPeekView(WindowPeekController *controller, const QSizeF &m
     buildToolbar();
     m_scroll = new QScrollArea(m_card);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -93,6 +94,7 @@ WindowPeekView::WindowPeekView(WindowPeekController *controller, const QSizeF &m
     m_scroll->setWidget(m_items);
     card->addWidget(m_scroll, 1);
     auto *footer = new QHBoxLayout;
+    m_footerRow = footer;
     m_help = secondaryLabel(m_card, QStringLiteral("windowPeekHelp"), 10, QFont::Normal);
     m_styleLabel = secondaryLabel(m_card, QStringLiteral("windowPeekStyleLabel"), 10, QFont::Medium);
     footer->addWidget(m_help);
@@ -107,6 +109,7 @@ WindowPeekView::WindowPeekView(WindowPeekController *controller, const QSizeF &m
 void WindowPeekView::buildHeader()
 {
     auto *header = new QHBoxLayout;
+    m_headerRow = header;
     header->setSpacing(10);
     m_title = secondaryLabel(m_card, QStringLiteral("windowPeekTitle"), 13, QFont::DemiBold);
     m_search = new WindowPeekSearchField(m_card);
@@ -190,9 +193,21 @@ QSize WindowPeekView::cardSize() const
 {
     const auto &session = m_controller->session();
     if (!session) return QSize(200, 120);
+    const bool arranging = session->mode == WindowPeekMode::arrange;
     QSizeF size = session->layout(m_maxPanel).panelSize;
-    if (session->mode == WindowPeekMode::arrange) size.rheight() += kWindowPeekArrangeExtraHeight;
-    return QSize(qRound(size.width()), qRound(size.height()));
+    double maxHeight = m_maxPanel.height();
+    if (arranging) {
+        size.rheight() += kWindowPeekArrangeExtraHeight;
+        maxHeight += kWindowPeekArrangeExtraHeight;
+    }
+    // The layout allows a fixed height for the header, the footer and the
+    // margins; this toolkit's fonts may need more or less. The content area
+    // keeps what the layout gives it, and the card never outgrows the screen.
+    int chrome = 32 + 2 * kSpacing + m_headerRow->sizeHint().height() + m_footerRow->sizeHint().height();
+    if (arranging) chrome += kSpacing + m_toolbar->sizeHint().height();
+    const int needed = chrome + m_items->height() + 2;
+    const double height = std::min(std::max(size.height(), double(needed)), maxHeight);
+    return QSize(qRound(size.width()), qRound(height));
 }
 
 void WindowPeekView::refresh()
@@ -224,7 +239,11 @@ void WindowPeekView::refresh()
                         : QStringLiteral("Type to search · ←→ navigate · ↩ select · Esc dismiss"));
     m_styleLabel->setText(arranging ? QStringLiteral("Arrange") : styleName(session->style));
     refreshItems(layout);
-    setFixedSize(cardSize());
+    const QSize card = cardSize();
+    if (card != size()) {
+        setFixedSize(card);
+        emit cardSizeChanged();
+    }
     update();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QScrollArea;
 class QProgressBar;
@@ -30,8 +31,12 @@ public:
     bool translucent() const { return m_translucent; }
     void setTranslucent(bool on) { m_translucent = on; }
     WindowPeekSearchField *searchField() const { return m_search; }
-    // The size the card takes for the current session.
+    // The size the card takes for the current session: the layout's panel,
+    // with the height the toolkit's header and footer really take.
     QSize cardSize() const;
+
+signals:
+    void cardSizeChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +67,8 @@ private:
     QWidget *m_items = nullptr;
     QLabel *m_help = nullptr;
     QLabel *m_styleLabel = nullptr;
+    QLayout *m_headerRow = nullptr;
+    QLayout *m_footerRow = nullptr;
     // What the items were last built for; a change of it builds them anew.
     QStringList m_builtIDs;
     QString m_builtShape;

@@ -59,6 +59,17 @@ void fakeKey(XConnection &c, xkb_keysym_t sym, bool press)
     roundTrip(c);
 }
 
+// Takes the keyboard for `c`; the release of another connection's grab
+// reaches the server on its own time, so this asks until it gets it.
+bool takeKeyboard(XConnection &c, int timeoutMs = 3000)
+{
+    return pumpUntil([&] {
+        XReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, c.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+        return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    }, timeoutMs);
+}
+
 TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
 {
     XConnection other;
@@ -94,11 +105,7 @@ TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
     EXPECT_GT(press.timeMs, 0);
 
     grab.end();
-    XReply<xcb_grab_keyboard_reply_t> after(xcb_grab_keyboard_reply(
-        other, xcb_grab_keyboard(other, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->status, XCB_GRAB_STATUS_SUCCESS) << "the keyboard stayed grabbed after the end";
+    EXPECT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     roundTrip(other);
 }
@@ -123,10 +130,7 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     grab.end();
 
     // Held for good: refused, and nothing is left asking.
-    XReply<xcb_grab_keyboard_reply_t> again(xcb_grab_keyboard_reply(
-        other, xcb_grab_keyboard(other, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
-    ASSERT_TRUE(again && again->status == XCB_GRAB_STATUS_SUCCESS);
+    ASSERT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
     grab.begin();
     ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }, 5000));
     EXPECT_FALSE(grab.isActive());
