@@ -1,5 +1,7 @@
 #include "app/coordinator/AppState.h"
 
+#include "app/coordinator/WindowSwitching.h"
+
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/flows/EditorFlows.h"
 #include "app/flows/HistoryFlows.h"
@@ -92,6 +94,7 @@ AppState::AppState(AppStateDependencies completedDeps, QObject *parent, int)
 
     // Recording settings, written back at once in the current encoding.
     setRecordingConfig(RecordingConfig::load(*d.defaults));
+    setWindowPeekPreferences(WindowPeekPreferences::load(*d.defaults));
 
     // Save locations and their bookmarks.
     m_saveFolders->load();
@@ -124,6 +127,7 @@ void AppState::startServices()
     m_hotkeyRouting->start();
     emit hotkeysRegistered();
     m_windowManagement->start();
+    m_peekExtraHotkeysRunning = m_deps.windowPeek != nullptr;
     if (m_housekeepingTimer) return;
     runHousekeeping(false);
     m_housekeepingTimer = new QTimer(this);
@@ -282,7 +286,24 @@ void AppState::openWindowPeek(const std::optional<QString> &id) { m_windowManage
 void AppState::dismissWindowPeekIfShown() { m_windowManagement->dismissWindowPeekIfShown(); }
 
 void AppState::applyHotkeys() { m_hotkeyRouting->applyHotkeys(); }
-void AppState::setHotkeysSuspended(bool suspended) { m_hotkeyRouting->setHotkeysSuspended(suspended); }
+void AppState::setHotkeysSuspended(bool suspended)
+{
+    m_hotkeyRouting->setHotkeysSuspended(suspended);
+    m_peekExtraHotkeysRunning = !suspended && m_deps.windowPeek != nullptr;
+}
+
+void AppState::updateWindowPeekPreferences(const WindowPeekPreferences &preferences)
+{
+    WindowPeekPreferences normalized = preferences;
+    normalized.normalizeShortcuts();
+    normalized.dockPeekEnabled = false;
+    setWindowPeekPreferences(normalized);
+    WindowPeekPreferences::save(normalized, defaults());
+    if (m_deps.windowPeek) {
+        if (m_peekExtraHotkeysRunning) m_deps.windowPeek->startExtraShortcuts();
+        m_deps.windowPeek->stopDockPeek();
+    }
+}
 std::optional<HotkeyAvailabilityIssue> AppState::hotkeyAvailabilityIssue(const HotkeyBinding &binding) const
 {
     return m_hotkeyRouting->hotkeyAvailabilityIssue(binding);

@@ -72,6 +72,12 @@ public:
     void toggleSnapPalette();
     void openWindowPeek(const std::optional<QString> &shortcutID = std::nullopt);
     void dismissWindowPeekIfShown();
+    // Normalises the slots, keeps the taskbar hover off, publishes and
+    // stores; the extra shortcuts register again while they run.
+    void updateWindowPeekPreferences(const WindowPeekPreferences &preferences);
+    // The switcher's extra shortcut slots (1 to 8): registered while the
+    // services run, released while a shortcut is being recorded.
+    bool peekExtraHotkeysRunning() const { return m_peekExtraHotkeysRunning; }
 
     // --- hot keys ---
     void applyHotkeys();
@@ -163,4 +169,5 @@ private:
     QList<QMetaObject::Connection> m_lifecycleObservers;
     Qt::ApplicationState m_applicationState = Qt::ApplicationInactive;
     bool m_legalGateShown = false;
+    bool m_peekExtraHotkeysRunning = false;
 };

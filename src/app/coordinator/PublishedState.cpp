@@ -41,6 +41,10 @@ void PublishedState::setPresentingSaveLocationSetup(bool presenting)
 {
     publish(m_isPresentingSaveLocationSetup, presenting);
 }
+void PublishedState::setWindowPeekPreferences(const WindowPeekPreferences &preferences)
+{
+    publish(m_windowPeekPreferences, preferences);
+}
 
 void PublishedState::setClipSessionSource(const std::optional<QString> &path)
 {

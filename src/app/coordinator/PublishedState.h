@@ -9,6 +9,7 @@
 #include "hotkeys/SystemShortcutCatalog.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingSession.h"
+#include "switcher/WindowPeekPreferences.h"
 
 #include <QObject>
 #include <QSet>
@@ -87,6 +88,9 @@ public:
     void setSaveLocations(const SaveLocationPreferences &preferences);
     bool isPresentingSaveLocationSetup() const { return m_isPresentingSaveLocationSetup; }
     void setPresentingSaveLocationSetup(bool presenting);
+    // The switcher's settings; the switcher reads them each time it opens.
+    const WindowPeekPreferences &windowPeekPreferences() const { return m_windowPeekPreferences; }
+    void setWindowPeekPreferences(const WindowPeekPreferences &preferences);
 
     const QString &historyURL() const { return m_places.historyURL; }
     const QString &libraryRoot() const { return m_places.libraryRoot; }
@@ -135,4 +139,5 @@ private:
     bool m_hideUIWhileRecording = true;
     SaveLocationPreferences m_saveLocations;
     bool m_isPresentingSaveLocationSetup = false;
+    WindowPeekPreferences m_windowPeekPreferences;
 };

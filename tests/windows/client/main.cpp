@@ -9,6 +9,15 @@
 //                    [--window TITLE X Y W H]...
 //                    [--csd-window TITLE X Y W H L R T B]...
 //                    [--dock X Y W H L R T B LS LE RS RE TS TE BS BE]...
+//
+// These change the window given just before them:
+//   --color RRGGBB        its background (white otherwise)
+//   --icon W H RRGGBB     a plain _NET_WM_ICON of that size (repeat for more sizes)
+//   --forged-icon         a _NET_WM_ICON declaring 65535 × 65535 with two pixels of data
+//   --skip-taskbar        kept off the taskbar (_NET_WM_STATE_SKIP_TASKBAR)
+//   --minimized           mapped iconic (WM_HINTS initial state)
+//   --desktop N           on desktop N (_NET_WM_DESKTOP)
+//   --title-bytes N       a title of N bytes ("x" repeated) in place of its own
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -38,7 +47,17 @@ struct WindowArgs {
     std::string title;
     int x = 0, y = 0, w = 0, h = 0;
     uint32_t strut[12] = {};
+    long color = -1;
+    std::vector<uint32_t> icon;  // _NET_WM_ICON cardinals
+    bool skipTaskbar = false;
+    bool iconic = false;
+    long desktop = -1;
 };
+
+uint32_t parseColor(const char *text)
+{
+    return static_cast<uint32_t>(strtoul(text, nullptr, 16)) & 0xFFFFFFu;
+}
 
 }  // namespace
 
@@ -81,6 +100,26 @@ int main(int argc, char **argv)
             s.h = atoi(argv[++i]);
             for (auto &v : s.strut) v = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
             specs.push_back(s);
+        } else if (a == "--color" && i + 1 < argc && !specs.empty()) {
+            specs.back().color = parseColor(argv[++i]);
+        } else if (a == "--icon" && i + 3 < argc && !specs.empty()) {
+            const uint32_t w = static_cast<uint32_t>(atoi(argv[++i]));
+            const uint32_t h = static_cast<uint32_t>(atoi(argv[++i]));
+            const uint32_t argb = 0xFF000000u | parseColor(argv[++i]);
+            auto &icon = specs.back().icon;
+            icon.push_back(w);
+            icon.push_back(h);
+            icon.insert(icon.end(), static_cast<size_t>(w) * h, argb);
+        } else if (a == "--forged-icon" && !specs.empty()) {
+            specs.back().icon = {65535, 65535, 0xFFFF0000u, 0xFFFF0000u};
+        } else if (a == "--skip-taskbar" && !specs.empty()) {
+            specs.back().skipTaskbar = true;
+        } else if (a == "--minimized" && !specs.empty()) {
+            specs.back().iconic = true;
+        } else if (a == "--desktop" && i + 1 < argc && !specs.empty()) {
+            specs.back().desktop = atol(argv[++i]);
+        } else if (a == "--title-bytes" && i + 1 < argc && !specs.empty()) {
+            specs.back().title.assign(static_cast<size_t>(atol(argv[++i])), 'x');
         } else {
             fprintf(stderr, "vm_window_client: bad argument %s\n", a.c_str());
             return 2;
@@ -94,7 +133,9 @@ int main(int argc, char **argv)
                      protocols = atom(c, "WM_PROTOCOLS"), deleteWindow = atom(c, "WM_DELETE_WINDOW"),
                      type = atom(c, "_NET_WM_WINDOW_TYPE"), typeDock = atom(c, "_NET_WM_WINDOW_TYPE_DOCK"),
                      strutPartial = atom(c, "_NET_WM_STRUT_PARTIAL"), strut = atom(c, "_NET_WM_STRUT"),
-                     gtkExtents = atom(c, "_GTK_FRAME_EXTENTS"), motifHints = atom(c, "_MOTIF_WM_HINTS");
+                     gtkExtents = atom(c, "_GTK_FRAME_EXTENTS"), motifHints = atom(c, "_MOTIF_WM_HINTS"),
+                     netIcon = atom(c, "_NET_WM_ICON"), netState = atom(c, "_NET_WM_STATE"),
+                     skipTaskbar = atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), netDesktop = atom(c, "_NET_WM_DESKTOP");
 
     std::string wmClass = klass;
     for (auto &ch : wmClass) ch = static_cast<char>(tolower(ch));
@@ -106,7 +147,8 @@ int main(int argc, char **argv)
     std::vector<xcb_window_t> windows;
     for (const auto &s : specs) {
         const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const uint32_t background = s.color >= 0 ? static_cast<uint32_t>(s.color) : screen->white_pixel;
+        const uint32_t values[] = {background, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(s.x), static_cast<int16_t>(s.y),
                           static_cast<uint16_t>(s.w), static_cast<uint16_t>(s.h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -136,6 +178,20 @@ int main(int argc, char **argv)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &typeDock);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, strutPartial, XCB_ATOM_CARDINAL, 32, 12, s.strut);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, strut, XCB_ATOM_CARDINAL, 32, 4, s.strut);
+        }
+        if (!s.icon.empty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netIcon, XCB_ATOM_CARDINAL, 32,
+                                static_cast<uint32_t>(s.icon.size()), s.icon.data());
+        if (s.skipTaskbar) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netState, XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+        if (s.desktop >= 0) {
+            const uint32_t d = static_cast<uint32_t>(s.desktop);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netDesktop, XCB_ATOM_CARDINAL, 32, 1, &d);
+        }
+        if (s.iconic) {
+            xcb_icccm_wm_hints_t wmHints;
+            memset(&wmHints, 0, sizeof wmHints);
+            xcb_icccm_wm_hints_set_iconic(&wmHints);
+            xcb_icccm_set_wm_hints(c, w, &wmHints);
         }
         xcb_map_window(c, w);
         windows.push_back(w);
