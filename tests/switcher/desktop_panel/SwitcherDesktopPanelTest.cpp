@@ -138,6 +138,9 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     roundTrip(other);
 }
 
+// A colour of its own for each window, so a picture shows whose it is.
+QColor colour(int i) { return QColor::fromHsv((i * 36) % 360, 150, 230); }
+
 struct Client {
     QProcess process;
     std::vector<uint32_t> ids;
@@ -147,7 +150,9 @@ struct Client {
         for (int i = 0; i < count; ++i)
             args << QStringLiteral("--window") << QStringLiteral("Window %1").arg(i + 1)
                  << QString::number(40 + (i % 5) * 110) << QString::number(60 + (i / 5) * 120) << QStringLiteral("320")
-                 << QStringLiteral("220");
+                 << QStringLiteral("220") << QStringLiteral("--color") << colour(i).name().mid(1)
+                 << QStringLiteral("--icon") << QStringLiteral("32") << QStringLiteral("32")
+                 << colour(i).darker(160).name().mid(1);
         process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
         if (!process.waitForStarted()) return false;
         QByteArray out;
@@ -217,6 +222,14 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
         auto *tile = panel->findChild<QWidget *>(QStringLiteral("windowPeekTile-") + entry.id);
         ASSERT_NE(tile, nullptr) << entry.id.toStdString();
         EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("window preview")) << entry.title.toStdString();
+        // Each tile's picture is its own window's, not a neighbour's that
+        // lies over it.
+        const int index = entry.title.mid(7).toInt() - 1;
+        const QImage picture = controller.thumbnailCache().value(entry.windowID);
+        ASSERT_FALSE(picture.isNull());
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        const int apart = std::abs(centre.hue() - colour(index).hue()) % 360;
+        EXPECT_LT(std::min(apart, 360 - apart), 8) << entry.title.toStdString();
     }
     const QRectF work = space.toPixels(target.visibleFrame.isEmpty() ? target.frame : target.visibleFrame);
     const QRect frame = panel->frameGeometry();
