@@ -107,4 +107,31 @@ TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
     EXPECT_EQ(wm.activeWindow(), ids[1]);
 }
 
+// Typing filters the list: with "del" typed only Delta is left, so Super+W
+// closes Delta and no other window, and with nothing left the switcher goes.
+TEST_F(SwitcherRealProcess, TypingFiltersAndSuperWClosesTheWindowFound)
+{
+    switcherprocess::ClientWindows other;
+    ASSERT_TRUE(other.start(QStringLiteral("VmCloseClient"), {QStringLiteral("Delta")}));
+    const uint32_t delta = other.ids()[0];
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[0]));
+    realprocess::Screen screen;
+
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    for (xkb_keysym_t sym : {XKB_KEY_d, XKB_KEY_e, XKB_KEY_l}) keys.tap(sym);
+    keys.down(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_w);
+    keys.up(XKB_KEY_Super_L);
+    const bool closed = waitFor([&] { return !screen.exists(delta); }, 5000);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closed) << "Delta was not closed";
+    EXPECT_TRUE(gone) << "the switcher stayed with no window left in it";
+    for (uint32_t id : ids) EXPECT_TRUE(screen.exists(id)) << "a window the filter left out was closed";
+}
+
 }  // namespace
