@@ -76,7 +76,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
     WindowPeekController &controller = host.controller();
     bool pictures = false;
     QObject::connect(&controller, &WindowPeekController::picturesLoaded, [&] { pictures = true; });
-    double panelTotal = 0, picturesTotal = 0;
+    double listedTotal = 0, panelTotal = 0, picturesTotal = 0;
     for (auto _ : state) {
         pictures = false;
         // The cache from the last round would show the pictures at once.
@@ -84,6 +84,8 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
         QElapsedTimer t;
         t.start();
         host.present(std::nullopt);
+        pumpUntil([&] { return controller.session().has_value(); });
+        const double listedMs = t.nsecsElapsed() / 1e6;
         const bool mapped = pumpUntil([&] {
             WindowPeekPanel *panel = controller.panel();
             return panel && platform::overlayWindows().isViewable(static_cast<uint32_t>(panel->winId()));
@@ -95,6 +97,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
             state.SkipWithError("the panel or its pictures never came");
             break;
         }
+        listedTotal += listedMs;
         panelTotal += panelMs;
         picturesTotal += picturesMs;
         state.SetIterationTime(panelMs / 1000.0);
@@ -102,6 +105,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
         pumpUntil([&] { return !controller.panel(); }, 2000);
     }
     const double n = static_cast<double>(state.iterations());
+    state.counters["listed_ms"] = n > 0 ? listedTotal / n : 0;
     state.counters["panel_ms"] = n > 0 ? panelTotal / n : 0;
     state.counters["all_pictures_ms"] = n > 0 ? picturesTotal / n : 0;
 }

@@ -154,7 +154,6 @@ private:
     void storeThumbnail(const QImage &picture, uint32_t windowID);
     void publish(const WindowPeekSession &session);
     void onKeyboardModifiers(uint32_t modifiers);
-    uint32_t lastKeyTime() const { return m_lastKeyTime; }
 
     Services m_services;
     bool m_isPresented = false;

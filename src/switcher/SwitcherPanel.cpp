@@ -80,6 +80,7 @@ void WindowPeekPanel::showPanel()
     if (onX11()) switcherpanel::prepareWindow(winId());
     show();
     raise();
+    setFocus(Qt::OtherFocusReason);
 }
 
 QSizeF WindowPeekPanel::panelSizeInPoints() const { return QSizeF(size()); }

@@ -10,6 +10,10 @@ WindowPeekSearchField::WindowPeekSearchField(QWidget *parent) : QLineEdit(parent
     setAccessibleName(QStringLiteral("windowPeekSearchField"));
     setPlaceholderText(QStringLiteral("Search windows…"));
     setClearButtonEnabled(false);
+    // The field is edited only once asked for (Super+F, a click): the panel
+    // coming to the front must not hand it the typing, which goes to the
+    // switcher's own keys until then.
+    setFocusPolicy(Qt::ClickFocus);
     QFont f = font();
     f.setPointSizeF(13);
     f.setWeight(QFont::Medium);
@@ -57,7 +61,9 @@ void WindowPeekSearchField::keyPressEvent(QKeyEvent *event)
 void WindowPeekSearchField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (onFocused) onFocused(true);
+    // The window coming back gives the focus back where it was; only a move
+    // into the field starts editing.
+    if (event->reason() != Qt::ActiveWindowFocusReason && onFocused) onFocused(true);
 }
 
 void WindowPeekSearchField::focusOutEvent(QFocusEvent *event)

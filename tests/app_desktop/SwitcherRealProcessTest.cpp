@@ -134,4 +134,43 @@ TEST_F(SwitcherRealProcess, TypingFiltersAndSuperWClosesTheWindowFound)
     for (uint32_t id : ids) EXPECT_TRUE(screen.exists(id)) << "a window the filter left out was closed";
 }
 
+// Arrange mode from the keyboard: Super+A marks the highlighted window,
+// Right and Space mark the next, Return tiles the two side by side.
+TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
+{
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[0]));
+    const std::vector<uint32_t> order = wm.frontToBack(ids);
+    ASSERT_EQ(order.size(), 3u);
+    const auto frameOf = [](uint32_t id) {
+        for (const WindowInfo &w : X11WindowList().windows())
+            if (w.id == id) return w.pixelFrame;
+        return QRect();
+    };
+    const QRect before1 = frameOf(order[1]), before2 = frameOf(order[2]);
+
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    keys.down(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_a);
+    keys.up(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_Right);
+    keys.tap(XKB_KEY_space);
+    keys.tap(XKB_KEY_Return);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gone) << "the switcher stayed after arranging";
+    QRect a, b;
+    EXPECT_TRUE(waitFor([&] {
+        a = frameOf(order[1]);
+        b = frameOf(order[2]);
+        return a != before1 && b != before2 && !a.intersects(b);
+    }, 5000)) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
+              << "," << b.y() << " " << b.width() << "x" << b.height();
+    EXPECT_NEAR(a.top(), b.top(), 2) << "the two tiles are not side by side";
+    EXPECT_NEAR(a.height(), b.height(), 2);
+}
+
 }  // namespace

@@ -218,6 +218,8 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
     QCoreApplication::processEvents();
 
     ASSERT_EQ(controller.session()->filtered.size(), 10u);
+    EXPECT_FALSE(controller.isSearchFieldFocused())
+        << "the search field took the keys when the panel came up; Super+A and the arrows would go to it";
     for (const auto &entry : controller.session()->filtered) {
         auto *tile = panel->findChild<QWidget *>(QStringLiteral("windowPeekTile-") + entry.id);
         ASSERT_NE(tile, nullptr) << entry.id.toStdString();
