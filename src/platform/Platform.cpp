@@ -4,6 +4,7 @@
 #include "platform/x11/X11GlobalInputMonitor.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11KeyGrabber.h"
+#include "platform/x11/X11KeyboardGrab.h"
 #include "platform/x11/X11OverlaySupport.h"
 #include "platform/x11/X11PointerImageSource.h"
 #include "platform/x11/X11RunningApplications.h"
@@ -50,6 +51,7 @@ std::shared_ptr<WindowIconReader> windowIcons() { return std::make_shared<X11Win
 std::shared_ptr<ScreenAreaProvider> screenAreas() { return std::make_shared<X11ScreenAreas>(); }
 
 std::unique_ptr<KeyGrabber> makeKeyGrabber(QObject *parent) { return std::make_unique<X11KeyGrabber>(parent); }
+std::unique_ptr<KeyboardGrab> makeKeyboardGrab(QObject *parent) { return std::make_unique<X11KeyboardGrab>(parent); }
 
 std::unique_ptr<AudioCapture> makeAudioCapture(AudioSourceKind kind, const std::optional<QString> &device)
 {

@@ -7,6 +7,7 @@
 #include "platform/Displays.h"
 #include "platform/InputEvents.h"  // makeGlobalInputMonitor, defined in Platform.cpp
 #include "platform/KeyGrabber.h"
+#include "platform/KeyboardGrab.h"
 #include "platform/OverlayWindows.h"
 #include "platform/PointerImage.h"
 #include "platform/RunningApplications.h"
@@ -54,6 +55,8 @@ std::shared_ptr<ScreenAreaProvider> screenAreas();
 
 // System-wide key combinations; lives on the GUI thread.
 std::unique_ptr<KeyGrabber> makeKeyGrabber(QObject *parent = nullptr);
+// The whole keyboard for a panel while it is shown; lives on the GUI thread.
+std::unique_ptr<KeyboardGrab> makeKeyboardGrab(QObject *parent = nullptr);
 
 // A microphone or the system audio, from the sound server.
 std::unique_ptr<AudioCapture> makeAudioCapture(AudioSourceKind kind, const std::optional<QString> &device = std::nullopt);

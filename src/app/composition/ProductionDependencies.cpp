@@ -8,8 +8,8 @@
 #include "app/hosts/MessageBoxCaptureChooser.h"
 #include "app/hosts/MessageBoxPermissionPresenter.h"
 #include "app/hosts/OverlayAdapters.h"
-#include "app/hosts/PendingWindowSwitcher.h"
 #include "app/hosts/WindowManagementAdapters.h"
+#include "app/hosts/WindowSwitcherHost.h"
 #include "capture/SaveFolderChooser.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/Platform.h"
@@ -38,7 +38,7 @@ AppStateDependencies AppStateDependencies::production()
     d.quickAccess = std::make_shared<QuickAccessAdapter>();
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<SnapPaletteAdapter>();
-    d.windowPeek = std::make_shared<PendingWindowSwitcher>();
+    d.windowPeek = std::make_shared<WindowSwitcherHost>(d.defaults, d.hotkeyCenter, d.windowSnap);
     d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);

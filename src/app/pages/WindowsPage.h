@@ -3,24 +3,39 @@
 #include <array>
 
 // The tabs of the Windows section.
-enum class WindowsPage { arrange, layouts };
+enum class WindowsPage { arrange, layouts, switcher };
 
-inline constexpr std::array<WindowsPage, 2> kAllWindowsPages = {WindowsPage::arrange, WindowsPage::layouts};
+inline constexpr std::array<WindowsPage, 3> kAllWindowsPages = {WindowsPage::arrange, WindowsPage::layouts,
+                                                                WindowsPage::switcher};
 
 inline QString rawValue(WindowsPage page)
 {
-    return page == WindowsPage::arrange ? QStringLiteral("arrange") : QStringLiteral("layouts");
+    switch (page) {
+    case WindowsPage::arrange: return QStringLiteral("arrange");
+    case WindowsPage::layouts: return QStringLiteral("layouts");
+    case WindowsPage::switcher: return QStringLiteral("switcher");
+    }
+    return {};
 }
 
 inline QString tabLabel(WindowsPage page)
 {
-    return page == WindowsPage::arrange ? QStringLiteral("Arrange") : QStringLiteral("Layouts");
+    switch (page) {
+    case WindowsPage::arrange: return QStringLiteral("Arrange");
+    case WindowsPage::layouts: return QStringLiteral("Layouts");
+    case WindowsPage::switcher: return QStringLiteral("Switcher");
+    }
+    return {};
 }
 
 inline QString subtitle(WindowsPage page)
 {
-    return page == WindowsPage::arrange
-               ? QStringLiteral("Move and resize the window you were just using.")
-               : QStringLiteral("Remember where your windows are, and put them back — automatically when a monitor "
-                                "changes, or on demand.");
+    switch (page) {
+    case WindowsPage::arrange: return QStringLiteral("Move and resize the window you were just using.");
+    case WindowsPage::layouts:
+        return QStringLiteral("Remember where your windows are, and put them back — automatically when a monitor "
+                              "changes, or on demand.");
+    case WindowsPage::switcher: return QStringLiteral("Jump between open windows with previews.");
+    }
+    return {};
 }

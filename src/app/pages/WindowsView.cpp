@@ -201,6 +201,10 @@ QWidget *WindowsView::buildActionRow()
     setTextColor(m_openPalette, ThemePalette::accent());
     connect(m_openPalette, &QPushButton::clicked, &m_state, &AppState::toggleSnapPalette);
     h->addWidget(m_openPalette, 0, Qt::AlignTop);
+    m_openSwitcher = new QPushButton(QStringLiteral("Open Switcher"));
+    identify(m_openSwitcher, QStringLiteral("windowsOpenSwitcher"));
+    connect(m_openSwitcher, &QPushButton::clicked, this, [this] { m_state.openWindowPeek(); });
+    h->addWidget(m_openSwitcher, 0, Qt::AlignTop);
 
     auto *gap = new QVBoxLayout;
     gap->setSpacing(2);
@@ -345,6 +349,9 @@ void WindowsView::refreshTooltips()
     const auto binding = m_state.hotkeys().binding(HotkeyAction::snapOpenPalette);
     m_openPalette->setToolTip(binding ? QStringLiteral("Shortcut ") + formatHotkey(binding->keyEquivalent, binding->modifiers)
                                       : QStringLiteral("Open snap palette"));
+    const auto peek = m_state.hotkeys().binding(HotkeyAction::openWindowPeek);
+    m_openSwitcher->setToolTip(peek ? QStringLiteral("Shortcut ") + formatHotkey(peek->keyEquivalent, peek->modifiers)
+                                    : QStringLiteral("Open Switcher"));
 }
 
 void WindowsView::rebuildPage()
@@ -367,6 +374,8 @@ void WindowsView::rebuildPage()
                               QStringLiteral("windowsHelp"));
         items.push_back(edgeHelp);
         items.push_back(ignoredAppsSection());
+    } else if (m_page == WindowsPage::switcher) {
+        items.push_back(switcherSection());
     } else {
         const DisplaySetup setup = DisplaySetup::current();
         bool remembered = false;

@@ -19,6 +19,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class WindowSnapService;
+struct WindowPeekPreferences;
 
 // The Windows section: names the window snap actions will move, shows the
 // snap service's last result and error, runs every action from a button,
@@ -79,6 +80,9 @@ private:
     QWidget *dragSnapSection();
     QWidget *ignoredAppsSection();
     QWidget *displayLayoutSection(const DisplaySetup &setup, bool remembered);
+    // The switcher's settings (WindowsViewSwitcher.cpp).
+    QWidget *switcherSection();
+    void writeSwitcherPreference(const std::function<void(WindowPeekPreferences &)> &change);
     QWidget *toggle(const QString &text, const QString &accessibleLabel, const QString &id, bool value,
                     std::function<void(bool)> write);
     QLabel *note(const QString &text, const QString &id = {});
@@ -101,6 +105,7 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_openPalette = nullptr;
+    QPushButton *m_openSwitcher = nullptr;
     QLabel *m_gapLabel = nullptr;
     QPushButton *m_gapDown = nullptr;
     QPushButton *m_gapUp = nullptr;

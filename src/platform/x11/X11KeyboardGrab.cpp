@@ -1,0 +1,290 @@
+#include "platform/x11/X11KeyboardGrab.h"
+
+#include "platform/InputEvents.h"
+
+#include <xcb/xcbext.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+// xkb.h names a struct member "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace {
+
+// The hot key that opens a panel is still down under another client's
+// passive grab when the panel asks for the keyboard; that grab ends with the
+// key's release. Asking again this often, for this long, covers a held key
+// without keeping a user who holds it for good waiting on nothing.
+constexpr int kRetryMs = 15;
+constexpr int kGiveUpMs = 1500;
+
+uint32_t modifiersFromMask(uint32_t mask)
+{
+    uint32_t out = 0;
+    if (mask & XCB_MOD_MASK_CONTROL) out |= InputModifier::control;
+    if (mask & XCB_MOD_MASK_1) out |= InputModifier::option;
+    if (mask & XCB_MOD_MASK_SHIFT) out |= InputModifier::shift;
+    if (mask & XCB_MOD_MASK_4) out |= InputModifier::command;
+    return out;
+}
+
+QString printable(const char *utf8)
+{
+    const QString typed = QString::fromUtf8(utf8);
+    // Control characters (Return, Tab, Escape, Ctrl+letter) are named, not typed.
+    for (const QChar c : typed)
+        if (!c.isPrint()) return {};
+    return typed;
+}
+
+}  // namespace
+
+X11KeyboardGrab::X11KeyboardGrab(QObject *parent) : KeyboardGrab(parent)
+{
+    if (!m_conn.ok() || !setUpKeyboard()) return;
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_conn), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11KeyboardGrab::readEvents);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(kRetryMs);
+    connect(m_poll, &QTimer::timeout, this, &X11KeyboardGrab::pollReplies);
+    askState();
+}
+
+X11KeyboardGrab::~X11KeyboardGrab()
+{
+    end();
+    if (m_state) xkb_state_unref(m_state);
+    if (m_keymap) xkb_keymap_unref(m_keymap);
+    if (m_context) xkb_context_unref(m_context);
+}
+
+bool X11KeyboardGrab::isAvailable() const { return m_conn.ok() && m_keymap; }
+
+bool X11KeyboardGrab::setUpKeyboard()
+{
+    uint16_t major = 0, minor = 0;
+    uint8_t baseError = 0;
+    if (!xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &m_xkbFirstEvent,
+                                     &baseError))
+        return false;
+    m_keyboardId = xkb_x11_get_core_keyboard_device_id(m_conn);
+    if (m_keyboardId < 0) return false;
+    m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!m_context) return false;
+    // Asked for before the map and state are read: a change between the two
+    // would otherwise be lost.
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+                              XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+                              XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+                          XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+                          XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+    details.stateDetails = details.affectState;
+    xcb_xkb_select_events_aux(m_conn, static_cast<xcb_xkb_device_spec_t>(m_keyboardId), events, 0, 0, mapParts,
+                              mapParts, &details);
+    xcb_flush(m_conn);
+    reloadKeymap();
+    return m_keymap != nullptr;
+}
+
+void X11KeyboardGrab::reloadKeymap()
+{
+    xkb_keymap *keymap = xkb_x11_keymap_new_from_device(m_context, m_conn, m_keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) return;
+    xkb_state *state = xkb_x11_state_new_from_device(keymap, m_conn, m_keyboardId);
+    if (!state) {
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    if (m_state) xkb_state_unref(m_state);
+    if (m_keymap) xkb_keymap_unref(m_keymap);
+    m_keymap = keymap;
+    m_state = state;
+}
+
+void X11KeyboardGrab::askState()
+{
+    if (!isAvailable()) return;
+    m_stateCookie = xcb_xkb_get_state(m_conn, static_cast<xcb_xkb_device_spec_t>(m_keyboardId)).sequence;
+    xcb_flush(m_conn);
+    if (!m_poll->isActive()) m_poll->start();
+}
+
+void X11KeyboardGrab::askGrab()
+{
+    m_grabCookie = xcb_grab_keyboard(m_conn, 0, m_conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                     XCB_GRAB_MODE_ASYNC)
+                       .sequence;
+    xcb_flush(m_conn);
+    if (!m_poll->isActive()) m_poll->start();
+}
+
+void X11KeyboardGrab::begin()
+{
+    if (!isAvailable() || m_active) return;
+    m_active = true;
+    m_held = false;
+    m_keysDown.clear();
+    m_asking.start();
+    askGrab();
+    askState();
+}
+
+void X11KeyboardGrab::end()
+{
+    if (!m_active) return;
+    m_active = false;
+    m_held = false;
+    // A grab still on its way is answered later; ungrabbing now also covers
+    // it, since the server handles the two requests in order.
+    xcb_ungrab_keyboard(m_conn, XCB_CURRENT_TIME);
+    xcb_flush(m_conn);
+}
+
+uint32_t X11KeyboardGrab::heldModifiers()
+{
+    readEvents();
+    return m_modifiers;
+}
+
+void X11KeyboardGrab::setModifiers(uint32_t modifiers)
+{
+    m_modifiers = modifiers;
+    emit modifiersChanged(modifiers);
+}
+
+void X11KeyboardGrab::pollReplies()
+{
+    if (!m_conn.ok()) return;
+    if (m_stateCookie) {
+        void *raw = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (xcb_poll_for_reply(m_conn, *m_stateCookie, &raw, &error)) {
+            m_stateCookie.reset();
+            XReply<xcb_xkb_get_state_reply_t> reply(static_cast<xcb_xkb_get_state_reply_t *>(raw));
+            XReply<xcb_generic_error_t> failed(error);
+            if (reply) {
+                if (m_state)
+                    xkb_state_update_mask(m_state, reply->baseMods, reply->latchedMods, reply->lockedMods,
+                                          static_cast<xkb_layout_index_t>(reply->baseGroup),
+                                          static_cast<xkb_layout_index_t>(reply->latchedGroup),
+                                          static_cast<xkb_layout_index_t>(reply->lockedGroup));
+                setModifiers(modifiersFromMask(reply->mods));
+            }
+        }
+    }
+    if (m_grabCookie) {
+        void *raw = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        if (xcb_poll_for_reply(m_conn, *m_grabCookie, &raw, &error)) {
+            m_grabCookie.reset();
+            XReply<xcb_grab_keyboard_reply_t> reply(static_cast<xcb_grab_keyboard_reply_t *>(raw));
+            XReply<xcb_generic_error_t> failed(error);
+            if (!m_active) {
+                // Ended while the answer was on its way: the ungrab sent then
+                // came after this grab, nothing is held.
+            } else if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+                m_held = true;
+                emit started();
+            } else if (reply && reply->status != XCB_GRAB_STATUS_INVALID_TIME &&
+                       m_asking.elapsed() < kGiveUpMs) {
+                askGrab();
+            } else {
+                m_active = false;
+                emit refused();
+            }
+        }
+    }
+    if (!m_stateCookie && !m_grabCookie) m_poll->stop();
+    // Replies read here may have brought events along.
+    readEvents();
+}
+
+void X11KeyboardGrab::readEvents()
+{
+    if (!m_conn.ok()) {
+        if (m_notifier) m_notifier->setEnabled(false);
+        return;
+    }
+    while (xcb_generic_event_t *raw = xcb_poll_for_event(m_conn)) {
+        XReply<xcb_generic_event_t> event(raw);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            handleKey(raw, true);
+        } else if (type == XCB_KEY_RELEASE) {
+            handleKey(raw, false);
+        } else if (m_xkbFirstEvent && type == m_xkbFirstEvent) {
+            handleXkb(raw);
+        }
+    }
+}
+
+void X11KeyboardGrab::handleXkb(const xcb_generic_event_t *event)
+{
+    const auto *any = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t *>(event);
+    if (any->deviceID != m_keyboardId) return;
+    switch (any->xkbType) {
+    case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+    case XCB_XKB_MAP_NOTIFY:
+        reloadKeymap();
+        break;
+    case XCB_XKB_STATE_NOTIFY: {
+        const auto *s = reinterpret_cast<const xcb_xkb_state_notify_event_t *>(event);
+        if (m_state)
+            xkb_state_update_mask(m_state, s->baseMods, s->latchedMods, s->lockedMods,
+                                  static_cast<xkb_layout_index_t>(s->baseGroup),
+                                  static_cast<xkb_layout_index_t>(s->latchedGroup),
+                                  static_cast<xkb_layout_index_t>(s->lockedGroup));
+        const uint32_t mods = modifiersFromMask(s->mods);
+        if (mods != m_modifiers) setModifiers(mods);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11KeyboardGrab::handleKey(const xcb_generic_event_t *event, bool press)
+{
+    const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+    // Keys typed before the grab was confirmed, or after it ended, belong to
+    // whoever had the keyboard then.
+    if (!m_active) return;
+    GrabbedKeyEvent out;
+    out.press = press;
+    out.keyCode = key->detail;
+    out.timeMs = key->time;
+    out.modifiers = modifiersFromMask(key->state);
+    if (press) {
+        out.isRepeat = m_keysDown.contains(out.keyCode);
+        m_keysDown.insert(out.keyCode);
+    } else {
+        m_keysDown.remove(out.keyCode);
+    }
+    if (m_keymap && m_state) {
+        const xkb_layout_index_t group = xkb_state_key_get_layout(m_state, out.keyCode);
+        const xkb_keysym_t *syms = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(m_keymap, out.keyCode,
+                                                           group == XKB_LAYOUT_INVALID ? 0 : group, 0, &syms);
+        if (count > 0) {
+            out.keysym = syms[0];
+            char name[64] = {};
+            if (xkb_keysym_get_name(syms[0], name, sizeof name) > 0) out.keyName = QString::fromUtf8(name);
+            char plain[16] = {};
+            if (xkb_keysym_to_utf8(syms[0], plain, sizeof plain) > 0) out.unmodifiedText = printable(plain);
+        }
+        char text[64] = {};
+        if (xkb_state_key_get_utf8(m_state, out.keyCode, text, sizeof text) > 0) out.text = printable(text);
+    }
+    emit keyEvent(out);
+}

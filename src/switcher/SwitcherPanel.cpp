@@ -1,0 +1,102 @@
+#include "switcher/SwitcherPanel.h"
+
+#include "platform/Platform.h"
+#include "platform/SwitcherPanelWindow.h"
+#include "switcher/SwitcherController.h"
+#include "switcher/SwitcherKeys.h"
+#include "switcher/SwitcherPanelView.h"
+#include "switcher/SwitcherSearchField.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+double pixelRatio()
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
+WindowPeekPanel::WindowPeekPanel(WindowPeekController *controller, const QSizeF &maxPanel)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+      m_controller(controller)
+{
+    setObjectName(QStringLiteral("vellumark.windowPeek"));
+    setWindowTitle(QStringLiteral("Switcher"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_translucent = onX11() && platform::overlayWindows().compositorRunning();
+    if (m_translucent) setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new WindowPeekView(controller, maxPanel, this);
+    m_view->setTranslucent(m_translucent);
+    // The card changes size with what it shows: the window follows, on the
+    // same centre.
+    connect(m_view, &WindowPeekView::cardSizeChanged, this, [this] {
+        if (m_pixelFrame.isValid()) placeAt(m_pixelFrame);
+    });
+    layout->addWidget(m_view, 0, Qt::AlignCenter);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(246, 246, 248));
+    setPalette(pal);
+}
+
+WindowPeekPanel::~WindowPeekPanel() = default;
+
+void WindowPeekPanel::placeAt(const QRectF &pixelFrame)
+{
+    m_pixelFrame = pixelFrame;
+    const double r = pixelRatio();
+    // The card's own size, centred where the layout's frame is centred.
+    const QSize card = m_view->cardSize();
+    const QPointF centre = pixelFrame.center() / r;
+    const QRect logical(qRound(centre.x() - card.width() / 2.0), qRound(centre.y() - card.height() / 2.0),
+                        card.width(), card.height());
+    setFixedSize(logical.size());
+    setGeometry(logical);
+    if (!m_translucent) {
+        // Opaque on a desktop that can't blend: the rounded card is cut out
+        // of the window instead, so no black corners show.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), logical.size()), 16, 16);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+}
+
+void WindowPeekPanel::showPanel()
+{
+    if (onX11()) switcherpanel::prepareWindow(winId());
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+QSizeF WindowPeekPanel::panelSizeInPoints() const { return QSizeF(size()); }
+
+void WindowPeekPanel::forwardKey(const WindowPeekKeyPress &key)
+{
+    WindowPeekSearchField *field = m_view->searchField();
+    if (!field || !field->isVisible() || !m_controller->isSearchFieldFocused()) return;
+    auto event = toolkitKeyEvent(key);
+    QApplication::sendEvent(field, event.get());
+}
+
+void WindowPeekPanel::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that reach the window through the toolkit: the keyboard grab was
+    // refused or is still on its way.
+    if (m_controller->handleKeyDown(windowPeekKeyPress(*event))) return;
+    QWidget::keyPressEvent(event);
+}

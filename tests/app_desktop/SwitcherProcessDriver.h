@@ -1,0 +1,152 @@
+#pragma once
+// What the switcher's real-process tests need beyond the shared driver:
+// keys held down across several presses (Alt while Tab is pressed twice),
+// windows of another program, and the window manager's view of focus,
+// stacking and minimised windows.
+#include "RealProcessDriver.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+namespace switcherprocess {
+
+// Key presses and releases one at a time through XTest.
+class Keys {
+public:
+    Keys() : m_keymap(m_conn.get())
+    {
+        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
+            m_fake = reinterpret_cast<Fake>(dlsym(lib, "xcb_test_fake_input"));
+    }
+    bool ok() const { return m_conn.ok() && m_fake && m_keymap.ok(); }
+    void down(xkb_keysym_t sym) { send(XCB_KEY_PRESS, sym); }
+    void up(xkb_keysym_t sym) { send(XCB_KEY_RELEASE, sym); }
+    void tap(xkb_keysym_t sym)
+    {
+        down(sym);
+        up(sym);
+    }
+
+private:
+    using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
+                                       uint8_t);
+    void send(uint8_t type, xkb_keysym_t sym)
+    {
+        m_fake(m_conn, type, m_keymap.keyCodeForKeysym(sym).value_or(0), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        // Handled by the server before the next step of the test.
+        XReply<xcb_get_input_focus_reply_t> r(
+            xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    }
+    XConnection m_conn;
+    X11Keymap m_keymap;
+    Fake m_fake = nullptr;
+};
+
+// Top-level windows of another program (the project's test window client).
+class ClientWindows {
+public:
+    bool start(const QString &windowClass, const QStringList &titles)
+    {
+        QStringList args{QStringLiteral("--class"), windowClass};
+        int x = 80;
+        for (const QString &title : titles) {
+            args << QStringLiteral("--window") << title << QString::number(x) << QStringLiteral("90")
+                 << QStringLiteral("360") << QStringLiteral("240");
+            x += 60;
+        }
+        m_process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
+        if (!m_process.waitForStarted()) return false;
+        QByteArray out;
+        const bool ready = realprocess::waitFor([&] {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+            return out.contains("ready");
+        });
+        for (const QByteArray &line : out.split('\n'))
+            if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) m_ids.push_back(line.trimmed().toUInt(nullptr, 0));
+        return ready && m_ids.size() == size_t(titles.size());
+    }
+    ~ClientWindows()
+    {
+        m_process.closeWriteChannel();
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+    const std::vector<uint32_t> &ids() const { return m_ids; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    std::vector<uint32_t> m_ids;
+};
+
+// The window manager's state, read on a connection of the test's own.
+class WindowManagerView {
+public:
+    uint32_t activeWindow()
+    {
+        const auto v = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        return v.empty() ? 0 : v[0];
+    }
+    // The given windows in the window manager's stacking order, front-most first.
+    std::vector<uint32_t> frontToBack(const std::vector<uint32_t> &among)
+    {
+        auto stacking =
+            x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        std::vector<uint32_t> out;
+        for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
+            if (std::find(among.begin(), among.end(), *it) != among.end()) out.push_back(*it);
+        return out;
+    }
+    bool isHidden(uint32_t window)
+    {
+        const auto states = x11::cardinals(m_conn, window, m_conn.atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), m_conn.atom("_NET_WM_STATE_HIDDEN")) != states.end();
+    }
+    // Asks the window manager to activate the window, as a pager would.
+    void activate(uint32_t window)
+    {
+        x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
+        roundTrip();
+    }
+    void minimize(uint32_t window)
+    {
+        x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("WM_CHANGE_STATE"), {3});
+        roundTrip();
+    }
+    // A viewable top-level window whose WM_NAME or _NET_WM_NAME is `title`,
+    // of the process: the panel is looked up this way whether or not the
+    // window manager lists it.
+    bool hasViewableWindow(qint64 pid, const QString &title)
+    {
+        return realprocess::Screen().window(pid, title).has_value();
+    }
+
+private:
+    void roundTrip()
+    {
+        XReply<xcb_get_input_focus_reply_t> r(
+            xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    }
+    XConnection m_conn;
+};
+
+// Under metacity Alt+Tab is the window manager's own, as on most desktops:
+// the program's grab of it is refused, and the user picks another chord for
+// the switcher. Here that is Alt+F12, stored before the program starts; the
+// keys inside the open switcher (Tab, Escape) are the program's all the same.
+inline bool windowManagerOwnsAltTab() { return qgetenv("VELLUMARK_WM") == "metacity"; }
+
+inline xkb_keysym_t switcherKey()
+{
+    if (!windowManagerOwnsAltTab()) return XKB_KEY_Tab;
+    SettingsStore settings;
+    settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
+                     R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
+                     R"("modifiers":2}]})");
+    return XKB_KEY_F12;
+}
+
+}  // namespace switcherprocess

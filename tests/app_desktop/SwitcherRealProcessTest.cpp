@@ -1,0 +1,176 @@
+// The window switcher in the real program: Alt+Tab through XTest over
+// windows of another program, under the test desktop's window manager.
+#include "SwitcherProcessDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using realprocess::waitFor;
+
+class SwitcherRealProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_client = new switcherprocess::ClientWindows;
+        ASSERT_TRUE(s_client->start(QStringLiteral("VmSwitchClient"),
+                                    {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+        s_openKey = switcherprocess::switcherKey();
+        s_app = new realprocess::RealVellumark;
+        ASSERT_TRUE(s_app->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        s_app = nullptr;
+        delete s_client;
+        s_client = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_client && s_app);
+        ASSERT_TRUE(keys.ok());
+    }
+
+    // Makes `window` the active one and waits until the manager says so.
+    bool activate(uint32_t window)
+    {
+        return waitFor([&] {
+            if (wm.activeWindow() == window) return true;
+            wm.activate(window);
+            return false;
+        }, 5000);
+    }
+    bool panelShown() { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); }
+
+    static switcherprocess::ClientWindows *s_client;
+    static realprocess::RealVellumark *s_app;
+    static xkb_keysym_t s_openKey;
+    switcherprocess::Keys keys;
+    switcherprocess::WindowManagerView wm;
+};
+
+switcherprocess::ClientWindows *SwitcherRealProcess::s_client = nullptr;
+realprocess::RealVellumark *SwitcherRealProcess::s_app = nullptr;
+xkb_keysym_t SwitcherRealProcess::s_openKey = XKB_KEY_Tab;
+
+// Hold Alt, Tab twice, release: the panel shows while Alt is down and the
+// window two entries on from the front one becomes active; a minimised
+// target comes back.
+TEST_F(SwitcherRealProcess, AltTabTwiceActivatesTheWindowTwoStepsOnEvenWhenMinimised)
+{
+    for (const bool minimiseTarget : {false, true}) {
+        SCOPED_TRACE(minimiseTarget ? "minimised target" : "shown target");
+        const auto ids = s_client->ids();
+        ASSERT_TRUE(activate(ids[0]));
+        std::vector<uint32_t> order = wm.frontToBack(ids);
+        ASSERT_EQ(order.size(), 3u);
+        ASSERT_EQ(order[0], ids[0]);
+        const uint32_t target = order[2];
+        if (minimiseTarget) {
+            wm.minimize(target);
+            ASSERT_TRUE(waitFor([&] { return wm.isHidden(target); }, 5000));
+            ASSERT_TRUE(activate(ids[0]));
+            order = wm.frontToBack(ids);
+            ASSERT_EQ(order[2], target) << "minimising changed the stacking this test relies on";
+        }
+
+        keys.down(XKB_KEY_Alt_L);
+        keys.tap(s_openKey);
+        const bool shown = waitFor([&] { return panelShown(); }, 5000);
+        keys.tap(XKB_KEY_Tab);
+        keys.up(XKB_KEY_Alt_L);
+        ASSERT_TRUE(shown) << "no window named Switcher was mapped while Alt was down";
+        EXPECT_TRUE(waitFor([&] { return !panelShown(); }, 5000)) << "the panel stayed after Alt went up";
+        EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == target; }, 5000))
+            << "active window " << wm.activeWindow() << ", expected " << target;
+        EXPECT_FALSE(wm.isHidden(target)) << "the minimised target was not restored";
+    }
+}
+
+TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
+{
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[1]));
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    keys.tap(XKB_KEY_Escape);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gone) << "Escape left the panel up";
+    EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == ids[1]; }, 5000))
+        << "active window " << wm.activeWindow() << ", expected " << ids[1];
+    // Alt went up after the panel closed: nothing else was picked.
+    QThread::msleep(300);
+    EXPECT_EQ(wm.activeWindow(), ids[1]);
+}
+
+// Typing filters the list: with "del" typed only Delta is left, so Super+W
+// closes Delta and no other window, and with nothing left the switcher goes.
+TEST_F(SwitcherRealProcess, TypingFiltersAndSuperWClosesTheWindowFound)
+{
+    switcherprocess::ClientWindows other;
+    ASSERT_TRUE(other.start(QStringLiteral("VmCloseClient"), {QStringLiteral("Delta")}));
+    const uint32_t delta = other.ids()[0];
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[0]));
+    realprocess::Screen screen;
+
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    for (xkb_keysym_t sym : {XKB_KEY_d, XKB_KEY_e, XKB_KEY_l}) keys.tap(sym);
+    keys.down(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_w);
+    keys.up(XKB_KEY_Super_L);
+    const bool closed = waitFor([&] { return !screen.exists(delta); }, 5000);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closed) << "Delta was not closed";
+    EXPECT_TRUE(gone) << "the switcher stayed with no window left in it";
+    for (uint32_t id : ids) EXPECT_TRUE(screen.exists(id)) << "a window the filter left out was closed";
+}
+
+// Arrange mode from the keyboard: Super+A marks the highlighted window,
+// Right and Space mark the next, Return tiles the two side by side.
+TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
+{
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[0]));
+    const std::vector<uint32_t> order = wm.frontToBack(ids);
+    ASSERT_EQ(order.size(), 3u);
+    const auto frameOf = [](uint32_t id) {
+        for (const WindowInfo &w : X11WindowList().windows())
+            if (w.id == id) return w.pixelFrame;
+        return QRect();
+    };
+    const QRect before1 = frameOf(order[1]), before2 = frameOf(order[2]);
+
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    keys.down(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_a);
+    keys.up(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_Right);
+    keys.tap(XKB_KEY_space);
+    keys.tap(XKB_KEY_Return);
+    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gone) << "the switcher stayed after arranging";
+    QRect a, b;
+    EXPECT_TRUE(waitFor([&] {
+        a = frameOf(order[1]);
+        b = frameOf(order[2]);
+        return a != before1 && b != before2 && !a.intersects(b);
+    }, 5000)) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
+              << "," << b.y() << " " << b.width() << "x" << b.height();
+    EXPECT_NEAR(a.top(), b.top(), 2) << "the two tiles are not side by side";
+    EXPECT_NEAR(a.height(), b.height(), 2);
+}
+
+}  // namespace

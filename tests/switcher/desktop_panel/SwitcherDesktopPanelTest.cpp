@@ -1,0 +1,257 @@
+// The switcher's panel and keyboard grab on the test desktop: real windows
+// of another program, the real window list, pictures and window manager.
+#include "app/hosts/WindowSwitcherHost.h"
+#include "platform/Displays.h"
+#include "platform/Platform.h"
+#include "platform/ScreenAreas.h"
+#include "platform/SettingsStore.h"
+#include "platform/x11/X11KeyboardGrab.h"
+#include "platform/x11/X11Keymap.h"
+#include "platform/x11/XConnection.h"
+#include "switcher/SwitcherController.h"
+#include "switcher/SwitcherPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace {
+
+template <typename Condition>
+bool pumpUntil(Condition condition, int timeoutMs = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void roundTrip(XConnection &c)
+{
+    XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// A key held down or let go through XTest.
+void fakeKey(XConnection &c, xkb_keysym_t sym, bool press)
+{
+    using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
+                                       uint8_t);
+    static Fake fake = [] {
+        void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW);
+        return lib ? reinterpret_cast<Fake>(dlsym(lib, "xcb_test_fake_input")) : nullptr;
+    }();
+    ASSERT_NE(fake, nullptr);
+    X11Keymap keymap(c.get());
+    fake(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keymap.keyCodeForKeysym(sym).value_or(0), XCB_CURRENT_TIME,
+         XCB_NONE, 0, 0, 0);
+    roundTrip(c);
+}
+
+// Takes the keyboard for `c`; the release of another connection's grab
+// reaches the server on its own time, so this asks until it gets it.
+bool takeKeyboard(XConnection &c, int timeoutMs = 3000)
+{
+    return pumpUntil([&] {
+        XReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, c.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+        return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    }, timeoutMs);
+}
+
+TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
+{
+    XConnection other;
+    ASSERT_TRUE(other.ok());
+    X11KeyboardGrab grab;
+    ASSERT_TRUE(grab.isAvailable());
+    QSignalSpy started(&grab, &KeyboardGrab::started);
+    QSignalSpy modifiers(&grab, &KeyboardGrab::modifiersChanged);
+
+    // Alt went down before the grab began: the first report says so.
+    fakeKey(other, XKB_KEY_Alt_L, true);
+    grab.begin();
+    ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty(); })) << "the grab never started";
+    ASSERT_TRUE(pumpUntil([&] { return grab.heldModifiers() == InputModifier::option; }));
+
+    // While held, no other client gets the keyboard.
+    XReply<xcb_grab_keyboard_reply_t> refused(xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, XCB_GRAB_STATUS_ALREADY_GRABBED);
+
+    // Letting go of Alt is heard, and keys come to the grab.
+    QSignalSpy keys(&grab, &KeyboardGrab::keyEvent);
+    fakeKey(other, XKB_KEY_Tab, true);
+    fakeKey(other, XKB_KEY_Tab, false);
+    fakeKey(other, XKB_KEY_Alt_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return grab.heldModifiers() == 0 && keys.count() >= 2; }));
+    const auto press = keys.at(0).at(0).value<GrabbedKeyEvent>();
+    EXPECT_TRUE(press.press);
+    EXPECT_EQ(press.keyName, QStringLiteral("Tab"));
+    EXPECT_EQ(press.modifiers, InputModifier::option);
+    EXPECT_GT(press.timeMs, 0);
+
+    grab.end();
+    EXPECT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    roundTrip(other);
+}
+
+TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
+{
+    XConnection other;
+    XReply<xcb_grab_keyboard_reply_t> held(xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+    X11KeyboardGrab grab;
+    QSignalSpy started(&grab, &KeyboardGrab::started);
+    QSignalSpy refused(&grab, &KeyboardGrab::refused);
+    grab.begin();
+    // Let go shortly after: the repeated request gets it.
+    pumpUntil([] { return false; }, 200);
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    roundTrip(other);
+    ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty() || !refused.isEmpty(); }));
+    EXPECT_EQ(started.count(), 1);
+    grab.end();
+
+    // Held for good: refused, and nothing is left asking.
+    ASSERT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
+    grab.begin();
+    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }, 5000));
+    EXPECT_FALSE(grab.isActive());
+    xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+    roundTrip(other);
+}
+
+// A colour of its own for each window, so a picture shows whose it is.
+QColor colour(int i) { return QColor::fromHsv((i * 36) % 360, 150, 230); }
+
+struct Client {
+    QProcess process;
+    std::vector<uint32_t> ids;
+    bool start(int count)
+    {
+        QStringList args{QStringLiteral("--class"), QStringLiteral("VmPanelClient")};
+        for (int i = 0; i < count; ++i)
+            args << QStringLiteral("--window") << QStringLiteral("Window %1").arg(i + 1)
+                 << QString::number(40 + (i % 5) * 110) << QString::number(60 + (i / 5) * 120) << QStringLiteral("320")
+                 << QStringLiteral("220") << QStringLiteral("--color") << colour(i).name().mid(1)
+                 << QStringLiteral("--icon") << QStringLiteral("32") << QStringLiteral("32")
+                 << colour(i).darker(160).name().mid(1);
+        process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
+        if (!process.waitForStarted()) return false;
+        QByteArray out;
+        pumpUntil([&] {
+            process.waitForReadyRead(20);
+            out += process.readAllStandardOutput();
+            return out.contains("ready");
+        });
+        for (const QByteArray &line : out.split('\n'))
+            if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) ids.push_back(line.trimmed().toUInt(nullptr, 0));
+        QThread::msleep(300);
+        return ids.size() == size_t(count);
+    }
+    ~Client()
+    {
+        process.closeWriteChannel();
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+};
+
+QStringList netWmState(XConnection &c, uint32_t window)
+{
+    QStringList names;
+    for (uint32_t atom : x11::cardinals(c, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM)) {
+        XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+        if (name)
+            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+    }
+    return names;
+}
+
+// Ten windows of another program: the panel comes up centred on the work
+// area of the monitor under the pointer, above everything and on every
+// desktop, and every tile gets its window's picture.
+TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePointer)
+{
+    Client client;
+    ASSERT_TRUE(client.start(10));
+    auto areas = platform::screenAreas()->screens();
+    ASSERT_GE(areas.size(), 1u);
+    auto displays = platform::displays();
+    const CoordinateSpace space = CoordinateSpace::fromDisplays(displays->displays());
+    // The pointer onto the last monitor (the second one on the test desktop).
+    const ScreenArea target = areas.back();
+    XConnection c;
+    const QRectF targetPixels = space.toPixels(target.frame);
+    xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, int16_t(targetPixels.center().x()),
+                     int16_t(targetPixels.center().y()));
+    roundTrip(c);
+
+    QTemporaryDir dir;
+    auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf")));
+    WindowSwitcherHost host(store, nullptr, nullptr);
+    WindowPeekController &controller = host.controller();
+    QSignalSpy pictures(&controller, &WindowPeekController::picturesLoaded);
+    host.present(std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return controller.panel() != nullptr; })) << "no panel";
+    WindowPeekPanel *panel = controller.panel();
+    const auto id = static_cast<uint32_t>(panel->winId());
+    ASSERT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); }));
+    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 15000)) << "the pictures never came";
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(controller.session()->filtered.size(), 10u);
+    EXPECT_FALSE(controller.isSearchFieldFocused())
+        << "the search field took the keys when the panel came up; Super+A and the arrows would go to it";
+    for (const auto &entry : controller.session()->filtered) {
+        auto *tile = panel->findChild<QWidget *>(QStringLiteral("windowPeekTile-") + entry.id);
+        ASSERT_NE(tile, nullptr) << entry.id.toStdString();
+        EXPECT_EQ(tile->accessibleDescription(), QStringLiteral("window preview")) << entry.title.toStdString();
+        // Each tile's picture is its own window's, not a neighbour's that
+        // lies over it.
+        const int index = entry.title.mid(7).toInt() - 1;
+        const QImage picture = controller.thumbnailCache().value(entry.windowID);
+        ASSERT_FALSE(picture.isNull());
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        const int apart = std::abs(centre.hue() - colour(index).hue()) % 360;
+        EXPECT_LT(std::min(apart, 360 - apart), 8) << entry.title.toStdString();
+    }
+    const QRectF work = space.toPixels(target.visibleFrame.isEmpty() ? target.frame : target.visibleFrame);
+    const QRect frame = panel->frameGeometry();
+    EXPECT_NEAR(frame.center().x(), work.center().x(), 3) << "not centred on the monitor under the pointer";
+    EXPECT_NEAR(frame.center().y(), work.center().y(), 3);
+
+    const QStringList states = netWmState(c, id);
+    for (const char *state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_TRUE(states.contains(QLatin1String(state))) << state << " missing: " << states.join(' ').toStdString();
+    const auto desktop = x11::cardinals(c, id, c.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_EQ(desktop[0], 0xFFFFFFFFu) << "not on every desktop";
+    EXPECT_EQ(panel->isTranslucent(), platform::overlayWindows().compositorRunning());
+
+    // The picture of the panel, for the documentation, when asked for.
+    if (const QByteArray out = qgetenv("VELLUMARK_SWITCHER_SCREENSHOT"); !out.isEmpty())
+        panel->grab().save(QString::fromLocal8Bit(out));
+
+    host.dismiss(false);
+    EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
+}
+
+}  // namespace
