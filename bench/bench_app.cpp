@@ -5,7 +5,7 @@
 // Run with: scripts/bench.sh bench_app
 #include "app/coordinator/AppState.h"
 #include "app/hosts/OverlayAdapters.h"
-#include "app/hosts/PendingWindowSwitcher.h"
+#include "app/hosts/WindowSwitcherHost.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
 #include "history/HistoryStore.h"
@@ -85,7 +85,7 @@ AppStateDependencies dependencies(SystemHotkeyCenter &center)
     d.windowSnap = std::make_shared<WindowSnapService>(WindowSnapService::x11Platform());
     d.selectionOverlay = std::make_shared<SelectionOverlayAdapter>(d.displays);
     d.quickAccess = std::make_shared<QuickAccessAdapter>();
-    d.windowPeek = std::make_shared<PendingWindowSwitcher>();
+    d.windowPeek = std::make_shared<WindowSwitcherHost>(d.defaults, d.hotkeyCenter, d.windowSnap);
     d.watchMemoryPressure = false;
     return d;
 }
