@@ -7,6 +7,7 @@
 #include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
 #include "recording/ScreenFrameSource.h"
+#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -260,7 +261,21 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
+    {
+        std::lock_guard lk(m_state);
+        m_webcamSidecarArmed = false;
+        m_webcamTimeline = {};
+        m_webcamLost = false;
+        m_webcamFailure.reset();
+    }
+    // The panel is up before the camera runs; it goes again when the
+    // camera doesn't.
+    if (config.webcamEnabled && config.webcamLivePreview && m_previewAllowed) {
+        m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
+        m_webcamPreview->show(webcamStyle(), display.id);
+    }
     if (config.webcamEnabled) startWebcam();
+    if (!activeConfig().webcamEnabled) m_webcamPreview.reset();
 
     m_encode.start(m_writer.get(), [this, writer = m_writer.get()](bool ok) {
         {
@@ -278,6 +293,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
         captureLoop(p, displayID, frameWindow, cursor);
     });
+    if (activeConfig().webcamEnabled && m_webcam) armWebcam(outputURL, display.id);
     return {};
 }
 
@@ -287,12 +303,75 @@ void ScreenRecorder::startWebcam()
     // not start: the recording goes on without it.
     std::unique_ptr<RecordingWebcamSource> camera = m_webcamFactory ? m_webcamFactory() : nullptr;
     RecordingConfig config = activeConfig();
-    if (camera && camera->start(config.webcamDeviceID)) {
+    auto started = camera ? camera->start(config.webcamDeviceID)
+                          : std::expected<void, AnyCaptureError>(std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable)));
+    if (started) {
+        // The first picture gets at most 1.5 s; a camera slower than that
+        // still runs, and the bubble appears once it delivers.
+        for (int look = 0; look < 75 && !camera->hasLatestFrame(); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         m_webcam = std::move(camera);
         return;
     }
     std::lock_guard lk(m_state);
     m_activeConfig.webcamEnabled = false;
+    m_webcamFailure = started.error();
+}
+
+std::optional<AnyCaptureError> ScreenRecorder::webcamFailure() const
+{
+    std::lock_guard lk(m_state);
+    return m_webcamFailure;
+}
+
+void ScreenRecorder::armWebcam(const QString &outputURL, uint32_t displayID)
+{
+    const RecordingConfig config = activeConfig();
+    const WebcamPiPCompositor::Style style = webcamStyle();
+    if (config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording")) {
+        // 640 by 360 at the recording's rate; without it the recording goes
+        // on without a camera movie.
+        auto sidecar = RecordingWebcamSidecarWriter::create(RecordingWebcamSidecarWriter::sidecarURL(outputURL),
+                                                            int(config.effectiveFPS()), QSizeF(640, 360));
+        if (sidecar) {
+            std::lock_guard lk(m_state);
+            m_webcamSidecar = std::move(*sidecar);
+        }
+    }
+    if (config.webcamLivePreview && m_previewAllowed) {
+        if (!m_webcamPreview) {
+            m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
+            m_webcamPreview->show(style, displayID);
+        }
+        if (auto latest = m_webcam->copyLatestFrame()) m_webcamPreview->updateFrame(*latest, style);
+    }
+    m_webcam->setOnFrame([this, style](const QImage &frame, int64_t timeNs) { handleWebcamFrame(frame, timeNs, style); });
+    std::lock_guard lk(m_state);
+    if (m_sessionStarted && m_firstPTS) {
+        if (m_webcamSidecar) m_webcamSidecar->start(*m_firstPTS);
+        m_webcamSidecarArmed = true;
+    }
+}
+
+void ScreenRecorder::handleWebcamFrame(const QImage &frame, int64_t timeNs, const WebcamPiPCompositor::Style &style)
+{
+    // On the camera's thread. The preview renders here, off the GUI thread.
+    if (m_webcamPreview) m_webcamPreview->updateFrame(frame, style);
+    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
+    std::optional<int64_t> at;
+    {
+        std::lock_guard lk(m_state);
+        if (m_isPaused || !m_webcamSidecarArmed || !m_firstPTS || !m_webcamSidecar) return;
+        at = m_webcamTimeline.relativeTime(timeNs, m_pausedOffsetNs, *m_firstPTS);
+        sidecar = m_webcamSidecar;
+    }
+    if (at) sidecar->append(frame, *at);
+}
+
+QString ScreenRecorder::webcamSidecarPath() const
+{
+    std::lock_guard lk(m_state);
+    return m_webcamSidecar ? m_webcamSidecar->path() : QString();
 }
 
 // ---- capture -----------------------------------------------------------
@@ -395,6 +474,11 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
             m_sessionStarted = true;
             m_firstPTS = t;
             m_segments.push_back({rawNs, std::nullopt, 0});
+            // The camera movie starts with the recording's first frame.
+            if (m_webcamSidecar) {
+                m_webcamSidecar->start(t);
+                m_webcamSidecarArmed = true;
+            }
             m_stateCv.notify_all();
         } else if (resumed) {
             m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});

@@ -25,6 +25,8 @@ struct RecordingStopResult {
     // failed, the file was cut back to what plays, and durationSeconds is
     // the length of that.
     bool diskFull = false;
+    // The camera stopped delivering while the screen went on being recorded.
+    bool cameraLost = false;
 };
 
 // The screen recorder as the coordinator sees it. startSession and stop
