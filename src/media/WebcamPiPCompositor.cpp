@@ -161,6 +161,10 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));
         pen.setWidthF(style.borderWidth);
+        // Butt ends and mitred corners: Qt's default square ends would
+        // lengthen every dash by a line width and shorten every gap by one.
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
         const std::vector<double> dashes = dashPattern(style.borderStyle, style.borderWidth);
         if (!dashes.empty()) {
             // QPen counts dashes in line widths.
