@@ -2,6 +2,7 @@
 
 #include "capture/RecordableDisplay.h"
 #include "media/WebcamPiPCompositor.h"
+#include "platform/AudioCapture.h"
 #include "platform/Displays.h"
 #include "recording/RecordingOverlayWindow.h"
 
@@ -44,7 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter p;
+        QPainter p(this);
         recordingoverlay::beginPaint(p, this, m_blend);
         if (m_picture.isNull()) return;
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -130,10 +131,9 @@ void WebcamPiPPreviewController::show(const WebcamPiPCompositor::Style &style, s
         }
         const std::optional<QRect> where = panelGeometry(displays, recordedDisplay, areas);
         if (!where) return;
-        if (shared->panel) shared->panel->deleteLater();
+        delete shared->panel.data();
         const recordingoverlay::Blend blend = recordingoverlay::currentBlend();
         auto *panel = new PreviewPanel(radius, blend);
-        panel->setAttribute(Qt::WA_DeleteOnClose);
         recordingoverlay::prepareIdleWindow(panel, *where, blend);
         shared->panel = panel;
     });
@@ -148,13 +148,14 @@ void WebcamPiPPreviewController::hide()
         PreviewPanel *panel = shared->panel;
         shared->panel = nullptr;
         panel->hide();
-        panel->deleteLater();
+        delete panel;
     });
 }
 
 void WebcamPiPPreviewController::updateFrame(const QImage &camera, const WebcamPiPCompositor::Style &style)
 {
-    const double now = recordingoverlay::nowSeconds();
+    // Seconds since boot, as the throttle starts from 0.
+    const double now = monotonicNowNs() / 1e9;
     if (!acceptFrame(now, m_lastUpdate)) return;
     const QImage picture = WebcamPiPCompositor::renderPreviewImage(camera, style, kPictureWidth);
     if (picture.isNull()) return;
