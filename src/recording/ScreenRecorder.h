@@ -66,6 +66,7 @@ public:
     // Why the camera asked for is not in the recording (no camera, busy,
     // failed to open), when it isn't.
     std::optional<AnyCaptureError> webcamFailure() const;
+    std::optional<AnyCaptureError> cameraFailure() const override { return webcamFailure(); }
 
     // The settings as actually recorded (audio switches follow the source
     // used; the camera is off when it could not run).

@@ -49,4 +49,7 @@ public:
     // which differs from the settings when a source could not be opened;
     // nothing when the recorder can't tell.
     virtual std::optional<RecordingAudioPolicy> recordedAudio() const { return std::nullopt; }
+    // After a start with the camera on: why the recording has no camera,
+    // when it has none.
+    virtual std::optional<AnyCaptureError> cameraFailure() const { return std::nullopt; }
 };

@@ -144,4 +144,22 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
     EXPECT_LT(colourShare(frame, QRect(1406, 1066, 490, 12)), 0.05) << "below the bubble, in the margin";
 }
 
+TEST_F(CameraRealProcess, WithoutACameraTheScreenIsRecordedAlone)
+{
+    // The camera switch was left on, but this machine has no camera.
+    storeCameraSettings("afterRecording", true);
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start(false));
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    std::vector<QRect> preview{QRect(1, 1, 1, 1)};
+    const QString movie = recordOnce(app, input, 1.5, &preview);
+    ASSERT_FALSE(movie.isEmpty()) << "the screen is recorded without the camera";
+    EXPECT_GT(camerarun::probedDuration(movie), 0.8);
+    EXPECT_TRUE(preview.empty()) << "no preview of a camera that doesn't run";
+    const QString stem = QFileInfo(movie).completeBaseName();
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-pip.json")));
+}
+
 }  // namespace

@@ -14,13 +14,15 @@ namespace camerarun {
 // at the end if still running.
 class CameraVellumark {
 public:
-    bool start()
+    // `withPattern` false: the program's own cameras (none on these machines).
+    bool start(bool withPattern = true)
     {
         SettingsStore settings;
         settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(realprocess::binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal"),
-                                                QStringLiteral("--uitesting-camera=testsrc2")});
+        QStringList arguments{QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")};
+        if (withPattern) arguments << QStringLiteral("--uitesting-camera=testsrc2");
+        m_process.start(realprocess::binary(), arguments);
         if (!m_process.waitForStarted()) return false;
         return realprocess::waitFor([&] { return m_screen.window(pid(), QStringLiteral("Vellumark")).has_value(); });
     }

@@ -384,9 +384,8 @@ void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> 
         // The camera switch was on but the recording has no camera: say
         // why, and that the screen is being recorded without it.
         if (config.webcamEnabled)
-            if (const auto screen = std::dynamic_pointer_cast<ScreenRecorder>(recorder()))
-                if (const auto failure = screen->webcamFailure())
-                    m_state->setLastCaptureError(cameraMissingText(*failure));
+            if (const auto rec = recorder())
+                if (const auto failure = rec->cameraFailure()) m_state->setLastCaptureError(cameraMissingText(*failure));
         if (config.microphoneEnabled && config.systemAudioEnabled) {
             const auto rec = recorder();
             const auto recorded = rec ? rec->recordedAudio() : std::nullopt;
