@@ -11,6 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 
@@ -54,6 +58,31 @@ double colourShare(const QImage &image, QRect patch)
         for (int x = patch.left(); x <= patch.right(); ++x, ++all)
             if (image.pixelColor(x, y).hsvSaturation() > 110 && image.pixelColor(x, y).value() > 60) ++strong;
     return all ? double(strong) / all : 0;
+}
+
+// What is on screen in a root rectangle, grabbed by ffmpeg.
+QImage grabScreen(const QRect &r)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("grab.png"));
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size",
+                                 QStringLiteral("%1x%2").arg(r.width()).arg(r.height()), "-i",
+                                 QString::fromLocal8Bit(qgetenv("DISPLAY")) + QStringLiteral("+%1,%2").arg(r.x()).arg(r.y()),
+                                 "-frames:v", "1", png});
+    return QImage(png);
+}
+
+// How many of twelve hue ranges hold a good number of strongly coloured
+// pixels: the test pattern has many hues, the program's own look one accent.
+int hueCount(const QImage &image)
+{
+    std::array<int, 12> buckets{};
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 150 && c.value() > 90 && c.hsvHue() >= 0) ++buckets[size_t(c.hsvHue() / 30)];
+        }
+    return int(std::count_if(buckets.begin(), buckets.end(), [](int n) { return n > 30; }));
 }
 
 struct CameraRealProcess : ::testing::Test {
@@ -117,8 +146,12 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     ASSERT_FALSE(frame.isNull());
     EXPECT_LT(colourShare(frame, QRect(1500, 850, 300, 180)), 0.05);
 
-    // The recording opens in the clip editor.
-    EXPECT_TRUE(app.waitForWindow(QStringLiteral("Edit recording"), 20000).has_value());
+    // The recording opens in the clip editor, its preview with the bubble.
+    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }, 10000))
+        << "the camera picture is in the editor's preview";
+    if (qEnvironmentVariableIsSet("VM_KEEP")) grabScreen(editor->pixelFrame).save("/tmp/cam_editor.png");
 }
 
 TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
