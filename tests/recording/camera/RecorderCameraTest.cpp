@@ -145,4 +145,41 @@ TEST_F(CameraRecorderFixture, ACameraThatCannotOpenRecordsWithoutItAndSaysWhy)
     EXPECT_FALSE(QFileInfo::exists(path("nocam-pip.json")));
 }
 
+// A camera unplugged mid-recording can't be made here: this one delivers a
+// few pictures, then reports itself lost, as the camera source does when
+// its device stops answering.
+class CameraThatGoesAway : public RecordingWebcamSource {
+public:
+    std::expected<void, AnyCaptureError> start(const std::optional<QString> &) override { return {}; }
+    void stop() override {}
+    std::optional<QImage> copyLatestFrame() override
+    {
+        QImage red(64, 36, QImage::Format_ARGB32_Premultiplied);
+        red.fill(Qt::red);
+        return red;
+    }
+    bool lost() const override { return true; }
+};
+
+TEST_F(CameraRecorderFixture, ACameraLostMidRecordingKeepsTheScreenAndTheResultSaysSo)
+{
+    recorder.setWebcamFactory([] { return std::make_unique<CameraThatGoesAway>(); });
+    const QString movie = path("lost.mp4");
+    ASSERT_TRUE(recorder.startSession(movie, leftDisplay().id, area(), cameraConfig("duringRecording"), std::nullopt));
+    nap(500ms);
+    const auto result = recorder.stop();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->cameraLost);
+    EXPECT_GT(result->durationSeconds, 0.3);
+    EXPECT_TRUE(QFileInfo::exists(movie));
+
+    // The test pattern never goes away: a recording with it reports no loss.
+    recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
+    ASSERT_TRUE(recorder.startSession(path("kept.mp4"), leftDisplay().id, area(), cameraConfig("duringRecording"), std::nullopt));
+    nap(300ms);
+    const auto kept = recorder.stop();
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->cameraLost);
+}
+
 }  // namespace
