@@ -3,6 +3,8 @@
 #include "clipeditor/CaptionsPanel.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipMediaPlayer.h"
+#include "history/CompanionFiles.h"
+#include "media/CameraBubbleOverlay.h"
 #include "clipeditor/ClipPlayerView.h"
 #include "clipeditor/ClipTimelineView.h"
 #include "clipeditor/ClipTrimControls.h"
@@ -125,6 +127,7 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
     m_preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     previewLayout->addWidget(m_preview);
     stack->addWidget(previewRow, 1);
+
     stack->addWidget(divider(colors, this));
 
     stack->addWidget(makeTransport());
@@ -366,7 +369,17 @@ void ClipEditorView::refresh()
     m_trim->refresh();
     m_status->setText(m_model.statusText());
     placeCaptionOverlay();
-    m_preview->setPlayer(dynamic_cast<ClipMediaPlayer *>(m_model.player()));
+    auto *player = dynamic_cast<ClipMediaPlayer *>(m_model.player());
+    m_preview->setPlayer(player);
+    // A camera kept in its own movie: the preview shows its bubble as the
+    // export will draw it.
+    if (const auto &pip = m_model.session().pipEdit; player && !player->hasFrameDecorator() && pip &&
+                                                      m_model.session().webcamMovieFound) {
+        auto bubble = std::make_shared<CameraBubbleOverlay>(companionfiles::webcamSidecarURL(m_model.session().sourceURL), *pip);
+        player->setFrameDecorator([bubble](QImage &picture, double t) { bubble->draw(picture, t); });
+        // A picture already shown is shown again with the bubble.
+        if (player->isOpen() && !player->isLoading()) player->seek(player->currentTime(), 0, 0);
+    }
 }
 
 QWidget *ClipEditorView::makeProgressCard()

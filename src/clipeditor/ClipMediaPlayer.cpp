@@ -208,6 +208,28 @@ void ClipMediaPlayer::finishSeek(SeekDone done, bool finished)
     QMetaObject::invokeMethod(this, [done = std::move(done), finished] { done(finished); }, Qt::QueuedConnection);
 }
 
+void ClipMediaPlayer::setFrameDecorator(FrameDecorator decorator)
+{
+    std::lock_guard lk(m_decoratorLock);
+    m_decorator = decorator ? std::make_shared<FrameDecorator>(std::move(decorator)) : nullptr;
+}
+
+bool ClipMediaPlayer::hasFrameDecorator()
+{
+    std::lock_guard lk(m_decoratorLock);
+    return m_decorator != nullptr;
+}
+
+void ClipMediaPlayer::decorate(QImage &picture, double seconds)
+{
+    std::shared_ptr<FrameDecorator> decorator;
+    {
+        std::lock_guard lk(m_decoratorLock);
+        decorator = m_decorator;
+    }
+    if (decorator) (*decorator)(picture, seconds);
+}
+
 bool ClipMediaPlayer::land(std::unique_lock<std::mutex> &lock, SeekRequest request)
 {
     m_seeking = true;
@@ -243,6 +265,7 @@ bool ClipMediaPlayer::land(std::unique_lock<std::mutex> &lock, SeekRequest reque
             continue;
         }
         if (out.pts + halfFrame < from) continue;
+        decorate(out.image, out.pts);
         landed = Frame{out.pts, std::move(out.image)};
         break;
     }
@@ -283,6 +306,7 @@ void ClipMediaPlayer::decodeLoop()
         const uint64_t generation = m_soundGeneration;
         lock.unlock();
         MediaOutput out = m_source->next();
+        if (out.kind == MediaOutput::Kind::video) decorate(out.image, out.pts);
         lock.lock();
         if (generation != m_soundGeneration) continue;  // a seek came in meanwhile
         switch (out.kind) {

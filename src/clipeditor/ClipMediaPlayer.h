@@ -49,6 +49,11 @@ public:
     // once it succeeded.
     const QString &openError() const { return m_openError; }
     QString unplayableReason() const override { return m_openError; }
+    // Draws over each picture shown, at its source time, on the decoding
+    // thread (the camera bubble); empty for none.
+    using FrameDecorator = std::function<void(QImage &picture, double seconds)>;
+    void setFrameDecorator(FrameDecorator decorator);
+    bool hasFrameDecorator();
     // How a movie is opened (default MediaSource::open); called on a worker.
     void setSourceOpener(SourceOpener opener) { m_sourceOpener = std::move(opener); }
     const MediaProbe &probe() const { return m_probe; }
@@ -104,6 +109,9 @@ private:
 
     AudioFactory m_audioFactory;
     SourceOpener m_sourceOpener;
+    std::mutex m_decoratorLock;
+    std::shared_ptr<FrameDecorator> m_decorator;
+    void decorate(QImage &picture, double seconds);
     // Each open counts up; a reading that arrives for an older count is stale.
     uint64_t m_openGeneration = 0;
     bool m_loading = false;

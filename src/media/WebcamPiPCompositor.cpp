@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace WebcamPiPCompositor {
 namespace {
@@ -20,7 +21,74 @@ QPainterPath shapePath(WebcamPiPShape shape, const QRectF &r)
     return path;
 }
 
+// The part of an image of `size` that fills `target` when scaled uniformly
+// to cover it, centred.
+QRectF fillSource(QSizeF size, QSizeF target)
+{
+    const double s = std::max(target.width() / std::max(size.width(), 1.0),
+                              size.height() < 1 ? target.height() : target.height() / size.height());
+    const QSizeF scaled(size.width() * s, size.height() * s);
+    return {(scaled.width() - target.width()) / 2 / s, (scaled.height() - target.height()) / 2 / s,
+            target.width() / s, target.height() / s};
+}
+
 }  // namespace
+
+bool backgroundTreatmentsAvailable() { return false; }
+
+std::optional<QImage> applyBackground(const QImage &camera, const Style &style, const PersonSegmenter *segmenter)
+{
+    if (style.background == WebcamPiPBackground::none || !segmenter || camera.isNull()) return std::nullopt;
+    const std::optional<QImage> found = segmenter->personMask(camera);
+    if (!found || found->isNull()) return std::nullopt;
+    const QImage mask = found->scaled(camera.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    QImage background(camera.size(), QImage::Format_ARGB32_Premultiplied);
+    switch (style.background) {
+    case WebcamPiPBackground::blur: {
+        // Down and up again: a blur of about the radius, in camera pixels.
+        const double r = std::max(style.blurRadius, 1.0);
+        const QSize small((camera.size() / r).expandedTo(QSize(1, 1)));
+        background = camera.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .scaled(camera.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        break;
+    }
+    case WebcamPiPBackground::solid: background.fill(colorFromHex(style.backgroundColorHex)); break;
+    case WebcamPiPBackground::personOnly:
+    case WebcamPiPBackground::none: background.fill(Qt::transparent); break;
+    }
+    const QImage person = camera.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(camera.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(person.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(background.constScanLine(y));
+        const uchar *m = mask.constScanLine(y);
+        auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int a = m[x];
+            const auto mix = [&](int shift) { return ((p[x] >> shift & 0xFF) * a + (b[x] >> shift & 0xFF) * (255 - a)) / 255; };
+            o[x] = uint(mix(24)) << 24 | uint(mix(16)) << 16 | uint(mix(8)) << 8 | uint(mix(0));
+        }
+    }
+    return out;
+}
+
+QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int width)
+{
+    if (cameraFrame.isNull() || width <= 0) return {};
+    const double aspect = double(cameraFrame.width()) / (cameraFrame.height() > 0 ? cameraFrame.height() : 1);
+    const double a = std::max(aspect, 0.5);
+    const QSize target(width, std::max(1, int(std::lround(width / a))));
+    const QImage camera = style.mirror ? cameraFrame.mirrored(true, false) : cameraFrame;
+    QImage out(target, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(target)), camera, fillSource(QSizeF(camera.size()), QSizeF(target)));
+    p.end();
+    return out;
+}
 
 QRectF bubbleRect(const Style &style, double W, double H, double cameraAspect)
 {
@@ -78,11 +146,7 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
 
     QImage camera = style.mirror ? cameraFrame.mirrored(true, false) : cameraFrame;
     // Scale to fill, cropped around the centre.
-    const double s = std::max(target.width() / std::max(camera.width(), 1),
-                              camera.height() < 1 ? target.height() : target.height() / camera.height());
-    const QSizeF scaled(camera.width() * s, camera.height() * s);
-    const QRectF source((scaled.width() - target.width()) / 2 / s, (scaled.height() - target.height()) / 2 / s,
-                        target.width() / s, target.height() / s);
+    const QRectF source = fillSource(QSizeF(camera.size()), target.size());
 
     QPainter p;
     if (!p.begin(&copy)) return;
@@ -97,6 +161,10 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));
         pen.setWidthF(style.borderWidth);
+        // Butt ends and mitred corners: Qt's default square ends would
+        // lengthen every dash by a line width and shorten every gap by one.
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
         const std::vector<double> dashes = dashPattern(style.borderStyle, style.borderWidth);
         if (!dashes.empty()) {
             // QPen counts dashes in line widths.

@@ -3,10 +3,35 @@
 
 #include <QImage>
 #include <QRectF>
+#include <optional>
 #include <vector>
 
 // Draws the camera bubble onto a screen frame.
 namespace WebcamPiPCompositor {
+
+// Finds the person in a camera picture: a mask of the picture's size,
+// white where the person is. This system has no segmentation engine, so the
+// program runs without one; a segmenter that finds nobody (an empty
+// answer) leaves the camera picture untreated.
+class PersonSegmenter {
+public:
+    virtual ~PersonSegmenter() = default;
+    virtual std::optional<QImage> personMask(const QImage &camera) const = 0;
+};
+
+// Whether the background treatments can run here (they need a segmenter).
+bool backgroundTreatmentsAvailable();
+
+// The camera picture with its background blurred, replaced or removed
+// around the person; nothing when the style asks for no treatment, there is
+// no segmenter, or it finds nobody.
+std::optional<QImage> applyBackground(const QImage &camera, const Style &style, const PersonSegmenter *segmenter);
+
+// The camera picture of the style (mirrored when it mirrors), scaled and
+// centre-cropped to `width` pixels wide and width / max(aspect, 0.5) high,
+// for the live preview; no shape, border or opacity. A null image when the
+// camera frame is empty.
+QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int width);
 
 // The bubble rectangle in frame pixels, origin at the lower-left, y up.
 QRectF bubbleRect(const Style &style, double frameWidth, double frameHeight, double cameraAspect);

@@ -202,7 +202,8 @@ std::optional<WebcamPiPEditProject> WebcamPiPEditProject::fromJsonBytes(const QB
     p.mirror = v("mirror").toBool();
     for (const char *key : {"borderColorHex", "borderStyle"}) {
         const QJsonValue value = v(key);
-        if (value.isUndefined()) continue;
+        // Optional: missing or null keeps the default look.
+        if (value.isUndefined() || value.isNull()) continue;
         if (!value.isString()) return std::nullopt;
         (QLatin1String(key) == QLatin1String("borderStyle") ? p.borderStyle : p.borderColorHex) = value.toString();
     }

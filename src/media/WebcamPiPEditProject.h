@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+struct RecordingConfig;
+
 // The camera bubble's look and keyframes for a recording whose camera was
 // kept in its own movie, stored beside the recording as "<stem>-pip.json".
 struct WebcamPiPEditProject {
@@ -26,6 +28,9 @@ struct WebcamPiPEditProject {
     bool operator==(const WebcamPiPEditProject &) const = default;
 
     static QString sidecarURL(const QString &videoPath);
+    // The project a recording made with its camera kept apart starts with
+    // (defined with the recording settings).
+    static WebcamPiPEditProject fromRecordingConfig(const RecordingConfig &config);
     // The sidecar when it exists, decodes and is editable, normalised.
     static std::optional<WebcamPiPEditProject> load(const QString &videoPath);
     // An editable project whose camera movie is there as well.

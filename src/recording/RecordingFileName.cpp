@@ -2,9 +2,11 @@
 
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
+#include "platform/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString recordingFileName(const QString &pattern, const QDateTime &moment)
 {
@@ -16,7 +18,31 @@ QString recordingFileName(const QString &pattern, const QDateTime &moment)
     return name + QStringLiteral(".mp4");
 }
 
+bool stemTaken(const QString &folder, const QString &path)
+{
+    // Sidecars ("-webcam.mp4", "-pip.json", …) are found by stem alone, so a
+    // "clip.mov" beside a new "clip.mp4" would share them: any file with
+    // this stem and some extension takes the name.
+    const QString stem = QFileInfo(path).completeBaseName();
+    const QDir dir(folder);
+    if (QFileInfo::exists(path) || QFileInfo::exists(dir.filePath(stem))) return true;
+    QString escaped = stem;
+    for (const QChar c : {QLatin1Char('['), QLatin1Char('*'), QLatin1Char('?')})
+        escaped.replace(c, QStringLiteral("[") + c + QStringLiteral("]"));
+    return !dir.entryList({escaped + QStringLiteral(".*")}, QDir::Files | QDir::System | QDir::Hidden | QDir::Dirs |
+                                                                QDir::NoDotAndDotDot)
+                .filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(stem) +
+                                           QStringLiteral("\\.[^.]*$")))
+                .isEmpty();
+}
+
 QString recordingOutputPath(const QString &folder, const QString &pattern, const QDateTime &moment)
 {
-    return uniqueFileURL(QDir(folder).filePath(recordingFileName(pattern, moment)));
+    const QString first = QDir(folder).filePath(recordingFileName(pattern, moment));
+    if (!stemTaken(folder, first)) return first;
+    for (int n = 2; n <= 10000; ++n) {
+        const QString candidate = fileops::numberedPath(first, n);
+        if (!stemTaken(folder, candidate)) return candidate;
+    }
+    return uniqueFileURL(first);
 }

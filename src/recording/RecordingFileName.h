@@ -7,4 +7,7 @@
 // template may carry another extension or none), at the first free name in
 // `folder`.
 QString recordingFileName(const QString &pattern, const QDateTime &moment);
+// The first free name is one whose stem no file in the folder has, with any
+// extension: a recording's sidecars are named by stem alone.
+bool stemTaken(const QString &folder, const QString &path);
 QString recordingOutputPath(const QString &folder, const QString &pattern, const QDateTime &moment);

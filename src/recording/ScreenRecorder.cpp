@@ -7,6 +7,7 @@
 #include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
 #include "recording/ScreenFrameSource.h"
+#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -260,7 +261,21 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
+    {
+        std::lock_guard lk(m_state);
+        m_webcamSidecarArmed = false;
+        m_webcamTimeline = {};
+        m_webcamLost = false;
+        m_webcamFailure.reset();
+    }
+    // The panel is up before the camera runs; it goes again when the
+    // camera doesn't.
+    if (config.webcamEnabled && config.webcamLivePreview && m_previewAllowed) {
+        m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
+        m_webcamPreview->show(webcamStyle(), display.id);
+    }
     if (config.webcamEnabled) startWebcam();
+    if (!activeConfig().webcamEnabled) m_webcamPreview.reset();
 
     m_encode.start(m_writer.get(), [this, writer = m_writer.get()](bool ok) {
         {
@@ -278,21 +293,8 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
         captureLoop(p, displayID, frameWindow, cursor);
     });
+    if (activeConfig().webcamEnabled && m_webcam) armWebcam(outputURL, display.id);
     return {};
-}
-
-void ScreenRecorder::startWebcam()
-{
-    // No camera source (none exists on this machine) or a camera that does
-    // not start: the recording goes on without it.
-    std::unique_ptr<RecordingWebcamSource> camera = m_webcamFactory ? m_webcamFactory() : nullptr;
-    RecordingConfig config = activeConfig();
-    if (camera && camera->start(config.webcamDeviceID)) {
-        m_webcam = std::move(camera);
-        return;
-    }
-    std::lock_guard lk(m_state);
-    m_activeConfig.webcamEnabled = false;
 }
 
 // ---- capture -----------------------------------------------------------
@@ -395,6 +397,11 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
             m_sessionStarted = true;
             m_firstPTS = t;
             m_segments.push_back({rawNs, std::nullopt, 0});
+            // The camera movie starts with the recording's first frame.
+            if (m_webcamSidecar) {
+                m_webcamSidecar->start(t);
+                m_webcamSidecarArmed = true;
+            }
             m_stateCv.notify_all();
         } else if (resumed) {
             m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});

@@ -7,6 +7,7 @@
 #include "recording/RecordingOutputPlan.h"
 #include "recording/RecordingWebcamSource.h"
 #include "recording/ScreenRecording.h"
+#include "recording/camera/RecordingWebcamSidecarWriter.h"
 
 #include <QImage>
 #include <atomic>
@@ -19,6 +20,7 @@
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
+class WebcamPiPPreviewController;
 
 // Records a display, an area of a display or a window into an MP4.
 //
@@ -56,6 +58,15 @@ public:
     // goes on without it.
     void setWebcamFactory(WebcamFactory factory);
     void setWebcamCompositor(WebcamFrameCompositor compositor);
+    // Whether the live preview panel may be shown (tests without a GUI
+    // event loop switch it off).
+    void setWebcamPreviewAllowed(bool allowed) { m_previewAllowed = allowed; }
+    // The camera movie being written, while recording (for tests).
+    QString webcamSidecarPath() const;
+    // Why the camera asked for is not in the recording (no camera, busy,
+    // failed to open), when it isn't.
+    std::optional<AnyCaptureError> webcamFailure() const;
+    std::optional<AnyCaptureError> cameraFailure() const override { return webcamFailure(); }
 
     // The settings as actually recorded (audio switches follow the source
     // used; the camera is off when it could not run).
@@ -88,6 +99,11 @@ private:
                                                        const std::optional<uint32_t> &windowID);
     void openAudio(const RecordingConfig &config);
     void startWebcam();
+    void armWebcam(const QString &outputURL, uint32_t displayID);
+    void handleWebcamFrame(const QImage &frame, int64_t timeNs, const WebcamPiPCompositor::Style &style);
+    // Stops the camera and takes the preview down; the sidecar is left to
+    // the caller. m_lifecycle held.
+    void stopWebcamLocked();
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
     bool waitWhilePaused();  // true when it waited
     void handleFrame(int slot, int64_t rawNs);
@@ -148,5 +164,14 @@ private:
     EncodeQueue m_encode;  // between the capture, sound and writer threads
     std::unique_ptr<AudioCapture> m_audio;
     std::unique_ptr<RecordingWebcamSource> m_webcam;
+    // The camera movie: created at arming, read by the camera thread under
+    // m_state, finished (or discarded) at the end.
+    std::shared_ptr<RecordingWebcamSidecarWriter> m_webcamSidecar;
+    bool m_webcamSidecarArmed = false;  // m_state
+    WebcamSidecarTimeline m_webcamTimeline;  // m_state
+    bool m_webcamLost = false;
+    std::optional<AnyCaptureError> m_webcamFailure;  // m_state
+    bool m_previewAllowed = true;
+    std::unique_ptr<WebcamPiPPreviewController> m_webcamPreview;
     std::thread m_captureThread;
 };

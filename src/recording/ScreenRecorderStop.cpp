@@ -2,6 +2,8 @@
 // finished (or cut back to what plays), and cancel.
 #include "recording/Mp4Writer.h"
 #include "recording/ScreenRecorder.h"
+#include "media/WebcamPiPEditProject.h"
+#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QFile>
 
@@ -9,6 +11,19 @@
 #include <cmath>
 
 // ---- pause, resume, stop -----------------------------------------------
+
+void ScreenRecorder::stopWebcamLocked()
+{
+    {
+        std::lock_guard lk(m_state);
+        m_webcamSidecarArmed = false;
+        m_webcamTimeline = {};
+    }
+    // No camera callback runs once stop returns: the preview can go.
+    if (m_webcam) m_webcam->stop();
+    m_webcam.reset();
+    m_webcamPreview.reset();
+}
 
 void ScreenRecorder::pause()
 {
@@ -42,8 +57,14 @@ void ScreenRecorder::tearDownLocked()
     if (m_captureThread.joinable()) m_captureThread.join();
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
+    stopWebcamLocked();
+    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
+    {
+        std::lock_guard lk(m_state);
+        sidecar = std::move(m_webcamSidecar);
+    }
+    // A cancelled recording leaves no camera movie behind.
+    if (sidecar) sidecar->discard();
     m_encode.finish();
     if (m_writer) m_writer->cancel();
     m_writer.reset();
@@ -114,8 +135,26 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     }
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
+    const bool cameraLost = m_webcam && m_webcam->lost();
+    stopWebcamLocked();
+    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
+    RecordingConfig config;
+    {
+        std::lock_guard st(m_state);
+        sidecar = std::move(m_webcamSidecar);
+        config = m_activeConfig;
+    }
+    if (sidecar) {
+        const bool projectDue =
+            config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");
+        // The camera movie is completed and marked, or removed when it got
+        // no frame. The bubble's project is written either way, before the
+        // main file's outcome is known.
+        (void)sidecar->finish();
+        sidecar.reset();
+        if (projectDue && !m_outputURL.isEmpty())
+            (void)WebcamPiPEditProject::fromRecordingConfig(config).save(m_outputURL);
+    }
     m_encode.finish();
 
     std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
@@ -125,6 +164,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     {
         std::lock_guard st(m_state);
         result = resultLocked();
+        result.cameraLost = cameraLost;
         framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;

@@ -25,6 +25,8 @@ struct RecordingStopResult {
     // failed, the file was cut back to what plays, and durationSeconds is
     // the length of that.
     bool diskFull = false;
+    // The camera stopped delivering while the screen went on being recorded.
+    bool cameraLost = false;
 };
 
 // The screen recorder as the coordinator sees it. startSession and stop
@@ -47,4 +49,7 @@ public:
     // which differs from the settings when a source could not be opened;
     // nothing when the recorder can't tell.
     virtual std::optional<RecordingAudioPolicy> recordedAudio() const { return std::nullopt; }
+    // After a start with the camera on: why the recording has no camera,
+    // when it has none.
+    virtual std::optional<AnyCaptureError> cameraFailure() const { return std::nullopt; }
 };

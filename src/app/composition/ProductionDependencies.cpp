@@ -15,17 +15,34 @@
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
+#include "media/WebcamPiPCompositor.h"
 #include "recording/ScreenRecorder.h"
+#include "recording/camera/CameraSourceChoice.h"
 #include "windows/WindowSnapService.h"
 
 #include <QUrl>
+
+namespace {
+
+// The recorder that runs the camera: the one the user's camera switch is for.
+std::shared_ptr<ScreenRecorder> makeProductionRecorder()
+{
+    auto recorder = std::make_shared<ScreenRecorder>();
+    recorder->setWebcamFactory([] { return camerachoice::makeCamera(); });
+    recorder->setWebcamCompositor([](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
+        WebcamPiPCompositor::drawBubble(frame, camera, style);
+    });
+    return recorder;
+}
+
+}  // namespace
 
 AppStateDependencies AppStateDependencies::production()
 {
     AppStateDependencies d;
     d.defaults = std::make_shared<SettingsStore>();
     d.capturer = std::make_shared<StillCaptureService>();
-    d.screenRecorder = std::make_shared<ScreenRecorder>();
+    d.screenRecorder = makeProductionRecorder();
     d.displays = platform::displays();
     d.alerts = std::make_shared<MessageBoxPermissionPresenter>();
     d.accessibilityTrust = std::make_shared<SystemAccessibilityTrust>();

@@ -15,6 +15,7 @@
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 #include "recording/ScreenRecorder.h"
+#include "recording/camera/CameraSourceChoice.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,11 @@ const QString kCameraRefused = QStringLiteral(
     "members of the “video” group may).");
 const QString kNoCamera = QStringLiteral("No camera found. Connect a camera to use Webcam PiP.");
 
+QString cameraMissingText(const AnyCaptureError &failure)
+{
+    return captureErrorMessage(failure) + QStringLiteral(" Recording the screen without the camera.");
+}
+
 // A video capture device node, whether or not this account may open it.
 bool videoDeviceExists()
 {
@@ -46,7 +52,10 @@ RecordingFlowServices RecordingFlowServices::production()
     RecordingFlowServices s;
     s.makeCompanionRecorder = [] { return std::make_shared<ScreenRecorder>(); };
     s.makeInputMonitor = [] { return makeGlobalInputMonitor(); };
-    s.cameraAccess = [] { return SystemPermissionProbe().cameraAvailable(); };
+    // On only for a camera a recording can open: a video capture device
+    // this account may open (or the UI tests' pattern).
+    s.cameraAccess = [] { return camerachoice::cameraOpens(); };
+    s.cameraPresent = [] { return camerachoice::cameraPresent(); };
     return s;
 }
 
@@ -372,6 +381,11 @@ void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> 
         }
         // Said from what the recorder opened, not from the settings: a
         // microphone that could not be opened leaves system audio.
+        // The camera switch was on but the recording has no camera: say
+        // why, and that the screen is being recorded without it.
+        if (config.webcamEnabled)
+            if (const auto rec = recorder())
+                if (const auto failure = rec->cameraFailure()) m_state->setLastCaptureError(cameraMissingText(*failure));
         if (config.microphoneEnabled && config.systemAudioEnabled) {
             const auto rec = recorder();
             const auto recorded = rec ? rec->recordedAudio() : std::nullopt;

@@ -134,13 +134,14 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     const bool diskFull = outcome->diskFull;
     m_stoppedByFullDisk = diskFull;
     const std::optional<AnyCaptureError> partial = diskFull ? std::nullopt : outcome->partialFailure;
-    stopCompanions(session.config.mode, fps, [this, primary, partial, diskFull](CompanionStop companions) {
+    const bool cameraLost = outcome->cameraLost;
+    stopCompanions(session.config.mode, fps, [this, primary, partial, diskFull, cameraLost](CompanionStop companions) {
         resetSession();
         restoreWindows();
         QPointer<RecordingFlows> self(this);
         // One turn of the event loop first, as every other caller of the
         // history expects the stop's state to be published.
-        QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull] {
+        QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull, cameraLost] {
             if (!self || !self->m_state) return;
             self->recordResult(primary);
             for (const RecordingResult &r : companions.results) self->recordResult(r);
@@ -150,6 +151,9 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
             if (diskFull) self->m_state->setLastCaptureNotice(diskFullSavedText(primary.durationSeconds));
             QStringList errors;
             if (partial) errors << captureErrorMessage(*partial);
+            if (cameraLost)
+                errors << QStringLiteral("The camera stopped during the recording; the screen was recorded to the end "
+                                         "without it.");
             for (const QString &f : companions.failures) errors << f;
             if (!errors.isEmpty()) self->m_state->setLastCaptureError(errors.join(QLatin1Char('\n')));
             self->endRecording(true);

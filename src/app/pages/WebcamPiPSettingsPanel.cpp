@@ -1,4 +1,5 @@
 #include "app/pages/WebcamPiPSettingsPanel.h"
+#include "media/WebcamPiPCompositor.h"
 
 #include "app/coordinator/AppState.h"
 #include "app/pages/PageStyle.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
@@ -105,6 +107,21 @@ WebcamPiPSettingsPanel::WebcamPiPSettingsPanel(AppState &state, QWidget *parent)
     m_background = picker(kBackgrounds, QStringLiteral("recordingWebcamBackground"));
     column->addWidget(row(QStringLiteral("Shape"), m_shape));
     column->addWidget(row(QStringLiteral("Background"), m_background));
+    if (!WebcamPiPCompositor::backgroundTreatmentsAvailable()) {
+        // The treatments need to find the person in the picture, and no
+        // engine for that is installed: shown, not offered.
+        const QString reason = QStringLiteral(
+            "Blurred, solid and “only me” backgrounds need person detection, which isn’t available on this system.");
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_background->model()))
+            for (int i = 1; i < model->rowCount(); ++i) {
+                model->item(i)->setEnabled(false);
+                model->item(i)->setToolTip(reason);
+            }
+        auto *why = label(reason, systemFont(12), ThemePalette::inkMuted());
+        identify(why, QStringLiteral("recordingWebcamBackgroundUnavailable"));
+        why->setWordWrap(true);
+        column->addWidget(why);
+    }
 
     m_color = new QLineEdit;
     identify(m_color, QStringLiteral("recordingWebcamBgColor"));
@@ -122,6 +139,12 @@ WebcamPiPSettingsPanel::WebcamPiPSettingsPanel(AppState &state, QWidget *parent)
     identify(m_preview, QStringLiteral("recordingWebcamPreview"));
     column->addWidget(m_mirror);
     column->addWidget(m_preview);
+    auto *previewHelp = label(QStringLiteral("The preview shows on another monitor than the one you record. With a single "
+                                             "monitor it is hidden while recording, since the recording would show it."),
+                              systemFont(12), ThemePalette::inkMuted());
+    identify(previewHelp, QStringLiteral("recordingWebcamPreviewHelp"));
+    previewHelp->setWordWrap(true);
+    column->addWidget(previewHelp);
     m_opacity = slider(0.4, 1.0, QStringLiteral("recordingWebcamOpacity"));
     column->addWidget(row(QStringLiteral("Opacity"), m_opacity));
 

@@ -8,6 +8,7 @@
 #include "app/shell/SingleInstance.h"
 #include "capture/FloatingPanelStacking.h"
 #include "platform/OffGuiThread.h"
+#include "recording/camera/CameraSourceChoice.h"
 #include "platform/FileOps.h"
 #include "platform/Log.h"
 #include "windows/WindowSnapAction.h"
@@ -74,7 +75,8 @@ constexpr QtOption kQtOptions[] = {
 // Our options that change how a run starts (the legal gate and automated tests).
 bool isRunOption(const QString &arg)
 {
-    return arg == u"--force-legal-gate" || arg == u"--uitesting" || arg == u"--uitesting-accepted-legal";
+    return arg == u"--force-legal-gate" || arg == u"--uitesting" || arg == u"--uitesting-accepted-legal" ||
+           arg.startsWith(QLatin1String(camerachoice::kTestPatternOption));
 }
 
 // Outside text fit for one line of a terminal: no control characters, capped.
@@ -244,6 +246,13 @@ int runVellumark(int argc, char **argv)
         return 1;
     case SingleInstance::Role::primary: break;
     }
+
+    // Automated runs have no camera: a test pattern stands in, by name only.
+    if (arguments.contains(QStringLiteral("--uitesting")))
+        for (const QString &argument : arguments)
+            if (argument.startsWith(QLatin1String(camerachoice::kTestPatternOption)) &&
+                !camerachoice::useTestPattern(argument.mid(int(qstrlen(camerachoice::kTestPatternOption)))))
+                qCWarning(lcApp, "unknown camera test pattern: %s", qUtf8Printable(argument.left(60)));
 
     const auto [version, build] = appVersionAndBuild();
     qCInfo(lcApp, "Vellumark %s (%s) starting", qUtf8Printable(version), qUtf8Printable(build));

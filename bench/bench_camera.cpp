@@ -1,0 +1,177 @@
+// The camera's costs per 1080p recorded frame:
+//  BM_CameraDecodeConvert: one 1080p camera picture decoded (MJPEG, as USB
+//    cameras send at that size, or raw YUYV) and converted to 32-bit BGRA,
+//    with the same library calls as the camera source.
+//  BM_BubbleComposite: the bubble of a 720p camera picture drawn into a
+//    1080p screen frame, as the recorder does for every frame.
+//  BM_RecorderCpu: the recorder's CPU seconds per second of a 1080p30
+//    recording, without and with the camera (the test pattern, bubble burned
+//    in). Run inside the test desktop: scripts/bench.sh bench_camera
+#include "media/WebcamPiPCompositor.h"
+#include "platform/x11/X11Displays.h"
+#include "recording/ScreenRecorder.h"
+#include "recording/camera/CameraCapture.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// A 1080p picture with detail, in the camera's wire format.
+AVFrame *sourceFrame(AVPixelFormat format)
+{
+    AVFrame *f = av_frame_alloc();
+    f->format = format;
+    f->width = 1920;
+    f->height = 1080;
+    av_frame_get_buffer(f, 32);
+    QImage picture(1920, 1080, QImage::Format_ARGB32);
+    QPainter p(&picture);
+    QLinearGradient g(0, 0, 1920, 1080);
+    g.setColorAt(0, Qt::darkBlue);
+    g.setColorAt(1, Qt::yellow);
+    p.fillRect(picture.rect(), g);
+    for (int i = 0; i < 200; ++i) p.fillRect((i * 97) % 1900, (i * 53) % 1060, 20, 20, QColor::fromHsv(i * 7 % 360, 200, 220));
+    p.end();
+    SwsContext *sws = sws_getContext(1920, 1080, AV_PIX_FMT_BGRA, 1920, 1080, format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const uint8_t *src[1] = {picture.constBits()};
+    const int stride[1] = {int(picture.bytesPerLine())};
+    sws_scale(sws, src, stride, 0, 1080, f->data, f->linesize);
+    sws_freeContext(sws);
+    return f;
+}
+
+void BM_CameraDecodeConvert(benchmark::State &state)
+{
+    const bool mjpeg = state.range(0) == 1;
+    AVFrame *source = sourceFrame(mjpeg ? AV_PIX_FMT_YUVJ422P : AV_PIX_FMT_YUYV422);
+    AVPacket *packet = av_packet_alloc();
+    AVCodecContext *decoder = nullptr;
+    if (mjpeg) {
+        const AVCodec *enc = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        AVCodecContext *e = avcodec_alloc_context3(enc);
+        e->width = 1920;
+        e->height = 1080;
+        e->pix_fmt = AV_PIX_FMT_YUVJ422P;
+        e->time_base = {1, 30};
+        avcodec_open2(e, enc, nullptr);
+        avcodec_send_frame(e, source);
+        avcodec_receive_packet(e, packet);
+        avcodec_free_context(&e);
+        const AVCodec *dec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+        decoder = avcodec_alloc_context3(dec);
+        avcodec_open2(decoder, dec, nullptr);
+    }
+    AVFrame *decoded = av_frame_alloc();
+    SwsContext *sws = nullptr;
+    for (auto _ : state) {
+        const AVFrame *f = source;
+        if (decoder) {
+            avcodec_send_packet(decoder, packet);
+            avcodec_receive_frame(decoder, decoded);
+            f = decoded;
+        }
+        QImage picture(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
+        sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.SetLabel(mjpeg ? "MJPEG 1080p" : "YUYV 1080p");
+    sws_freeContext(sws);
+    av_frame_free(&decoded);
+    av_frame_free(&source);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+}
+BENCHMARK(BM_CameraDecodeConvert)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_BubbleComposite(benchmark::State &state)
+{
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(QColor(40, 60, 80));
+    QImage camera(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QPainter(&camera).fillRect(camera.rect(), QLinearGradient(0, 0, 1280, 720));
+    WebcamPiPCompositor::Style style;
+    style.shape = state.range(0) ? WebcamPiPShape::circle : WebcamPiPShape::roundedRect;
+    for (auto _ : state) {
+        WebcamPiPCompositor::drawBubble(screen, camera, style);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    state.SetLabel(state.range(0) ? "circle" : "rounded");
+}
+BENCHMARK(BM_BubbleComposite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double cpuSeconds(const rusage &u)
+{
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_RecorderCpu(benchmark::State &state)
+{
+    const bool camera = state.range(0) == 1;
+    std::optional<DisplayInfo> display;
+    for (const DisplayInfo &d : X11Displays().displays())
+        if (d.pixelFrame.size() == QSize(1920, 1080)) display = d;
+    if (!display) {
+        state.SkipWithError("no 1920×1080 monitor");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        ScreenRecorder recorder;
+        recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
+        recorder.setWebcamCompositor([](QImage &frame, const QImage &cam, const WebcamPiPCompositor::Style &style) {
+            WebcamPiPCompositor::drawBubble(frame, cam, style);
+        });
+        recorder.setWebcamPreviewAllowed(false);
+        RecordingConfig config;
+        config.fps = 30;
+        config.quality = RecordingQuality::high;
+        config.webcamEnabled = camera;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        if (!recorder.startSession(dir.filePath(QStringLiteral("bench.mp4")), display->id, std::nullopt, config, std::nullopt)) {
+            state.SkipWithError("recording did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        const auto result = recorder.stop();
+        getrusage(RUSAGE_SELF, &after);
+        if (!result) {
+            state.SkipWithError("recording did not finish");
+            return;
+        }
+        state.counters["cpu_s_per_s"] = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
+        state.counters["written"] = double(result->framesWritten);
+        state.counters["dropped"] = double(result->framesDropped);
+    }
+    state.SetLabel(camera ? "1080p30 with camera" : "1080p30 without camera");
+}
+BENCHMARK(BM_RecorderCpu)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,198 @@
+// The camera in the real program, with the test pattern in place of a
+// camera: placed after recording (camera movie, editable project, preview
+// panel off the recorded monitor, the clip editor after stop) and burned in
+// (the bubble in the recorded frames where the settings put it).
+#include "app_desktop/CameraRunDriver.h"
+#include "app_desktop/DisplayPickerProbe.h"
+#include "media/WebcamPiPEditProject.h"
+#include "platform/FileOps.h"
+#include "platform/SettingsStore.h"
+#include "recording/RecordingConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+
+
+namespace {
+
+using realprocess::historyItems;
+using realprocess::waitFor;
+
+QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
+QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
+void pressRecordShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"}); }
+
+void storeCameraSettings(const char *placement, bool livePreview)
+{
+    SettingsStore settings;
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.webcamEnabled = true;
+    config.webcamPlacement = QString::fromUtf8(placement);
+    config.webcamLivePreview = livePreview;
+    config.webcamBorderWidth = 0;
+    config.save(settings);
+}
+
+// The frame at `seconds` of a movie, by ffmpeg, as an image.
+QImage frameAt(const QString &movie, double seconds)
+{
+    const QString png = movie + QStringLiteral(".probe.png");
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", png});
+    QImage image(png);
+    QFile::remove(png);
+    return image;
+}
+
+// The share of a patch's pixels in strong colour: the test pattern is
+// colourful, the test desktop's screen is not.
+double colourShare(const QImage &image, QRect patch)
+{
+    int strong = 0, all = 0;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x, ++all)
+            if (image.pixelColor(x, y).hsvSaturation() > 110 && image.pixelColor(x, y).value() > 60) ++strong;
+    return all ? double(strong) / all : 0;
+}
+
+// What is on screen in a root rectangle, grabbed by ffmpeg.
+QImage grabScreen(const QRect &r)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("grab.png"));
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size",
+                                 QStringLiteral("%1x%2").arg(r.width()).arg(r.height()), "-i",
+                                 QString::fromLocal8Bit(qgetenv("DISPLAY")) + QStringLiteral("+%1,%2").arg(r.x()).arg(r.y()),
+                                 "-frames:v", "1", png});
+    return QImage(png);
+}
+
+// How many of twelve hue ranges hold a good number of strongly coloured
+// pixels: the test pattern has many hues, the program's own look one accent.
+int hueCount(const QImage &image)
+{
+    std::array<int, 12> buckets{};
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 150 && c.value() > 90 && c.hsvHue() >= 0) ++buckets[size_t(c.hsvHue() / 30)];
+        }
+    return int(std::count_if(buckets.begin(), buckets.end(), [](int n) { return n > 30; }));
+}
+
+struct CameraRealProcess : ::testing::Test {
+    void SetUp() override
+    {
+        QDir(picturesFolder()).removeRecursively();
+        QFile::remove(realprocess::historyFile());
+    }
+    // Records the left monitor for about `seconds` and returns the file.
+    QString recordOnce(camerarun::CameraVellumark &app, realprocess::Input &input, double seconds,
+                       std::vector<QRect> *previewWhileRecording = nullptr)
+    {
+        const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
+        if (!confirm) return {};
+        QThread::msleep(500);  // hot keys are registered right after the window shows
+        pressRecordShortcut();
+        QThread::msleep(800);
+        input.click(*confirm);
+        if (!waitFor([] { return recordings().size() == 1; }, 20000)) return {};
+        QThread::msleep(int(seconds * 1000 / 2));
+        if (previewWhileRecording) *previewWhileRecording = camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview"));
+        QThread::msleep(int(seconds * 1000 / 2));
+        pressRecordShortcut();
+        if (!waitFor([] { return historyItems().size() == 1; }, 20000)) return {};
+        (void)app;
+        return picturesFolder() + QLatin1Char('/') + historyItems()[0].toObject().value("fileName").toString();
+    }
+};
+
+TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableProject)
+{
+    storeCameraSettings("afterRecording", true);
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    std::vector<QRect> preview;
+    const QString movie = recordOnce(app, input, 3.0, &preview);
+    ASSERT_FALSE(movie.isEmpty()) << "no recording was made";
+
+    // The preview panel was up on the other monitor, 24 in from its
+    // bottom-left corner, while the left one was recorded.
+    ASSERT_EQ(preview.size(), 1u);
+    EXPECT_EQ(preview.front(), QRect(1920 + 24, 1024 - 24 - 180, 280, 180));
+    EXPECT_TRUE(waitFor([] { return camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview")).empty(); }, 5000))
+        << "the panel goes at stop";
+
+    const QString stem = QFileInfo(movie).completeBaseName();
+    const QString camera = picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4");
+    const QString pip = picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-pip.json");
+    ASSERT_TRUE(QFileInfo::exists(camera));
+    ASSERT_TRUE(QFileInfo::exists(pip));
+    EXPECT_TRUE(fileops::hasCompanionMarker(camera));
+    EXPECT_TRUE(fileops::hasCompanionMarker(pip));
+    const double screenSeconds = camerarun::probedDuration(movie), cameraSeconds = camerarun::probedDuration(camera);
+    EXPECT_GT(screenSeconds, 2.0);
+    EXPECT_NEAR(cameraSeconds, screenSeconds, 0.2);
+    EXPECT_TRUE(WebcamPiPEditProject::canEdit(movie));
+    // The screen itself stays clean: no bubble at the bottom right.
+    const QImage frame = frameAt(movie, 1.0);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_LT(colourShare(frame, QRect(1500, 850, 300, 180)), 0.05);
+
+    // The recording opens in the clip editor, its preview with the bubble.
+    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }, 10000))
+        << "the camera picture is in the editor's preview";
+    if (qEnvironmentVariableIsSet("VM_KEEP")) grabScreen(editor->pixelFrame).save("/tmp/cam_editor.png");
+}
+
+TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
+{
+    storeCameraSettings("duringRecording", false);
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    const QString movie = recordOnce(app, input, 2.0);
+    ASSERT_FALSE(movie.isEmpty()) << "no recording was made";
+    const QString stem = QFileInfo(movie).completeBaseName();
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-pip.json")));
+
+    // Medium, rounded, bottom right, margin 16, on 1920×1080: the bubble is
+    // 499.2 × 280.8 at x 1404.8…1904, y 783.2…1064 from the top.
+    const QImage frame = frameAt(movie, 1.2);
+    ASSERT_EQ(frame.size(), QSize(1920, 1080));
+    EXPECT_GT(colourShare(frame, QRect(1450, 820, 400, 200)), 0.3) << "the camera picture in the bubble";
+    EXPECT_LT(colourShare(frame, QRect(1200, 800, 180, 240)), 0.05) << "left of the bubble";
+    EXPECT_LT(colourShare(frame, QRect(1420, 700, 470, 70)), 0.05) << "above the bubble";
+    EXPECT_LT(colourShare(frame, QRect(1406, 1066, 490, 12)), 0.05) << "below the bubble, in the margin";
+}
+
+TEST_F(CameraRealProcess, WithoutACameraTheScreenIsRecordedAlone)
+{
+    // The camera switch was left on, but this machine has no camera.
+    storeCameraSettings("afterRecording", true);
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start(false));
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    std::vector<QRect> preview{QRect(1, 1, 1, 1)};
+    const QString movie = recordOnce(app, input, 1.5, &preview);
+    ASSERT_FALSE(movie.isEmpty()) << "the screen is recorded without the camera";
+    EXPECT_GT(camerarun::probedDuration(movie), 0.8);
+    EXPECT_TRUE(preview.empty()) << "no preview of a camera that doesn't run";
+    const QString stem = QFileInfo(movie).completeBaseName();
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-pip.json")));
+}
+
+}  // namespace

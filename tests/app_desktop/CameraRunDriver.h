@@ -1,0 +1,88 @@
+#pragma once
+// Runs the real program with the camera test pattern in place of a camera,
+// and finds its override-redirect camera preview window on the X server
+// (such windows are in no window manager list).
+#include "app_desktop/RealProcessDriver.h"
+#include "platform/x11/XConnection.h"
+
+#include <QProcess>
+#include <xcb/xcb.h>
+
+namespace camerarun {
+
+// One run of the program with the named test pattern as its camera; killed
+// at the end if still running.
+class CameraVellumark {
+public:
+    // `withPattern` false: the program's own cameras (none on these machines).
+    bool start(bool withPattern = true)
+    {
+        SettingsStore settings;
+        settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList arguments{QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")};
+        if (withPattern) arguments << QStringLiteral("--uitesting-camera=testsrc2");
+        m_process.start(realprocess::binary(), arguments);
+        if (!m_process.waitForStarted()) return false;
+        return realprocess::waitFor([&] { return m_screen.window(pid(), QStringLiteral("Vellumark")).has_value(); });
+    }
+    qint64 pid() const { return m_process.processId(); }
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 10000)
+    {
+        std::optional<WindowInfo> found;
+        realprocess::waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
+        return found;
+    }
+    ~CameraVellumark()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    realprocess::Screen m_screen;
+};
+
+// The mapped top-level windows titled `title`, by root geometry.
+inline std::vector<QRect> mappedWindowsTitled(const QString &title)
+{
+    XConnection c;
+    std::vector<QRect> found;
+    if (!c.ok()) return found;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
+    if (!tree) return found;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const xcb_atom_t netName = c.atom("_NET_WM_NAME"), utf8 = c.atom("UTF8_STRING");
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        XReply<xcb_get_property_reply_t> name(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, netName, utf8, 0, 256), nullptr));
+        if (!name) continue;
+        const QString text = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(name.get())),
+                                               xcb_get_property_value_length(name.get()));
+        if (text != title) continue;
+        XReply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE)
+            found.emplace_back(geo->x, geo->y, geo->width, geo->height);
+    }
+    return found;
+}
+
+// ffprobe's duration of a media file, in seconds; a negative value when it can't tell.
+inline double probedDuration(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                        QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!p.waitForFinished(10000)) return -1;
+    bool ok = false;
+    const double d = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? d : -1;
+}
+
+}  // namespace camerarun
