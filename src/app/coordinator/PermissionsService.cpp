@@ -1,5 +1,7 @@
 #include "app/coordinator/PermissionsService.h"
 
+#include "recording/camera/CameraSourceChoice.h"
+
 #include "platform/OffGuiThread.h"
 #include "capture/ScreenCaptureGate.h"
 #include "platform/AudioCapture.h"
@@ -73,20 +75,8 @@ bool SystemPermissionProbe::accessibilityTrusted() { return platform::windowList
 
 bool SystemPermissionProbe::microphoneAvailable() { return pulseMicrophoneAvailable(); }
 
-bool SystemPermissionProbe::cameraPresent()
-{
-    return !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files).isEmpty();
-}
+// Only video capture devices count: /dev/video* also holds metadata and
+// encoder nodes that open but give no picture.
+bool SystemPermissionProbe::cameraPresent() { return camerachoice::cameraPresent(); }
 
-bool SystemPermissionProbe::cameraAvailable()
-{
-    for (int i = 0; i < 64; ++i) {
-        const QByteArray path = "/dev/video" + QByteArray::number(i);
-        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
+bool SystemPermissionProbe::cameraAvailable() { return camerachoice::cameraOpens(); }
