@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <deque>
+
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -44,6 +46,7 @@ private:
     bool setUpKeyboard();
     void reloadKeymap();
     void readEvents();
+    xcb_generic_event_t *nextEvent();
     void emitMotion(int64_t time);
     // Follows the pointer while a button is held; stops once none is.
     void followHeldPointer();
@@ -68,4 +71,8 @@ private:
     // Where the last pointer event said the pointer was, and when.
     QPoint m_lastPixel;
     int64_t m_lastTime = 0;
+    // Events xcb read off the socket while it waited for a reply: the socket
+    // notifier never wakes for them, so they are kept here, in order.
+    mutable std::deque<xcb_generic_event_t *> m_pending;
+    bool m_reading = false;
 };
