@@ -1,11 +1,15 @@
 #include "clipeditor/ClipEditorModel.h"
+#include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipPiPOverlay.h"
 #include "media/WebcamPiPCompositor.h"
 #include "media/WebcamPiPEditProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -244,6 +248,43 @@ TEST_F(BubbleEdit, OnlyTheLatestStillIsShownAndNoneWhilePlaying)
     EXPECT_TRUE(model->pipPreviewImage().isNull());
     model->togglePlayback();
     EXPECT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
+}
+
+TEST_F(BubbleEdit, TheStripsControlsShowAndWriteTheKeyframeAtThePlayhead)
+{
+    open({keyframe(0, QStringLiteral("medium"))});
+    ClipEditorView view(*model, {});
+    ASSERT_NE(view.findChild<QWidget *>(QStringLiteral("clipPipKeyframeStrip")), nullptr);
+    auto *corner = view.findChild<QComboBox *>(QStringLiteral("clipPipCorner"));
+    auto *border = view.findChild<QSpinBox *>(QStringLiteral("clipPipBorder"));
+    auto *style = view.findChild<QComboBox *>(QStringLiteral("clipPipBorderStyle"));
+    auto *colour = view.findChild<QLineEdit *>(QStringLiteral("clipPipBorderColor"));
+    ASSERT_TRUE(corner && border && style && colour);
+    const auto hasCustom = [&] { return corner->findText(QStringLiteral("Custom")) >= 0; };
+    EXPECT_FALSE(hasCustom());
+    model->pipDragChanged(0.4, 0.6);
+    model->pipDragEnded();
+    EXPECT_TRUE(hasCustom());
+    EXPECT_EQ(corner->currentText(), QStringLiteral("Custom"));
+    corner->activated(corner->findText(QStringLiteral("Top left")));
+    EXPECT_EQ(keyframes()[0].corner, QStringLiteral("topLeading"));
+    EXPECT_FALSE(hasCustom());
+    // No border: no style or colour to choose; back to 1 shows them again.
+    border->setValue(0);
+    EXPECT_EQ(keyframes()[0].borderWidth, 0.0);
+    EXPECT_TRUE(style->isHidden());
+    EXPECT_TRUE(colour->parentWidget()->isHidden());
+    border->setValue(1);
+    EXPECT_FALSE(style->isHidden());
+    border->setValue(40);
+    EXPECT_EQ(border->value(), 12);
+    // Typing writes only once the text is a colour.
+    colour->setText(QStringLiteral("ab"));
+    colour->textEdited(colour->text());
+    EXPECT_EQ(keyframes()[0].borderColorHex, std::nullopt);
+    colour->setText(QStringLiteral("abcdef"));
+    colour->textEdited(colour->text());
+    EXPECT_EQ(keyframes()[0].borderColorHex, QStringLiteral("ABCDEF"));
 }
 
 // The outline over the preview must sit where the export composites the
