@@ -117,8 +117,16 @@ TEST_F(BubbleEdit, EditsReportTheKeyframeAndCount)
     EXPECT_EQ(keyframes()[1].size, QStringLiteral("large"));
     EXPECT_EQ(keyframes()[1].hidden, true);
     EXPECT_TRUE(model->pipStyleAtPlayhead()->hidden);
+    // Hidden at the playhead: the badge takes the outline's place.
+    QWidget preview;
+    preview.resize(640, 360);
+    ClipPiPOverlay overlay(*model, &preview);
+    EXPECT_TRUE(overlay.showsBadge());
+    EXPECT_FALSE(overlay.showsOutline());
     at(2);
     EXPECT_FALSE(model->pipStyleAtPlayhead()->hidden);
+    EXPECT_FALSE(overlay.showsBadge());
+    EXPECT_TRUE(overlay.showsOutline());
 }
 
 TEST_F(BubbleEdit, OnlyHexadecimalBorderColoursAreStored)
