@@ -117,7 +117,7 @@ void ClipEditorModel::setMuted(bool muted)
 void ClipEditorModel::applyEdit(const ClipProject &project)
 {
     if (project == m_session.project) return;
-    m_history.record(m_session.project);
+    recordProjectUndo();
     const bool muted = m_session.project.muted;
     m_session.project = project;
     if (m_player && muted != project.muted) m_player->setMuted(project.muted);
@@ -125,8 +125,35 @@ void ClipEditorModel::applyEdit(const ClipProject &project)
     scheduleEditedPreviewResync();
 }
 
-bool ClipEditorModel::undo() { return applyHistoryStep(&ClipProjectHistory::undo, QStringLiteral("Undone")); }
-bool ClipEditorModel::redo() { return applyHistoryStep(&ClipProjectHistory::redo, QStringLiteral("Redone")); }
+bool ClipEditorModel::undo()
+{
+    if (m_isExporting) return false;
+    // The newest step of either kind goes first.
+    const bool pipNewer = !m_pipUndo.empty() &&
+                          (m_projectUndoSeq.empty() || m_pipUndo.back().sequence > m_projectUndoSeq.back());
+    if (pipNewer) return applyPiPHistoryStep(true);
+    if (!applyHistoryStep(&ClipProjectHistory::undo, QStringLiteral("Undone"))) return false;
+    if (!m_projectUndoSeq.empty()) {
+        m_projectRedoSeq.push_back(m_projectUndoSeq.back());
+        m_projectUndoSeq.pop_back();
+    }
+    return true;
+}
+
+bool ClipEditorModel::redo()
+{
+    if (m_isExporting) return false;
+    // The step undone last has the lowest number of those that can be redone.
+    const bool pipFirst = !m_pipRedo.empty() &&
+                          (m_projectRedoSeq.empty() || m_pipRedo.back().sequence < m_projectRedoSeq.back());
+    if (pipFirst) return applyPiPHistoryStep(false);
+    if (!applyHistoryStep(&ClipProjectHistory::redo, QStringLiteral("Redone"))) return false;
+    if (!m_projectRedoSeq.empty()) {
+        m_projectUndoSeq.push_back(m_projectRedoSeq.back());
+        m_projectRedoSeq.pop_back();
+    }
+    return true;
+}
 
 bool ClipEditorModel::applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
                                        const QString &status)
@@ -146,7 +173,13 @@ void ClipEditorModel::setPlaying(bool playing)
 {
     if (m_isPlaying == playing) return;
     m_isPlaying = playing;
+    // The still shows only while paused: playing shows the live picture.
+    if (playing) {
+        m_pipPreviewImage = QImage();
+        ++m_previewGeneration;
+    }
     emit changed();
+    if (!playing) refreshPiPPreviewStill();
 }
 
 void ClipEditorModel::setPlayhead(double seconds)
@@ -156,6 +189,7 @@ void ClipEditorModel::setPlayhead(double seconds)
     // The caption field follows the playhead before anything else reacts.
     syncCaptionEditor();
     emit changed();
+    refreshPiPPreviewStill();
 }
 
 void ClipEditorModel::setupPlayer()
@@ -167,6 +201,7 @@ void ClipEditorModel::setupPlayer()
         return;
     }
     m_player->setMuted(m_session.project.muted);
+    probeWebcamAspect();
     // A player still reading its movie gets the playhead once it knows the
     // movie; seeks before that find nothing to show.
     const bool later = m_player->isLoading();
@@ -208,7 +243,10 @@ void ClipEditorModel::probeSourceVideo()
             p.normalize();
         }
     }
-    if (const auto size = m_player->displaySize(); size && !size->isEmpty()) m_videoSize = QSizeF(*size);
+    if (const auto size = m_player->displaySize(); size && !size->isEmpty()) {
+        m_videoSize = QSizeF(*size);
+        refreshPiPPreviewStill();
+    }
 }
 
 void ClipEditorModel::seek(bool precise, double seconds)
@@ -417,7 +455,7 @@ void ClipEditorModel::closeEditor()
 
 void ClipEditorModel::pushUndoSnapshot()
 {
-    m_history.record(m_session.project);
+    recordProjectUndo();
     emit changed();
 }
 

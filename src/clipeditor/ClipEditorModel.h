@@ -2,6 +2,9 @@
 #include "clipeditor/ClipPlayerControl.h"
 #include "media/ClipEditorSession.h"
 #include "media/ClipProjectHistory.h"
+#include "media/WebcamPiPLayout.h"
+
+#include <QImage>
 
 #include <QLocale>
 #include <QObject>
@@ -98,6 +101,50 @@ public:
     void scheduleEditedPreviewResync();
     void resyncEditedPreview();
 
+    // --- camera bubble (an editable bubble whose camera movie is there) ---
+    bool canEditPiP() const { return m_canEditPiP; }
+    // Width over height of the camera movie, 16:9 until it has been read.
+    double webcamAspect() const { return m_webcamAspect; }
+    bool isDraggingPip() const { return m_isDraggingPip; }
+    // The paused frame with the bubble composited; null while none is ready.
+    const QImage &pipPreviewImage() const { return m_pipPreviewImage; }
+    int previewGeneration() const { return m_previewGeneration; }
+    // The project's look with the keyframe in effect at the playhead applied.
+    std::optional<WebcamPiPCompositor::Style> pipStyleAtPlayhead() const;
+    // The keyframe the bubble controls show.
+    WebcamPiPKeyframe currentPiPKeyframe() const;
+    // Each writes one field into a keyframe at the playhead (replacing one
+    // within 0.15 s). `persist` saves the sidecar after the quiet period;
+    // `refreshPreview` asks for a new still unless playing or dragging.
+    void setPiPCorner(WebcamPiPLayout::Corner corner, bool persist = true, bool refreshPreview = true);
+    void setPiPSize(WebcamPiPLayout::SizePreset size, bool persist = true, bool refreshPreview = true);
+    void setPiPShape(WebcamPiPShape shape, bool persist = true, bool refreshPreview = true);
+    void setPiPBackground(WebcamPiPBackground background, bool persist = true, bool refreshPreview = true);
+    void setPiPBorderWidth(double width, bool persist = true, bool refreshPreview = true);
+    void setPiPBorderStyle(WebcamPiPBorderStyle style, bool persist = true, bool refreshPreview = true);
+    // Only six hexadecimal digits (a leading "#" allowed) are stored, as
+    // upper case without the "#"; any other text changes nothing.
+    void setPiPBorderColor(const QString &text, bool persist = true, bool refreshPreview = true);
+    void setPiPMirror(bool mirror, bool persist = true, bool refreshPreview = true);
+    void setPiPHidden(bool hidden, bool persist = true, bool refreshPreview = true);
+    // x and y in 0..1, y from the bottom of the video.
+    void setPiPCustomPosition(double x, double y, bool persist = false, bool refreshPreview = false);
+    // Drops the keyframe in effect at the playhead (never the last one) and saves at once.
+    void removeKeyframeAtPlayhead();
+    // A drag of the bubble: each step writes the position; the end saves
+    // (after the quiet period) and asks for a still. Ignored while playing.
+    void pipDragChanged(double normalizedX, double normalizedY);
+    void pipDragEnded();
+    // Renders the still off the GUI thread 0.28 s from now; only the result
+    // of the latest request is shown.
+    void refreshPiPPreviewStill();
+    using StillRenderer = std::function<QImage(const QString &video, const QString &camera,
+                                               const WebcamPiPCompositor::Style &style, double seconds, int largestSide)>;
+    void setStillRenderer(StillRenderer renderer) { m_stillRenderer = std::move(renderer); }
+    // Undo and redo cover trim, cuts and bubble edits, in the order made.
+    bool canUndo() const;
+    bool canRedo() const;
+
     // --- sidecars ---
     void schedulePersist();
     void persistPiPEdit();
@@ -151,6 +198,11 @@ signals:
     void captionsWritten(bool ok);
 
 private:
+    void editPiPKeyframe(const std::function<void(WebcamPiPKeyframe &)> &change, bool persist, bool refreshPreview);
+    void recordPiPUndo();
+    void recordProjectUndo();
+    void probeWebcamAspect();
+    bool applyPiPHistoryStep(bool undo);
     bool applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
                           const QString &status);
     void setPlaying(bool playing);
@@ -202,4 +254,18 @@ private:
     // From what the session read beside the movie: the texts are rebuilt on
     // every playback tick and the GUI thread never asks the disk.
     bool m_canEditPiP = false;
+    double m_webcamAspect = 16.0 / 9.0;
+    bool m_isDraggingPip = false;
+    QImage m_pipPreviewImage;
+    int m_previewGeneration = 0;
+    StillRenderer m_stillRenderer;
+    // Bubble edits undo alongside the project's steps: each step carries a
+    // sequence number so undo takes the newest of either kind.
+    struct PiPStep {
+        quint64 sequence;
+        std::optional<WebcamPiPEditProject> edit;
+    };
+    std::vector<PiPStep> m_pipUndo, m_pipRedo;
+    std::vector<quint64> m_projectUndoSeq, m_projectRedoSeq;
+    quint64 m_stepSequence = 0;
 };

@@ -5,6 +5,8 @@
 #include "clipeditor/ClipMediaPlayer.h"
 #include "history/CompanionFiles.h"
 #include "media/CameraBubbleOverlay.h"
+#include "clipeditor/ClipPiPOverlay.h"
+#include "clipeditor/ClipPiPSettingsPanel.h"
 #include "clipeditor/ClipPlayerView.h"
 #include "clipeditor/ClipTimelineView.h"
 #include "clipeditor/ClipTrimControls.h"
@@ -133,6 +135,24 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
     stack->addWidget(makeTransport());
     stack->addWidget(divider(colors, this));
 
+    if (model.canEditPiP()) {
+        m_pipOverlay = new ClipPiPOverlay(model, m_preview);
+        auto *row = new QWidget(this);
+        auto *rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(14, 8, 14, 8);
+        auto *strip = new QWidget(row);
+        strip->setObjectName(QStringLiteral("clipPipKeyframeStrip"));
+        strip->setAccessibleName(QStringLiteral("clipPipKeyframeStrip"));
+        fill(strip, colors.surfaceAlt);
+        auto *stripLayout = new QVBoxLayout(strip);
+        stripLayout->setContentsMargins(10, 10, 10, 10);
+        stripLayout->setSpacing(10);
+        m_pipSettings = new ClipPiPSettingsPanel(model, strip);
+        stripLayout->addWidget(m_pipSettings);
+        rowLayout->addWidget(strip);
+        stack->addWidget(row);
+        stack->addWidget(divider(colors, this));
+    }
     // The camera was recorded, but its bubble is part of the picture.
     if (model.hasBurnedInCamera()) {
         auto *note = label(QStringLiteral("clipPipBurnedIn"), 11, colors.inkMuted, this);
@@ -194,7 +214,7 @@ QWidget *ClipEditorView::makeToolbar()
     connect(help, &QPushButton::clicked, this, &ClipEditorView::showHelp);
     row->addWidget(help);
 
-    m_undo = button(QStringLiteral("Undo"), QStringLiteral("clipUndo"), QStringLiteral("Undo the last trim or cut (Ctrl+Z)"), bar);
+    m_undo = button(QStringLiteral("Undo"), QStringLiteral("clipUndo"), QStringLiteral("Undo the last edit (Ctrl+Z)"), bar);
     m_redo = button(QStringLiteral("Redo"), QStringLiteral("clipRedo"), QStringLiteral("Redo the last undone change (Ctrl+Shift+Z)"), bar);
     connect(m_undo, &QPushButton::clicked, this, [this] { m_model.undo(); });
     connect(m_redo, &QPushButton::clicked, this, [this] { m_model.redo(); });
@@ -327,9 +347,8 @@ void ClipEditorView::showHelp()
 void ClipEditorView::refresh()
 {
     const bool exporting = m_model.isExporting();
-    const auto &history = m_model.history();
-    m_undo->setEnabled(!exporting && !history.undoStack.empty());
-    m_redo->setEnabled(!exporting && !history.redoStack.empty());
+    m_undo->setEnabled(!exporting && m_model.canUndo());
+    m_redo->setEnabled(!exporting && m_model.canRedo());
     m_mute->setEnabled(!exporting);
     m_done->setEnabled(!exporting);
     m_saveAs->setEnabled(!exporting && m_hooks.saveAs);
@@ -376,10 +395,15 @@ void ClipEditorView::refresh()
     if (const auto &pip = m_model.session().pipEdit; player && !player->hasFrameDecorator() && pip &&
                                                       m_model.session().webcamMovieFound) {
         auto bubble = std::make_shared<CameraBubbleOverlay>(companionfiles::webcamSidecarURL(m_model.session().sourceURL), *pip);
+        m_bubble = bubble;
         player->setFrameDecorator([bubble](QImage &picture, double t) { bubble->draw(picture, t); });
         // A picture already shown is shown again with the bubble.
         if (player->isOpen() && !player->isLoading()) player->seek(player->currentTime(), 0, 0);
     }
+    // Playback draws the bubble as edited so far.
+    if (m_bubble && m_model.session().pipEdit) m_bubble->setProject(*m_model.session().pipEdit);
+    if (m_pipOverlay) m_pipOverlay->raise();
+    placeCaptionOverlay();
 }
 
 QWidget *ClipEditorView::makeProgressCard()

@@ -6,8 +6,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class CameraBubbleOverlay;
 class CaptionsPanel;
+class ClipPiPOverlay;
+class ClipPiPSettingsPanel;
 class ClipEditorModel;
 class ClipPlayerView;
 class ClipTimelineView;
@@ -79,6 +83,11 @@ private:
     // The caption under the playhead, drawn over the Edited preview while
     // Burn in is on, as the export will draw it.
     QLabel *m_captionOverlay = nullptr;
+    // The bubble's outline and still over the preview, and its controls.
+    ClipPiPOverlay *m_pipOverlay = nullptr;
+    ClipPiPSettingsPanel *m_pipSettings = nullptr;
+    // Draws the bubble into the playing picture; follows every edit.
+    std::shared_ptr<CameraBubbleOverlay> m_bubble;
     void placeCaptionOverlay();
 };
 
