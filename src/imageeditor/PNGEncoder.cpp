@@ -12,10 +12,11 @@ namespace PNGEncoder {
 
 namespace {
 
-// Level 2 with the Up filter: on screen content (text, flat areas, photos)
-// this gives smaller files than an adaptive per-row filter search at a small
-// part of its time.
-constexpr int kLevel = 2;
+// Level 4 (the first with lazy matching) and a one-pass choice of row
+// filter: on screen content (text, flat areas, photos) this gives files no
+// larger than a full per-row filter search, in a small part of its time.
+constexpr int kLevel = 4;
+constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;
 constexpr int kMaxStripes = 4;
 constexpr int kMinRowsPerStripe = 64;
@@ -29,12 +30,22 @@ void putBE32(uint8_t *p, uint32_t v)
     p[3] = static_cast<uint8_t>(v);
 }
 
-// One filtered row from 0xAARRGGBB pixels: byte differences from the row
-// above (none above the first row). Returns false in RGB mode when a pixel is
-// not opaque, so the caller can start again with alpha.
+// Rows of text and flat areas, where few pixels differ from their left
+// neighbour, deflate best as they are (their glyphs repeat along the page);
+// rows of photos and gradients best as differences from the row above.
+bool keepRowAsIs(const uint32_t *row, int width)
+{
+    int changes = 0;
+    for (int x = 1; x < width; ++x) changes += row[x] != row[x - 1];
+    return changes * 4 < width;
+}
+
+// One filtered row from 0xAARRGGBB pixels. Returns false in RGB mode when a
+// pixel is not opaque, so the caller can start again with alpha.
 bool filterRow(const uint32_t *row, const uint32_t *above, int width, bool alpha, uint8_t *out)
 {
-    *out++ = kFilterUp;
+    if (above && keepRowAsIs(row, width)) above = nullptr;
+    *out++ = above ? kFilterUp : kFilterNone;
     if (!alpha) {
         uint32_t all = 0xFF000000u;
         for (int x = 0; x < width; ++x) {
@@ -191,7 +202,7 @@ std::optional<QByteArray> encodeWith(const QImage &image, bool alpha)
     putBE32(head, static_cast<uint32_t>(idat));
     std::memcpy(head + 4, "IDAT", 4);
     out.append(reinterpret_cast<const char *>(head), 8);
-    const uint8_t zhead[2] = {0x78, 0x5E};
+    const uint8_t zhead[2] = {0x78, 0x5E};  // deflate, 32 KiB window, levels 2 to 5
     out.append(reinterpret_cast<const char *>(zhead), 2);
     uLong crc = crc32_z(0, head + 4, 4);
     crc = crc32_z(crc, zhead, 2);
