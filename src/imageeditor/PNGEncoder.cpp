@@ -12,10 +12,13 @@ namespace PNGEncoder {
 
 namespace {
 
-// Level 4 (the first with lazy matching) and a one-pass choice of row
-// filter: on screen content (text, flat areas, photos) this gives files no
+// A one-pass choice of row filter, and a deflate level by what the rows
+// hold: unfiltered text and flat rows at level 3 (lazy matching costs twice
+// the time there for a few per cent), filtered rows at level 4 (the first
+// with lazy matching, a sixth smaller). On screen content this gives files no
 // larger than a full per-row filter search, in a small part of its time.
-constexpr int kLevel = 4;
+constexpr int kLevelAsIs = 3;
+constexpr int kLevelFiltered = 4;
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;
 constexpr int kMaxStripes = 4;
@@ -92,9 +95,12 @@ void deflateStripe(const QImage &image, bool alpha, Stripe &s)
     std::vector<uint8_t> batch(rowBytes * rowsPerBatch);
 
     z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    int level = kLevelFiltered;
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     const size_t raw = rowBytes * static_cast<size_t>(s.endRow - s.firstRow);
-    s.deflated.resize(deflateBound(&z, static_cast<uLong>(raw)) + 64);
+    // Room for the worst case plus the block ends a change of level adds.
+    const size_t batches = static_cast<size_t>(s.endRow - s.firstRow) / rowsPerBatch + 1;
+    s.deflated.resize(deflateBound(&z, static_cast<uLong>(raw)) + 64 + batches * 16);
     z.next_out = s.deflated.data();
     z.avail_out = static_cast<uInt>(s.deflated.size());
     uLong adler = adler32(0, nullptr, 0);
@@ -111,6 +117,15 @@ void deflateStripe(const QImage &image, bool alpha, Stripe &s)
                 deflateEnd(&z);
                 return;
             }
+        }
+        int asIs = 0;
+        for (int i = 0; i < rows; ++i) asIs += batch[rowBytes * i] == kFilterNone;
+        if (const int wanted = asIs * 2 > rows ? kLevelAsIs : kLevelFiltered; wanted != level) {
+            if (deflateParams(&z, wanted, Z_DEFAULT_STRATEGY) != Z_OK) {
+                ok = false;
+                break;
+            }
+            level = wanted;
         }
         const size_t n = rowBytes * rows;
         adler = adler32_z(adler, batch.data(), n);

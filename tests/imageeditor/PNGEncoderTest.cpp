@@ -110,6 +110,13 @@ const auto halfTransparent = [](int x, int y) {
 // Premultiplied pixels whose straight colour survives exactly: full or no alpha.
 const auto cutOut = [](int x, int y) { return (x + y) % 3 == 0 ? qRgba(0, 0, 0, 0) : screenLike(x, y); };
 const auto strayTopByte = [](int x, int y) { return (screenLike(x, y) & 0x00FFFFFFu) | (((x * 7) & 255u) << 24); };
+// Bands of text-like rows (kept as they are) and noisy rows (filtered), each
+// longer than the encoder's batches, so the stream changes how it deflates
+// several times within a stripe.
+const auto bands = [](int x, int y) {
+    if ((y / 150) % 2 == 0) return (x % 13 < 3 && y % 11 < 7) ? qRgb(20, 20, 20) : qRgb(248, 248, 248);
+    return screenLike(x, y);
+};
 // Opaque except one pixel in the very last row, which only the last stripe sees.
 const auto lastPixelTranslucent = [](int x, int y) {
     return (y == 299 && x == 310) ? qRgba(10, 20, 30, 128) : screenLike(x, y);
@@ -120,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"OnePixel", 1, 1, QImage::Format_ARGB32_Premultiplied, opaqueScreen, 2},
                       Case{"ThinRow", 777, 1, QImage::Format_ARGB32_Premultiplied, opaqueScreen, 2},
                       Case{"ManyStripesOpaque", 641, 517, QImage::Format_ARGB32_Premultiplied, opaqueScreen, 2},
+                      Case{"BandsOfTextAndPhoto", 1000, 1200, QImage::Format_ARGB32_Premultiplied, bands, 2},
                       Case{"OpaqueStraight", 320, 300, QImage::Format_ARGB32, opaqueScreen, 2},
                       Case{"TopByteIgnored", 320, 300, QImage::Format_RGB32, strayTopByte, 2},
                       Case{"Translucent", 333, 290, QImage::Format_ARGB32, halfTransparent, 6},
