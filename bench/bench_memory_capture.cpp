@@ -22,13 +22,23 @@
 
 namespace {
 
-double residentMB()
+double statusMB(const char *field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string key = std::string(field) + ':';
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
     return 0;
+}
+
+double residentMB() { return statusMB("VmRSS"); }
+
+// Where the resident memory is: the heap and stacks, mapped files, shared memory.
+void printParts()
+{
+    std::printf("                 (anonymous %.1f, files %.1f, shared %.1f MB)\n", statusMB("RssAnon"),
+                statusMB("RssFile"), statusMB("RssShmem"));
 }
 
 }  // namespace
@@ -52,6 +62,7 @@ int main(int argc, char **argv)
     }
     QThread::msleep(500);
     const double idle = residentMB();
+    printParts();
     StillCaptureService service;
     for (int done = 0; done < captures;) {
         // Two at once, as when shortcuts come quickly.
@@ -75,9 +86,11 @@ int main(int argc, char **argv)
     const double busy = residentMB();
     std::printf("%dx%d, %d captures\nidle:            %7.1f MB\nafter captures:  %7.1f MB (idle %+.1f)\n",
                 size.width(), size.height(), captures, idle, busy, busy - idle);
+    printParts();
     std::fflush(stdout);
     QThread::sleep(waitSeconds);
     const double later = residentMB();
     std::printf("after %2d s idle:  %7.1f MB (idle %+.1f)\n", waitSeconds, later, later - idle);
+    printParts();
     return 0;
 }

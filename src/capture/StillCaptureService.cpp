@@ -204,10 +204,18 @@ void IdleReleasingGrabber::watch()
 ScreenGrabber &sharedScreenGrabber()
 {
     // Never destroyed: pool threads may still grab while the process ends.
-    static auto *grabber = new IdleReleasingGrabber(platform::makeScreenGrabber(), std::chrono::seconds(5), [] {
-        // Frames are freed by whoever saved or showed them; the heap keeps
-        // those pages until it is told to give them back.
-        malloc_trim(0);
-    });
+    static auto *grabber = [] {
+        // Frames, PNG stripes and encoded files are blocks of megabytes,
+        // freed on whichever pool thread finishes with them. Left to itself
+        // the allocator raises its limits to the largest block it has seen
+        // and keeps such blocks in each thread's arena; with a fixed limit
+        // every block from 1 MiB up has its own mapping and freeing it gives
+        // the memory back at once.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        return new IdleReleasingGrabber(platform::makeScreenGrabber(), std::chrono::seconds(5), [] {
+            // What smaller blocks freed meanwhile left in the arenas.
+            malloc_trim(0);
+        });
+    }();
     return *grabber;
 }
