@@ -1,6 +1,9 @@
-// Display capture plus PNG write, against scrot capturing the same area of
-// the same display in the same run. Run inside the test desktop with a screen
-// large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_capture
+// Display capture plus PNG write against scrot capturing the same area of the
+// same display, in interleaved pairs in one run, for two screen contents
+// (desktop-like: text, a photo, flat areas; and the test pattern) at 1080p
+// and 4K. Prints the median times, their ratio and both files' sizes.
+// Run inside the test desktop with a screen large enough for 4K:
+//   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh build/bench/bench_capture [pairs]
 #include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
@@ -8,26 +11,77 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
-QTemporaryDir *g_dir = nullptr;
 std::map<int, uint32_t> g_monitorForHeight;
 
-// Screen-like content: flat areas, gradients and fine detail, so PNG
-// compression has realistic work.
-QRgb content(int x, int y)
+// The pattern the capture benchmarks always used: flat bands, gradients
+// and a pattern that differs at every pixel.
+QRgb testPattern(int x, int y)
 {
     if ((y / 40) % 6 == 0) return qRgb(240, 240, 240);
     if ((x / 300) % 3 == 0) return qRgb(x & 255, (x + y) & 255, 200);
     return X11TestWindow::pattern(x, y);
+}
+
+// A desktop as people have it: a flat wallpaper, a panel, windows of text
+// (a terminal, a document) and a photo with smooth areas and fine grain.
+QImage desktopLike(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(46, 52, 64));
+    p.fillRect(QRect(0, 0, w, 28), QColor(30, 30, 34));
+    auto window = [&](QRect r, QColor back, QColor ink, int fontPx, int seed) {
+        p.fillRect(r.adjusted(-1, -25, 1, 1), QColor(200, 200, 205));
+        p.fillRect(r, back);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(fontPx);
+        p.setFont(font);
+        p.setPen(ink);
+        const char *words[] = {"capture", "render", "struct", "return", "const", "the", "window", "pixels",
+                               "image", "int", "void", "display", "buffer", "size_t", "auto", "for"};
+        unsigned state = static_cast<unsigned>(seed);
+        for (int y = r.top() + fontPx + 4; y < r.bottom() - 4; y += fontPx + 5) {
+            QString line;
+            const int n = 3 + static_cast<int>((state = state * 1103515245u + 12345u) >> 28);
+            for (int i = 0; i < n; ++i) line += QString::fromLatin1(words[(state = state * 1103515245u + 12345u) >> 28]) + ' ';
+            p.drawText(r.left() + 8 + static_cast<int>(state >> 29) * fontPx, y, line);
+        }
+    };
+    window(QRect(w / 40, h / 12, w * 9 / 20, h * 10 / 12), QColor(250, 250, 250), QColor(30, 30, 30), h / 80, 1);
+    window(QRect(w / 2, h / 2, w * 9 / 20, h * 5 / 12), QColor(24, 24, 24), QColor(200, 220, 200), h / 90, 7);
+    // The photo: smooth light and colour with sensor-like grain.
+    const QRect photo(w / 2, h / 12, w * 9 / 20, h * 4 / 12 - 40);
+    for (int y = photo.top(); y <= photo.bottom(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = photo.left(); x <= photo.right(); ++x) {
+            const double u = double(x - photo.left()) / photo.width(), v = double(y - photo.top()) / photo.height();
+            const uint32_t hash = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 2246822519u;
+            const int grain = static_cast<int>((hash >> 27) & 7) - 3;
+            const double sky = v < 0.55 + 0.08 * std::sin(u * 9) ? 1.0 : 0.0;
+            const int r = std::clamp(static_cast<int>(sky ? 120 + 90 * v : 70 + 60 * std::sin(u * 20 + v * 7)) + grain, 0, 255);
+            const int g = std::clamp(static_cast<int>(sky ? 160 + 70 * v : 110 + 40 * std::cos(u * 13)) + grain, 0, 255);
+            const int b = std::clamp(static_cast<int>(sky ? 230 - 30 * v : 50 + 20 * v) + grain, 0, 255);
+            row[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
 }
 
 uint32_t ensureMonitor(int w, int h)
@@ -41,77 +95,78 @@ uint32_t ensureMonitor(int w, int h)
     return 0;
 }
 
-void BM_Ours(benchmark::State &state)
+double median(std::vector<double> v)
 {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const uint32_t id = ensureMonitor(w, h);
-    if (!id) {
-        state.SkipWithError("the screen is too small for this size; set VELLUMARK_SCREEN");
-        return;
-    }
-    StillCaptureService service;
-    const QString folder = g_dir->filePath("ours");
-    for (auto _ : state) {
-        auto image = service.captureDisplay(id);
-        if (!image) { state.SkipWithError("capture failed"); return; }
-        auto path = saveCaptureImage(*image, folder, {kScreenshotPattern}, QDateTime::currentDateTime(),
-                                     StillTokenValues{CaptureMode::fullscreen, w, h});
-        if (!path) { state.SkipWithError("save failed"); return; }
-        QFile::remove(*path);
-    }
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
-
-void BM_Scrot(benchmark::State &state)
-{
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    if (!ensureMonitor(w, h)) {
-        state.SkipWithError("the screen is too small for this size; set VELLUMARK_SCREEN");
-        return;
-    }
-    const QString out = g_dir->filePath("scrot.png");
-    for (auto _ : state) {
-        const int rc = QProcess::execute("scrot", {"-o", "-a", QStringLiteral("0,0,%1,%2").arg(w).arg(h), out});
-        if (rc != 0) { state.SkipWithError("scrot failed"); return; }
-    }
-}
-
-BENCHMARK(BM_Ours)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK(BM_Scrot)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-
-// Keeps each run's time so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const auto &r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    g_dir = &dir;
-    // Cover the whole root with content for both sizes.
-    X11TestWindow cover({QRect(0, 0, 3840, 2160), &content, "bench", "b", "B", true});
-    cover.waitShown();
+    StillCaptureService service;
+    const QSize sizes[] = {{1920, 1080}, {3840, 2160}};
+    const QImage desktop = desktopLike(3840, 2160);
+    struct Content {
+        const char *name;
+        std::function<QRgb(int, int)> paint;
+    };
+    const Content contents[] = {
+        {"desktop", [&desktop](int x, int y) { return desktop.pixel(x % desktop.width(), y % desktop.height()); }},
+        {"pattern", &testPattern},
+    };
+    std::printf("%-8s %-10s %10s %10s %7s %12s %12s %7s\n", "content", "size", "ours ms", "scrot ms", "ratio",
+                "ours bytes", "scrot bytes", "size");
+    for (const auto &content : contents) {
+        // Each size's monitor starts at the origin: one window covers both.
+        X11TestWindow cover({QRect(0, 0, 3840, 2160), content.paint, "bench", "b", "B", true});
+        cover.waitShown();
+        QThread::msleep(300);
+        for (const QSize size : sizes) {
+            const uint32_t id = ensureMonitor(size.width(), size.height());
+            if (!id) {
+                std::printf("%-8s %dx%d: the screen is too small; set VELLUMARK_SCREEN=3840x2160\n", content.name,
+                            size.width(), size.height());
+                continue;
+            }
+            const QString folder = dir.filePath("ours");
+            const QString scrotFile = dir.filePath("scrot.png");
+            std::vector<double> ours, scrot;
+            qint64 ourBytes = 0, scrotBytes = 0;
+            for (int i = 0; i <= pairs; ++i) {  // the first pair warms up and is not counted
+                QElapsedTimer t;
+                t.start();
+                auto image = service.captureDisplay(id);
+                auto path = image ? saveCaptureImage(*image, folder, {kScreenshotPattern}, QDateTime::currentDateTime(),
+                                                     StillTokenValues{CaptureMode::fullscreen, size.width(), size.height()})
+                                  : std::unexpected(StillCaptureError::captureFailed);
+                const double oursMs = t.nsecsElapsed() / 1e6;
+                if (!path) { std::printf("capture failed\n"); return 1; }
+                ourBytes = QFileInfo(*path).size();
+                QFile::remove(*path);
+                image = {};
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *size : {"1920/1080", "3840/2160"}) {
-        double ours = 0, scrot = 0;
-        for (const auto &[name, t] : reporter.times) {
-            if (name.rfind(std::string("BM_Ours/") + size, 0) == 0) ours = t;
-            if (name.rfind(std::string("BM_Scrot/") + size, 0) == 0) scrot = t;
+                t.restart();
+                const int rc = QProcess::execute(
+                    "scrot", {"-o", "-a", QStringLiteral("0,0,%1,%2").arg(size.width()).arg(size.height()), scrotFile});
+                const double scrotMs = t.nsecsElapsed() / 1e6;
+                if (rc != 0) { std::printf("scrot failed\n"); return 1; }
+                scrotBytes = QFileInfo(scrotFile).size();
+                if (i == 0) continue;
+                ours.push_back(oursMs);
+                scrot.push_back(scrotMs);
+            }
+            const double o = median(ours), s = median(scrot);
+            std::printf("%-8s %-10s %10.1f %10.1f %7.2f %12lld %12lld %7.2f\n", content.name,
+                        qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())), o, s, o / s,
+                        static_cast<long long>(ourBytes), static_cast<long long>(scrotBytes),
+                        double(ourBytes) / double(scrotBytes));
+            std::fflush(stdout);
         }
-        if (ours > 0 && scrot > 0) std::printf("ratio ours/scrot at %s: %.2f\n", size, ours / scrot);
     }
-    benchmark::Shutdown();
     return 0;
 }

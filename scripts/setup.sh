@@ -14,7 +14,7 @@ packages=(
   libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-shape0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libpulse-dev libtesseract-dev libleptonica-dev libpocketsphinx-dev libsphinxbase-dev
-  libsodium-dev libheif-dev
+  libsodium-dev libheif-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run
   ffmpeg pulseaudio pulseaudio-utils tesseract-ocr-eng pocketsphinx-en-us
@@ -22,6 +22,8 @@ packages=(
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
   scrot wmctrl tesseract-ocr
+  # independent PNG readers the PNG tests check files with
+  pngcheck imagemagick
   wmdocker
   # a second window manager for the window tests: its frames carry invisible borders
   metacity

@@ -1,5 +1,6 @@
 #include "capture/OverlaySupport.h"
 
+#include "capture/StillCaptureService.h"
 #include "platform/Platform.h"
 
 #include <QGuiApplication>
@@ -19,8 +20,8 @@ std::map<uint32_t, QImage> frozenScreens(const std::vector<DisplayInfo> &display
     QRect all;
     for (const auto &d : displays) all = all.united(d.pixelFrame);
     if (all.isEmpty()) return out;
-    static ScreenGrabber *grabber = platform::makeScreenGrabber().release();  // GUI thread only; kept for its shm segment
-    auto root = grabber->grabRoot(all);
+    // The still captures' grabber: one connection and one segment, released when idle.
+    auto root = sharedScreenGrabber().grabRoot(all);
     if (!root) return out;
     // Each monitor's picture shares the root grab's memory instead of copying it.
     auto *shared = new QImage(std::move(*root));

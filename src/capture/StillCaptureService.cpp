@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <malloc.h>
 
 namespace {
 
@@ -20,6 +21,16 @@ StillCaptureError fromGrabError(GrabError e)
     case GrabError::failed: break;
     }
     return StillCaptureError::captureFailed;
+}
+
+// The grab scaled to the capture's pixel size; a grab that already is an
+// opaque premultiplied bitmap of that size is passed on as it is.
+CaptureResult<QImage> fittedCapture(QImage picture, const QSize &outSize)
+{
+    if (picture.size() != outSize)
+        picture = picture.scaled(outSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied && !picture.isNull()) return picture;
+    return normalizedCaptureImage(picture);
 }
 
 }  // namespace
@@ -45,12 +56,7 @@ CaptureResult<QImage> normalizedCaptureImage(const QImage &picture)
 }
 
 StillCaptureService::StillCaptureService()
-    : StillCaptureService(platform::displays(),
-                          []() -> ScreenGrabber & {
-                              thread_local std::unique_ptr<ScreenGrabber> grabber = platform::makeScreenGrabber();
-                              return *grabber;
-                          },
-                          platform::windowList())
+    : StillCaptureService(platform::displays(), &sharedScreenGrabber, platform::windowList())
 {
 }
 
@@ -103,10 +109,7 @@ CaptureResult<QImage> StillCaptureService::displayCapture(uint32_t displayId, co
     }
     auto grabbed = m_grabber().grabRoot(pixels);
     if (!grabbed) return std::unexpected(fromGrabError(grabbed.error()));
-    QImage picture = std::move(*grabbed);
-    if (picture.size() != outSize)
-        picture = picture.scaled(outSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return normalizedCaptureImage(picture);
+    return fittedCapture(std::move(*grabbed), outSize);
 }
 
 CaptureResult<QImage> StillCaptureService::captureWindow(uint32_t windowId)
@@ -124,7 +127,95 @@ CaptureResult<QImage> StillCaptureService::captureWindow(uint32_t windowId)
     if (!grabbed) return std::unexpected(fromGrabError(grabbed.error()));
     QImage picture = std::move(*grabbed);
     const QSize outSize = capturePixelSize(picture.width() / s, picture.height() / s, s);
-    if (picture.size() != outSize)
-        picture = picture.scaled(outSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return normalizedCaptureImage(picture);
+    return fittedCapture(std::move(picture), outSize);
+}
+
+IdleReleasingGrabber::IdleReleasingGrabber(std::unique_ptr<ScreenGrabber> inner, std::chrono::milliseconds idle,
+                                           std::function<void()> afterRelease)
+    : m_inner(std::move(inner)), m_idle(idle), m_afterRelease(std::move(afterRelease))
+{
+    m_watcher = std::thread([this] { watch(); });
+}
+
+IdleReleasingGrabber::~IdleReleasingGrabber()
+{
+    {
+        std::lock_guard lock(m_timerMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_watcher.join();
+}
+
+std::expected<QImage, GrabError> IdleReleasingGrabber::grabRoot(const QRect &pixels)
+{
+    auto result = [&] {
+        std::lock_guard lock(m_grabMutex);
+        return m_inner->grabRoot(pixels);
+    }();
+    arm();
+    return result;
+}
+
+std::expected<QImage, GrabError> IdleReleasingGrabber::grabWindow(uint32_t windowId)
+{
+    auto result = [&] {
+        std::lock_guard lock(m_grabMutex);
+        return m_inner->grabWindow(windowId);
+    }();
+    arm();
+    return result;
+}
+
+void IdleReleasingGrabber::releaseIdleMemory()
+{
+    std::lock_guard lock(m_grabMutex);
+    m_inner->releaseIdleMemory();
+}
+
+void IdleReleasingGrabber::arm()
+{
+    {
+        std::lock_guard lock(m_timerMutex);
+        m_deadline = std::chrono::steady_clock::now() + m_idle;
+    }
+    m_wake.notify_all();
+}
+
+void IdleReleasingGrabber::watch()
+{
+    std::unique_lock lock(m_timerMutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_deadline; });
+        if (m_stop) return;
+        // A grab meanwhile moves the deadline on; wait for the latest one.
+        if (std::chrono::steady_clock::now() < *m_deadline) {
+            m_wake.wait_until(lock, *m_deadline);
+            continue;
+        }
+        m_deadline.reset();
+        lock.unlock();
+        releaseIdleMemory();
+        if (m_afterRelease) m_afterRelease();
+        lock.lock();
+    }
+}
+
+ScreenGrabber &sharedScreenGrabber()
+{
+    // Never destroyed: pool threads may still grab while the process ends.
+    static auto *grabber = [] {
+        // Frames, PNG stripes and encoded files are blocks of megabytes,
+        // freed on whichever pool thread finishes with them. Left to itself
+        // the allocator raises its limits to the largest block it has seen
+        // and keeps such blocks in each thread's arena; with a fixed limit
+        // every block from 1 MiB up has its own mapping and freeing it gives
+        // the memory back at once.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        return new IdleReleasingGrabber(platform::makeScreenGrabber(), std::chrono::seconds(5), [] {
+            // What smaller blocks freed meanwhile left in the arenas.
+            malloc_trim(0);
+        });
+    }();
+    return *grabber;
 }

@@ -6,14 +6,19 @@
 #include <QImage>
 #include <QRectF>
 #include <QUuid>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include "platform/ScreenGrabber.h"
 
 class DisplayProvider;
-class ScreenGrabber;
 class WindowLister;
 
 // One saved screenshot.
@@ -44,8 +49,8 @@ public:
     virtual CaptureResult<QImage> captureWindow(uint32_t windowId) = 0;
 };
 
-// Captures through the platform's displays, grabber and window list. Each
-// thread that captures gets its own grabber, so calls may run in parallel.
+// Captures through the platform's displays, grabber and window list. By
+// default every capture goes through `sharedScreenGrabber()`.
 class StillCaptureService : public StillCapturing {
 public:
     using GrabberForThread = std::function<ScreenGrabber &()>;
@@ -64,6 +69,39 @@ private:
     GrabberForThread m_grabber;
     std::shared_ptr<WindowLister> m_windows;
 };
+
+// A grabber shared by several threads: calls take turns on the one inside,
+// and once no grab has come for `idle` it gives back what the inner grabber
+// keeps between grabs, then runs `afterRelease` (on its own thread).
+class IdleReleasingGrabber : public ScreenGrabber {
+public:
+    IdleReleasingGrabber(std::unique_ptr<ScreenGrabber> inner, std::chrono::milliseconds idle,
+                         std::function<void()> afterRelease = {});
+    ~IdleReleasingGrabber() override;
+
+    std::expected<QImage, GrabError> grabRoot(const QRect &pixels) override;
+    std::expected<QImage, GrabError> grabWindow(uint32_t windowId) override;
+    void releaseIdleMemory() override;
+
+private:
+    void arm();
+    void watch();
+
+    std::unique_ptr<ScreenGrabber> m_inner;
+    const std::chrono::milliseconds m_idle;
+    std::function<void()> m_afterRelease;
+    std::mutex m_grabMutex;
+    std::mutex m_timerMutex;
+    std::condition_variable m_wake;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_stop = false;
+    std::thread m_watcher;
+};
+
+// The process's one grabber for still pictures (one display connection),
+// serving every thread; idle for a few seconds, it releases its shared
+// memory and returns the freed frames' heap to the system.
+ScreenGrabber &sharedScreenGrabber();
 
 // Each side times max(scale, 1), rounded half away from zero, at least 2.
 QSize capturePixelSize(double widthPoints, double heightPoints, double scale);

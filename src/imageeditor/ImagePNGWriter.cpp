@@ -1,5 +1,6 @@
 #include "imageeditor/ImagePNGWriter.h"
 
+#include "imageeditor/PNGEncoder.h"
 #include "platform/FileOps.h"
 
 #include <QBuffer>
@@ -10,6 +11,10 @@ namespace ImagePNGWriter {
 namespace {
 bool encode(const QImage &image, QIODevice &device)
 {
+    if (PNGEncoder::handles(image)) {
+        const auto bytes = PNGEncoder::encode(image);
+        return bytes && device.write(*bytes) == bytes->size();
+    }
     QImageWriter writer(&device, "png");
     // zlib level 3: screen content compresses nearly as well as at the
     // default level in a fraction of the time.
@@ -21,6 +26,10 @@ bool encode(const QImage &image, QIODevice &device)
 std::expected<QByteArray, WriteError> pngData(const QImage &image)
 {
     if (image.isNull()) return std::unexpected(WriteError::encodeFailed);
+    if (PNGEncoder::handles(image)) {
+        if (auto bytes = PNGEncoder::encode(image)) return std::move(*bytes);
+        return std::unexpected(WriteError::encodeFailed);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !encode(image, buffer)) return std::unexpected(WriteError::encodeFailed);

@@ -13,7 +13,7 @@ enum class GrabError {
 
 // Pixel grabs from the screen. Images are premultiplied ARGB32 with every
 // pixel opaque. Implementations are safe to call from any one thread at a
-// time per instance; each thread should own its own grabber.
+// time per instance; callers sharing one serialise their calls.
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
@@ -22,4 +22,7 @@ public:
     // A top-level window with its frame, with its own content even where
     // other windows cover it.
     virtual std::expected<QImage, GrabError> grabWindow(uint32_t windowId) = 0;
+    // Gives back what the grabber keeps between grabs (shared memory, pixel
+    // buffers); the next grab sets it up again.
+    virtual void releaseIdleMemory() {}
 };

@@ -50,6 +50,12 @@ X11ScreenGrabber::X11ScreenGrabber() : m_conn(std::make_unique<XConnection>())
 
 X11ScreenGrabber::~X11ScreenGrabber() { releaseShm(); }
 
+void X11ScreenGrabber::releaseIdleMemory()
+{
+    releaseShm();
+    std::vector<uint8_t>().swap(m_fallback);
+}
+
 void X11ScreenGrabber::releaseShm()
 {
     if (m_seg && m_conn->ok()) xcb_shm_detach(*m_conn, m_seg);

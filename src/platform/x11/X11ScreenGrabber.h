@@ -15,6 +15,9 @@ public:
 
     std::expected<QImage, GrabError> grabRoot(const QRect &pixels) override;
     std::expected<QImage, GrabError> grabWindow(uint32_t windowId) override;
+    void releaseIdleMemory() override;
+    // Bytes of the shared-memory segment attached now (0 when none).
+    size_t sharedMemoryBytes() const { return m_shmSize; }
 
     // Grabs into `into` (resized when needed) to avoid an allocation per
     // frame; used by the recorder's capture thread.
