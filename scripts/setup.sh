@@ -20,7 +20,7 @@ packages=(
   xdg-utils xdg-user-dirs dbus dbus-x11 fonts-dejavu-core
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
-  scrot wmctrl tesseract-ocr
+  scrot wmctrl tesseract-ocr ksnip
   wmdocker
   # a second window manager for the window tests: its frames carry invisible borders
   metacity

@@ -180,7 +180,7 @@ bool isPlainCommandURL(const char *argument)
     int host = 0;
     for (; isLetter(*at); ++at)
         if (++host > 63) return false;
-    if (host == 0) return false;
+    if (host == 0 || (*at != '\0' && *at != '/')) return false;
     for (char previous = '\0'; *at; previous = *at++) {
         if (*at == '/' ? previous == '/' : !isUnreserved(*at)) return false;
     }

@@ -40,7 +40,7 @@ constexpr Argument kArguments[] = {
     {"vellumark://sn4p/left-half", false},
     {"vellumark://snap/\"x", false},
     {"vellumark://snap/\\x", false},
-    {"vellumark://snap/l\xc3\xa9ft", false},
+    {"vellumark://snap/l\xc3\xa9" "ft", false},
     {"vellumarkx://snap/left-half", false},
     {"https://example.com/", false},
     {"--help", false},
@@ -53,8 +53,9 @@ TEST(HandOver, HandsOverOnlyWhatTheFullProgramTakesOnItsCommandLine)
 {
     for (const Argument &a : kArguments) {
         EXPECT_EQ(handover::isPlainCommandURL(a.text), a.plain) << a.text;
-        if (handover::isPlainCommandURL(a.text))
+        if (handover::isPlainCommandURL(a.text)) {
             EXPECT_EQ(readLaunchArguments({QString::fromUtf8(a.text)}).kind, LaunchRequest::Kind::run) << a.text;
+        }
     }
     // A host longer than one DNS label is left to the full program.
     const QByteArray longHost = "vellumark://" + QByteArray(64, 's') + "/left-half";
