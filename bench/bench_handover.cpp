@@ -86,11 +86,16 @@ void BM_CommandURLHandOverVsWmctrl(benchmark::State &state)
     QProcess app;
     app.start(appBinary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
     QProcess target;
-    target.start(QStringLiteral("xlogo"), {QStringLiteral("-title"), QString::fromLatin1(kTitle)});
+    target.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QString::fromLatin1(kTitle), QStringLiteral("-geometry"),
+                                              QStringLiteral("400x300+500+300"), QStringLiteral("snap me")});
     X11WindowList lister;
     const auto isTarget = [](const WindowInfo &w) { return w.title == QLatin1String(kTitle) && w.viewable; };
-    if (!app.waitForStarted() || !waitFor(socketAnswers, 15000) || !waitFor([&] { return findWindow(lister, isTarget).has_value(); }, 10000)) {
-        state.SkipWithError("the app or the target window did not come up");
+    if (!app.waitForStarted() || !waitFor(socketAnswers, 15000)) {
+        state.SkipWithError("the app did not come up");
+        return;
+    }
+    if (!waitFor([&] { return findWindow(lister, isTarget).has_value(); }, 10000)) {
+        state.SkipWithError("the target window did not come up");
         return;
     }
     QThread::msleep(1000);  // the app's start block has run
