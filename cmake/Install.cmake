@@ -1,7 +1,8 @@
-# What `cmake --install` puts under the prefix: the program, the desktop entry
-# that declares the vellumark: URL scheme, the icon in the hicolor theme and
-# the AppStream description software centres read. Everything else the
-# program needs at run time (legal texts, icons for its windows) is built in.
+# What `cmake --install` puts under the prefix: the program and the module it
+# loads, the desktop entry that declares the vellumark: URL scheme, the icon
+# in the hicolor theme and the AppStream description software centres read.
+# Everything else the program needs at run time (legal texts, icons for its
+# windows) is built in.
 
 include(GNUInstallDirs)
 
@@ -12,6 +13,8 @@ set(VELLUMARK_HOMEPAGE "https://corvanta.com/vellumark" CACHE STRING
 set(VELLUMARK_RELEASE_DATE "2026-12-16")
 
 install(TARGETS vellumark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The application module the program loads, where it looks for it.
+install(TARGETS vellumark_app LIBRARY DESTINATION ${VELLUMARK_APP_MODULE_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${VELLUMARK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -21,7 +21,7 @@ packages=(
   xdg-utils xdg-user-dirs dbus dbus-x11 fonts-dejavu-core
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
-  scrot wmctrl tesseract-ocr
+  scrot wmctrl tesseract-ocr ksnip
   # independent PNG readers the PNG tests check files with
   pngcheck imagemagick
   wmdocker

@@ -36,7 +36,8 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
     const InstalledTree &tree = InstalledTree::shared();
     ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
 
-    QStringList expected = {"usr/bin/vellumark", QStringLiteral("usr/") + kEntry, QStringLiteral("usr/") + kMetainfo,
+    QStringList expected = {"usr/bin/vellumark", QStringLiteral("usr/" VELLUMARK_APP_MODULE),
+                            QStringLiteral("usr/") + kEntry, QStringLiteral("usr/") + kMetainfo,
                             "usr/share/doc/vellumark/copyright", "usr/share/doc/vellumark/changelog.gz",
                             "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -46,7 +47,8 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
 
     const QFileInfo program(tree.usr("bin/vellumark"));
     EXPECT_TRUE(program.isExecutable());
-    // The installed program is the real one: it answers like the build's.
+    // The installed program is the real one: it answers like the build's,
+    // from the application module it loads from under the prefix.
     const auto version = runTool(program.filePath(), {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, QStringLiteral("vellumark %1\n").arg(VELLUMARK_PROJECT_VERSION));
