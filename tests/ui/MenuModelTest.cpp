@@ -131,12 +131,13 @@ TEST_F(MenuModelTest, MenusShowTheirShortcutsInTheDesktopsWording)
     EXPECT_EQ(titles(MenuBarModel::snapMenu(*state)).last(), "Restore");
 }
 
-// What the built program holds: none of the texts that spoke of another
-// system's permissions, of points, of the front-most app or of tapping.
+// What the built program holds (its texts live in the app module the small
+// front program loads): none of the texts that spoke of another system's
+// permissions, of points, of the front-most app or of tapping.
 TEST(BuiltProgramTexts, NoneOfTheUntrueTextsRemain)
 {
-    QFile program(QStringLiteral(VELLUMARK_BIN));
-    ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << VELLUMARK_BIN;
+    QFile program(QStringLiteral(VELLUMARK_APP_MODULE));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly)) << VELLUMARK_APP_MODULE;
     const QByteArray bytes = program.readAll();
     ASSERT_FALSE(bytes.isEmpty());
     // Qt keeps literal texts as UTF-16; plain C strings as UTF-8.
