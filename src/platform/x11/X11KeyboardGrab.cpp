@@ -1,5 +1,7 @@
 #include "platform/x11/X11KeyboardGrab.h"
 
+#include "platform/x11/XkbFollowing.h"
+
 #include "platform/InputEvents.h"
 
 #include <xcb/xcbext.h>
@@ -66,51 +68,12 @@ bool X11KeyboardGrab::isAvailable() const { return m_conn.ok() && m_keymap; }
 
 bool X11KeyboardGrab::setUpKeyboard()
 {
-    uint16_t major = 0, minor = 0;
-    uint8_t baseError = 0;
-    if (!xkb_x11_setup_xkb_extension(m_conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &m_xkbFirstEvent,
-                                     &baseError))
-        return false;
-    m_keyboardId = xkb_x11_get_core_keyboard_device_id(m_conn);
-    if (m_keyboardId < 0) return false;
-    m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (!m_context) return false;
-    // Asked for before the map and state are read: a change between the two
-    // would otherwise be lost.
-    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-                              XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
-                              XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-    xcb_xkb_select_events_details_t details{};
-    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.affectState = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
-                          XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
-                          XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
-    details.stateDetails = details.affectState;
-    xcb_xkb_select_events_aux(m_conn, static_cast<xcb_xkb_device_spec_t>(m_keyboardId), events, 0, 0, mapParts,
-                              mapParts, &details);
-    xcb_flush(m_conn);
+    if (!xkbfollowing::begin(m_conn, &m_xkbFirstEvent, &m_keyboardId, &m_context)) return false;
     reloadKeymap();
     return m_keymap != nullptr;
 }
 
-void X11KeyboardGrab::reloadKeymap()
-{
-    xkb_keymap *keymap = xkb_x11_keymap_new_from_device(m_context, m_conn, m_keyboardId, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap) return;
-    xkb_state *state = xkb_x11_state_new_from_device(keymap, m_conn, m_keyboardId);
-    if (!state) {
-        xkb_keymap_unref(keymap);
-        return;
-    }
-    if (m_state) xkb_state_unref(m_state);
-    if (m_keymap) xkb_keymap_unref(m_keymap);
-    m_keymap = keymap;
-    m_state = state;
-}
+void X11KeyboardGrab::reloadKeymap() { xkbfollowing::reloadKeymap(m_context, m_conn, m_keyboardId, m_keymap, m_state); }
 
 void X11KeyboardGrab::askState()
 {
