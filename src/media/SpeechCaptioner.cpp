@@ -271,8 +271,9 @@ QString autoCaptionsFailureText(const AutoCaptionsError &error)
             return QStringLiteral("On-device speech recognition isn’t available for your language on this computer. "
                                   "Export audio… and Import SRT… instead.");
         case SubtitleSpeechError::notAuthorized:
-            return QStringLiteral(
-                "Speech Recognition permission is required for Auto captions (system settings → Privacy & Security).");
+            // Linux asks no permission for recognition on the machine itself;
+            // the text stays true should a sandbox ever refuse it.
+            return QStringLiteral("Speech recognition isn’t allowed here, so Auto captions can’t run.");
         case SubtitleSpeechError::noSpeech:
             return QStringLiteral("No speech found in the trimmed audio. Check mic/system audio was recorded.");
         case SubtitleSpeechError::cancelled: return QStringLiteral("Auto captions cancelled");
