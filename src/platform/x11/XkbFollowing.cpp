@@ -54,4 +54,29 @@ void reloadKeymap(xkb_context *context, xcb_connection_t *conn, int32_t keyboard
     state = newState;
 }
 
+Notice follow(const xcb_generic_event_t *event, xcb_connection_t *conn, xkb_context *context, int32_t keyboardId,
+              xkb_keymap *&keymap, xkb_state *&state, uint8_t *mods)
+{
+    const auto *any = reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t *>(event);
+    if (any->deviceID != keyboardId) return Notice::other;
+    switch (any->xkbType) {
+    case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+    case XCB_XKB_MAP_NOTIFY:
+        reloadKeymap(context, conn, keyboardId, keymap, state);
+        return Notice::map;
+    case XCB_XKB_STATE_NOTIFY: {
+        const auto *s = reinterpret_cast<const xcb_xkb_state_notify_event_t *>(event);
+        if (state)
+            xkb_state_update_mask(state, s->baseMods, s->latchedMods, s->lockedMods,
+                                  static_cast<xkb_layout_index_t>(s->baseGroup),
+                                  static_cast<xkb_layout_index_t>(s->latchedGroup),
+                                  static_cast<xkb_layout_index_t>(s->lockedGroup));
+        if (mods) *mods = s->mods;
+        return Notice::state;
+    }
+    default:
+        return Notice::other;
+    }
+}
+
 }  // namespace xkbfollowing

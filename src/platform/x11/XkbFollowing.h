@@ -22,4 +22,11 @@ bool begin(xcb_connection_t *conn, uint8_t *firstEvent, int32_t *keyboardId, xkb
 void reloadKeymap(xkb_context *context, xcb_connection_t *conn, int32_t keyboardId, xkb_keymap *&keymap,
                   xkb_state *&state);
 
+enum class Notice { other, map, state };
+// Applies an XKB notification of the followed keyboard: a new keyboard or map
+// is read again, a state change updates the state. For a state change,
+// *mods holds the effective modifier mask the event gives.
+Notice follow(const xcb_generic_event_t *event, xcb_connection_t *conn, xkb_context *context, int32_t keyboardId,
+              xkb_keymap *&keymap, xkb_state *&state, uint8_t *mods = nullptr);
+
 }  // namespace xkbfollowing
