@@ -1,5 +1,7 @@
 #include "media/ClipAudioTrack.h"
 
+#include "media/SoundDecoding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,32 +141,12 @@ std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error>
 ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds,
                        const std::atomic<bool> *cancel)
 {
-    auto input = LocalMediaInput::open(source);
-    if (!input) return std::unexpected(Error::decodeFailed);
-    AVFormatContext *fmt = (*input)->format();
-    const AVCodec *decoder = nullptr;
-    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder) return std::unexpected(Error::noAudio);
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (int(i) != index) fmt->streams[i]->discard = AVDISCARD_ALL;
-    AVStream *st = fmt->streams[index];
-
-    struct Resources {
-        AVCodecContext *codec = nullptr;
-        SwrContext *swr = nullptr;
-        AVPacket *packet = av_packet_alloc();
-        AVFrame *frame = av_frame_alloc();
-        ~Resources()
-        {
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-            swr_free(&swr);
-            avcodec_free_context(&codec);
-        }
-    } r;
-    r.codec = avcodec_alloc_context3(decoder);
-    if (!r.codec || avcodec_parameters_to_context(r.codec, st->codecpar) < 0 || avcodec_open2(r.codec, decoder, nullptr) < 0)
-        return std::unexpected(Error::decodeFailed);
+    auto opened = SoundDecoding::open(source);
+    if (!opened) return std::unexpected(opened.error() == SoundDecoding::Error::noSound ? Error::noAudio : Error::decodeFailed);
+    SoundDecoding &r = **opened;
+    AVFormatContext *fmt = r.format;
+    const int index = r.streamIndex;
+    AVStream *st = r.stream;
 
     Encoder encoder;
     if (!encoder.open()) return std::unexpected(Error::encodeFailed);

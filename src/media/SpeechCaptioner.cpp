@@ -1,6 +1,6 @@
 #include "media/SpeechCaptioner.h"
 
-#include "media/LocalMediaInput.h"
+#include "media/SoundDecoding.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
@@ -87,32 +87,11 @@ QString modelFolder(const QLocale &locale)
 
 std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QString &path, const std::atomic<bool> *cancel)
 {
-    auto input = LocalMediaInput::open(path);
-    if (!input) return std::unexpected(SubtitleSpeechError::failed);
-    AVFormatContext *fmt = (*input)->format();
-    const AVCodec *decoder = nullptr;
-    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder) return std::unexpected(SubtitleSpeechError::failed);
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (int(i) != index) fmt->streams[i]->discard = AVDISCARD_ALL;
-
-    struct Resources {
-        AVCodecContext *codec = nullptr;
-        SwrContext *swr = nullptr;
-        AVPacket *packet = av_packet_alloc();
-        AVFrame *frame = av_frame_alloc();
-        ~Resources()
-        {
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-            swr_free(&swr);
-            avcodec_free_context(&codec);
-        }
-    } r;
-    r.codec = avcodec_alloc_context3(decoder);
-    if (!r.packet || !r.frame || !r.codec || avcodec_parameters_to_context(r.codec, fmt->streams[index]->codecpar) < 0 ||
-        avcodec_open2(r.codec, decoder, nullptr) < 0)
-        return std::unexpected(SubtitleSpeechError::failed);
+    auto opened = SoundDecoding::open(path);
+    if (!opened) return std::unexpected(SubtitleSpeechError::failed);
+    SoundDecoding &r = **opened;
+    AVFormatContext *fmt = r.format;
+    const int index = r.streamIndex;
 
     std::vector<int16_t> out;
     const auto convert = [&](AVFrame *in) -> bool {

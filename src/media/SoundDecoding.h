@@ -1,0 +1,31 @@
+#pragma once
+#include "media/LocalMediaInput.h"
+
+#include <QString>
+#include <expected>
+#include <memory>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwrContext;
+
+// The best sound stream of a media file, opened for decoding with every other
+// stream discarded. Owns the decoder, a packet, a frame and the resampler the
+// caller sets up for the sound it wants.
+struct SoundDecoding {
+    enum class Error { unreadable, noSound, decoderFailed };
+    static std::expected<std::unique_ptr<SoundDecoding>, Error> open(const QString &path);
+    ~SoundDecoding();
+
+    std::unique_ptr<LocalMediaInput> input;
+    AVFormatContext *format = nullptr;
+    AVStream *stream = nullptr;
+    int streamIndex = -1;
+    AVCodecContext *codec = nullptr;
+    SwrContext *swr = nullptr;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+};
