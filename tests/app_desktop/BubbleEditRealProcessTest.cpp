@@ -99,16 +99,28 @@ TEST(BubbleEditRealProcess, DraggingTheBubbleStoresACustomPositionSavedOnDone)
     std::optional<QPoint> bubble;
     ASSERT_TRUE(waitFor([&] { return (bubble = colourfulCentre(grabScreen(editor->pixelFrame))).has_value(); }, 10000))
         << "the bubble shows over the preview";
-    const QPoint from = editor->pixelFrame.topLeft() + *bubble;
-    // The bubble sits right of the middle: drag it well to the left.
-    input.moveTo(from);
-    xdotool({"mousedown", "1"});
-    for (int step = 1; step <= 10; ++step) {
-        input.moveTo(from - QPoint(step * 40, step * 10));
-        QThread::msleep(30);
+    const QPoint start = *bubble;
+    // The bubble sits right of the middle: drag it well to the left. The
+    // preview may show the bubble a moment before the editor has read the
+    // camera movie and lets it be dragged, so a drag that moved nothing on
+    // screen is made again.
+    bool moved = false;
+    for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
+        const QPoint from = editor->pixelFrame.topLeft() + *bubble;
+        input.moveTo(from);
+        xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 10; ++step) {
+            input.moveTo(from - QPoint(step * 40, step * 10));
+            QThread::msleep(30);
+        }
+        xdotool({"mouseup", "1"});
+        moved = waitFor([&] {
+            bubble = colourfulCentre(grabScreen(editor->pixelFrame));
+            return bubble && bubble->x() < start.x() - 100;
+        }, 3000);
+        if (!bubble) bubble = start;
     }
-    xdotool({"mouseup", "1"});
-    QThread::msleep(100);
+    EXPECT_TRUE(moved) << "the bubble stayed where it was";
     // Done (Escape) writes the moved bubble at once.
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !app.waitForWindow(QStringLiteral("Edit recording"), 100).has_value(); }, 10000));
