@@ -2,7 +2,7 @@
 // a movie with espeak-ng speech opened with Ctrl+O, Tools → Auto captions,
 // Export SRT…, Export audio…, then Save as with Burn in on and off.
 #include "app_desktop/CaptionsEditorLayout.h"
-#include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/OpenInClipEditor.h"
 #include "media/SubtitleProject.h"
 #include "../media/SpeechFixtures.h"
 
@@ -16,14 +16,7 @@ namespace {
 
 using namespace realprocess;
 
-constexpr auto kOpenPanelTitle = "Choose an image or video to edit in Vellumark";
-constexpr auto kEditorTitle = "Edit recording";
 const QString kSpoken = QStringLiteral("hello world this is a test of the captions");
-
-void typeText(Input &input, const QString &text)
-{
-    for (QChar c : text) input.chord({xkb_keysym_t(c.unicode())});
-}
 
 // The files under the home folder whose names match.
 QStringList filesNamed(const QRegularExpression &pattern)
@@ -95,16 +88,8 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     RealVellumark app;
     ASSERT_TRUE(app.start());
 
-    input.chord({XKB_KEY_Control_L, XKB_KEY_o});
-    const auto panel = app.waitForWindow(QString::fromLatin1(kOpenPanelTitle));
-    ASSERT_TRUE(panel && app.sheetHasFocus(*panel));
-    typeText(input, QStringLiteral("talk.mov"));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        input.chord({XKB_KEY_Return});
-        if (waitFor([&] { return !app.windowExists(panel->id); }, 2000)) break;
-    }
-    const auto editor = app.waitForWindow(QString::fromLatin1(kEditorTitle), 20000);
-    ASSERT_TRUE(editor && app.sheetHasFocus(*editor)) << "the clip editor never opened talk.mov";
+    const auto editor = openInClipEditor(app, input, QStringLiteral("talk.mov"));
+    ASSERT_TRUE(editor) << "the clip editor never opened talk.mov";
     const QStringList imported = filesNamed(QRegularExpression(QStringLiteral("^Imported-talk-.*\\.mov$")));
     ASSERT_EQ(imported.size(), 1) << imported.join(QLatin1Char(' ')).toStdString();
     const QFileInfo source(imported[0]);

@@ -1,7 +1,7 @@
 // The clip editor's Save as in the real program, driven as a user does:
 // a movie opened with Ctrl+O, saved with Ctrl+S, the program killed or quit
 // while a save runs.
-#include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/OpenInClipEditor.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -14,8 +14,6 @@ namespace {
 
 using namespace realprocess;
 
-constexpr auto kOpenPanelTitle = "Choose an image or video to edit in Vellumark";
-constexpr auto kEditorTitle = "Edit recording";
 
 bool makeMovie(const QString &path, const QString &size, int seconds)
 {
@@ -62,31 +60,6 @@ std::optional<QString> saveUnderWay(const QString &stem)
         return found.has_value();
     }, 30000);
     return found;
-}
-
-void typeText(Input &input, const QString &text)
-{
-    // Lower-case letters, digits, '.' and '-': their keysyms are their codes.
-    for (QChar c : text) input.chord({xkb_keysym_t(c.unicode())});
-}
-
-// Ctrl+O, the movie's name typed into the open panel (which starts in this
-// test's working folder), Enter: the movie is imported and opens in the clip
-// editor, whose window is returned.
-std::optional<WindowInfo> openInClipEditor(RealVellumark &app, Input &input, const QString &fileName)
-{
-    input.chord({XKB_KEY_Control_L, XKB_KEY_o});
-    const auto panel = app.waitForWindow(QString::fromLatin1(kOpenPanelTitle));
-    if (!panel || !app.sheetHasFocus(*panel)) return std::nullopt;
-    typeText(input, fileName);
-    // A first Enter may only take the completion the panel offers.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        input.chord({XKB_KEY_Return});
-        if (waitFor([&] { return !app.windowExists(panel->id); }, 2000)) break;
-    }
-    const auto editor = app.waitForWindow(QString::fromLatin1(kEditorTitle), 20000);
-    if (!editor || !app.sheetHasFocus(*editor)) return std::nullopt;
-    return editor;
 }
 
 // The test desktop's home is the working folder, so that the open panel
