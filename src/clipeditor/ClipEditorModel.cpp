@@ -3,6 +3,7 @@
 #include "clipeditor/EditedPlayback.h"
 #include "media/SpeechCaptioner.h"
 #include "media/WebcamPiPEditProject.h"
+#include "platform/OffGuiThread.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -405,17 +406,41 @@ void ClipEditorModel::schedulePersist()
     m_persistTimer->start();
 }
 
+QThreadPool *ClipEditorModel::sidecarFiles()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 void ClipEditorModel::persistPiPEdit()
 {
     if (!m_session.pipEdit) return;
-    if (!m_pipEditPending && m_session.pipEdit == m_storedPiPEdit) return;  // no edit since the last save
+    // No edit since the last save, written or on its way.
+    if (!m_pipEditPending && (m_session.pipEdit == m_storedPiPEdit || m_session.pipEdit == m_queuedPiPEdit)) return;
     WebcamPiPEditProject edit = *m_session.pipEdit;
     edit.normalize();
     m_session.pipEdit = edit;
-    // A failed write keeps the edit in memory; the next edit or flush tries again.
-    if (!edit.save(m_session.sourceURL)) return;
-    m_storedPiPEdit = edit;
+    m_queuedPiPEdit = edit;
     m_pipEditPending = false;
+    const QString source = m_session.sourceURL;
+    QPointer<ClipEditorModel> self(this);
+    runFileWorkOffGuiThread(
+        sidecarFiles(), this, [edit, source] { return edit.save(source).has_value(); },
+        [self, edit](bool ok) {
+            if (!self) return;
+            if (ok) {
+                self->m_storedPiPEdit = edit;
+                return;
+            }
+            // A failed write keeps the edit in memory; the next edit or
+            // flush tries again.
+            if (self->m_queuedPiPEdit == edit) self->m_queuedPiPEdit.reset();
+            self->m_pipEditPending = true;
+        });
 }
 
 void ClipEditorModel::flushPersist()
@@ -423,8 +448,22 @@ void ClipEditorModel::flushPersist()
     m_persistTimer->stop();
     persistPiPEdit();
     if (!m_ownsCaptions || m_session.subtitles == m_storedSubtitles) return;
-    // A failed write is tried again by the next flush.
-    if (m_session.persistSubtitles()) m_storedSubtitles = m_session.subtitles;
+    // Captions are handed to the worker as they change (replaceCaptions); this
+    // writes them again only after a write that failed.
+    if (m_captionWritesQueued > 0) return;
+    ClipEditorSession writer;
+    writer.sourceURL = m_session.sourceURL;
+    writer.subtitles = m_session.subtitles;
+    const auto captions = m_session.subtitles;
+    ++m_captionWritesQueued;
+    QPointer<ClipEditorModel> self(this);
+    runFileWorkOffGuiThread(
+        sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
+        [self, captions](bool ok) {
+            if (!self) return;
+            --self->m_captionWritesQueued;
+            if (ok) self->m_storedSubtitles = captions;
+        });
 }
 
 void ClipEditorModel::editorShown()

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 class QTimer;
 class SpeechCaptioner;
 
@@ -145,7 +147,7 @@ public:
     bool canUndo() const;
     bool canRedo() const;
 
-    // --- sidecars ---
+    // --- sidecars (written off the GUI thread, in the order asked) ---
     void schedulePersist();
     void persistPiPEdit();
     void flushPersist();
@@ -198,6 +200,10 @@ signals:
     void captionsWritten(bool ok);
 
 private:
+    // One worker for the sidecars and the SubRip files: writes land in the
+    // order they were asked for. It lives as long as the process; quitting
+    // waits for what it still holds.
+    static QThreadPool *sidecarFiles();
     void editPiPKeyframe(const std::function<void(WebcamPiPKeyframe &)> &change, bool persist, bool refreshPreview);
     void recordPiPUndo();
     void recordProjectUndo();
@@ -247,7 +253,11 @@ private:
     // only what an edit changed, so closing or saving as without an edit
     // leaves a large captions file, and its order, as it was.
     std::optional<WebcamPiPEditProject> m_storedPiPEdit;
+    // The bubble project last handed to the file worker, written or not yet.
+    std::optional<WebcamPiPEditProject> m_queuedPiPEdit;
     std::optional<SubtitleProject> m_storedSubtitles;
+    // Captions writes handed to the worker whose result hasn't come back.
+    int m_captionWritesQueued = 0;
     // A bubble edit asked for a save (schedulePersist) that hasn't been done.
     bool m_pipEditPending = false;
     bool m_resyncScheduled = false;

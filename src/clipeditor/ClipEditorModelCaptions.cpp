@@ -20,19 +20,6 @@ namespace {
 constexpr qint64 kLargestSubRip = 16 * 1024 * 1024;
 constexpr double kNewCueLength = 3;
 
-// One worker for the captions file and the SubRip files: writes land in the
-// order they were asked for. It lives as long as the process; quitting
-// waits for what it still holds.
-QThreadPool *captionFiles()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
-}
-
 QString cueCount(const QString &verb, size_t n)
 {
     return verb + QLatin1Char(' ') + QString::number(n) + QStringLiteral(" caption cue") +
@@ -146,11 +133,13 @@ void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
     ClipEditorSession writer;
     writer.sourceURL = m_session.sourceURL;
     writer.subtitles = captions;
+    ++m_captionWritesQueued;
     QPointer<ClipEditorModel> self(this);
     runFileWorkOffGuiThread(
-        captionFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
+        sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
         [self, captions](bool ok) {
             if (!self) return;
+            --self->m_captionWritesQueued;
             if (ok) self->m_storedSubtitles = captions;
             emit self->captionsWritten(ok);
         });
@@ -230,7 +219,7 @@ void ClipEditorModel::exportSRT(const QString &path)
     const QByteArray text = SubtitleProject::srtText(m_session.subtitles->cues).toUtf8();
     QPointer<ClipEditorModel> self(this);
     runFileWorkOffGuiThread(
-        captionFiles(), this,
+        sidecarFiles(), this,
         [path, text] { return fileops::writeAtomically(path, text, {.userDocument = true}).has_value(); },
         [self, path](bool ok) {
             if (!self) return;

@@ -124,7 +124,10 @@ TEST(BubbleEditRealProcess, DraggingTheBubbleStoresACustomPositionSavedOnDone)
     // Done (Escape) writes the moved bubble at once.
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return !app.waitForWindow(QStringLiteral("Edit recording"), 100).has_value(); }, 10000));
-    const auto after = readProject(pip);
+    // The file is written off the GUI thread, a moment after the window goes.
+    std::optional<WebcamPiPEditProject> after;
+    waitFor([&] { return (after = readProject(pip)) && after->keyframes.size() == 1 &&
+                         after->keyframes[0].corner != before->keyframes[0].corner; }, 5000);
     ASSERT_TRUE(after.has_value());
     ASSERT_EQ(after->keyframes.size(), 1u);
     const WebcamPiPKeyframe &k = after->keyframes[0];

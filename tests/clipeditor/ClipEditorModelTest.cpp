@@ -1,6 +1,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/EditedPlayback.h"
 #include "platform/FileOps.h"
+#include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -287,12 +288,14 @@ TEST_F(ModelFixture, PictureInPictureEditsAreSavedOnceAfterTheyStopAndAtDone)
         EXPECT_FALSE(QFile::exists(pip)) << "edit " << i;
     }
     ASSERT_TRUE(pump([&] { return QFile::exists(pip); }, 1000));
+    offgui::waitForFileWork();
     EXPECT_TRUE(fileops::hasCompanionMarker(pip));
     const auto written = QFileInfo(pip).lastModified();
 
     QFile::remove(pip);
     model->schedulePersist();
     model->closeEditor();
+    offgui::waitForFileWork();  // no event loop: the quiet period can't end here
     EXPECT_TRUE(QFile::exists(pip)) << "Done writes at once";
     QFile::remove(pip);
     wait(500);
@@ -350,6 +353,7 @@ TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
     model->flushPersist();  // what Save as does before it starts
     model->closeEditor();
     model->editorHidden();
+    offgui::waitForFileWork();
     EXPECT_TRUE(unchanged(subs, captions));
     EXPECT_TRUE(unchanged(pip, bubble));
 
@@ -357,6 +361,7 @@ TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
     open(session);
     model->schedulePersist();
     model->closeEditor();
+    offgui::waitForFileWork();
     EXPECT_FALSE(unchanged(pip, bubble));
     const auto saved = WebcamPiPEditProject::load(movie);
     ASSERT_TRUE(saved);

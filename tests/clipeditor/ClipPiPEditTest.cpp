@@ -3,6 +3,7 @@
 #include "clipeditor/ClipPiPOverlay.h"
 #include "media/WebcamPiPCompositor.h"
 #include "media/WebcamPiPEditProject.h"
+#include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -225,6 +226,7 @@ TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
     QFile::remove(sidecar());
     model->setPiPMirror(false);
     model->closeEditor();
+    offgui::waitForFileWork();
     EXPECT_TRUE(QFileInfo::exists(sidecar()));
 }
 
@@ -236,6 +238,7 @@ TEST_F(BubbleEdit, RemoveKeyframeDropsTheOneInEffectButNeverTheLast)
     ASSERT_EQ(keyframes().size(), 1u);
     EXPECT_EQ(keyframes()[0].size, QStringLiteral("small"));
     EXPECT_EQ(model->statusText(), QStringLiteral("Removed keyframe"));
+    offgui::waitForFileWork();
     EXPECT_TRUE(QFileInfo::exists(sidecar()));  // saved at once
     model->removeKeyframeAtPlayhead();
     EXPECT_EQ(keyframes().size(), 1u);
