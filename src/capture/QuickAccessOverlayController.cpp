@@ -33,6 +33,16 @@ QSizeF quickAccessPanelSize(const StillCaptureResult &r)
     return QSizeF(460.0, std::max(h * s, 120.0) + 80.0);
 }
 
+QSize quickAccessPreviewPixelBox(const StillCaptureResult &r, double devicePixelRatio)
+{
+    // The picture is painted inside the preview, which lies within the
+    // panel less its hairline and the preview's own 6-point inset on every
+    // side; whatever aspect the capture has, it is never drawn larger.
+    const QSizeF panel = quickAccessPanelSize(r);
+    const double k = std::max(devicePixelRatio, 1.0);
+    return QSize(qCeil((panel.width() - 14) * k), qCeil((panel.height() - 14) * k));
+}
+
 QString quickAccessSizeText(const StillCaptureResult &r)
 {
     if (r.pixelWidth > 0 && r.pixelHeight > 0) return QStringLiteral("%1×%2").arg(r.pixelWidth).arg(r.pixelHeight);
@@ -211,8 +221,7 @@ QuickAccessOverlayView::QuickAccessOverlayView(const StillCaptureResult &result,
 
 void QuickAccessOverlayView::loadPreview()
 {
-    const QSize box(qRound(360 * overlay::devicePixelRatio() * 2), qRound(240 * overlay::devicePixelRatio() * 2));
-    readImageAsync(captureFilePath(m_result.fileURL), box, this, [this](QImage image) {
+    readImageAsync(captureFilePath(m_result.fileURL), quickAccessPreviewPixelBox(m_result, overlay::devicePixelRatio()), this, [this](QImage image) {
         m_previewImage = std::move(image);
         m_previewFailed = m_previewImage.isNull();
         static_cast<QuickAccessPreview *>(m_preview)->loaded();

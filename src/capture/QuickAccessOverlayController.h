@@ -15,6 +15,10 @@ class QuickAccessOverlayController;
 // The panel's size in points for a capture: the image fitted into 360 × 240
 // (enlarged or reduced), 460 wide, at least 120 + 80 high.
 QSizeF quickAccessPanelSize(const StillCaptureResult &result);
+// The pixels the preview decodes a capture into at most (its aspect kept):
+// what the panel can paint at this device pixel ratio, no more, so that the
+// panel never holds a large picture; Copy, Edit and Pin read the file itself.
+QSize quickAccessPreviewPixelBox(const StillCaptureResult &result, double devicePixelRatio);
 // "1920×1080", or "—" without a pixel size.
 QString quickAccessSizeText(const StillCaptureResult &result);
 // The local path of a capture's file (a path or a file URL).

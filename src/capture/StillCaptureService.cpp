@@ -58,6 +58,9 @@ CaptureResult<QImage> normalizedCaptureImage(const QImage &picture)
 StillCaptureService::StillCaptureService()
     : StillCaptureService(platform::displays(), &sharedScreenGrabber, platform::windowList())
 {
+    // Made when the program is put together, before its workers allocate:
+    // the limits then hold for every arena from the start.
+    limitFrameMemoryRetention();
 }
 
 StillCaptureService::StillCaptureService(std::shared_ptr<DisplayProvider> displays, GrabberForThread grabber,
@@ -201,10 +204,10 @@ void IdleReleasingGrabber::watch()
     }
 }
 
-ScreenGrabber &sharedScreenGrabber()
+void limitFrameMemoryRetention()
 {
-    // Never destroyed: pool threads may still grab while the process ends.
-    static auto *grabber = [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         // Frames, PNG stripes and encoded files are blocks of megabytes,
         // freed on whichever pool thread finishes with them. Left to itself
         // the allocator raises its limits to the largest block it has seen
@@ -212,6 +215,21 @@ ScreenGrabber &sharedScreenGrabber()
         // every block from 1 MiB up has its own mapping and freeing it gives
         // the memory back at once.
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        // Each capture's encoder helpers are fresh threads, and every
+        // thread that allocates at the same time as another gets an arena of
+        // its own that is never unmapped; what a thread frees at the top of
+        // such an arena stays resident, as trimming gives back only the
+        // main heap's top. A few shared arenas keep that bounded; the
+        // workers hold no allocator-bound loops where sharing would cost.
+        mallopt(M_ARENA_MAX, 2);
+    });
+}
+
+ScreenGrabber &sharedScreenGrabber()
+{
+    // Never destroyed: pool threads may still grab while the process ends.
+    static auto *grabber = [] {
+        limitFrameMemoryRetention();
         return new IdleReleasingGrabber(platform::makeScreenGrabber(), std::chrono::seconds(5), [] {
             // What smaller blocks freed meanwhile left in the arenas.
             malloc_trim(0);

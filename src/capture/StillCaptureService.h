@@ -103,6 +103,11 @@ private:
 // memory and returns the freed frames' heap to the system.
 ScreenGrabber &sharedScreenGrabber();
 
+// Sets the allocator up for frames of tens of megabytes handled on worker
+// threads: large blocks mapped on their own, few per-thread arenas. Once per
+// process; the platform's capture service does it when it is made.
+void limitFrameMemoryRetention();
+
 // Each side times max(scale, 1), rounded half away from zero, at least 2.
 QSize capturePixelSize(double widthPoints, double heightPoints, double scale);
 // The picture redrawn as a fresh opaque-capable premultiplied ARGB32 bitmap.
