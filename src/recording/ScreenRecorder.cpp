@@ -9,6 +9,10 @@
 #include "recording/ScreenFrameSource.h"
 #include "recording/camera/WebcamPiPPreviewController.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -304,12 +308,19 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // The pointer and the camera are drawn into the grabbed picture and it
     // goes to the encoder's format in one pass, so a frame is never copied in
     // between.
-    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID);
     FrameConverter converter;
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
+    // A camera drawn into every picture changes it every frame: such
+    // pictures are not kept between frames.
+    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, !live);
+    // With the picture kept between frames, so is its conversion: only the
+    // rows that changed are converted again, and the frame handed to the
+    // encoder is a copy of it (the encoder may still hold the one before).
+    std::unique_ptr<AVFrame, void (*)(AVFrame *)> held(nullptr, freeFrame);
+    bool heldCurrent = false;
     const WebcamPiPCompositor::Style style = webcamStyle();
     source.prime();
     FrameTicker ticker(plan.fps);
@@ -352,8 +363,24 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (live && m_webcam && m_webcamCompositor) {
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }
-        if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                               picture.height(), m_encode.frame(slot))) {
+        AVFrame *out = m_encode.frame(slot);
+        bool converted = false;
+        if (source.followsChanges()) {
+            if (!held) held.reset(allocateYuvFrame(out->width, out->height));
+            if (held) {
+                const std::vector<RowSpan> whole{{0, picture.height()}};
+                converted = converter.convertRows(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                  picture.width(), picture.height(),
+                                                  heldCurrent ? source.changedRows() : whole, held.get());
+                converted = converted && av_frame_copy(out, held.get()) >= 0;
+            }
+            // A frame that failed halfway leaves the held conversion unsure.
+            heldCurrent = converted;
+        } else {
+            converted = converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                          picture.width(), picture.height(), out);
+        }
+        if (!converted) {
             m_encode.giveBack(slot);
             continue;
         }
