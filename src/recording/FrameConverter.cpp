@@ -53,6 +53,7 @@ SwsContext *makeContext(int width, int height, QSize target)
 constexpr int kBandRows = 64;
 constexpr int kBandMargin = 8;
 constexpr int kBandWindow = kBandRows + 2 * kBandMargin;
+constexpr int kColourReach = 2;
 
 }  // namespace
 
@@ -140,10 +141,12 @@ bool FrameConverter::convertRows(const uint8_t *bgrx, int stride, int width, int
     if (width != yuv->width || height != yuv->height || height % 2 || height < 2 * kBandWindow)
         return convert(bgrx, stride, width, height, yuv);
     if (!prepareBand(width)) return false;
-    // Whole bands on even rows, so a colour row is never half converted.
+    // A colour row averages over the rows next to its own two, so a changed
+    // row changes the colour rows around it as well; and spans start on even
+    // rows, so a colour row is never half converted.
     std::vector<RowSpan> spans;
     spans.reserve(rows.size());
-    for (const auto &r : rows) spans.push_back({r.top & ~1, (r.bottom + 1) & ~1});
+    for (const auto &r : rows) spans.push_back({(r.top - kColourReach) & ~1, (r.bottom + kColourReach + 1) & ~1});
     spans = mergeRowSpans(std::move(spans), height);
     m_source->format = AV_PIX_FMT_BGR0;
     m_source->width = width;
