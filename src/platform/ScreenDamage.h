@@ -29,9 +29,9 @@ public:
     // say what changed or can't share memory: the caller then reads whole
     // pictures.
     virtual bool start(const QRect &area) = 0;
-    // The rows of the area drawn into since the last call, merged and in
-    // order; the whole area on the first call.
-    virtual std::expected<std::vector<RowSpan>, GrabError> takeChangedRows() = 0;
+    // The rectangles of the area (area pixels) drawn into since the last
+    // call; the whole area on the first call.
+    virtual std::expected<std::vector<QRect>, GrabError> takeChanges() = 0;
     // Reads these rows of the area into the buffer; the others keep what
     // they had.
     virtual std::expected<void, GrabError> readRows(const std::vector<RowSpan> &rows) = 0;

@@ -1,9 +1,8 @@
 #pragma once
-#include "platform/ScreenDamage.h"
-
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
 struct SwsContext;
@@ -28,28 +27,31 @@ public:
 
     bool convert(const uint8_t *bgrx, int stride, int width, int height, AVFrame *yuv);
     // Brings `yuv`, which holds the conversion of the picture before, up to
-    // date with a picture that differs from it only in `rows`: those rows
-    // are converted again, and the frame ends up the same, byte for byte, as
-    // a whole conversion would make it. A picture of another size than the
-    // frame is converted whole.
-    bool convertRows(const uint8_t *bgrx, int stride, int width, int height, const std::vector<RowSpan> &rows,
-                     AVFrame *yuv);
+    // date with a picture that differs from it only in `changes` (picture
+    // pixels): only around them is converted again, and the frame ends up
+    // the same, byte for byte, as a whole conversion would make it. A
+    // picture of another size than the frame is converted whole.
+    bool convertChanges(const uint8_t *bgrx, int stride, int width, int height, const std::vector<QRect> &changes,
+                        AVFrame *yuv);
 
 private:
     bool prepare(int width, int height, QSize target);
-    bool prepareBand(int width);
-
+    struct Band {
+        QSize size;
+        SwsContext *sws = nullptr;
+        AVFrame *yuv = nullptr;
+        uint64_t lastUse = 0;
+    };
+    Band *bandContext(QSize size);
 
     SwsContext *m_sws = nullptr;
     AVFrame *m_source = nullptr;
     AVFrame *m_target = nullptr;  // a view of the part of the frame the picture fills
     int m_srcW = 0, m_srcH = 0, m_dstW = 0, m_dstH = 0;
-    // Rows are converted in bands of a fixed height, each with some rows
-    // around it so the colour planes' filter sees what it sees in a whole
-    // conversion; one context serves every band.
-    SwsContext *m_bandSws = nullptr;
-    AVFrame *m_band = nullptr;
-    int m_bandW = 0;
+    // The contexts of the last few band sizes: a terminal or a clock changes
+    // the same place frame after frame.
+    std::vector<Band> m_bands;
+    uint64_t m_bandUse = 0;
 };
 
 // A YUV 4:2:0 frame with its own buffers, or nullptr.

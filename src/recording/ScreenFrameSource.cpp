@@ -104,7 +104,7 @@ std::expected<std::optional<QImage>, SystemError> ScreenFrameSource::grab()
                          static_cast<qsizetype>(m_plan.sourcePixels.width()) * 4, QImage::Format_RGB32);
     }
     if (m_showCursor && m_reader->isConnected() && m_pointer->read(m_cursor)) drawPointer(picture, origin, m_cursor);
-    m_changed.assign(1, RowSpan{0, picture.height()});
+    m_changed.assign(1, picture.rect());
     return std::optional<QImage>(std::move(picture));
 }
 
@@ -121,16 +121,25 @@ std::expected<std::optional<QImage>, SystemError> ScreenFrameSource::grabChanges
             return std::unexpected(recordingStreamError(-3805, QStringLiteral("The connection to the X server was lost.")));
         return std::optional<QImage>();
     };
-    auto changed = m_damage->takeChangedRows();
+    auto changed = m_damage->takeChanges();
     if (!changed) return failed(changed.error());
-    std::vector<RowSpan> reads = std::move(*changed);
+    std::vector<QRect> changes = std::move(*changed);
     if (m_readAll) {
-        reads.assign(1, RowSpan{0, area.height()});
+        changes.assign(1, QRect(QPoint(0, 0), area.size()));
         m_cursorDrawn = false;  // read over
     }
 
+    // Whole rows are read: they land in place in the kept picture.
+    auto rowsOf = [&] {
+        std::vector<RowSpan> rows;
+        rows.reserve(changes.size());
+        for (const QRect &r : changes) rows.push_back({r.top(), r.bottom() + 1});
+        return mergeRowSpans(std::move(rows), area.height(), kJoinRows);
+    };
+    std::vector<RowSpan> reads = rowsOf();
+
     // The pointer is drawn into the kept picture: where it was is read
-    // again before it is drawn anew, also when something was drawn under it.
+    // again before it is drawn anew, also when rows under it are read.
     bool redraw = false, have = false;
     if (m_showCursor) {
         have = m_pointer->read(m_cursor);
@@ -138,32 +147,35 @@ std::expected<std::optional<QImage>, SystemError> ScreenFrameSource::grabChanges
         bool under = false;
         if (m_cursorDrawn) {
             const QRect was = localRect(m_drawnCursor, origin);
-            const RowSpan rows{was.top(), was.bottom() + 1};
             under = std::any_of(reads.begin(), reads.end(),
-                                [&](const RowSpan &r) { return r.top < rows.bottom && rows.top < r.bottom; });
-            if (!same || under) reads.push_back(rows);
+                                [&](const RowSpan &r) { return r.top <= was.bottom() && was.top() < r.bottom; });
+            if (!same || under) {
+                changes.push_back(was);
+                reads = rowsOf();
+            }
         }
         redraw = !same || under;
     }
-    reads = mergeRowSpans(std::move(reads), area.height(), kJoinRows);
     if (!reads.empty()) {
         if (auto ok = m_damage->readRows(reads); !ok) return failed(ok.error());
     }
     m_readAll = false;
     QImage picture(m_damage->pixels(), area.width(), area.height(), static_cast<qsizetype>(area.width()) * 4,
                    QImage::Format_RGB32);
-    m_changed = std::move(reads);
     if (redraw) {
         m_cursorDrawn = false;
         if (have) {
             drawPointer(picture, origin, m_cursor);
-            const QRect now = localRect(m_cursor, origin);
-            m_changed.push_back({now.top(), now.bottom() + 1});
-            m_changed = mergeRowSpans(std::move(m_changed), area.height());
+            changes.push_back(localRect(m_cursor, origin));
             std::swap(m_cursor, m_drawnCursor);
             m_cursorDrawn = true;
         }
     }
+    // Rows read beyond the changes hold what they held before: only the
+    // changes differ from the picture before.
+    m_changed.clear();
+    for (const QRect &r : changes)
+        if (const QRect c = r.intersected(picture.rect()); !c.isEmpty()) m_changed.push_back(c);
     return std::optional<QImage>(std::move(picture));
 }
 

@@ -41,11 +41,11 @@ public:
     std::expected<std::optional<QImage>, SystemError> grab();
     // The recorded display is still connected; looked at twice a second.
     std::optional<SystemError> checkDisplay(int64_t nowNs);
-    // The rows of the last picture grab() gave that differ from the picture
-    // before it; empty when nothing changed. Every row when changes are not
-    // followed.
-    const std::vector<RowSpan> &changedRows() const { return m_changed; }
-    // Whether pictures are kept between frames and changedRows() can be
+    // Where the last picture grab() gave differs from the picture before it
+    // (picture pixels); empty when nothing changed. The whole picture when
+    // changes are not followed.
+    const std::vector<QRect> &changes() const { return m_changed; }
+    // Whether pictures are kept between frames and changes() can be
     // less than the whole picture.
     bool followsChanges() const { return m_damage != nullptr; }
 
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<PointerImageSource> m_pointer;
     PointerImage m_cursor;
     std::unique_ptr<ScreenDamage> m_damage;
-    std::vector<RowSpan> m_changed;
+    std::vector<QRect> m_changed;
     PointerImage m_drawnCursor;  // the pointer as it is drawn in the kept picture
     bool m_cursorDrawn = false;
     bool m_readAll = false;

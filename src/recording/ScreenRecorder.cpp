@@ -368,10 +368,10 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (source.followsChanges()) {
             if (!held) held.reset(allocateYuvFrame(out->width, out->height));
             if (held) {
-                const std::vector<RowSpan> whole{{0, picture.height()}};
-                converted = converter.convertRows(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
-                                                  picture.width(), picture.height(),
-                                                  heldCurrent ? source.changedRows() : whole, held.get());
+                const std::vector<QRect> whole{picture.rect()};
+                converted = converter.convertChanges(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                     picture.width(), picture.height(),
+                                                     heldCurrent ? source.changes() : whole, held.get());
                 converted = converted && av_frame_copy(out, held.get()) >= 0;
             }
             // A frame that failed halfway leaves the held conversion unsure.

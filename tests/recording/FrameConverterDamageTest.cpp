@@ -65,42 +65,46 @@ int firstDifferingRow(const AVFrame *a, const AVFrame *b, int plane)
     return -1;
 }
 
-// The frame brought up to date row by row equals the whole conversion of the
-// new picture exactly: no stale row, no seam at a band's edge, whatever rows
-// changed.
-TEST(FrameConverterRows, UpdatedRowsGiveTheSameFrameAsAWholeConversion)
+// The frame brought up to date around the changes equals the whole
+// conversion of the new picture exactly: no stale row or column, no seam
+// where a converted band meets the rest, wherever the changes lie.
+TEST(FrameConverterChanges, UpdatedChangesGiveTheSameFrameAsAWholeConversion)
 {
     struct Case {
         const char *what;
         QSize size;
-        std::vector<RowSpan> changed;
+        std::vector<QRect> changed;
     } cases[] = {
-        {"one row in the middle", {640, 400}, {{201, 202}}},
-        {"odd edges", {640, 400}, {{37, 93}}},
-        {"across a band's end", {640, 400}, {{60, 70}}},
-        {"the first rows", {640, 400}, {{0, 3}}},
-        {"the last rows", {640, 400}, {{397, 400}}},
-        {"several spans", {640, 400}, {{5, 9}, {150, 151}, {230, 390}}},
-        {"the whole picture", {640, 400}, {{0, 400}}},
-        {"odd width", {642, 330}, {{99, 180}}},
-        {"full HD, a terminal's rows", {1920, 1080}, {{700, 1041}}},
+        {"one pixel at odd coordinates", {640, 400}, {{301, 201, 1, 1}}},
+        {"a rectangle with odd edges", {640, 400}, {{37, 59, 45, 31}}},
+        {"the first rows and columns", {640, 400}, {{0, 0, 5, 3}}},
+        {"the last rows and columns", {640, 400}, {{633, 397, 7, 3}}},
+        {"a full-width band", {640, 400}, {{0, 150, 640, 41}}},
+        {"a full-height strip", {640, 400}, {{311, 0, 9, 400}}},
+        {"side by side on the same rows", {640, 400}, {{10, 100, 20, 20}, {500, 110, 30, 30}}},
+        {"overlapping", {640, 400}, {{100, 100, 50, 50}, {120, 130, 50, 50}}},
+        {"apart", {640, 400}, {{5, 9, 4, 4}, {150, 151, 200, 1}, {230, 330, 100, 60}}},
+        {"the whole picture", {640, 400}, {{0, 0, 640, 400}}},
+        {"partly outside the picture", {640, 400}, {{-20, 390, 50, 40}}},
+        {"full HD, a terminal in a corner", {1920, 1080}, {{1100, 560, 606, 390}}},
     };
     FrameConverter converter;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QImage before = noise(c.size, 1);
+        const QImage before = noise(c.size, 1);
         const QImage after = [&] {
             QImage changed = before.copy();
             const QImage other = noise(c.size, 2);
-            for (const auto &span : c.changed)
-                for (int y = span.top; y < span.bottom; ++y)
-                    std::memcpy(changed.scanLine(y), other.constScanLine(y), static_cast<size_t>(changed.bytesPerLine()));
+            for (const QRect &r : c.changed)
+                for (int y = std::max(0, r.top()); y <= std::min(r.bottom(), c.size.height() - 1); ++y)
+                    for (int x = std::max(0, r.left()); x <= std::min(r.right(), c.size.width() - 1); ++x)
+                        changed.setPixel(x, y, other.pixel(x, y));
             return changed;
         }();
         Frame kept(c.size), whole(c.size);
         ASSERT_TRUE(converter.convert(before.constBits(), int(before.bytesPerLine()), c.size.width(), c.size.height(), kept.f));
-        ASSERT_TRUE(converter.convertRows(after.constBits(), int(after.bytesPerLine()), c.size.width(), c.size.height(),
-                                          c.changed, kept.f));
+        ASSERT_TRUE(converter.convertChanges(after.constBits(), int(after.bytesPerLine()), c.size.width(), c.size.height(),
+                                             c.changed, kept.f));
         ASSERT_TRUE(converter.convert(after.constBits(), int(after.bytesPerLine()), c.size.width(), c.size.height(), whole.f));
         for (int plane = 0; plane < 3; ++plane) EXPECT_EQ(firstDifferingRow(kept.f, whole.f, plane), -1) << "plane " << plane;
     }
@@ -108,7 +112,7 @@ TEST(FrameConverterRows, UpdatedRowsGiveTheSameFrameAsAWholeConversion)
 
 // A picture that is not the frame's size (scaled, or fitted between bars) is
 // converted whole, whatever rows are said to have changed.
-TEST(FrameConverterRows, APictureOfAnotherSizeIsConvertedWhole)
+TEST(FrameConverterChanges, APictureOfAnotherSizeIsConvertedWhole)
 {
     const QSize frameSize(640, 400);
     for (const QSize pictureSize : {QSize(1280, 800), QSize(800, 400)}) {
@@ -117,8 +121,8 @@ TEST(FrameConverterRows, APictureOfAnotherSizeIsConvertedWhole)
         Frame kept(frameSize), whole(frameSize);
         ASSERT_TRUE(converter.convert(before.constBits(), int(before.bytesPerLine()), pictureSize.width(),
                                       pictureSize.height(), kept.f));
-        ASSERT_TRUE(converter.convertRows(after.constBits(), int(after.bytesPerLine()), pictureSize.width(),
-                                          pictureSize.height(), {{10, 12}}, kept.f));
+        ASSERT_TRUE(converter.convertChanges(after.constBits(), int(after.bytesPerLine()), pictureSize.width(),
+                                             pictureSize.height(), {QRect(10, 10, 2, 2)}, kept.f));
         ASSERT_TRUE(converter.convert(after.constBits(), int(after.bytesPerLine()), pictureSize.width(),
                                       pictureSize.height(), whole.f));
         for (int plane = 0; plane < 3; ++plane) EXPECT_EQ(firstDifferingRow(kept.f, whole.f, plane), -1) << "plane " << plane;

@@ -94,7 +94,7 @@ bool X11ScreenDamage::start(const QRect &area)
     return true;
 }
 
-std::expected<std::vector<RowSpan>, GrabError> X11ScreenDamage::takeChangedRows()
+std::expected<std::vector<QRect>, GrabError> X11ScreenDamage::takeChanges()
 {
     if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
     if (!m_damage) return std::unexpected(GrabError::failed);
@@ -109,16 +109,16 @@ std::expected<std::vector<RowSpan>, GrabError> X11ScreenDamage::takeChangedRows(
     if (!reply) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
     if (m_first) {
         m_first = false;
-        return std::vector<RowSpan>{{0, m_area.height()}};
+        return std::vector<QRect>{QRect(QPoint(0, 0), m_area.size())};
     }
-    std::vector<RowSpan> rows;
+    std::vector<QRect> changes;
     const xcb_rectangle_t *rects = xcb_xfixes_fetch_region_rectangles(reply.get());
     const int count = xcb_xfixes_fetch_region_rectangles_length(reply.get());
     for (int i = 0; i < count; ++i) {
         const QRect r = QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).intersected(m_area);
-        if (!r.isEmpty()) rows.push_back({r.top() - m_area.top(), r.bottom() + 1 - m_area.top()});
+        if (!r.isEmpty()) changes.push_back(r.translated(-m_area.topLeft()));
     }
-    return mergeRowSpans(std::move(rows), m_area.height());
+    return changes;
 }
 
 std::expected<void, GrabError> X11ScreenDamage::readRows(const std::vector<RowSpan> &rows)

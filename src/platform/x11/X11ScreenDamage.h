@@ -17,7 +17,7 @@ public:
     ~X11ScreenDamage() override;
 
     bool start(const QRect &area) override;
-    std::expected<std::vector<RowSpan>, GrabError> takeChangedRows() override;
+    std::expected<std::vector<QRect>, GrabError> takeChanges() override;
     std::expected<void, GrabError> readRows(const std::vector<RowSpan> &rows) override;
     uint8_t *pixels() override { return static_cast<uint8_t *>(m_shmAddr); }
 
