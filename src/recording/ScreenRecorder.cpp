@@ -9,10 +9,6 @@
 #include "recording/ScreenFrameSource.h"
 #include "recording/camera/WebcamPiPPreviewController.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
@@ -316,11 +312,11 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // A camera drawn into every picture changes it every frame: such
     // pictures are not kept between frames.
     ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, !live);
-    // With the picture kept between frames, so is its conversion: only the
-    // rows that changed are converted again, and the frame handed to the
-    // encoder is a copy of it (the encoder may still hold the one before).
-    std::unique_ptr<AVFrame, void (*)(AVFrame *)> held(nullptr, freeFrame);
-    bool heldCurrent = false;
+    // With the picture kept between frames, each of the encoder's frames
+    // keeps its conversion too: it is converted again only where the
+    // pictures changed since it was last filled.
+    ChangeHistory history;
+    std::vector<uint64_t> slotHolds;  // the picture each frame holds, 0 when unknown
     const WebcamPiPCompositor::Style style = webcamStyle();
     source.prime();
     FrameTicker ticker(plan.fps);
@@ -366,16 +362,16 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         AVFrame *out = m_encode.frame(slot);
         bool converted = false;
         if (source.followsChanges()) {
-            if (!held) held.reset(allocateYuvFrame(out->width, out->height));
-            if (held) {
-                const std::vector<QRect> whole{picture.rect()};
-                converted = converter.convertChanges(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
-                                                     picture.width(), picture.height(),
-                                                     heldCurrent ? source.changes() : whole, held.get());
-                converted = converted && av_frame_copy(out, held.get()) >= 0;
-            }
-            // A frame that failed halfway leaves the held conversion unsure.
-            heldCurrent = converted;
+            history.add(source.changes());
+            if (slotHolds.size() <= static_cast<size_t>(slot)) slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
+            uint64_t &holds = slotHolds[static_cast<size_t>(slot)];
+            const auto changed = history.since(holds);
+            converted = changed ? converter.convertChanges(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                           picture.width(), picture.height(), *changed, out)
+                                : converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                    picture.width(), picture.height(), out);
+            // A frame that failed halfway holds nothing known.
+            holds = converted ? history.current() : 0;
         } else {
             converted = converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
                                           picture.width(), picture.height(), out);

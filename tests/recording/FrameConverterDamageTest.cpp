@@ -32,6 +32,33 @@ TEST(RowSpans, AreClampedSortedAndJoined)
     for (const auto &c : cases) EXPECT_EQ(mergeRowSpans(c.in, c.height, c.gap), c.expected);
 }
 
+// A frame filled from picture n is converted again where pictures n+1 … now
+// changed, and whole when that is no longer known.
+TEST(ChangeHistory, GivesTheChangesSinceAFrameWasFilled)
+{
+    ChangeHistory history;
+    EXPECT_FALSE(history.since(0));
+    std::vector<QRect> added;
+    for (int i = 1; i <= 20; ++i) {
+        added.push_back(QRect(i, i, 1, 1));
+        history.add({added.back()});
+    }
+    EXPECT_EQ(history.current(), 20u);
+    struct Case {
+        uint64_t version;
+        std::optional<std::vector<QRect>> expected;
+    } cases[] = {
+        {20, std::vector<QRect>{}},                          // up to date
+        {19, std::vector<QRect>{added[19]}},                 // one picture behind
+        {17, std::vector<QRect>{added[17], added[18], added[19]}},
+        {4, std::vector<QRect>(added.begin() + 4, added.end())},  // as far back as is kept
+        {3, std::nullopt},                                   // further: whole
+        {0, std::nullopt},                                   // never filled
+        {21, std::nullopt},                                  // not a picture yet
+    };
+    for (const auto &c : cases) EXPECT_EQ(history.since(c.version), c.expected) << "since " << c.version;
+}
+
 // A picture of noise: every row differs from its neighbours, so a colour row
 // averaged over the wrong neighbours shows.
 QImage noise(QSize size, quint32 seed)
