@@ -319,6 +319,24 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     std::vector<uint64_t> slotHolds;  // the picture each frame holds, 0 when unknown
     const WebcamPiPCompositor::Style style = webcamStyle();
     source.prime();
+    if (source.followsChanges()) {
+        // The first picture is read and converted whole before the timeline
+        // starts, and with it the shared memory and the converter are set
+        // up: the first frames on the timeline cost what every frame costs.
+        const int slot = m_encode.acquire();
+        if (slot >= 0) {
+            if (auto first = source.grab(); first && *first) {
+                const QImage &picture = **first;
+                history.add(source.changes());
+                if (converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
+                                      picture.height(), m_encode.frame(slot))) {
+                    slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
+                    slotHolds[static_cast<size_t>(slot)] = history.current();
+                }
+            }
+            m_encode.giveBack(slot);
+        }
+    }
     FrameTicker ticker(plan.fps);
 
     while (!m_stopCapture.load()) {
