@@ -4,6 +4,10 @@
 // and the CPU ratio ours / ffmpeg. Run inside the test desktop with a
 // screen large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_recording
 //
+// Two scenes: full motion (bars sliding over the whole screen) and an
+// ordinary desktop (a terminal scrolling text in one corner, the rest of the
+// screen still).
+//
 // BM_PausedRecording: the recorder's CPU while paused, against running.
 //
 // BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
@@ -67,6 +71,19 @@ pid_t startAnimator(int w, int h)
     }
 }
 
+// A terminal in the lower right of the recorded screen printing a listing
+// line by line, about a hundred lines a second.
+pid_t startTerminal()
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    execlp("xterm", "xterm", "-geometry", "100x30+1100+560", "-e", "sh", "-c",
+           "while :; do ls -l /usr/lib /usr/share | while read -r l; do echo \"$l\"; sleep 0.01; done; done",
+           static_cast<char *>(nullptr));
+    _exit(127);
+}
+
 void stopChild(pid_t pid)
 {
     kill(pid, SIGTERM);
@@ -74,8 +91,11 @@ void stopChild(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
+enum Scene { fullMotion, terminalCorner };
+
 struct Row {
     int width, height, fps;
+    Scene scene;
     int64_t oursWritten = 0, oursDropped = 0;
     double oursCpu = 0;
     int64_t ffWritten = 0, ffDropped = 0;
@@ -157,10 +177,11 @@ void BM_Recording(benchmark::State &state)
     static bool header = false;
     if (!header) {
         header = true;
-        std::printf("| size @ fps | ours written / dropped | ours CPU s/s | ours CPU ms/frame | ffmpeg written / dropped "
+        std::printf("| scene | size @ fps | ours written / dropped | ours CPU s/s | ours CPU ms/frame | ffmpeg written / dropped "
                     "| ffmpeg CPU s/s | ffmpeg CPU ms/frame | CPU ratio ours/ffmpeg |\n");
     }
-    Row row{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
+    Row row{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+            static_cast<Scene>(state.range(3))};
     if (row.width == 3840) {
         QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-BIG"),
                                                      QStringLiteral("3840/1016x2160/571+0+0"), QStringLiteral("none")});
@@ -173,11 +194,12 @@ void BM_Recording(benchmark::State &state)
     }
     QTemporaryDir dir;
     for (auto _ : state) {
-        const pid_t animator = startAnimator(row.width, row.height);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const pid_t scene = row.scene == fullMotion ? startAnimator(row.width, row.height) : startTerminal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.scene == fullMotion ? 500 : 1500));
         runOurs(row, dir.filePath(QStringLiteral("ours.mp4")));
         runFfmpeg(row, dir.filePath(QStringLiteral("ffmpeg.mp4")));
-        stopChild(animator);
+        if (row.scene == terminalCorner) kill(-scene, SIGTERM);
+        stopChild(scene);
     }
     state.counters["ours_written"] = static_cast<double>(row.oursWritten);
     state.counters["ours_dropped"] = static_cast<double>(row.oursDropped);
@@ -189,8 +211,8 @@ void BM_Recording(benchmark::State &state)
     // CPU per frame grabbed as well: a tool that grabs fewer frames spends less.
     const double oursPerFrame = row.oursWritten > 0 ? row.oursCpu * kSeconds / row.oursWritten * 1000 : 0;
     const double ffPerFrame = row.ffWritten > 0 ? row.ffCpu * kSeconds / row.ffWritten * 1000 : 0;
-    std::printf("| %dx%d @ %d | %lld / %lld | %.2f | %.1f | %lld / %lld | %.2f | %.1f | %.2f |\n", row.width, row.height,
-                row.fps, static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
+    std::printf("| %s | %dx%d @ %d | %lld / %lld | %.2f | %.1f | %lld / %lld | %.2f | %.1f | %.2f |\n",
+                row.scene == fullMotion ? "full motion" : "terminal", row.width, row.height, row.fps, static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
                 oursPerFrame, static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
                 ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
 }
@@ -307,7 +329,15 @@ BENCHMARK(BM_PausedRecording)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_Recording)->Args({1920, 1080, 30})->Args({1920, 1080, 60})->Args({3840, 2160, 30})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Recording)
+    ->ArgNames({"w", "h", "fps", "terminal"})
+    ->Args({1920, 1080, 30, terminalCorner})
+    ->Args({1920, 1080, 60, terminalCorner})
+    ->Args({1920, 1080, 30, fullMotion})
+    ->Args({1920, 1080, 60, fullMotion})
+    ->Args({3840, 2160, 30, fullMotion})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

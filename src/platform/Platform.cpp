@@ -10,6 +10,7 @@
 #include "platform/x11/X11RunningApplications.h"
 #include "platform/x11/X11ScreenAreas.h"
 #include "platform/x11/X11ScreenGrabber.h"
+#include "platform/x11/X11ScreenDamage.h"
 #include "platform/x11/X11ScreenReader.h"
 #include "platform/x11/X11WindowIcon.h"
 #include "platform/x11/X11WindowList.h"
@@ -43,6 +44,7 @@ std::unique_ptr<DisplayChangeMonitor> makeDisplayChangeMonitor(QObject *parent)
 std::unique_ptr<ScreenGrabber> makeScreenGrabber() { return std::make_unique<X11ScreenGrabber>(); }
 std::unique_ptr<ScreenReader> makeScreenReader() { return std::make_unique<X11ScreenReader>(); }
 std::unique_ptr<PointerImageSource> makePointerImageSource() { return std::make_unique<X11PointerImageSource>(); }
+std::unique_ptr<ScreenDamage> makeScreenDamage() { return std::make_unique<X11ScreenDamage>(); }
 
 std::shared_ptr<WindowLister> windowList() { return std::make_shared<X11WindowList>(); }
 std::shared_ptr<WindowOperations> windowOperations() { return std::make_shared<X11WindowOperations>(); }

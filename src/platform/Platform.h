@@ -13,6 +13,7 @@
 #include "platform/RunningApplications.h"
 #include "platform/ScreenAreas.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ScreenDamage.h"
 #include "platform/ScreenReader.h"
 #include "platform/WindowIcons.h"
 #include "platform/WindowList.h"
@@ -43,6 +44,9 @@ std::unique_ptr<ScreenGrabber> makeScreenGrabber();
 // belong to the thread that made them.
 std::unique_ptr<ScreenReader> makeScreenReader();
 std::unique_ptr<PointerImageSource> makePointerImageSource();
+// The changed rows of a recorded area, read into one buffer kept between
+// frames; belongs to the thread that made it.
+std::unique_ptr<ScreenDamage> makeScreenDamage();
 
 // The window manager's windows, and what can be done to them.
 std::shared_ptr<WindowLister> windowList();

@@ -25,6 +25,38 @@ void fillBlack(AVFrame *yuv)
     }
 }
 
+// The same conversion for the whole picture and for a band of it.
+SwsContext *makeContext(int width, int height, QSize target, int threads)
+{
+    SwsContext *sws = sws_alloc_context();
+    if (!sws) return nullptr;
+    av_opt_set_int(sws, "srcw", width, 0);
+    av_opt_set_int(sws, "srch", height, 0);
+    av_opt_set_int(sws, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(sws, "dstw", target.width(), 0);
+    av_opt_set_int(sws, "dsth", target.height(), 0);
+    av_opt_set_int(sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(sws, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(sws, "threads", threads, 0);
+    if (sws_init_context(sws, nullptr, nullptr) < 0) {
+        sws_freeContext(sws);
+        return nullptr;
+    }
+    return sws;
+}
+
+// A changed pixel changes the colour samples around it too: a colour sample
+// averages over the rows and columns next to its own two.
+constexpr int kColourReach = 2;
+// Around each changed band the converter sees some more of the picture, so
+// its filters find the neighbours they find in a whole conversion; the
+// copied part leaves these out.
+constexpr int kMarginRows = 8;
+constexpr int kMarginColumns = 16;
+// Bands together larger than this share of the picture: converted whole.
+constexpr double kWholeShare = 0.6;
+constexpr size_t kKeptContexts = 8;
+
 }  // namespace
 
 QRect fittedRect(QSize source, QSize target)
@@ -44,6 +76,10 @@ QRect fittedRect(QSize source, QSize target)
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(m_sws);
+    for (auto &b : m_bands) {
+        sws_freeContext(b.sws);
+        av_frame_free(&b.yuv);
+    }
     av_frame_free(&m_source);
     av_frame_free(&m_target);
 }
@@ -52,28 +88,42 @@ bool FrameConverter::prepare(int width, int height, QSize target)
 {
     if (m_sws && width == m_srcW && height == m_srcH && target.width() == m_dstW && target.height() == m_dstH) return true;
     sws_freeContext(m_sws);
-    m_sws = sws_alloc_context();
+    m_sws = makeContext(width, height, target, static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
     if (!m_sws) return false;
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    av_opt_set_int(m_sws, "srcw", width, 0);
-    av_opt_set_int(m_sws, "srch", height, 0);
-    av_opt_set_int(m_sws, "src_format", AV_PIX_FMT_BGR0, 0);
-    av_opt_set_int(m_sws, "dstw", target.width(), 0);
-    av_opt_set_int(m_sws, "dsth", target.height(), 0);
-    av_opt_set_int(m_sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(m_sws, "threads", threads, 0);
-    if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
-        sws_freeContext(m_sws);
-        m_sws = nullptr;
-        return false;
-    }
     m_srcW = width;
     m_srcH = height;
     m_dstW = target.width();
     m_dstH = target.height();
     if (!m_source) m_source = av_frame_alloc();
     return m_source != nullptr;
+}
+
+FrameConverter::Band *FrameConverter::bandContext(QSize size)
+{
+    ++m_bandUse;
+    for (auto &b : m_bands)
+        if (b.size == size) {
+            b.lastUse = m_bandUse;
+            return &b;
+        }
+    if (m_bands.size() >= kKeptContexts) {
+        auto oldest = std::min_element(m_bands.begin(), m_bands.end(),
+                                       [](const Band &a, const Band &b) { return a.lastUse < b.lastUse; });
+        sws_freeContext(oldest->sws);
+        av_frame_free(&oldest->yuv);
+        m_bands.erase(oldest);
+    }
+    // One thread: bands are small, and a context of several threads keeps
+    // them all.
+    Band band{size, makeContext(size.width(), size.height(), size, 1), allocateYuvFrame(size.width(), size.height()),
+              m_bandUse};
+    if (!band.sws || !band.yuv) {
+        sws_freeContext(band.sws);
+        av_frame_free(&band.yuv);
+        return nullptr;
+    }
+    m_bands.push_back(band);
+    return &m_bands.back();
 }
 
 bool FrameConverter::convert(const uint8_t *bgrx, int stride, int width, int height, AVFrame *yuv)
@@ -100,6 +150,83 @@ bool FrameConverter::convert(const uint8_t *bgrx, int stride, int width, int hei
     const bool ok = sws_scale_frame(m_sws, m_target, m_source) >= 0;
     av_frame_unref(m_target);
     return ok;
+}
+
+bool FrameConverter::convertChanges(const uint8_t *bgrx, int stride, int width, int height,
+                                    const std::vector<QRect> &changes, AVFrame *yuv)
+{
+    if (!bgrx || !yuv || width <= 0 || height <= 0) return false;
+    // Scaled or fitted pictures and odd sizes go whole.
+    if (width != yuv->width || height != yuv->height || width % 2 || height % 2)
+        return convert(bgrx, stride, width, height, yuv);
+    // What the changes reach, on even rows and columns so a colour sample is
+    // never half converted, joined into bands of rows.
+    std::vector<QRect> reach;
+    reach.reserve(changes.size());
+    const QRect whole(0, 0, width, height);
+    for (const QRect &c : changes) {
+        const QRect r = c.intersected(whole);
+        if (r.isEmpty()) continue;
+        const int top = std::max(0, (r.top() - kColourReach) & ~1);
+        const int bottom = std::min(height, (r.bottom() + 1 + kColourReach + 1) & ~1);
+        const int left = std::max(0, (r.left() - kColourReach) & ~1);
+        const int right = std::min(width, (r.right() + 1 + kColourReach + 1) & ~1);
+        reach.push_back(QRect(left, top, right - left, bottom - top));
+    }
+    std::sort(reach.begin(), reach.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    std::vector<QRect> bands;
+    for (const QRect &r : reach) {
+        if (!bands.empty() && r.top() <= bands.back().bottom())
+            bands.back() |= r;
+        else
+            bands.push_back(r);
+    }
+    double area = 0;
+    for (const QRect &b : bands) area += double(b.width()) * b.height();
+    if (area > kWholeShare * width * height) return convert(bgrx, stride, width, height, yuv);
+
+    if (!m_source) m_source = av_frame_alloc();
+    if (!m_source) return false;
+    for (const QRect &b : bands) {
+        const int wx = std::max(0, b.left() - kMarginColumns) & ~15;
+        const int wy = std::max(0, b.top() - kMarginRows) & ~1;
+        const int wr = std::min(width, b.right() + 1 + kMarginColumns);
+        const int wb = std::min(height, b.bottom() + 1 + kMarginRows);
+        Band *band = bandContext(QSize(wr - wx, wb - wy));
+        if (!band) return false;
+        m_source->format = AV_PIX_FMT_BGR0;
+        m_source->width = wr - wx;
+        m_source->height = wb - wy;
+        m_source->linesize[0] = stride;
+        m_source->data[0] = const_cast<uint8_t *>(bgrx) + static_cast<ptrdiff_t>(wy) * stride + static_cast<ptrdiff_t>(wx) * 4;
+        if (sws_scale_frame(band->sws, band->yuv, m_source) < 0) return false;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            const int left = b.left() >> shift, bytes = b.width() >> shift;
+            for (int y = b.top() >> shift; y < (b.bottom() + 1) >> shift; ++y)
+                std::memcpy(yuv->data[plane] + static_cast<ptrdiff_t>(y) * yuv->linesize[plane] + left,
+                            band->yuv->data[plane] + static_cast<ptrdiff_t>(y - (wy >> shift)) * band->yuv->linesize[plane] +
+                                (left - (wx >> shift)),
+                            static_cast<size_t>(bytes));
+        }
+    }
+    return true;
+}
+
+void ChangeHistory::add(const std::vector<QRect> &changes)
+{
+    ++m_current;
+    m_changes.push_back(changes);
+    if (m_changes.size() > kKept) m_changes.pop_front();
+}
+
+std::optional<std::vector<QRect>> ChangeHistory::since(uint64_t version) const
+{
+    if (version == 0 || version > m_current || m_current - version > m_changes.size()) return std::nullopt;
+    std::vector<QRect> all;
+    for (size_t i = m_changes.size() - static_cast<size_t>(m_current - version); i < m_changes.size(); ++i)
+        all.insert(all.end(), m_changes[i].begin(), m_changes[i].end());
+    return all;
 }
 
 AVFrame *allocateYuvFrame(int width, int height)

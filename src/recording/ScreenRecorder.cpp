@@ -304,14 +304,39 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // The pointer and the camera are drawn into the grabbed picture and it
     // goes to the encoder's format in one pass, so a frame is never copied in
     // between.
-    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID);
     FrameConverter converter;
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
+    // A camera drawn into every picture changes it every frame: such
+    // pictures are not kept between frames.
+    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, !live);
+    // With the picture kept between frames, each of the encoder's frames
+    // keeps its conversion too: it is converted again only where the
+    // pictures changed since it was last filled.
+    ChangeHistory history;
+    std::vector<uint64_t> slotHolds;  // the picture each frame holds, 0 when unknown
     const WebcamPiPCompositor::Style style = webcamStyle();
     source.prime();
+    if (source.followsChanges()) {
+        // The first picture is read and converted whole before the timeline
+        // starts, and with it the shared memory and the converter are set
+        // up: the first frames on the timeline cost what every frame costs.
+        const int slot = m_encode.acquire();
+        if (slot >= 0) {
+            if (auto first = source.grab(); first && *first) {
+                const QImage &picture = **first;
+                history.add(source.changes());
+                if (converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
+                                      picture.height(), m_encode.frame(slot))) {
+                    slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
+                    slotHolds[static_cast<size_t>(slot)] = history.current();
+                }
+            }
+            m_encode.giveBack(slot);
+        }
+    }
     FrameTicker ticker(plan.fps);
 
     while (!m_stopCapture.load()) {
@@ -352,8 +377,24 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (live && m_webcam && m_webcamCompositor) {
             if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
         }
-        if (!converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                               picture.height(), m_encode.frame(slot))) {
+        AVFrame *out = m_encode.frame(slot);
+        bool converted = false;
+        if (source.followsChanges()) {
+            history.add(source.changes());
+            if (slotHolds.size() <= static_cast<size_t>(slot)) slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
+            uint64_t &holds = slotHolds[static_cast<size_t>(slot)];
+            const auto changed = history.since(holds);
+            converted = changed ? converter.convertChanges(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                           picture.width(), picture.height(), *changed, out)
+                                : converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                                    picture.width(), picture.height(), out);
+            // A frame that failed halfway holds nothing known.
+            holds = converted ? history.current() : 0;
+        } else {
+            converted = converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
+                                          picture.width(), picture.height(), out);
+        }
+        if (!converted) {
             m_encode.giveBack(slot);
             continue;
         }
