@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -20,14 +21,15 @@ constexpr const char *kOpenedOnFirstUse[] = {"/libavcodec.so", "/libavformat.so"
                                              "/libavfilter.so", "/libavdevice.so", "/libtesseract.so",
                                              "/libheif.so", "/libpocketsphinx.so"};
 
-QStringList mappedOf(qint64 pid)
+// Those of the libraries above the process has mapped, space-separated.
+std::string mappedOf(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no maps)")};
+    if (!maps.open(QIODevice::ReadOnly)) return "(no maps)";
     const QByteArray text = maps.readAll();
-    QStringList mapped;
+    std::string mapped;
     for (const char *library : kOpenedOnFirstUse)
-        if (text.contains(library)) mapped << QString::fromLatin1(library);
+        if (text.contains(library)) mapped += (mapped.empty() ? "" : " ") + std::string(library);
     return mapped;
 }
 
@@ -55,11 +57,11 @@ TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
     }
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
-    EXPECT_EQ(mappedOf(app.pid()), QStringList{}) << "mapped before the main window showed";
+    EXPECT_EQ(mappedOf(app.pid()), "") << "mapped before the main window showed";
     // The start block, the tray and the hot keys are in place a moment later,
     // still without them.
     QThread::msleep(1000);
-    EXPECT_EQ(mappedOf(app.pid()), QStringList{}) << "mapped while idle after the start";
+    EXPECT_EQ(mappedOf(app.pid()), "") << "mapped while idle after the start";
 
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
@@ -72,7 +74,7 @@ TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
     QThread::msleep(1500);
     QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"});
     ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 20000));
-    EXPECT_TRUE(mappedOf(app.pid()).contains(QStringLiteral("/libavcodec.so")));
+    EXPECT_NE(mappedOf(app.pid()).find("/libavcodec.so"), std::string::npos) << mappedOf(app.pid());
     EXPECT_EQ(firstVideoCodec(picturesFolder() + QLatin1Char('/') + recordings().value(0)), QStringLiteral("h264"));
 }
 
