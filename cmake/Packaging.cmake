@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SVG and TIFF image plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, libqt6svg6, qt6-image-formats-plugins")
 # The libraries the application module opens on first use (FFmpeg, Tesseract,
-# libheif, the speech recogniser) are not linked, so dpkg-shlibdeps can't see
+# libheif, the speech recogniser, PulseAudio's client) are not linked, so dpkg-shlibdeps can't see
 # them: their packages are named here, found from the files built against.
 find_program(VELLUMARK_DPKG_QUERY dpkg-query)
 if(VELLUMARK_DPKG_QUERY)

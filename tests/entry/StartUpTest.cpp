@@ -1,5 +1,6 @@
 // The real program shows its main window before it maps FFmpeg, Tesseract,
-// libheif or the speech recogniser, and still records once the user asks:
+// libheif, the speech recogniser or the sound server's client, and still
+// records once the user asks:
 // the recording maps FFmpeg then and the file plays.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
@@ -19,7 +20,8 @@ using realprocess::waitFor;
 
 constexpr const char *kOpenedOnFirstUse[] = {"/libavcodec.so", "/libavformat.so", "/libavutil.so", "/libswscale.so",
                                              "/libavfilter.so", "/libavdevice.so", "/libtesseract.so",
-                                             "/libheif.so", "/libpocketsphinx.so"};
+                                             "/libheif.so", "/libpocketsphinx.so", "/libpulse.so",
+                                             "/libpulse-simple.so"};
 
 // Those of the libraries above the process has mapped, space-separated.
 std::string mappedOf(qint64 pid)
