@@ -1,7 +1,7 @@
 // The real program shows its main window before it maps FFmpeg, Tesseract,
 // libheif, the speech recogniser or the sound server's client, and still
-// records once the user asks:
-// the recording maps FFmpeg then and the file plays.
+// records once the user asks: the recording maps FFmpeg then and the file
+// plays.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "platform/SettingsStore.h"
