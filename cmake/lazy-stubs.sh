@@ -10,6 +10,8 @@
 # reached through a stub: a library whose data the archives use gets no stubs
 # and is linked as before.
 set -eu
+# sort and comm must agree on the order.
+export LC_ALL=C
 out=$1 nm=$2 objdump=$3
 shift 3
 archives= libraries= which=
