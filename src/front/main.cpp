@@ -1,8 +1,9 @@
 // The `vellumark` program. A launch while a copy runs only hands its
 // arguments over, so it does that with the C library alone; every other
-// launch loads the application module, which maps Qt, FFmpeg, Tesseract and
-// the rest, and runs it in this same process (its path, name and window
-// class stay this program's).
+// launch loads the application module, which maps Qt and runs in this same
+// process (its path, name and window class stay this program's). FFmpeg,
+// Tesseract and the other heavy libraries the module opens only when first
+// used (src/lazyload/).
 #include "front/HandOver.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 // Tesseract parallelises with OpenMP, whose threads spin while they wait: on
 // a busy machine that turns a second of work into minutes. With dynamic
@@ -86,17 +86,22 @@ std::expected<Result, Error> performRecognition(const QImage &bitmap)
     }
     Result result;
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    // Through Tesseract's C functions: the iterator's class (and its vtable)
+    // stays inside the library, which the app opens only on first use.
+    const std::unique_ptr<TessResultIterator, void (*)(TessResultIterator *)> it(TessBaseAPIGetIterator(api),
+                                                                                 &TessResultIteratorDelete);
     if (it) {
         do {
-            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, void (*)(const char *)> utf8(TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE),
+                                                                     &TessDeleteText);
             if (!utf8) continue;
             const QString line = QString::fromUtf8(utf8.get()).trimmed();
             if (line.isEmpty()) continue;
             lines << line;
-            const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+            const float confidence =
+                std::clamp(TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
             result.confidence = std::max(result.confidence, confidence);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
     api->Clear();
     result.text = lines.join(QLatin1Char('\n'));
