@@ -4,6 +4,8 @@
 #include "platform/x11/XConnection.h"
 
 #include <dlfcn.h>
+#include <initializer_list>
+#include <iterator>
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -24,6 +26,12 @@ public:
     {
         fakeInput(conn, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(conn);
+    }
+    // Presses the keys in order and releases them in reverse, as fingers do.
+    void chord(std::initializer_list<xcb_keycode_t> codes)
+    {
+        for (xcb_keycode_t c : codes) key(c, true);
+        for (auto it = std::rbegin(codes); it != std::rend(codes); ++it) key(*it, false);
     }
     // Waits until the server has handled everything sent so far.
     void sync()

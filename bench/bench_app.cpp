@@ -173,12 +173,7 @@ void BM_ShortcutPressToPngOnDisk(benchmark::State &state)
         finished = false;
         QElapsedTimer clock;
         clock.start();
-        kb.key(shift, true);
-        kb.key(super, true);
-        kb.key(seven, true);
-        kb.key(seven, false);
-        kb.key(super, false);
-        kb.key(shift, false);
+        kb.chord({shift, super, seven});
         if (!pumpUntil([&] { return finished; }) || !saved) {
             state.SkipWithError("no PNG written");
             return;

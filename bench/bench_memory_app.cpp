@@ -104,12 +104,7 @@ int main(int argc, char **argv)
     clock.start();
     for (int done = 0; done < captures; ++done) {
         const qsizetype before = capturesIn(folder).size();
-        kb.key(shift, true);
-        kb.key(super, true);
-        kb.key(seven, true);
-        kb.key(seven, false);
-        kb.key(super, false);
-        kb.key(shift, false);
+        kb.chord({shift, super, seven});
         kb.sync();
         if (!realprocess::waitFor([&] { return capturesIn(folder).size() > before; }, 15000)) {
             std::printf("capture %d never reached the disk\n", done + 1);

@@ -451,19 +451,7 @@ void ClipEditorModel::flushPersist()
     // Captions are handed to the worker as they change (replaceCaptions); this
     // writes them again only after a write that failed.
     if (m_captionWritesQueued > 0) return;
-    ClipEditorSession writer;
-    writer.sourceURL = m_session.sourceURL;
-    writer.subtitles = m_session.subtitles;
-    const auto captions = m_session.subtitles;
-    ++m_captionWritesQueued;
-    QPointer<ClipEditorModel> self(this);
-    runFileWorkOffGuiThread(
-        sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
-        [self, captions](bool ok) {
-            if (!self) return;
-            --self->m_captionWritesQueued;
-            if (ok) self->m_storedSubtitles = captions;
-        });
+    writeCaptions(m_session.subtitles, false);
 }
 
 void ClipEditorModel::editorShown()

@@ -204,6 +204,9 @@ private:
     // order they were asked for. It lives as long as the process; quitting
     // waits for what it still holds.
     static QThreadPool *sidecarFiles();
+    // Hands the captions file's new content to the worker; `announce` tells
+    // the panel how the write went (captionsWritten).
+    void writeCaptions(const std::optional<SubtitleProject> &captions, bool announce);
     void editPiPKeyframe(const std::function<void(WebcamPiPKeyframe &)> &change, bool persist, bool refreshPreview);
     void recordPiPUndo();
     void recordProjectUndo();

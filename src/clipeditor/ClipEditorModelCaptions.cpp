@@ -130,6 +130,12 @@ void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
     m_session.subtitles = captions;
     // From now on the editor wrote this file and may rewrite or remove it.
     m_ownsCaptions = true;
+    writeCaptions(captions, true);
+    emit changed();
+}
+
+void ClipEditorModel::writeCaptions(const std::optional<SubtitleProject> &captions, bool announce)
+{
     ClipEditorSession writer;
     writer.sourceURL = m_session.sourceURL;
     writer.subtitles = captions;
@@ -137,13 +143,12 @@ void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
     QPointer<ClipEditorModel> self(this);
     runFileWorkOffGuiThread(
         sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
-        [self, captions](bool ok) {
+        [self, captions, announce](bool ok) {
             if (!self) return;
             --self->m_captionWritesQueued;
             if (ok) self->m_storedSubtitles = captions;
-            emit self->captionsWritten(ok);
+            if (announce) emit self->captionsWritten(ok);
         });
-    emit changed();
 }
 
 void ClipEditorModel::loadEditingTextFrom(const SubtitleProject &captions)

@@ -4,6 +4,7 @@
 // writes the moved position into the recording's "-pip.json".
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/DisplayPickerProbe.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "media/WebcamPiPEditProject.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingConfig.h"
@@ -16,11 +17,11 @@
 
 namespace {
 
+using realprocess::picturesFolder;
+using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
-QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
 void xdotool(const QStringList &arguments) { QProcess::execute("xdotool", arguments); }
 
 QImage grabScreen(const QRect &r)
@@ -61,17 +62,11 @@ std::optional<WebcamPiPEditProject> readProject(const QString &path)
 
 TEST(BubbleEditRealProcess, DraggingTheBubbleStoresACustomPositionSavedOnDone)
 {
-    QDir(picturesFolder()).removeRecursively();
-    QFile::remove(realprocess::historyFile());
-    {
-        SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.webcamEnabled = true;
-        config.webcamPlacement = QStringLiteral("afterRecording");
-        config.webcamLivePreview = false;
-        config.save(settings);
-    }
+    realprocess::freshRecordings([](RecordingConfig &c) {
+        c.webcamEnabled = true;
+        c.webcamPlacement = QStringLiteral("afterRecording");
+        c.webcamLivePreview = false;
+    });
     camerarun::CameraVellumark app;
     ASSERT_TRUE(app.start());
     realprocess::Input input;

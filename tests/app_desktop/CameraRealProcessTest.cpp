@@ -4,6 +4,7 @@
 // (the bubble in the recorded frames where the settings put it).
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/DisplayPickerProbe.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "media/WebcamPiPEditProject.h"
 #include "platform/FileOps.h"
 #include "platform/SettingsStore.h"
@@ -17,26 +18,22 @@
 #include <array>
 #include <gtest/gtest.h>
 
-
 namespace {
 
+using realprocess::picturesFolder;
+using realprocess::recordings;
+using realprocess::pressRecordShortcut;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
-QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
-void pressRecordShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"}); }
-
 void storeCameraSettings(const char *placement, bool livePreview)
 {
-    SettingsStore settings;
-    RecordingConfig config;
-    config.countdownSeconds = 1;
-    config.webcamEnabled = true;
-    config.webcamPlacement = QString::fromUtf8(placement);
-    config.webcamLivePreview = livePreview;
-    config.webcamBorderWidth = 0;
-    config.save(settings);
+    realprocess::storeRecordingConfig([&](RecordingConfig &c) {
+        c.webcamEnabled = true;
+        c.webcamPlacement = QString::fromUtf8(placement);
+        c.webcamLivePreview = livePreview;
+        c.webcamBorderWidth = 0;
+    });
 }
 
 // The frame at `seconds` of a movie, by ffmpeg, as an image.

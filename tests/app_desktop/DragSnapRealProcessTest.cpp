@@ -226,17 +226,33 @@ TEST_F(DragSnapRealProcess, DraggingAnotherProgramsTitleBarToTheLeftEdgePreviews
         // The middle of the title bar.
         const QPoint grip(before.center().x(), before.top() + std::max(4, start.decorations.top / 2));
 
-        pointer.moveTo(grip);
-        QThread::msleep(100);
-        pointer.button(true);
-        pointer.glide(grip, {1, 540}, way.warp);
-
+        // The program snaps only a window the window manager moved, as a
+        // person sees the window follow the pointer before letting go. A
+        // window manager may map a new window below the focused one (the
+        // program's main window, in the way): brought to the front first, as
+        // a person would. A drag it still never took is made again.
         std::optional<PreviewOnScreen> preview;
-        const bool previewed = waitFor([&] {
-            preview = previewOf(conn, s_app->pid(), leftMonitor);
-            return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
-        }, 10000);  // a busy machine may be slow to show it; a person waits for it too
-        pointer.button(false);
+        bool previewed = false;
+        bool followed = false;
+        for (int attempt = 0; attempt < 3 && !followed; ++attempt) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                          QString::number(other.window())});
+            pointer.moveTo(grip);
+            QThread::msleep(100);
+            pointer.button(true);
+            pointer.glide(grip, {1, 540}, way.warp);
+            previewed = waitFor([&] {
+                preview = previewOf(conn, s_app->pid(), leftMonitor);
+                return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
+            }, 10000);  // a busy machine may be slow to show it; a person waits for it too
+            followed = waitFor([&] {
+                const auto f = other.frame();
+                return f && f->visible().topLeft() != before.topLeft();
+            }, 5000);
+            pointer.button(false);
+            if (!followed) waitFor([&] { return !previewOf(conn, s_app->pid(), leftMonitor); }, 3000);
+        }
+        ASSERT_TRUE(followed) << "the window manager never moved the window";
         ASSERT_TRUE(previewed) << "no preview of the left half while the pointer was at the edge"
                                << (preview && preview->shapeExtents ? " (outline at " + show(*preview->shapeExtents).toStdString() + ")"
                                                                     : std::string());

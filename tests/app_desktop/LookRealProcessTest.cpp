@@ -3,6 +3,7 @@
 // at 200 %, the keys that close its dialogs, and the formatted legal texts.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "app/shell/MainWindow.h"
 #include "platform/SettingsStore.h"
@@ -418,27 +419,17 @@ TEST(LookRealProcess, At200PercentEveryWindowFitsAndItsKeysWork)
 // Enter starts the recording of the display the picker has selected.
 TEST(LookRealProcess, EnterAcceptsTheDisplayPickersChoice)
 {
-    const QString folder = QDir::homePath() + QStringLiteral("/Pictures/Vellumark");
-    QDir(folder).removeRecursively();
-    QFile::remove(realprocess::historyFile());
-    {
-        SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.save(settings);
-    }
+    realprocess::freshRecordings();
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
     QThread::msleep(500);  // the hot keys are registered right after the window shows
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    const auto recordings = [&] { return QDir(folder).entryList({"Vellumark-*.mp4"}, QDir::Files); };
-    const auto pressRecord = [] { QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"}); };
-    pressRecord();
+    realprocess::pressRecordShortcut();
     QThread::msleep(800);
     input.chord({XKB_KEY_Return});
-    ASSERT_TRUE(waitFor([&] { return recordings().size() == 1; }, 20000)) << "Enter started no recording";
+    ASSERT_TRUE(waitFor([&] { return realprocess::recordings().size() == 1; }, 20000)) << "Enter started no recording";
     QThread::msleep(1200);
-    pressRecord();
+    realprocess::pressRecordShortcut();
     EXPECT_TRUE(waitFor([] { return realprocess::historyItems().size() == 1; }, 20000));
 }

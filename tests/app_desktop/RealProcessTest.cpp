@@ -178,7 +178,11 @@ TEST(RealProcess, ForwardedCommandURLsReachTheCoordinator)
     second.start(VELLUMARK_BIN, {"vellumark://snap/bogus"});
     ASSERT_TRUE(waitFor([&] { return state.lastCaptureNotice().has_value(); }));
     EXPECT_EQ(*state.lastCaptureNotice(), QStringLiteral("Unknown snap URL action: bogus"));
-    ASSERT_TRUE(second.waitForFinished(5000));
+    // The hand-over takes a millisecond or two: the event loop above may
+    // already have seen the second process end, and waitForFinished says
+    // false for a process that has.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
     second.start(VELLUMARK_BIN, {"vellumark://palette"});

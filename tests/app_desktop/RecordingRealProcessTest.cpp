@@ -3,6 +3,7 @@
 // disk checked afterwards.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "common/SmallDisk.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
@@ -17,10 +18,11 @@
 
 namespace {
 
+using realprocess::picturesFolder;
+using realprocess::recordings;
+using realprocess::pressRecordShortcut;
 using realprocess::historyItems;
 using realprocess::waitFor;
-
-QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
 
 QStringList streamCodecs(const QString &path)
 {
@@ -29,10 +31,6 @@ QStringList streamCodecs(const QString &path)
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
-
-void pressRecordShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"}); }
-
-QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
 
 // The program started and its display picker's Record button located.
 struct PickerRun {
@@ -59,15 +57,9 @@ struct PickerRun {
 
 TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
 {
-    QDir(picturesFolder()).removeRecursively();
-    QFile::remove(realprocess::historyFile());
-    {
-        SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.systemAudioEnabled = true;
-        config.save(settings);
-    }
+    realprocess::freshRecordings([](RecordingConfig &c) {
+        c.systemAudioEnabled = true;
+    });
     QProcess tone;
     ASSERT_TRUE(realprocess::playTone(tone, 60));
 

@@ -34,7 +34,8 @@ LaunchResult launch(const QStringList &arguments, const QProcessEnvironment &env
     bool finished = false;
     for (int i = 0; i < 1000 && !finished; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        finished = p.waitForFinished(10);
+        // The event loop may reap it first; waitForFinished then says false.
+        finished = p.state() == QProcess::NotRunning || p.waitForFinished(10);
     }
     if (!finished) {
         p.kill();

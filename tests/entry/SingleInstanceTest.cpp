@@ -47,7 +47,8 @@ TEST(SingleInstance, SecondLaunchForwardsItsArgumentsAndExits)
     ASSERT_TRUE(second.waitForStarted());
     ASSERT_TRUE(received.wait(5000));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"vellumark://snap/left-half"});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    // The spy's event loop may already have seen it end.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }
@@ -92,7 +93,8 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
     bool finished = false;
     for (int i = 0; i < 500 && !finished; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        finished = second.waitForFinished(10);
+        // The event loop may reap it first; waitForFinished then says false.
+        finished = second.state() == QProcess::NotRunning || second.waitForFinished(10);
     }
     ASSERT_TRUE(finished);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

@@ -4,6 +4,7 @@
 // plays.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingConfig.h"
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using realprocess::picturesFolder;
+using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
@@ -35,10 +38,6 @@ std::string mappedOf(qint64 pid)
     return mapped;
 }
 
-QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
-
-QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
-
 QString firstVideoCodec(const QString &path)
 {
     QProcess p;
@@ -49,14 +48,7 @@ QString firstVideoCodec(const QString &path)
 
 TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
 {
-    QDir(picturesFolder()).removeRecursively();
-    QFile::remove(realprocess::historyFile());
-    {
-        SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.save(settings);
-    }
+    realprocess::freshRecordings();
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
 #ifdef VELLUMARK_LAZY_LIBRARIES_ON

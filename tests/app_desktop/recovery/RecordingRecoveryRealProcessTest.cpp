@@ -2,6 +2,7 @@
 // file plays as it is, and the next start finishes it and lists it.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
@@ -16,12 +17,12 @@
 
 namespace {
 
+using realprocess::picturesFolder;
+using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-QString picturesFolder() { return QDir::homePath() + QStringLiteral("/Pictures/Vellumark"); }
 QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
-QStringList recordings() { return QDir(picturesFolder()).entryList({"Vellumark-*.mp4"}, QDir::Files, QDir::Name); }
 
 // Seconds of each stream as ffprobe reads them from the packets: codec type
 // -> last packet's end.
