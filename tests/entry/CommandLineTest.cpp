@@ -4,6 +4,7 @@
 
 #include "app/shell/Application.h"
 #include "app/shell/SingleInstance.h"
+#include "entry/LaunchProgram.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,37 +17,6 @@
 #include <csignal>
 
 namespace {
-
-struct LaunchResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-LaunchResult launch(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(VELLUMARK_BIN, arguments);
-    LaunchResult run;
-    if (!p.waitForStarted()) return run;
-    // The event loop turns meanwhile: this process may be the running copy.
-    bool finished = false;
-    for (int i = 0; i < 1000 && !finished; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The event loop may reap it first; waitForFinished then says false.
-        finished = p.state() == QProcess::NotRunning || p.waitForFinished(10);
-    }
-    if (!finished) {
-        p.kill();
-        p.waitForFinished(3000);
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return run;
-}
 
 QString socketPath() { return SingleInstance::socketDirectory() + "/instance.sock"; }
 
@@ -101,7 +71,7 @@ TEST(CommandLine, OptionsAndRefusedURLsAnswerWithoutARunningCopy)
         {{"vellumark://snap/left-half", "vellumark://snap/maximise"}, 2, "", "vellumark: Unknown snap URL action: maximise"},
     };
     for (const Expected &c : cases) {
-        check(c, launch(c.arguments), "no running copy");
+        check(c, launchProgram(c.arguments), "no running copy");
         // Nothing stayed behind to become the running copy.
         EXPECT_FALSE(socketAnswers()) << c.arguments.join(' ').toStdString();
     }
@@ -109,14 +79,14 @@ TEST(CommandLine, OptionsAndRefusedURLsAnswerWithoutARunningCopy)
     QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
     headless.remove("DISPLAY");
     headless.remove("WAYLAND_DISPLAY");
-    check(cases[0], launch({"--help"}, headless), "no display");
-    check(cases[2], launch({"--version"}, headless), "no display");
-    check(cases[3], launch({"--bogus"}, headless), "no display");
+    check(cases[0], launchProgram({"--help"}, headless), "no display");
+    check(cases[2], launchProgram({"--version"}, headless), "no display");
+    check(cases[3], launchProgram({"--bogus"}, headless), "no display");
 }
 
 TEST(CommandLine, TheHelpNamesTheOptionsTheURLsAndTheFiles)
 {
-    const LaunchResult run = launch({"--help"});
+    const LaunchResult run = launchProgram({"--help"});
     ASSERT_EQ(run.exitCode, 0);
     for (const char *piece : {"--help", "--version", "vellumark://snap/left-half", "vellumark://palette",
                               "vellumark://switcher", "leftHalf", "restoreLayout", "vellumark.conf", "history.json",
@@ -141,7 +111,7 @@ TEST(CommandLine, ARunningCopyRefusesWhatTheLaunchRefuses)
          "vellumark: the running instance refused the arguments: Unknown snap URL action: bogus"},
         {{"vellumark://palette"}, 0, "", ""},
     };
-    for (const Expected &c : cases) check(c, launch(c.arguments), "a copy runs");
+    for (const Expected &c : cases) check(c, launchProgram(c.arguments), "a copy runs");
 
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));

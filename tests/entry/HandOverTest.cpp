@@ -5,6 +5,7 @@
 
 #include "app/shell/Application.h"
 #include "app/shell/SingleInstance.h"
+#include "entry/LaunchProgram.h"
 #include "front/HandOver.h"
 
 #include <QCoreApplication>
@@ -69,36 +70,20 @@ struct Launch {
 };
 
 // Starts the program with the dynamic loader writing every file it maps to a
-// log, pumping this process's event loop (it is the running copy).
+// log.
 Launch launchLogged(const QStringList &arguments)
 {
     QTemporaryDir logs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LD_DEBUG", "files");
     env.insert("LD_DEBUG_OUTPUT", logs.filePath("ld"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(VELLUMARK_BIN, arguments);
-    Launch run;
-    if (!p.waitForStarted()) return run;
-    bool finished = false;
-    for (int i = 0; i < 1000 && !finished; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The event loop may reap it first; waitForFinished then says false.
-        finished = p.state() == QProcess::NotRunning || p.waitForFinished(10);
-    }
-    if (!finished) {
-        p.kill();
-        p.waitForFinished(3000);
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    const LaunchResult run = launchProgram(arguments, env);
+    Launch logged{run.exitCode, run.err, {}};
     for (const QFileInfo &log : QDir(logs.path()).entryInfoList(QDir::Files)) {
         QFile f(log.filePath());
-        if (f.open(QIODevice::ReadOnly)) run.loaderLog += QString::fromLocal8Bit(f.readAll());
+        if (f.open(QIODevice::ReadOnly)) logged.loaderLog += QString::fromLocal8Bit(f.readAll());
     }
-    return run;
+    return logged;
 }
 
 TEST(HandOver, ASecondLaunchDeliversWithoutLoadingTheApplication)

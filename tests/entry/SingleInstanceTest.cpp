@@ -1,4 +1,5 @@
 #include "app/shell/SingleInstance.h"
+#include "entry/LaunchProgram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,19 +88,9 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
     // A real second launch with more arguments than a hand-over takes.
     QStringList tooMany;
     for (int i = 0; i < 65; ++i) tooMany << QStringLiteral("vellumark://palette");
-    QProcess second;
-    second.start(VELLUMARK_BIN, tooMany);
-    ASSERT_TRUE(second.waitForStarted());
-    bool finished = false;
-    for (int i = 0; i < 500 && !finished; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // The event loop may reap it first; waitForFinished then says false.
-        finished = second.state() == QProcess::NotRunning || second.waitForFinished(10);
-    }
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(second.exitCode(), 0);
-    const QString said = QString::fromUtf8(second.readAllStandardError()).trimmed();
+    const LaunchResult second = launchProgram(tooMany, QProcessEnvironment::systemEnvironment(), 5000);
+    EXPECT_GT(second.exitCode, 0);
+    const QString said = second.err.trimmed();
     EXPECT_TRUE(said.split('\n').contains("vellumark: the running instance refused the arguments: too many arguments"))
         << said.toStdString();
     EXPECT_EQ(received.size(), 0);

@@ -1,0 +1,40 @@
+// Starts the `vellumark` program and waits for it to end while this test
+// process's event loop turns: the test may be the running copy the launch
+// hands its arguments to.
+#pragma once
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+
+struct LaunchResult {
+    int exitCode = -1;  // -1: it did not start, crashed or never ended
+    QString out;
+    QString err;
+};
+
+inline LaunchResult launchProgram(const QStringList &arguments,
+                                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                                  int timeoutMs = 10000)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(VELLUMARK_BIN, arguments);
+    LaunchResult run;
+    if (!p.waitForStarted()) return run;
+    bool finished = false;
+    for (int waited = 0; waited < timeoutMs && !finished; waited += 10) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The event loop may reap it first; waitForFinished then says false.
+        finished = p.state() == QProcess::NotRunning || p.waitForFinished(10);
+    }
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(3000);
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
