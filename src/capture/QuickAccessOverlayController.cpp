@@ -6,7 +6,9 @@
 #include "platform/FileOps.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
+#include "platform/OffGuiThread.h"
 
+#include <QBuffer>
 #include <QCursor>
 #include <QFile>
 #include <QFontDatabase>
@@ -15,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,6 +62,28 @@ namespace {
 
 // Reads a capture file off the GUI thread and hands the picture to `done` on
 // the thread of `context`. With a size the picture is decoded reduced.
+// The capture as PNG bytes for the clipboard: a PNG file as it is on disk
+// (no decoding and encoding again of a 4K picture), anything else decoded
+// and written as PNG. Empty when the file can't be read.
+QByteArray pngOfCapture(const QString &path)
+{
+    // Only a regular file: a pipe under the capture's name would hold the
+    // worker, and quitting, for good.
+    const auto file = fileops::openRegularFileDevice(path);
+    if (!file) return {};
+    QIODevice *device = file->get();
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (device->peek(8) == signature) return device->readAll();
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return QImageWriter(&buffer, "png").write(image) ? png : QByteArray();
+}
+
 void readImageAsync(const QString &path, QSize fitInto, QObject *context, std::function<void(QImage)> done)
 {
     QPointer<QObject> guard(context);
@@ -353,8 +378,9 @@ void QuickAccessOverlayController::dismiss()
 void QuickAccessOverlayController::copyImage(const QString &fileURL)
 {
     QPointer<QuickAccessOverlayView> forView(view());
-    readImageAsync(captureFilePath(fileURL), QSize(), this, [this, forView, fileURL](QImage image) {
-        const bool ok = !image.isNull() && clipboard::copyImage(image);
+    const QString path = captureFilePath(fileURL);
+    runOffGuiThread(this, [path] { return pngOfCapture(path); }, [this, forView, fileURL](const QByteArray &png) {
+        const bool ok = clipboard::copyPNG(png);
         if (!ok) qCCritical(lcApp, "Could not copy the capture %s", qUtf8Printable(fileURL));
         if (forView) forView->flashCopyResult(ok);
         emit copyFinished(ok);

@@ -4,6 +4,7 @@
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
 #include "imageeditor/ImagePNGWriter.h"
+#include "platform/Clipboard.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -37,12 +38,8 @@ bool copyToClipboard(const QImage &image, QClipboard *clipboard)
     if (!clipboard) return false;
     const auto png = ImagePNGWriter::pngData(image);
     if (!png) return false;
-    auto *item = new QMimeData;
-    item->setData(QStringLiteral("image/png"), *png);
-    QByteArray tiff;
-    QBuffer buffer(&tiff);
-    if (buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, "tiff").write(image))
-        item->setData(QStringLiteral("image/tiff"), tiff);
+    QMimeData *item = clipboard::pictureData(*png);
+    if (!item) return false;
     clipboard->setMimeData(item);
     return true;
 }

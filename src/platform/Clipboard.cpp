@@ -9,6 +9,7 @@
 namespace clipboard {
 
 namespace {
+
 QByteArray encode(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -18,20 +19,47 @@ QByteArray encode(const QImage &image, const char *format)
     if (!writer.write(image)) return {};
     return bytes;
 }
+
+const QString kPNG = QStringLiteral("image/png");
+const QString kTIFF = QStringLiteral("image/tiff");
+
+class PictureMimeData : public QMimeData {
+public:
+    explicit PictureMimeData(QByteArray png) : m_png(std::move(png)) {}
+    QStringList formats() const override { return {kPNG, kTIFF}; }
+    bool hasFormat(const QString &mimeType) const override { return mimeType == kPNG || mimeType == kTIFF; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType) const override
+    {
+        if (mimeType == kPNG) return m_png;
+        if (mimeType == kTIFF) return encode(QImage::fromData(m_png, "PNG"), "tiff");
+        return {};
+    }
+
+private:
+    QByteArray m_png;
+};
+
 }  // namespace
+
+QMimeData *pictureData(const QByteArray &png)
+{
+    return png.isEmpty() ? nullptr : new PictureMimeData(png);
+}
+
+bool copyPNG(const QByteArray &png)
+{
+    QClipboard *board = QGuiApplication::clipboard();
+    QMimeData *data = board ? pictureData(png) : nullptr;
+    if (!data) return false;
+    board->setMimeData(data, QClipboard::Clipboard);
+    return true;
+}
 
 bool copyImage(const QImage &image)
 {
-    QClipboard *board = QGuiApplication::clipboard();
-    if (!board || image.isNull()) return false;
-    const QByteArray png = encode(image, "png");
-    const QByteArray tiff = encode(image, "tiff");
-    if (png.isEmpty() || tiff.isEmpty()) return false;
-    auto *data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), png);
-    data->setData(QStringLiteral("image/tiff"), tiff);
-    board->setMimeData(data, QClipboard::Clipboard);
-    return true;
+    return !image.isNull() && copyPNG(encode(image, "png"));
 }
 
 void copyText(const QString &text)
