@@ -145,7 +145,6 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
     if (!opened) return std::unexpected(opened.error() == SoundDecoding::Error::noSound ? Error::noAudio : Error::decodeFailed);
     SoundDecoding &r = **opened;
     AVFormatContext *fmt = r.format;
-    const int index = r.streamIndex;
     AVStream *st = r.stream;
 
     Encoder encoder;
@@ -229,23 +228,10 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
         return take(planes, n);
     };
 
-    bool draining = false;
     while (piece < wanted.size()) {
         if (cancel && cancel->load()) return std::unexpected(Error::cancelled);
-        const int got = avcodec_receive_frame(r.codec, r.frame);
-        if (got == 0) {
-            if (!convert(r.frame)) return std::unexpected(Error::decodeFailed);
-            continue;
-        }
-        if (got != AVERROR(EAGAIN) || draining) break;
-        const int read = av_read_frame(fmt, r.packet);
-        if (read < 0) {
-            draining = true;
-            avcodec_send_packet(r.codec, nullptr);
-            continue;
-        }
-        if (r.packet->stream_index == index) avcodec_send_packet(r.codec, r.packet);  // damaged packets are skipped
-        av_packet_unref(r.packet);
+        if (!r.nextFrame()) break;
+        if (!convert(r.frame)) return std::unexpected(Error::decodeFailed);
     }
     if (r.swr && piece < wanted.size() && !convert(nullptr)) return std::unexpected(Error::decodeFailed);
     // A source whose sound ends early: the rest of the wanted pieces is silent.

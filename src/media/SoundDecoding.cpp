@@ -35,3 +35,19 @@ SoundDecoding::~SoundDecoding()
     swr_free(&swr);
     avcodec_free_context(&codec);
 }
+
+bool SoundDecoding::nextFrame()
+{
+    for (;;) {
+        const int got = avcodec_receive_frame(codec, frame);
+        if (got == 0) return true;
+        if (got != AVERROR(EAGAIN) || m_draining) return false;
+        if (av_read_frame(format, packet) < 0) {
+            m_draining = true;
+            avcodec_send_packet(codec, nullptr);
+            continue;
+        }
+        if (packet->stream_index == streamIndex) avcodec_send_packet(codec, packet);
+        av_packet_unref(packet);
+    }
+}

@@ -20,6 +20,11 @@ struct SoundDecoding {
     static std::expected<std::unique_ptr<SoundDecoding>, Error> open(const QString &path);
     ~SoundDecoding();
 
+    // Decodes until `frame` holds the next piece of sound: false once the
+    // file is read through and the decoder drained, or it gives up. Damaged
+    // packets are skipped.
+    bool nextFrame();
+
     std::unique_ptr<LocalMediaInput> input;
     AVFormatContext *format = nullptr;
     AVStream *stream = nullptr;
@@ -28,4 +33,7 @@ struct SoundDecoding {
     SwrContext *swr = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
+
+private:
+    bool m_draining = false;
 };

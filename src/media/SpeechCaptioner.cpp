@@ -90,8 +90,6 @@ std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QStri
     auto opened = SoundDecoding::open(path);
     if (!opened) return std::unexpected(SubtitleSpeechError::failed);
     SoundDecoding &r = **opened;
-    AVFormatContext *fmt = r.format;
-    const int index = r.streamIndex;
 
     std::vector<int16_t> out;
     const auto convert = [&](AVFrame *in) -> bool {
@@ -114,23 +112,10 @@ std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QStri
         return true;
     };
 
-    bool draining = false;
     for (;;) {
         if (cancel && cancel->load()) return std::unexpected(SubtitleSpeechError::cancelled);
-        const int got = avcodec_receive_frame(r.codec, r.frame);
-        if (got == 0) {
-            if (!convert(r.frame)) return std::unexpected(SubtitleSpeechError::failed);
-            continue;
-        }
-        if (got != AVERROR(EAGAIN) || draining) break;
-        const int read = av_read_frame(fmt, r.packet);
-        if (read < 0) {
-            draining = true;
-            avcodec_send_packet(r.codec, nullptr);
-            continue;
-        }
-        if (r.packet->stream_index == index) avcodec_send_packet(r.codec, r.packet);
-        av_packet_unref(r.packet);
+        if (!r.nextFrame()) break;
+        if (!convert(r.frame)) return std::unexpected(SubtitleSpeechError::failed);
     }
     if (r.swr && !convert(nullptr)) return std::unexpected(SubtitleSpeechError::failed);
     return out;
