@@ -54,12 +54,3 @@ void BM_TimelineScrubRepaint(benchmark::State &state)
 BENCHMARK(BM_TimelineScrubRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -90,12 +90,3 @@ void BM_RegistrationPassOfTheDefaults(benchmark::State &state)
 BENCHMARK(BM_RegistrationPassOfTheDefaults)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -113,12 +113,3 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
 BENCHMARK(BM_PresentToPanelAndPictures)->Arg(20)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

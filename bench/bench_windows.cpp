@@ -213,12 +213,3 @@ BENCHMARK(BM_WmctrlMove)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureLayout50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
