@@ -6,23 +6,7 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <cstdlib>
-
-namespace {
-
-bool is32BitsPerPixel(xcb_connection_t *c, uint8_t depth)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
-        if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
-    return false;
-}
-
-}  // namespace
 
 X11ScreenDamage::X11ScreenDamage() : m_conn(std::make_unique<XConnection>()) {}
 
@@ -33,12 +17,10 @@ void X11ScreenDamage::stop()
     if (m_conn->ok()) {
         if (m_damage) xcb_damage_destroy(*m_conn, m_damage);
         if (m_region) xcb_xfixes_destroy_region(*m_conn, m_region);
-        if (m_seg) xcb_shm_detach(*m_conn, m_seg);
         xcb_flush(*m_conn);
     }
-    if (m_shmAddr) shmdt(m_shmAddr);
-    m_damage = m_region = m_seg = 0;
-    m_shmAddr = nullptr;
+    m_shm.release(*m_conn);
+    m_damage = m_region = 0;
 }
 
 bool X11ScreenDamage::start(const QRect &area)
@@ -57,25 +39,7 @@ bool X11ScreenDamage::start(const QRect &area)
     XReply<xcb_damage_query_version_reply_t> damage(xcb_damage_query_version_reply(c, damageCookie, nullptr));
     if (!shm || !fixes || !damage || fixes->major_version < 2) return false;
 
-    const size_t bytes = static_cast<size_t>(area.width()) * area.height() * 4;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
-    void *addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void *>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
-    const uint32_t seg = xcb_generate_id(c);
-    XReply<xcb_generic_error_t> attachErr(
-        xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(id), 0)));
-    // Marked for removal now: the segment goes once both sides detach.
-    shmctl(id, IPC_RMID, nullptr);
-    if (attachErr) {
-        shmdt(addr);
-        return false;
-    }
-    m_shmAddr = addr;
-    m_seg = seg;
+    if (!m_shm.ensure(*m_conn, static_cast<size_t>(area.width()) * area.height() * 4)) return false;
 
     // The level that sends one event when the damage stops being empty: the
     // changes are fetched as a region each frame, the events only drained.
@@ -124,7 +88,7 @@ std::expected<std::vector<QRect>, GrabError> X11ScreenDamage::takeChanges()
 std::expected<void, GrabError> X11ScreenDamage::readRows(const std::vector<RowSpan> &rows)
 {
     if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
-    if (!m_seg) return std::unexpected(GrabError::failed);
+    if (!m_shm.id()) return std::unexpected(GrabError::failed);
     xcb_connection_t *c = *m_conn;
     // All requests go out before the first reply is waited for: one round
     // trip however many spans there are. Each span lands at its own rows
@@ -137,7 +101,7 @@ std::expected<void, GrabError> X11ScreenDamage::readRows(const std::vector<RowSp
         cookies.push_back(xcb_shm_get_image(c, m_conn->root(), static_cast<int16_t>(m_area.x()),
                                             static_cast<int16_t>(m_area.y() + span.top),
                                             static_cast<uint16_t>(m_area.width()), static_cast<uint16_t>(span.height()),
-                                            ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg,
+                                            ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm.id(),
                                             rowBytes * static_cast<uint32_t>(span.top)));
     }
     bool ok = true;
@@ -145,7 +109,7 @@ std::expected<void, GrabError> X11ScreenDamage::readRows(const std::vector<RowSp
         xcb_generic_error_t *e = nullptr;
         XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &e));
         XReply<xcb_generic_error_t> err(e);
-        if (!reply || !is32BitsPerPixel(c, reply->depth)) ok = false;
+        if (!reply || !x11PixelsAre32Bit(*m_conn, reply->depth)) ok = false;
     }
     if (!ok) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ScreenDamage.h"
+#include "platform/x11/X11ShmSegment.h"
 
 #include <memory>
 
@@ -19,7 +20,7 @@ public:
     bool start(const QRect &area) override;
     std::expected<std::vector<QRect>, GrabError> takeChanges() override;
     std::expected<void, GrabError> readRows(const std::vector<RowSpan> &rows) override;
-    uint8_t *pixels() override { return static_cast<uint8_t *>(m_shmAddr); }
+    uint8_t *pixels() override { return m_shm.data(); }
 
 private:
     void stop();
@@ -29,6 +30,5 @@ private:
     bool m_first = true;
     uint32_t m_damage = 0;
     uint32_t m_region = 0;
-    uint32_t m_seg = 0;
-    void *m_shmAddr = nullptr;
+    X11ShmSegment m_shm;
 };

@@ -1,13 +1,12 @@
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include "platform/x11/X11FrameExtents.h"
+#include "platform/x11/X11ShmSegment.h"
 #include "platform/x11/XConnection.h"
 
 #include <xcb/composite.h>
 #include <xcb/shm.h>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <chrono>
 #include <cstring>
@@ -28,16 +27,6 @@ void copyOpaque(const uint8_t *src, int w, int h, int srcStride, QImage &into)
     }
 }
 
-bool serverFormatIsArgb32(xcb_connection_t *c, uint8_t depth)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
-    auto it = xcb_setup_pixmap_formats_iterator(setup);
-    for (; it.rem; xcb_format_next(&it))
-        if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
-    return false;
-}
-
 }  // namespace
 
 X11ScreenGrabber::X11ScreenGrabber() : m_conn(std::make_unique<XConnection>())
@@ -48,66 +37,28 @@ X11ScreenGrabber::X11ScreenGrabber() : m_conn(std::make_unique<XConnection>())
     m_shmAvailable = reply != nullptr;
 }
 
-X11ScreenGrabber::~X11ScreenGrabber() { releaseShm(); }
+X11ScreenGrabber::~X11ScreenGrabber() { m_shm.release(*m_conn); }
 
 void X11ScreenGrabber::releaseIdleMemory()
 {
-    releaseShm();
+    m_shm.release(*m_conn);
     std::vector<uint8_t>().swap(m_fallback);
-}
-
-void X11ScreenGrabber::releaseShm()
-{
-    if (m_seg && m_conn->ok()) xcb_shm_detach(*m_conn, m_seg);
-    if (m_conn->ok()) xcb_flush(*m_conn);
-    if (m_shmAddr) shmdt(m_shmAddr);
-    m_seg = 0;
-    m_shmAddr = nullptr;
-    m_shmSize = 0;
-    m_shmId = -1;
-}
-
-bool X11ScreenGrabber::ensureShm(size_t bytes)
-{
-    if (m_shmAddr && m_shmSize >= bytes) return true;
-    releaseShm();
-    m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m_shmId < 0) return false;
-    m_shmAddr = shmat(m_shmId, nullptr, 0);
-    if (m_shmAddr == reinterpret_cast<void *>(-1)) {
-        m_shmAddr = nullptr;
-        shmctl(m_shmId, IPC_RMID, nullptr);
-        return false;
-    }
-    m_seg = xcb_generate_id(*m_conn);
-    auto cookie = xcb_shm_attach_checked(*m_conn, m_seg, static_cast<uint32_t>(m_shmId), 0);
-    XReply<xcb_generic_error_t> err(xcb_request_check(*m_conn, cookie));
-    // Marked for removal now: the segment disappears once both sides detach.
-    shmctl(m_shmId, IPC_RMID, nullptr);
-    if (err) {
-        m_seg = 0;
-        shmdt(m_shmAddr);
-        m_shmAddr = nullptr;
-        return false;
-    }
-    m_shmSize = bytes;
-    return true;
 }
 
 std::expected<uint8_t *, GrabError> X11ScreenGrabber::readDrawable(uint32_t drawable, const QRect &r)
 {
     xcb_connection_t *c = *m_conn;
     const size_t bytes = static_cast<size_t>(r.width()) * r.height() * 4;
-    if (m_shmAvailable && ensureShm(bytes)) {
+    if (m_shmAvailable && m_shm.ensure(*m_conn, bytes)) {
         auto cookie = xcb_shm_get_image(c, drawable, static_cast<int16_t>(r.x()), static_cast<int16_t>(r.y()),
                                         static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height()),
-                                        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_seg, 0);
+                                        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm.id(), 0);
         xcb_generic_error_t *e = nullptr;
         XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &e));
         XReply<xcb_generic_error_t> err(e);
         if (!reply) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
-        if (!serverFormatIsArgb32(c, reply->depth)) return std::unexpected(GrabError::failed);
-        return static_cast<uint8_t *>(m_shmAddr);
+        if (!x11PixelsAre32Bit(*m_conn, reply->depth)) return std::unexpected(GrabError::failed);
+        return m_shm.data();
     }
     auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(r.x()),
                                 static_cast<int16_t>(r.y()), static_cast<uint16_t>(r.width()),
@@ -116,7 +67,7 @@ std::expected<uint8_t *, GrabError> X11ScreenGrabber::readDrawable(uint32_t draw
     XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, &e));
     XReply<xcb_generic_error_t> err(e);
     if (!reply) return std::unexpected(m_conn->ok() ? GrabError::failed : GrabError::noServer);
-    if (!serverFormatIsArgb32(c, reply->depth) || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes)
+    if (!x11PixelsAre32Bit(*m_conn, reply->depth) || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < bytes)
         return std::unexpected(GrabError::failed);
     m_fallback.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
     return m_fallback.data();

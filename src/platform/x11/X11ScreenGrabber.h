@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ScreenGrabber.h"
+#include "platform/x11/X11ShmSegment.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ public:
     std::expected<QImage, GrabError> grabWindow(uint32_t windowId) override;
     void releaseIdleMemory() override;
     // Bytes of the shared-memory segment attached now (0 when none).
-    size_t sharedMemoryBytes() const { return m_shmSize; }
+    size_t sharedMemoryBytes() const { return m_shm.size(); }
 
     // Grabs into `into` (resized when needed) to avoid an allocation per
     // frame; used by the recorder's capture thread.
@@ -30,15 +31,10 @@ public:
 private:
     std::expected<uint8_t *, GrabError> readDrawable(uint32_t drawable, const QRect &r);
     std::expected<void, GrabError> grabDrawable(uint32_t drawable, const QRect &r, QImage &into);
-    bool ensureShm(size_t bytes);
-    void releaseShm();
 
     std::unique_ptr<XConnection> m_conn;
     bool m_shmAvailable = false;
     bool m_redirected = false;
-    uint32_t m_seg = 0;
-    int m_shmId = -1;
-    void *m_shmAddr = nullptr;
-    size_t m_shmSize = 0;
+    X11ShmSegment m_shm;
     std::vector<uint8_t> m_fallback;  // pixels when the server has no SHM
 };
