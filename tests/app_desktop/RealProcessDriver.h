@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <functional>
 #include <optional>
@@ -38,7 +39,9 @@
 
 namespace realprocess {
 
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+// Waits for a state the program reaches by itself. The wait is long because it
+// ends as soon as the state holds: a busy machine makes it slower, never wrong.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -106,6 +109,41 @@ private:
     X11Keymap m_keymap;
     Fake m_fake = nullptr;
 };
+
+// Whether another client holds a passive grab of this key combination on the
+// root window: a grab of our own is refused with BadAccess. A grab that was
+// granted to us is given up at once.
+inline bool keyGrabbedElsewhere(xkb_keysym_t sym, uint16_t modifiers)
+{
+    XConnection conn;
+    if (!conn.ok()) return false;
+    X11Keymap keymap(conn.get());
+    const auto code = keymap.keyCodeForKeysym(sym);
+    if (!code) return false;
+    const xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(conn, 1, conn.root(), modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    if (xcb_generic_error_t *error = xcb_request_check(conn, cookie)) {
+        const bool refused = error->error_code == XCB_ACCESS;
+        free(error);
+        return refused;
+    }
+    xcb_ungrab_key(conn, *code, conn.root(), modifiers);
+    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    return false;
+}
+
+// Waits until a global shortcut is registered (the program holds its key
+// grab), so that a press of it cannot arrive before the program listens.
+inline bool waitForShortcut(xkb_keysym_t sym, uint16_t modifiers, int timeoutMs = 30000)
+{
+    return waitFor([&] { return keyGrabbedElsewhere(sym, modifiers); }, timeoutMs);
+}
+
+// The default recording shortcut, Ctrl+Shift+Super+R.
+inline bool waitForRecordShortcut()
+{
+    return waitForShortcut(XKB_KEY_r, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
+}
 
 // Read-only looks at the X server's windows.
 class Screen {

@@ -39,8 +39,7 @@ struct PickerRun {
     std::optional<QPoint> confirm;
     bool start()
     {
-        if (!app.start()) return false;
-        QThread::msleep(500);  // the hot keys are registered right after the window shows
+        if (!app.start() || !realprocess::waitForRecordShortcut()) return false;
         confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
         return input.ok() && confirm.has_value();
     }
