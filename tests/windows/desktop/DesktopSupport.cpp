@@ -67,7 +67,7 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
                     for (uint32_t w : m_windows)
                         if (!desk::isManaged(w)) return false;
                     return true;
-                }, kWaitMs);
+                });
                 for (uint32_t w : m_windows)
                     if (!m_ok && !desk::isManaged(w))
                         m_why += QStringLiteral("window 0x%1 is not managed after %2 s (WM_STATE %3); ")
@@ -221,7 +221,7 @@ bool activate(uint32_t window)
         }
         if (!held.isValid()) held.start();
         return held.elapsed() >= 150;
-    }, 30000);
+    });
 }
 
 bool isManaged(uint32_t window)
