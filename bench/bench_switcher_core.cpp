@@ -2,9 +2,11 @@
 // listing latency with 20 and 200 windows (asked on this thread, listed on
 // the listing worker, entries back on this thread), and the time to the
 // first and to the last picture of 20 windows (pictures on up to four
-// workers). The windows (20, then 180 more) belong to child processes, the window tests'
+// workers) with the largest stall of this thread meanwhile (gui_stall_ms,
+// which should stay under the 100 ms a user notices). The windows (20, then 180 more) belong to child processes, the window tests'
 // stand-in client (found beside this program's build, or given by
 // VELLUMARK_WINDOW_CLIENT).
+#include "common/GuiStallProbe.h"
 #include "switcher/WindowPeekDesktopServices.h"
 
 #include <benchmark/benchmark.h>
@@ -113,9 +115,10 @@ void BM_Pictures20(benchmark::State &state)
     std::optional<bool> listed;
     services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry>) { listed = true; });
     pumpUntil([&] { return listed.has_value(); });
-    double firstMs = 0, lastMs = 0;
+    double firstMs = 0, lastMs = 0, stallMs = 0;
     size_t pictures = 0;
     for (auto _ : state) {
+        GuiStallProbe probe;
         QElapsedTimer t;
         t.start();
         std::optional<qint64> first;
@@ -125,6 +128,8 @@ void BM_Pictures20(benchmark::State &state)
                                    [&](const WindowPeekThumbnails &r) { done = r.images.size(); });
         pumpUntil([&] { return done.has_value(); });
         const qint64 last = t.nsecsElapsed();
+        probe.stop();
+        stallMs = std::max(stallMs, probe.largestDelayMs());
         firstMs += first.value_or(last) / 1e6;
         lastMs += last / 1e6;
         pictures = *done;
@@ -133,6 +138,7 @@ void BM_Pictures20(benchmark::State &state)
     state.counters["first_ms"] = firstMs / static_cast<double>(state.iterations());
     state.counters["last_ms"] = lastMs / static_cast<double>(state.iterations());
     state.counters["pictures"] = static_cast<double>(pictures);
+    state.counters["gui_stall_ms"] = stallMs;
 }
 
 }  // namespace

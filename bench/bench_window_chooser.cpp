@@ -1,9 +1,10 @@
-// Time from asking for the window chooser to the chooser on screen, with 500
-// and 1000 real windows of another X client managed by the window manager
+// Time from asking for the window chooser to the chooser on screen, with 150,
+// 500 and 1000 real windows of another X client managed by the window manager
 // (one of them titled with a megabyte of text): in this process the way the
 // program does it (the list read on a worker, the chooser shown on the GUI
-// thread; also the largest stall of the GUI thread meanwhile), and in the
-// real program from its shortcut. Run inside the test desktop:
+// thread; also the largest stall of the GUI thread meanwhile, gui_stall_ms,
+// which should stay under the 100 ms a user notices), and in the real program
+// from its shortcut. Run inside the test desktop:
 // scripts/bench.sh bench_window_chooser
 #include "app/hosts/OverlayAdapters.h"
 #include "app_desktop/RealProcessDriver.h"
@@ -98,7 +99,7 @@ void BM_ChooserShown(benchmark::State &state)
     state.counters["listed"] = items;
 }
 
-BENCHMARK(BM_ChooserShown)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ChooserShown)->Arg(150)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The program's window titled `title` that appeared since `before` was taken,
 // once viewable; only new windows are read.

@@ -21,31 +21,88 @@ function(vellumark_library name)
   set_property(GLOBAL APPEND PROPERTY VELLUMARK_LIBRARIES vm_${name})
 endfunction()
 
-# vellumark_test(<name> [DESKTOP] [LIBS targets...] [TIMEOUT seconds] [PROCESSORS n])
+# vellumark_test(<name> [DESKTOP] [GROUPED] [LIBS targets...] [TIMEOUT seconds] [PROCESSORS n])
 # Builds test_<name> from every .cpp in the calling folder plus the shared
 # test main. DESKTOP tests run inside their own Xvfb/openbox/PulseAudio
 # desktop; the others run headless. PROCESSORS tells ctest how many cores a
 # test keeps busy (encoders), so parallel runs leave timing-sensitive tests room.
+# GROUPED programs get no ctest entry of their own: vellumark_test_group
+# gives each group of their suites one, and vellumark_test_groups_complete
+# checks that every suite is in a group.
 function(vellumark_test name)
-  cmake_parse_arguments(ARG "DESKTOP" "TIMEOUT;PROCESSORS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP;GROUPED" "TIMEOUT;PROCESSORS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${sources})
   target_compile_options(test_${name} PRIVATE ${VELLUMARK_WARNINGS})
   target_link_libraries(test_${name} PRIVATE vm_testsupport ${ARG_LIBS})
+  set_property(TARGET test_${name} PROPERTY VELLUMARK_DESKTOP ${ARG_DESKTOP})
+  if(ARG_GROUPED)
+    return()
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  if(ARG_DESKTOP)
-    add_test(NAME ${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-desktop.sh $<TARGET_FILE:test_${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS desktop)
+  vellumark_add_test_entry(${name} test_${name} "${ARG_DESKTOP}" "" "${ARG_TIMEOUT}" "${ARG_PROCESSORS}" "")
+endfunction()
+
+# One ctest entry running a test program, on the test desktop or headless.
+function(vellumark_add_test_entry entry target desktop filter timeout processors environment)
+  set(command $<TARGET_FILE:${target}>)
+  if(filter)
+    list(APPEND command --gtest_filter=${filter})
+  endif()
+  if(desktop)
+    add_test(NAME ${entry} COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-desktop.sh ${command})
+    set_tests_properties(${entry} PROPERTIES LABELS desktop)
   else()
-    add_test(NAME ${name} COMMAND $<TARGET_FILE:test_${name}>)
-    set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLUMARK_HEADLESS=1")
+    add_test(NAME ${entry} COMMAND ${command})
+    list(APPEND environment QT_QPA_PLATFORM=offscreen VELLUMARK_HEADLESS=1)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_PROCESSORS)
-    set_tests_properties(${name} PROPERTIES PROCESSORS ${ARG_PROCESSORS})
+  set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+  if(environment)
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
   endif()
+  if(processors)
+    set_tests_properties(${entry} PROPERTIES PROCESSORS ${processors})
+  endif()
+endfunction()
+
+# vellumark_test_group(<name> <group> SUITES suites... TIMEOUT seconds [PROCESSORS n] [METACITY])
+# The ctest entry <name>_<group> runs the named suites of the GROUPED program
+# test_<name>, so one slow flow neither holds up nor takes down the others and
+# the groups run in parallel. METACITY runs them once more under the second
+# window manager, as <name>_<group>_metacity.
+function(vellumark_test_group name group)
+  cmake_parse_arguments(ARG "METACITY" "TIMEOUT;PROCESSORS" "SUITES" ${ARGN})
+  if(NOT ARG_SUITES OR NOT ARG_TIMEOUT)
+    message(FATAL_ERROR "vellumark_test_group(${name} ${group}): SUITES and TIMEOUT are needed")
+  endif()
+  get_property(grouped GLOBAL PROPERTY VELLUMARK_GROUPED_SUITES_${name})
+  foreach(suite ${ARG_SUITES})
+    if(suite IN_LIST grouped)
+      message(FATAL_ERROR "vellumark_test_group(${name} ${group}): ${suite} is in another group already")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VELLUMARK_GROUPED_SUITES_${name} ${ARG_SUITES})
+  list(TRANSFORM ARG_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+  list(JOIN patterns ":" filter)
+  get_property(desktop TARGET test_${name} PROPERTY VELLUMARK_DESKTOP)
+  vellumark_add_test_entry(${name}_${group} test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}" "${ARG_PROCESSORS}" "")
+  if(ARG_METACITY)
+    vellumark_add_test_entry(${name}_${group}_metacity test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}"
+                             "${ARG_PROCESSORS}" VELLUMARK_WM=metacity)
+  endif()
+endfunction()
+
+# vellumark_test_groups_complete(<name>)
+# The ctest entry <name>_groups fails when a suite of test_<name> is in no
+# group (it would never run) or a group names a suite the program lacks.
+function(vellumark_test_groups_complete name)
+  get_property(grouped GLOBAL PROPERTY VELLUMARK_GROUPED_SUITES_${name})
+  list(JOIN grouped "," grouped)
+  add_test(NAME ${name}_groups
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:test_${name}> -DSUITES=${grouped}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check-test-groups.cmake)
+  set_tests_properties(${name}_groups PROPERTIES TIMEOUT 60
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLUMARK_HEADLESS=1")
 endfunction()

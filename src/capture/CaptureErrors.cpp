@@ -59,6 +59,9 @@ QString systemErrorText(const SystemError &e)
 
 bool isScreenCapturePermissionError(const SystemError &error)
 {
+    // The writer's errors are about the file ("Permission denied" on a folder
+    // the user may not write), never about reading the screen.
+    if (error.domain == kMediaErrorDomain) return false;
     if (error.code == -3801 && error.domain == kStreamErrorDomain) return true;
     const QString probe = (error.localizedDescription + QLatin1Char(' ') + error.description).toLower();
     if (probe.contains(QLatin1String("declined tcc"))) return true;

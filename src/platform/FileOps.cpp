@@ -98,7 +98,8 @@ struct TemporaryFile {
 };
 
 // A new hidden file beside `finalPath`. Without `keepMode` it gets the
-// permissions any new file of the user's gets (the umask applies).
+// permissions any new file of the user's gets (the umask applies); with it,
+// it stays private until the caller gives it that mode after writing.
 std::expected<TemporaryFile, FileError> createTemporaryBeside(const QString &finalPath, std::optional<mode_t> keepMode)
 {
     const QFileInfo info(finalPath);
@@ -110,10 +111,7 @@ std::expected<TemporaryFile, FileError> createTemporaryBeside(const QString &fin
         TemporaryFile tmp;
         tmp.path = QFile::encodeName(prefix + suffix);
         tmp.fd = ::open(tmp.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keepMode ? 0600 : 0666);
-        if (tmp.fd >= 0) {
-            if (keepMode) ::fchmod(tmp.fd, *keepMode);
-            return tmp;
-        }
+        if (tmp.fd >= 0) return tmp;
         if (errno != EEXIST) return std::unexpected(fromErrno(errno));
     }
     return std::unexpected(FileError::exists);
@@ -187,7 +185,10 @@ std::expected<void, FileError> writeAtomically(const QString &path, const QByteA
     }
     // Every write, the sync and the close are checked before the rename: on a
     // full disk the old file stays as it was.
-    bool ok = writeAll(tmp->fd, data.constData(), data.size()) && ::fsync(tmp->fd) == 0;
+    bool ok = writeAll(tmp->fd, data.constData(), data.size());
+    // The mode only after the data: a write by anyone but root takes set-id bits away.
+    if (ok && mode) ::fchmod(tmp->fd, *mode);
+    ok = ok && ::fsync(tmp->fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(tmp->fd) != 0 && ok) {
         ok = false;

@@ -52,7 +52,7 @@ protected:
 TEST_F(HistoryFullDisk, ACaptureTheFullDiskRefusesSaysTheDiskIsFull)
 {
     SmallDisk disk(path("Pictures/Vellumark"), 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     auto state = makeStarted();
     ASSERT_TRUE(disk.fill());
     EXPECT_FALSE(finishCapture(*state));
@@ -71,7 +71,7 @@ TEST_F(HistoryFullDisk, ACaptureTheFullDiskRefusesSaysTheDiskIsFull)
 TEST_F(HistoryFullDisk, AHistoryTheDiskRefusedIsWrittenOnceThereIsRoomWithoutAnotherChange)
 {
     SmallDisk disk(path("library"), 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     auto state = makeStarted();
     settle(*state);
     ASSERT_TRUE(disk.fill());
@@ -103,7 +103,7 @@ TEST_F(HistoryFullDisk, AHistoryTheDiskRefusedIsWrittenOnceThereIsRoomWithoutAno
 TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
 {
     SmallDisk disk(path("library"), 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     QString first, missed;
     {
         auto state = makeStarted();

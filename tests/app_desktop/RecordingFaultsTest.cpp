@@ -93,7 +93,7 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     auto recorder = std::make_shared<ScreenRecorder>();
     auto state = makeState(recorder);
     SmallDisk disk(state->recordingsDirectory(), 3 * 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     RecordingConfig c = state->recordingConfig();
     c.microphoneEnabled = true;
     c.systemAudioEnabled = true;

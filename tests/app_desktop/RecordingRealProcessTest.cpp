@@ -110,7 +110,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     QDir(picturesFolder()).removeRecursively();
     QFile::remove(realprocess::historyFile());
     SmallDisk disk(picturesFolder(), 3 * 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     {
         SettingsStore settings;
         RecordingConfig config;

@@ -1,6 +1,7 @@
 #include "app/flows/CaptureSaving.h"
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
+#include "common/TestNamespaces.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/FileOps.h"
 
@@ -161,7 +162,7 @@ TEST(SaveCaptureImage, NamesUniquelyAndDecodesBack)
 
 TEST(SaveCaptureImage, UnwritableFolderIsSaveFailedAndLeavesNothing)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere; covered by the blocked-path case";
+    ASSERT_TRUE(testnamespaces::permissionsBite()) << testnamespaces::unavailableReason().toStdString();
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
     QDir(dir.path()).mkdir("locked");

@@ -37,13 +37,16 @@ public:
     GuiStallProbe &operator=(const GuiStallProbe &) = delete;
 
     // Stops posting and answers every event still queued, so a stall at the
-    // very end counts too. Call on the GUI thread.
-    void stop()
+    // very end counts too; one still unanswered after `ms` stays counted in
+    // posted() but not in answered(). Call on the GUI thread.
+    void stop(int ms = 30000)
     {
         if (!m_poster.joinable()) return;
         m_state->stopping = true;
         m_poster.join();
-        while (m_state->handled < m_state->posted) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QDeadlineTimer deadline(ms);
+        while (m_state->handled < m_state->posted && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     // Runs the event loop as the application does, asleep until something
     // arrives (a tick checks the deadline), until `done` holds. A loop that
@@ -64,6 +67,7 @@ public:
     // The largest delay seen so far, in milliseconds.
     double largestDelayMs() const { return double(m_state->largestUs) / 1000.0; }
     long long answered() const { return m_state->handled; }
+    long long posted() const { return m_state->posted; }
 
 private:
     struct State {

@@ -1,7 +1,11 @@
 #pragma once
 // A small tmpfs mounted over a folder, for tests of what happens when the
-// disk is full. Mounting needs root (as CI runs) and a kernel that allows it;
-// where it can't be mounted, skipReason() says why.
+// disk is full. It is mounted in the test program's own mount namespace (see
+// TestNamespaces.h), for root and users alike, and seen by the program's
+// children; where it can't be mounted, skipReason() says why, and the test
+// fails with that reason.
+#include "common/TestNamespaces.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -18,11 +22,16 @@ public:
     SmallDisk(const QString &folder, qint64 bytes) : m_folder(folder)
     {
         QDir().mkpath(folder);
+        if (!testnamespaces::privateMounts()) {
+            m_reason = QStringLiteral("no small disk over %1: the test program %2")
+                           .arg(folder, testnamespaces::unavailableReason());
+            return;
+        }
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
         if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
             m_mounted = true;
         else
-            m_reason = QStringLiteral("cannot mount a tmpfs over %1 (%2); the full-disk checks need root")
+            m_reason = QStringLiteral("cannot mount a tmpfs over %1 (%2)")
                            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     }
     ~SmallDisk()

@@ -1,3 +1,5 @@
+#include "common/TestNamespaces.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 // work in desktop tests.
 int main(int argc, char **argv)
 {
+    // Before anything starts a thread: a user namespace can't be entered after.
+    testnamespaces::enter();
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

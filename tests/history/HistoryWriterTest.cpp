@@ -187,7 +187,7 @@ TEST(HistoryWriter, AStoreTheFullDiskRefusedIsKeptUntilAWriteSucceeds)
 {
     QTemporaryDir dir;
     SmallDisk disk(dir.filePath("data"), 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     const QString path = dir.filePath("data/history.json");
     HistoryIndexWriter writer(path);
     std::mutex lock;

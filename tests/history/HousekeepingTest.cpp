@@ -1,3 +1,4 @@
+#include "common/TestNamespaces.h"
 #include "history/CaptureHousekeeping.h"
 #include "history/CompanionFiles.h"
 #include "history/Fixtures.h"
@@ -164,7 +165,7 @@ TEST_F(HousekeepingFolder, UnlistableFolderYieldsNothing)
     const QString notAFolder = file("plain", 5000);
     EXPECT_TRUE(hk::expiredCaptureFiles(notAFolder, {}, kNow, 0).isEmpty());
     EXPECT_TRUE(hk::expiredCompanionFiles(root + "/absent", kNow, 0).isEmpty());
-    if (::geteuid() == 0) return;  // permissions don't stop root
+    ASSERT_TRUE(testnamespaces::permissionsBite()) << testnamespaces::unavailableReason().toStdString();
     file("locked/a-webcam.mp4", 5000, xattrs);
     file("locked/old.png", 5000);
     ASSERT_EQ(::chmod(QFile::encodeName(root + "/locked").constData(), 0), 0);

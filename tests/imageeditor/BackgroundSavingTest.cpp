@@ -291,7 +291,7 @@ TEST_F(BackgroundSaving, AFullDiskLeavesTheOriginalAndSaysSo)
 {
     const QString folder = dir.filePath(QStringLiteral("disk"));
     SmallDisk disk(folder, 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     const QString original = picture(folder);
     const QByteArray before = bytesOf(original);
     const struct {

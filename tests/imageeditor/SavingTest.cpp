@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "common/TestNamespaces.h"
 #include "imageeditor/ImageEditorSaving.h"
 
 #include <QBuffer>
@@ -93,7 +94,7 @@ TEST(ImageEditorSaving, OverwriteReplacesThroughARenameKeepingTheFileMode)
 
 TEST(ImageEditorSaving, AFailedSaveLeavesTheOriginalAndNoTemporaryFile)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_TRUE(testnamespaces::permissionsBite()) << testnamespaces::unavailableReason().toStdString();
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("Shot.png"));
     ASSERT_TRUE(patternImage(30, 20).save(shot));

@@ -2,12 +2,11 @@
 // dependencies come from the libraries the program links.
 
 #include "install/InstalledTree.h"
+#include "install/Leftovers.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using installtest::InstalledTree;
 using installtest::runTool;
@@ -89,16 +88,15 @@ TEST(DebianPackage, LintianFindsNoErrors)
 
 // apt installs the package in a throw-away copy of this system and removes
 // it: the desktop caches are refreshed both times and nothing stays behind.
+// The copy is made as root of a user namespace, whoever runs the test.
 TEST(DebianPackage, InstallsAndRemovesCleanlyInAThrowAwayRoot)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "a throw-away root needs root to mount it";
     const QString deb = BuiltPackage::shared().deb;
     ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
     QTemporaryDir work;
-    const auto run = runTool("unshare", {"-m", "sh", VELLUMARK_SOURCE_DIR "/tests/install/throwaway-root.sh", deb, work.path()},
+    const auto run = runTool("unshare", {"--map-root-user", "--mount", "sh", VELLUMARK_SOURCE_DIR "/tests/install/throwaway-root.sh", deb, work.path()},
                              QProcessEnvironment::systemEnvironment(), 150000);
-    if (run.exitCode == 99 || (run.exitCode == 1 && run.err.startsWith("unshare:")))
-        GTEST_SKIP() << "no overlay mount here: " << run.err.toStdString();
+    ASSERT_NE(run.exitCode, 99) << "no throw-away root here: " << run.err.toStdString();
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     auto count = [&](const char *pattern) { return lines.filter(QRegularExpression(pattern)).size(); };
@@ -112,8 +110,45 @@ TEST(DebianPackage, InstallsAndRemovesCleanlyInAThrowAwayRoot)
     EXPECT_EQ(count("^remove-exit 0$"), 1) << said;
     EXPECT_EQ(count("^cache-after-remove 0$"), 1) << said;
     EXPECT_EQ(count("^status dpkg-query: no packages found matching vellumark$"), 1) << said;
-    EXPECT_EQ(lines.filter(QRegularExpression("^left ")), QStringList()) << "files left behind";
+    QStringList changed;
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("changed "))) changed << line.mid(8);
+    // The caches, at least, changed: the listing saw the upper layers.
+    EXPECT_TRUE(changed.contains(QStringLiteral("./usr/share/applications/mimeinfo.cache"))) << said;
+    EXPECT_EQ(installtest::leftovers(changed), QStringList()) << "files left behind";
     EXPECT_TRUE(lines.contains("done")) << said;
+}
+
+// The comparison lets the indexes other packages regenerate pass, and still
+// finds a file of ours, or any other, left behind.
+TEST(DebianPackage, LeftoversAreWhatTheTriggersDoNotExplain)
+{
+    const QStringList allowed = {
+        "./etc/mailcap",
+        "./usr/share/applications/mimeinfo.cache",
+        "./usr/share/icons/hicolor/icon-theme.cache",
+        "./usr/share/mime/mime.cache",
+        "./usr/share/mime/globs2",
+        "./usr/share/mime/application/pdf.xml",
+        "./var/lib/dpkg/status",
+        "./var/lib/dpkg/info/format",
+        "./var/log/apt/history.log",
+        "./var/cache/debconf/config.dat",
+    };
+    EXPECT_EQ(installtest::leftovers(allowed), QStringList());
+    const QStringList planted = {
+        "./usr/bin/vellumark",
+        "./usr/libexec/vellumark/vellumark-app.so",
+        "./usr/share/applications/com.corvanta.vellumark.desktop",
+        "./usr/share/icons/hicolor/48x48/apps/vellumark.png",
+        "./usr/share/mime/packages/vellumark.xml",
+        "./usr/share/mime/application/x-vellumark-project.xml",
+        "./etc/xdg/autostart/com.corvanta.vellumark.desktop",
+        "./etc/mailcap.order",
+        "./usr/share/applications/defaults.list",
+    };
+    for (const QString &leftover : planted)
+        EXPECT_EQ(installtest::leftovers(allowed + QStringList{leftover}), QStringList{leftover}) << leftover.toStdString();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(AtomicWrite, AFullDiskKeepsTheOldFileAndTheNextWriteSucceeds)
     QTemporaryDir tmp;
     const QString folder = tmp.filePath("data");
     SmallDisk disk(folder, 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     const QString file = folder + "/history.json";
     const QByteArray old = QByteArray("{\"items\":[],\"retentionDays\":7}");
     ASSERT_TRUE(fileops::writeAtomically(file, old));
@@ -105,7 +105,7 @@ TEST(NewFile, AFullDiskLeavesNoFileUnderAnyName)
     QTemporaryDir tmp;
     const QString folder = tmp.filePath("pictures");
     SmallDisk disk(folder, 256 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     ASSERT_TRUE(disk.fill());
     const auto written = fileops::writeNewFile(folder + "/Shot.png", writeBytes(QByteArray(64 * 1024, 'p')));
     ASSERT_FALSE(written);

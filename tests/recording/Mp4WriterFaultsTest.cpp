@@ -111,7 +111,7 @@ TEST(Mp4WriterFaults, AFullDiskStopsTheWriterAndWhatPlaysIsKept)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("small"));
     SmallDisk disk(folder, 3 * 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     const QString path = folder + QStringLiteral("/full.mp4");
     auto writer = Mp4Writer::create(settings(path, 640, 480));
     ASSERT_TRUE(writer);

@@ -51,8 +51,8 @@ TEST(HistoryFullDiskRealProcess, RefusalsShowOnTheHistoryPageAndNoCaptureLeavesT
     QDir(dataFolder()).removeRecursively();
     SmallDisk pictures(picturesFolder(), 512 * 1024);
     SmallDisk data(dataFolder(), 512 * 1024);
-    if (!pictures.mounted()) GTEST_SKIP() << pictures.skipReason().toStdString();
-    if (!data.mounted()) GTEST_SKIP() << data.skipReason().toStdString();
+    ASSERT_TRUE(pictures.mounted()) << pictures.skipReason().toStdString();
+    ASSERT_TRUE(data.mounted()) << data.skipReason().toStdString();
 
     QString taken, missed;
     {

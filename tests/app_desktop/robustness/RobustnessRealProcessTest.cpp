@@ -111,7 +111,7 @@ protected:
 TEST_F(Robustness, AFullDataDiskKeepsTheHistoryFileByteForByte)
 {
     SmallDisk disk(dataFolder(), 512 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     ASSERT_TRUE(realprocess::seedHistory(picturesFolder(), {"first.png", "second.png"}));
     const QByteArray before = bytesOf(historyFile());
     ASSERT_FALSE(before.isEmpty());

@@ -61,7 +61,7 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
 {
     const QString folder = path("small");
     SmallDisk disk(folder, 3 * 1024 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     std::optional<AnyCaptureError> reported;
     recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });
     const QString file = folder + QStringLiteral("/full.mp4");
@@ -104,7 +104,7 @@ TEST_F(RecorderFixture, ADiskFullBeforeTheFirstFragmentKeepsNothingAndSaysSo)
 {
     const QString folder = path("tiny");
     SmallDisk disk(folder, 700 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     ASSERT_TRUE(disk.fill());
     std::optional<AnyCaptureError> reported;
     recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });

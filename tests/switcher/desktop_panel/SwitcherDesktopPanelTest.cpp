@@ -20,13 +20,16 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace {
 
+// Waits for a state: long, as it ends as soon as the state holds and a busy
+// machine is slow.
 template <typename Condition>
-bool pumpUntil(Condition condition, int timeoutMs = 8000)
+bool pumpUntil(Condition condition, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
@@ -61,7 +64,7 @@ void fakeKey(XConnection &c, xkb_keysym_t sym, bool press)
 
 // Takes the keyboard for `c`; the release of another connection's grab
 // reaches the server on its own time, so this asks until it gets it.
-bool takeKeyboard(XConnection &c, int timeoutMs = 3000)
+bool takeKeyboard(XConnection &c, int timeoutMs = 30000)
 {
     return pumpUntil([&] {
         XReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
@@ -132,7 +135,7 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     // Held for good: refused, and nothing is left asking.
     ASSERT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
     grab.begin();
-    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }));
     EXPECT_FALSE(grab.isActive());
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     roundTrip(other);
@@ -163,8 +166,19 @@ struct Client {
         });
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) ids.push_back(line.trimmed().toUInt(nullptr, 0));
-        QThread::msleep(300);
-        return ids.size() == size_t(count);
+        return ids.size() == size_t(count) && pumpUntil([&] { return managedAndShown(); });
+    }
+    // Every window listed by the window manager and shown (WM_STATE normal).
+    bool managedAndShown()
+    {
+        XConnection &c = XConnection::forThisThread();
+        const auto listed = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        for (uint32_t id : ids) {
+            if (std::find(listed.begin(), listed.end(), id) == listed.end()) return false;
+            const auto state = x11::cardinals(c, id, c.atom("WM_STATE"), c.atom("WM_STATE"));
+            if (state.empty() || state[0] != 1) return false;
+        }
+        return true;
     }
     ~Client()
     {
@@ -214,7 +228,7 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
     WindowPeekPanel *panel = controller.panel();
     const auto id = static_cast<uint32_t>(panel->winId());
     ASSERT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); }));
-    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 15000)) << "the pictures never came";
+    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); })) << "the pictures never came";
     QCoreApplication::processEvents();
 
     ASSERT_EQ(controller.session()->filtered.size(), 10u);

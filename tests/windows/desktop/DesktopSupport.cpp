@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstring>
@@ -43,12 +44,22 @@ Conn &conn()
 
 TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QProcess>())
 {
+    constexpr int kWaitMs = 30000;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(VM_WINDOW_CLIENT), args);
-    if (!m_process->waitForStarted(5000)) return;
+    if (!m_process->waitForStarted(kWaitMs)) {
+        m_why = QStringLiteral("the window client did not start: ") + m_process->errorString();
+        return;
+    }
     m_pid = m_process->processId();
+    QDeadlineTimer deadline(kWaitMs);
     for (;;) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(5000)) return;
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(deadline.remainingTime()))) {
+            m_why = QStringLiteral("the window client did not say it was ready within %1 s (%2 windows made)")
+                        .arg(kWaitMs / 1000)
+                        .arg(m_windows.size());
+            return;
+        }
         while (m_process->canReadLine()) {
             const QByteArray line = m_process->readLine().trimmed();
             if (line == "ready") {
@@ -57,6 +68,12 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
                         if (!desk::isManaged(w)) return false;
                     return true;
                 });
+                for (uint32_t w : m_windows)
+                    if (!m_ok && !desk::isManaged(w))
+                        m_why += QStringLiteral("window 0x%1 is not managed after %2 s (WM_STATE %3); ")
+                                     .arg(w, 0, 16)
+                                     .arg(kWaitMs / 1000)
+                                     .arg(desk::wmState(w));
                 return;
             }
             m_windows.push_back(line.toUInt());

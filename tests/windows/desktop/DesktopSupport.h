@@ -12,10 +12,14 @@
 // A separate process with top-level windows (tests/windows/client).
 class TestClient {
 public:
-    // `args` as the client takes them; waits until its windows are managed.
+    // `args` as the client takes them; waits (long: the machine may be busy)
+    // until its windows are managed: listed in _NET_CLIENT_LIST with the
+    // window manager's WM_STATE or frame extents on them.
     explicit TestClient(const QStringList &args);
     ~TestClient();
     bool ok() const { return m_ok; }
+    // Where ok() is false, what was seen instead.
+    QString why() const { return m_why; }
     int64_t pid() const { return m_pid; }
     const std::vector<uint32_t> &windows() const { return m_windows; }
     uint32_t window(size_t i = 0) const { return m_windows.at(i); }
@@ -29,11 +33,13 @@ private:
     std::vector<uint32_t> m_windows;
     int64_t m_pid = 0;
     bool m_ok = false;
+    QString m_why;
 };
 
 namespace desk {
-// Pumps the event loop until `done` holds or `ms` pass.
-bool waitUntil(const std::function<bool()> &done, int ms = 3000);
+// Pumps the event loop until `done` holds or `ms` pass: long by default, as
+// a wait for a state ends as soon as it holds and a busy machine is slow.
+bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 // The window's visible frame read straight from the server, root pixels: the
 // client's geometry with the decorations the window manager declares around
 // it, less the shadows the client draws inside itself. (The decoration window
