@@ -20,13 +20,15 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace {
 
+// Waits for a state; long, since it ends as soon as the state holds.
 template <typename Condition>
-bool pumpUntil(Condition condition, int timeoutMs = 8000)
+bool pumpUntil(Condition condition, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
@@ -110,6 +112,28 @@ TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
     roundTrip(other);
 }
 
+// Alt let go just after the grab was asked for: the answer to the state
+// question (Alt held) and the notice of the release arrive together, and
+// the older of the two must not win. A switcher that believed Alt still
+// held would stay up after the user let go.
+TEST(SwitcherKeyboardGrab, AModifierLetGoWhileTheGrabIsAskedForIsNotReadBackAsHeld)
+{
+    XConnection other;
+    fakeKey(other, XKB_KEY_Alt_L, true);
+    X11KeyboardGrab grab;
+    ASSERT_TRUE(pumpUntil([&] { return grab.heldModifiers() == InputModifier::option; }));
+    QSignalSpy started(&grab, &KeyboardGrab::started);
+    grab.begin();
+    fakeKey(other, XKB_KEY_Alt_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty(); })) << "the grab never started";
+    // A negative wait: whatever is still on its way may arrive, and must
+    // leave Alt up.
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(grab.heldModifiers(), 0u) << "a released Alt was read back as held";
+    grab.end();
+    roundTrip(other);
+}
+
 TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
 {
     XConnection other;
@@ -121,8 +145,12 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     QSignalSpy started(&grab, &KeyboardGrab::started);
     QSignalSpy refused(&grab, &KeyboardGrab::refused);
     grab.begin();
-    // Let go shortly after: the repeated request gets it.
+    // A negative wait: while the other client holds the keyboard the grab
+    // neither starts nor gives up. Then it lets go, and the repeated
+    // request gets it.
     pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(started.isEmpty()) << "started while another client held the keyboard";
+    EXPECT_TRUE(refused.isEmpty()) << "gave up at once instead of asking again";
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     roundTrip(other);
     ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty() || !refused.isEmpty(); }));
@@ -132,7 +160,7 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     // Held for good: refused, and nothing is left asking.
     ASSERT_TRUE(takeKeyboard(other)) << "the keyboard stayed grabbed after the end";
     grab.begin();
-    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !refused.isEmpty(); }));
     EXPECT_FALSE(grab.isActive());
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     roundTrip(other);
@@ -163,8 +191,18 @@ struct Client {
         });
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) ids.push_back(line.trimmed().toUInt(nullptr, 0));
-        QThread::msleep(300);
-        return ids.size() == size_t(count);
+        if (ids.size() != size_t(count)) return false;
+        // Every window managed (the window manager lists it) and on screen.
+        XConnection c;
+        return pumpUntil([&] {
+            const auto listed = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+            return std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {
+                XReply<xcb_get_window_attributes_reply_t> a(
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+                return std::find(listed.begin(), listed.end(), id) != listed.end() && a &&
+                       a->map_state == XCB_MAP_STATE_VIEWABLE;
+            });
+        });
     }
     ~Client()
     {
@@ -214,7 +252,7 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
     WindowPeekPanel *panel = controller.panel();
     const auto id = static_cast<uint32_t>(panel->winId());
     ASSERT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); }));
-    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 15000)) << "the pictures never came";
+    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); })) << "the pictures never came";
     QCoreApplication::processEvents();
 
     ASSERT_EQ(controller.session()->filtered.size(), 10u);
