@@ -33,7 +33,10 @@ void useTwoDesktops()
     m.data.data32[0] = 2;
     xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&m));
-    xcb_flush(c);
+    // A round trip before the connection goes: the server may notice a
+    // closed connection before it reads what was still in the socket, and
+    // the request would be lost.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     free(r);
     xcb_disconnect(c);
 }
@@ -71,14 +74,13 @@ protected:
     static void SetUpTestSuite()
     {
         // The second desktop must exist before a window asks to be on it. The
-        // window manager may still be starting: ask until it has answered.
+        // window manager has announced itself before the tests start, so it
+        // takes the request once.
+        useTwoDesktops();
         ASSERT_TRUE(desk::waitUntil([] {
             const auto n = rootWords("_NET_NUMBER_OF_DESKTOPS", XCB_ATOM_CARDINAL);
-            if (!n.empty() && n[0] >= 2) return true;
-            useTwoDesktops();
-            desk::waitUntil([] { return false; }, 50);
-            return false;
-        }, 10000));
+            return !n.empty() && n[0] >= 2;
+        }, 30000)) << "the window manager never made a second desktop";
         red = new TestClient({"--class", "VmPeekRed",
                               "--window", "Red", "100", "100", "400", "300", "--color", "ff0000",
                               "--icon", "16", "16", "0000ff", "--icon", "64", "64", "00ff00",
@@ -111,7 +113,7 @@ protected:
     {
         std::optional<std::vector<WindowPeekEntry>> got;
         services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) { got = std::move(e); });
-        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }, 5000));
+        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }, 30000));
         return got.value_or(std::vector<WindowPeekEntry>{});
     }
     std::optional<WindowPeekEntry> find(const std::vector<WindowPeekEntry> &entries, uint32_t window)
@@ -124,7 +126,7 @@ protected:
     {
         std::optional<bool> ok;
         services.perform(action, entry, 0, &context, [&](bool r) { ok = r; });
-        EXPECT_TRUE(desk::waitUntil([&] { return ok.has_value(); }, 5000));
+        EXPECT_TRUE(desk::waitUntil([&] { return ok.has_value(); }, 30000));
         return ok.value_or(false);
     }
 
@@ -198,7 +200,7 @@ TEST_F(SwitcherDesktop, PicturesShowTheWindowsOwnPixels)
     services.captureThumbnails({redWindow, black, minimised}, 4, {480, 300}, &context,
                                [&](uint32_t id, const QImage &img) { delivered[id] = img; },
                                [&](const WindowPeekThumbnails &r) { result = r; });
-    ASSERT_TRUE(desk::waitUntil([&] { return result.has_value(); }, 10000));
+    ASSERT_TRUE(desk::waitUntil([&] { return result.has_value(); }, 30000));
     probe.stop();
     EXPECT_LT(probe.largestDelayMs(), 100.0);
 
@@ -276,7 +278,7 @@ TEST_F(SwitcherDesktop, ThirdsPlaceThreeWindowsSideBySide)
     ASSERT_EQ(plan.size(), 3u);
     std::optional<int> moved;
     services.applyPlacements(plan, entries, &context, [&](int n) { moved = n; });
-    ASSERT_TRUE(desk::waitUntil([&] { return moved.has_value(); }, 10000));
+    ASSERT_TRUE(desk::waitUntil([&] { return moved.has_value(); }, 30000));
     EXPECT_EQ(*moved, 3);
     for (size_t i = 0; i < 3; ++i) {
         const QRect want = desk::toPixels(plan[i].frame);

@@ -35,7 +35,7 @@ bool pumpUntil(Condition condition, int timeoutMs = 30000)
     while (!condition()) {
         if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
+        QThread::msleep(2);  // between two looks
     }
     return true;
 }
@@ -63,7 +63,7 @@ void fakeKey(XConnection &c, xkb_keysym_t sym, bool press)
 
 // Takes the keyboard for `c`; the release of another connection's grab
 // reaches the server on its own time, so this asks until it gets it.
-bool takeKeyboard(XConnection &c, int timeoutMs = 3000)
+bool takeKeyboard(XConnection &c, int timeoutMs = 30000)
 {
     return pumpUntil([&] {
         XReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(

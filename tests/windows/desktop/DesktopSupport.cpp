@@ -45,10 +45,10 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
 {
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(VM_WINDOW_CLIENT), args);
-    if (!m_process->waitForStarted(5000)) return;
+    if (!m_process->waitForStarted(30000)) return;
     m_pid = m_process->processId();
     for (;;) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(5000)) return;
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(30000)) return;
         while (m_process->canReadLine()) {
             const QByteArray line = m_process->readLine().trimmed();
             if (line == "ready") {

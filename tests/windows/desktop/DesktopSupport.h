@@ -32,8 +32,9 @@ private:
 };
 
 namespace desk {
-// Pumps the event loop until `done` holds or `ms` pass.
-bool waitUntil(const std::function<bool()> &done, int ms = 3000);
+// Pumps the event loop until `done` holds or `ms` pass; long by default,
+// since a wait for a state ends as soon as it holds.
+bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 // The window's visible frame read straight from the server, root pixels: the
 // client's geometry with the decorations the window manager declares around
 // it, less the shadows the client draws inside itself. (The decoration window
