@@ -130,6 +130,16 @@ std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monit
     return std::nullopt;
 }
 
+// Whether the window is stacked above every window of the process, as the
+// window manager lists them.
+bool inFrontOf(XConnection &c, uint32_t window, qint64 pid)
+{
+    const auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const auto at = std::find(stacking.begin(), stacking.end(), window);
+    if (at == stacking.end()) return false;
+    return std::none_of(at + 1, stacking.end(), [&](uint32_t above) { return X11Clients::pidOf(c, above) == pid; });
+}
+
 bool near(const QRect &a, const QRect &b, int slack)
 {
     return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
@@ -239,7 +249,8 @@ TEST_P(FirstDragSnap, TheFirstDragOfAnotherProgramsTitleBarToTheLeftEdgePreviews
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                   QString::number(other.window())});
     Screen screen;
-    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(other.window()); })) << "xmessage never got the focus";
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(other.window()) && inFrontOf(conn, other.window(), app.pid()); }))
+        << "xmessage never came to the front with the focus";
     const X11Frame start = *other.frame();
     const QRect before = start.visible();
     // The middle of the title bar.
