@@ -5,6 +5,7 @@
 // workers). The windows (20, then 180 more) belong to child processes, the window tests'
 // stand-in client (found beside this program's build, or given by
 // VELLUMARK_WINDOW_CLIENT).
+#include "common/GuiStallProbe.h"
 #include "switcher/WindowPeekDesktopServices.h"
 
 #include <benchmark/benchmark.h>
@@ -113,18 +114,22 @@ void BM_Pictures20(benchmark::State &state)
     std::optional<bool> listed;
     services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry>) { listed = true; });
     pumpUntil([&] { return listed.has_value(); });
-    double firstMs = 0, lastMs = 0;
+    double firstMs = 0, lastMs = 0, stallMs = 0;
     size_t pictures = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         std::optional<qint64> first;
         std::optional<size_t> done;
+        // How long the GUI thread left an event waiting while the pictures came.
+        GuiStallProbe probe;
         services.captureThumbnails(client.windows, 4, {480, 300}, &context,
                                    [&](uint32_t, const QImage &) { if (!first) first = t.nsecsElapsed(); },
                                    [&](const WindowPeekThumbnails &r) { done = r.images.size(); });
         pumpUntil([&] { return done.has_value(); });
         const qint64 last = t.nsecsElapsed();
+        probe.stop();
+        stallMs = std::max(stallMs, probe.largestDelayMs());
         firstMs += first.value_or(last) / 1e6;
         lastMs += last / 1e6;
         pictures = *done;
@@ -133,6 +138,7 @@ void BM_Pictures20(benchmark::State &state)
     state.counters["first_ms"] = firstMs / static_cast<double>(state.iterations());
     state.counters["last_ms"] = lastMs / static_cast<double>(state.iterations());
     state.counters["pictures"] = static_cast<double>(pictures);
+    state.counters["gui_stall_ms"] = stallMs;
 }
 
 }  // namespace
