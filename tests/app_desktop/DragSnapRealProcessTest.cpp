@@ -311,6 +311,8 @@ TEST_F(DragSnapRealProcess, TheFirstSnapWithoutAnEwmhWindowManagerShowsTheRefusa
     // Cancel (Escape) answers it, and the program goes on.
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                   QString::number(alert->id)});
+    Screen screen;
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(alert->id); })) << "the alert never got the keyboard";
     Input keys;
     ASSERT_TRUE(keys.ok());
     keys.chord({XKB_KEY_Escape});
