@@ -123,6 +123,8 @@ void BM_Pictures20(benchmark::State &state)
         t.start();
         std::optional<qint64> first;
         std::optional<size_t> done;
+        // How long the GUI thread left an event waiting while the pictures came.
+        GuiStallProbe probe;
         services.captureThumbnails(client.windows, 4, {480, 300}, &context,
                                    [&](uint32_t, const QImage &) { if (!first) first = t.nsecsElapsed(); },
                                    [&](const WindowPeekThumbnails &r) { done = r.images.size(); });

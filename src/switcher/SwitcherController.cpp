@@ -31,9 +31,12 @@ WindowPeekController::WindowPeekController(Services services, QObject *parent)
             if (!m_monitorsInstalled || !event.press) return;
             const WindowPeekKeyPress key = windowPeekKeyPress(event);
             m_lastKeyTime = key.serverTime;
-            if (!handleKeyDown(key) && m_panel) m_panel->forwardKey(key);
+            if (m_pending) m_pending->keys.push_back(key);
+            else takeKey(key);
         });
         connect(keyboard, &KeyboardGrab::modifiersChanged, this, &WindowPeekController::onKeyboardModifiers);
+        connect(keyboard, &KeyboardGrab::started, this, &WindowPeekController::onKeyboardSettled);
+        connect(keyboard, &KeyboardGrab::refused, this, &WindowPeekController::onKeyboardSettled);
     }
 }
 
@@ -72,14 +75,21 @@ QImage WindowPeekController::appIcon(const WindowPeekEntry &entry) const
 void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, std::optional<QString> targetBundleID,
                                    std::optional<int32_t> targetPID)
 {
-    m_pending.reset();
-    dismiss(false);
-
     const WindowPeekPreferences prefs = preferences ? preferences() : WindowPeekPreferences::defaults();
-    if (!prefs.enabled) return;
-
     const WindowPeekShortcut chosen =
         shortcut ? *shortcut : (!prefs.shortcuts.empty() ? prefs.shortcuts.front() : defaultShortcut());
+    if (m_pending && prefs.enabled && m_pending->shortcut.id == chosen.id &&
+        m_pending->targetBundleID == targetBundleID && m_pending->targetPID == targetPID) {
+        // The shortcut again before its panel showed: one step on, as it
+        // would be with the panel up.
+        ++m_pending->advances;
+        return;
+    }
+
+    m_pending.reset();
+    dismiss(false);
+    if (!prefs.enabled) return;
+
     m_activeShortcut = chosen;
     // Release-to-select only when the shortcut's keys are really down: a
     // menu or a command URL opens a showing that stays until dismissed.
@@ -90,6 +100,9 @@ void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, s
     const uint64_t generation = ++m_presentGeneration;
     m_pending = PendingPresent{generation, prefs, chosen, armed, targetBundleID, targetPID, std::nullopt, std::nullopt};
     m_presenting = true;
+    // The keyboard is asked for now: keys pressed while the list is read are
+    // kept for the panel instead of going to the window that had the focus.
+    installMonitors();
 
     if (m_services.windows)
         m_services.windows->listWindows(prefs.excludeOwnApp, prefs.ignoredBundleIDs, this,
@@ -113,7 +126,7 @@ void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, s
 
 void WindowPeekController::finishPresent()
 {
-    if (!m_pending || !m_pending->entries || !m_pending->moment) return;
+    if (!m_pending || !m_pending->entries || !m_pending->moment || !m_keyboardSettled) return;
     PendingPresent pending = std::move(*m_pending);
     m_pending.reset();
     m_presenting = false;
@@ -150,7 +163,10 @@ void WindowPeekController::finishPresent()
         if (it != list.end() && list.size() > 1)
             session.selectedIndex = static_cast<int>((std::distance(list.begin(), it) + 1) % list.size());
     }
-    if (session.filtered.empty()) return;
+    if (session.filtered.empty()) {
+        removeMonitors();
+        return;
+    }
 
     m_session = std::move(session);
     m_moment = moment;
@@ -171,10 +187,16 @@ void WindowPeekController::finishPresent()
         return;
     }
     m_isPresented = true;
-    installMonitors();
     bringToFront();
     emit changed();
     emit panelShown();
+
+    for (int i = 0; i < pending.advances && m_isPresented; ++i) presentOrAdvance();
+    for (const WindowPeekKeyPress &key : pending.keys) {
+        if (!m_isPresented) return;
+        takeKey(key);
+    }
+    if (!m_isPresented) return;
 
     const HotkeyModifiers heldNow(m_services.keyboard ? static_cast<int>(m_services.keyboard->heldModifiers())
                                                       : m_releaseTracker.required.rawValue);
@@ -324,7 +346,21 @@ void WindowPeekController::installMonitors()
 {
     removeMonitors();
     m_monitorsInstalled = true;
-    if (m_services.keyboard) m_services.keyboard->begin();
+    KeyboardGrab *keyboard = m_services.keyboard;
+    m_keyboardSettled = !keyboard || !keyboard->isAvailable();
+    if (keyboard) keyboard->begin();
+}
+
+void WindowPeekController::onKeyboardSettled()
+{
+    if (!m_monitorsInstalled || m_keyboardSettled) return;
+    m_keyboardSettled = true;
+    finishPresent();
+}
+
+void WindowPeekController::takeKey(const WindowPeekKeyPress &key)
+{
+    if (!handleKeyDown(key) && m_panel) m_panel->forwardKey(key);
 }
 
 void WindowPeekController::removeMonitors()

@@ -143,6 +143,10 @@ private:
         std::optional<int32_t> targetPID;
         std::optional<std::vector<WindowPeekEntry>> entries;
         std::optional<WindowPeekDesktopMoment> moment;
+        // Presses of the shortcut again, and keys the grab took, before the
+        // panel showed: a quick Alt+Tab, Tab counts both Tabs.
+        int advances = 0;
+        std::vector<WindowPeekKeyPress> keys;
     };
     void finishPresent();
     bool makePanel();
@@ -154,6 +158,8 @@ private:
     void storeThumbnail(const QImage &picture, uint32_t windowID);
     void publish(const WindowPeekSession &session);
     void onKeyboardModifiers(uint32_t modifiers);
+    void onKeyboardSettled();
+    void takeKey(const WindowPeekKeyPress &key);
 
     Services m_services;
     bool m_isPresented = false;
@@ -161,6 +167,9 @@ private:
     std::optional<WindowPeekSession> m_session;
     QPointer<WindowPeekPanel> m_panel;
     bool m_monitorsInstalled = false;
+    // The keyboard grab was answered (held or refused): the panel shows only
+    // then, so that no key pressed once it is visible goes anywhere else.
+    bool m_keyboardSettled = true;
     WindowPeekReleaseTracker m_releaseTracker{WindowPeekActivation::keepOpen, {}, {}};
     std::optional<WindowPeekShortcut> m_activeShortcut;
     QHash<uint32_t, QImage> m_thumbnailCache;

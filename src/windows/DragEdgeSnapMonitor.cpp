@@ -70,7 +70,16 @@ void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
 {
     using K = GlobalPointerEvent::Kind;
     if (event.kind == K::press) {
-        if (event.button == 1 && !m_isDragging) notePress(pointerPoint(event.pixel));
+        if (event.button == 1 && !m_isDragging) {
+            // A drag may start here: the screens are read afresh (panels and
+            // monitors may have changed since the last one) before the press
+            // is placed on them. Until then the program may never have read
+            // them, when no motion came before the press (a pointer moved
+            // by warps), and the window under the press was looked for in
+            // the wrong place.
+            refreshScreens();
+            notePress(pointerPoint(event.pixel));
+        }
         return;
     }
     if (event.kind == K::release) {
@@ -79,9 +88,8 @@ void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
         handleMouseUp(pointerPoint(event.pixel));
     } else if (event.kind == K::motion) {
         if (event.buttons & kLeftButton) {
-            // A new drag reads the screens afresh: panels and monitors may
-            // have changed since the last one.
-            if (!m_isDragging) refreshScreens();
+            // A drag whose press went unseen reads the screens now.
+            if (!m_isDragging && !m_press) refreshScreens();
             handleDrag(pointerPoint(event.pixel));
         } else {
             keepScreensFresh();

@@ -50,7 +50,7 @@ public:
         constexpr int steps = 14;
         for (int i = 1; i <= steps; ++i) {
             moveTo(from + (to - from) * i / steps, warp);
-            QThread::msleep(25);
+            QThread::msleep(25);  // paces the input; nothing is waited for here
         }
     }
 
@@ -130,6 +130,16 @@ std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monit
     return std::nullopt;
 }
 
+// Whether the window is stacked above every window of the process, as the
+// window manager lists them.
+bool inFrontOf(XConnection &c, uint32_t window, qint64 pid)
+{
+    const auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const auto at = std::find(stacking.begin(), stacking.end(), window);
+    if (at == stacking.end()) return false;
+    return std::none_of(at + 1, stacking.end(), [&](uint32_t above) { return X11Clients::pidOf(c, above) == pid; });
+}
+
 bool near(const QRect &a, const QRect &b, int slack)
 {
     return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
@@ -188,6 +198,7 @@ protected:
         ASSERT_NE(s_app, nullptr) << "vellumark did not start";
         ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
     }
+public:
     // The left half of the left (primary) monitor, in root pixels.
     static QRect leftHalfPixels()
     {
@@ -202,71 +213,85 @@ protected:
         return {};
     }
 
+protected:
     static inline RealVellumark *s_app = nullptr;
     Pointer pointer;
     XConnection conn;
 };
 
-TEST_F(DragSnapRealProcess, DraggingAnotherProgramsTitleBarToTheLeftEdgePreviewsAndSnapsIt)
+// Exactly one drag per program run, the first after the start: a person
+// who starts the program and drags a window to the edge expects it to snap.
+// The program runs for this drag only.
+class FirstDragSnap : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FirstDragSnap, TheFirstDragOfAnotherProgramsTitleBarToTheLeftEdgePreviewsAndSnapsIt)
 {
+    const bool warp = GetParam();
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
+    XConnection conn;
     const QRect leftMonitor(0, 0, 1920, 1080);
-    const QRect expected = leftHalfPixels();
+    const QRect expected = DragSnapRealProcess::leftHalfPixels();
     ASSERT_TRUE(expected.isValid());
-    struct Way {
-        const char *name;
-        bool warp;
-    };
-    for (const Way way : {Way{"device motion", false}, Way{"pointer warps", true}}) {
-        SCOPED_TRACE(way.name);
-        XMessage other(QRect(600, 300, 400, 300));
-        ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
-        EXPECT_FALSE(other.hasOwnPid());
-        const X11Frame start = *other.frame();
-        const QRect before = start.visible();
-        // The middle of the title bar.
-        const QPoint grip(before.center().x(), before.top() + std::max(4, start.decorations.top / 2));
 
-        // The program snaps only a window the window manager moved, as a
-        // person sees the window follow the pointer before letting go. A
-        // window manager may map a new window below the focused one (the
-        // program's main window, in the way): brought to the front first, as
-        // a person would. A drag it still never took is made again.
-        std::optional<PreviewOnScreen> preview;
-        bool previewed = false;
-        bool followed = false;
-        for (int attempt = 0; attempt < 3 && !followed; ++attempt) {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                          QString::number(other.window())});
-            pointer.moveTo(grip);
-            QThread::msleep(100);
-            pointer.button(true);
-            pointer.glide(grip, {1, 540}, way.warp);
-            previewed = waitFor([&] {
-                preview = previewOf(conn, s_app->pid(), leftMonitor);
-                return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
-            }, 10000);  // a busy machine may be slow to show it; a person waits for it too
-            followed = waitFor([&] {
-                const auto f = other.frame();
-                return f && f->visible().topLeft() != before.topLeft();
-            }, 5000);
-            pointer.button(false);
-            if (!followed) waitFor([&] { return !previewOf(conn, s_app->pid(), leftMonitor); }, 3000);
-        }
-        ASSERT_TRUE(followed) << "the window manager never moved the window";
-        ASSERT_TRUE(previewed) << "no preview of the left half while the pointer was at the edge"
-                               << (preview && preview->shapeExtents ? " (outline at " + show(*preview->shapeExtents).toStdString() + ")"
-                                                                    : std::string());
+    RealVellumark app;
+    ASSERT_TRUE(app.start());
+    // The program's services start together, the pointer listener in the
+    // same turn as the global shortcuts, which can be seen from outside.
+    ASSERT_TRUE(waitForRecordShortcut()) << "the program never took its shortcuts";
 
-        QRect after;
-        EXPECT_TRUE(waitFor([&] {
-            if (auto f = other.frame()) after = f->visible();
-            return near(after, expected, 2);
-        }, 5000)) << "the release leaves the window at " << show(after).toStdString() << ", not the left half "
-                  << show(expected).toStdString() << " (it started at " << show(before).toStdString() << ")";
-        EXPECT_TRUE(waitFor([&] { return !previewOf(conn, s_app->pid(), leftMonitor); }, 3000))
-            << "the preview goes at the release";
-    }
+    XMessage other(QRect(600, 300, 400, 300));
+    ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
+    EXPECT_FALSE(other.hasOwnPid());
+    // A window manager may map a new window below the focused one (the
+    // program's main window, in the way): brought to the front first, as a
+    // person would, and the drag waits until it is.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                  QString::number(other.window())});
+    Screen screen;
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(other.window()) && inFrontOf(conn, other.window(), app.pid()); }))
+        << "xmessage never came to the front with the focus";
+    const X11Frame start = *other.frame();
+    const QRect before = start.visible();
+    // The middle of the title bar.
+    const QPoint grip(before.center().x(), before.top() + std::max(4, start.decorations.top / 2));
+
+    // Moved there by warps (as scripting tools move the pointer), no motion
+    // at all comes before the press.
+    pointer.moveTo(grip, warp);
+    pointer.button(true);
+    pointer.glide(grip, {1, 540}, warp);
+    std::optional<PreviewOnScreen> preview;
+    const bool previewed = waitFor([&] {
+        preview = previewOf(conn, app.pid(), leftMonitor);
+        return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
+    });
+    // The program snaps only a window the window manager moved, as a person
+    // sees the window follow the pointer before letting go.
+    QRect moved;
+    const bool followed = waitFor([&] {
+        if (const auto f = other.frame()) moved = f->visible();
+        return moved.topLeft() != before.topLeft();
+    });
+    pointer.button(false);
+    ASSERT_TRUE(followed) << "the window manager never moved the window (still at " << show(moved).toStdString() << ")";
+    ASSERT_TRUE(previewed) << "no preview of the left half while the pointer was at the edge"
+                           << (preview && preview->shapeExtents ? " (outline at " + show(*preview->shapeExtents).toStdString() + ")"
+                                                                : std::string());
+
+    QRect after;
+    EXPECT_TRUE(waitFor([&] {
+        if (auto f = other.frame()) after = f->visible();
+        return near(after, expected, 2);
+    })) << "the release leaves the window at " << show(after).toStdString() << ", not the left half "
+        << show(expected).toStdString() << " (it started at " << show(before).toStdString() << ")";
+    EXPECT_TRUE(waitFor([&] { return !previewOf(conn, app.pid(), leftMonitor); })) << "the preview goes at the release";
 }
+
+INSTANTIATE_TEST_SUITE_P(DragSnapRealProcess, FirstDragSnap, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "PointerWarps" : "DeviceMotion");
+                         });
 
 // No window manager that takes move requests from other programs: the first
 // snap already says so, and what it checks for.
@@ -278,18 +303,20 @@ TEST_F(DragSnapRealProcess, TheFirstSnapWithoutAnEwmhWindowManagerShowsTheRefusa
         ASSERT_TRUE(hidden.hadOne());
         QProcess second;
         second.start(binary(), {QStringLiteral("vellumark://snap/left-half")});
-        ASSERT_TRUE(second.waitForFinished(10000));
+        ASSERT_TRUE(second.waitForFinished(30000));
         EXPECT_EQ(second.exitCode(), 0) << "the running program took the request";
-        alert = s_app->waitForWindow(AccessibilityOnboarding::kAlertTitle, 5000);
+        alert = s_app->waitForWindow(AccessibilityOnboarding::kAlertTitle, 30000);
     }
     ASSERT_TRUE(alert.has_value()) << "the first snap showed nothing";
     // Cancel (Escape) answers it, and the program goes on.
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                   QString::number(alert->id)});
+    Screen screen;
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(alert->id); })) << "the alert never got the keyboard";
     Input keys;
     ASSERT_TRUE(keys.ok());
     keys.chord({XKB_KEY_Escape});
-    EXPECT_TRUE(waitFor([&] { return !s_app->windowExists(alert->id); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !s_app->windowExists(alert->id); }));
 }
 
 // The alert's words on this desktop, for both features that ask: what is

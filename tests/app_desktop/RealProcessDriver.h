@@ -471,12 +471,8 @@ public:
     {
         std::optional<QPoint> icon;
         if (!waitFor([&] { return (icon = m_screen.trayIconCentre(pid())).has_value(); })) return false;
-        std::optional<QPoint> menu;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            input.click(*icon, 3);
-            waitFor([&] { return (menu = m_screen.popupMenuCentre(pid())).has_value(); }, 3000);
-        }
-        if (!menu) return false;
+        input.click(*icon, 3);
+        if (!waitFor([&] { return m_screen.popupMenuCentre(pid()).has_value(); })) return false;
         // Off the menu, so that no item is highlighted.
         input.moveTo(m_main ? m_main->clientPixelFrame.bottomLeft() + QPoint(20, -20) : QPoint(20, 20));
         return true;

@@ -66,7 +66,17 @@ public:
         });
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) m_ids.push_back(line.trimmed().toUInt(nullptr, 0));
-        return ready && m_ids.size() == size_t(titles.size());
+        if (!ready || m_ids.size() != size_t(titles.size())) return false;
+        // Managed: the window manager lists every window, and has done with
+        // mapping them (and focusing the last), so a request made from now
+        // on comes after that.
+        XConnection c;
+        return realprocess::waitFor([&] {
+            const auto listed = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+            return std::all_of(m_ids.begin(), m_ids.end(), [&](uint32_t id) {
+                return std::find(listed.begin(), listed.end(), id) != listed.end();
+            });
+        });
     }
     ~ClientWindows()
     {

@@ -18,6 +18,14 @@ protected:
         s_openKey = switcherprocess::switcherKey();
         s_app = new realprocess::RealVellumark;
         ASSERT_TRUE(s_app->start());
+        // The start is over when the window manager has focused the main
+        // window: a focus that moves there later would make the program the
+        // front application the switcher starts from.
+        switcherprocess::WindowManagerView wm;
+        const uint32_t main = s_app->mainWindow()->id;
+        ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == main; }))
+            << "the main window was never focused; active window " << wm.activeWindow();
+        ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
     }
     static void TearDownTestSuite()
     {
@@ -35,11 +43,8 @@ protected:
     // Makes `window` the active one and waits until the manager says so.
     bool activate(uint32_t window)
     {
-        return waitFor([&] {
-            if (wm.activeWindow() == window) return true;
-            wm.activate(window);
-            return false;
-        }, 5000);
+        if (wm.activeWindow() != window) wm.activate(window);
+        return waitFor([&] { return wm.activeWindow() == window; });
     }
     bool panelShown() { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); }
 
@@ -69,7 +74,7 @@ TEST_F(SwitcherRealProcess, AltTabTwiceActivatesTheWindowTwoStepsOnEvenWhenMinim
         const uint32_t target = order[2];
         if (minimiseTarget) {
             wm.minimize(target);
-            ASSERT_TRUE(waitFor([&] { return wm.isHidden(target); }, 5000));
+            ASSERT_TRUE(waitFor([&] { return wm.isHidden(target); }));
             ASSERT_TRUE(activate(ids[0]));
             order = wm.frontToBack(ids);
             ASSERT_EQ(order[2], target) << "minimising changed the stacking this test relies on";
@@ -77,12 +82,12 @@ TEST_F(SwitcherRealProcess, AltTabTwiceActivatesTheWindowTwoStepsOnEvenWhenMinim
 
         keys.down(XKB_KEY_Alt_L);
         keys.tap(s_openKey);
-        const bool shown = waitFor([&] { return panelShown(); }, 5000);
+        const bool shown = waitFor([&] { return panelShown(); });
         keys.tap(XKB_KEY_Tab);
         keys.up(XKB_KEY_Alt_L);
         ASSERT_TRUE(shown) << "no window named Switcher was mapped while Alt was down";
-        EXPECT_TRUE(waitFor([&] { return !panelShown(); }, 5000)) << "the panel stayed after Alt went up";
-        EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == target; }, 5000))
+        EXPECT_TRUE(waitFor([&] { return !panelShown(); })) << "the panel stayed after Alt went up";
+        EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == target; }))
             << "active window " << wm.activeWindow() << ", expected " << target;
         EXPECT_FALSE(wm.isHidden(target)) << "the minimised target was not restored";
     }
@@ -94,15 +99,16 @@ TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
     ASSERT_TRUE(activate(ids[1]));
     keys.down(XKB_KEY_Alt_L);
     keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    const bool shown = waitFor([&] { return panelShown(); });
     keys.tap(XKB_KEY_Escape);
-    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    const bool gone = waitFor([&] { return !panelShown(); });
     keys.up(XKB_KEY_Alt_L);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(gone) << "Escape left the panel up";
-    EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == ids[1]; }, 5000))
+    EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == ids[1]; }))
         << "active window " << wm.activeWindow() << ", expected " << ids[1];
-    // Alt went up after the panel closed: nothing else was picked.
+    // Alt went up after the panel closed: nothing else was picked. A negative
+    // wait: nothing is expected to happen in it.
     QThread::msleep(300);
     EXPECT_EQ(wm.activeWindow(), ids[1]);
 }
@@ -120,13 +126,13 @@ TEST_F(SwitcherRealProcess, TypingFiltersAndSuperWClosesTheWindowFound)
 
     keys.down(XKB_KEY_Alt_L);
     keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    const bool shown = waitFor([&] { return panelShown(); });
     for (xkb_keysym_t sym : {XKB_KEY_d, XKB_KEY_e, XKB_KEY_l}) keys.tap(sym);
     keys.down(XKB_KEY_Super_L);
     keys.tap(XKB_KEY_w);
     keys.up(XKB_KEY_Super_L);
-    const bool closed = waitFor([&] { return !screen.exists(delta); }, 5000);
-    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    const bool closed = waitFor([&] { return !screen.exists(delta); });
+    const bool gone = waitFor([&] { return !panelShown(); });
     keys.up(XKB_KEY_Alt_L);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(closed) << "Delta was not closed";
@@ -151,14 +157,14 @@ TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
 
     keys.down(XKB_KEY_Alt_L);
     keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); }, 5000);
+    const bool shown = waitFor([&] { return panelShown(); });
     keys.down(XKB_KEY_Super_L);
     keys.tap(XKB_KEY_a);
     keys.up(XKB_KEY_Super_L);
     keys.tap(XKB_KEY_Right);
     keys.tap(XKB_KEY_space);
     keys.tap(XKB_KEY_Return);
-    const bool gone = waitFor([&] { return !panelShown(); }, 5000);
+    const bool gone = waitFor([&] { return !panelShown(); });
     keys.up(XKB_KEY_Alt_L);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(gone) << "the switcher stayed after arranging";
@@ -167,7 +173,7 @@ TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
         a = frameOf(order[1]);
         b = frameOf(order[2]);
         return a != before1 && b != before2 && !a.intersects(b);
-    }, 5000)) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
+    })) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
               << "," << b.y() << " " << b.width() << "x" << b.height();
     EXPECT_NEAR(a.top(), b.top(), 2) << "the two tiles are not side by side";
     EXPECT_NEAR(a.height(), b.height(), 2);

@@ -8,7 +8,6 @@
 #include "platform/x11/X11WindowList.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -41,7 +40,7 @@ struct OtherProgram {
     ~OtherProgram()
     {
         process.kill();
-        process.waitForFinished(3000);
+        process.waitForFinished(30000);
     }
 };
 
@@ -68,18 +67,17 @@ TEST(ChooserOwnWindowsRealProcess, ListsOnlyOtherProgramsWindowsAndOffersFirstTh
         ASSERT_TRUE(waitFor([&] { return X11WindowList().activeWindow() == first.window->id; }));
     }
 
-    // Shift+Super+7 takes the screen and brings up the quick-access panel;
-    // the press is repeated until the hot keys are grabbed.
-    QElapsedTimer sincePress;
+    // Shift+Super+7 takes the screen and brings up the quick-access panel,
+    // once the program holds its hot keys.
+    constexpr uint16_t shiftSuper = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+    ASSERT_TRUE(realprocess::waitForShortcut(XKB_KEY_7, shiftSuper)) << "Shift+Super+7 was never taken";
+    ASSERT_TRUE(realprocess::waitForShortcut(XKB_KEY_2, shiftSuper)) << "Shift+Super+2 was never taken";
+    ASSERT_TRUE(press("super+shift+7"));
     ASSERT_TRUE(waitFor([&] {
-        if (!sincePress.isValid() || sincePress.elapsed() > 3000) {
-            press("super+shift+7");
-            sincePress.start();
-        }
         for (const WindowInfo &w : X11WindowList().windows())
             if (w.pid == pid && w.viewable && w.type == WindowType::utility) return true;
         return false;
-    }, 30000)) << "no quick-access panel";
+    })) << "no quick-access panel";
 
     // The program's windows on screen now, panel and main window among them.
     std::vector<WindowInfo> own;

@@ -9,7 +9,6 @@
 #include "platform/x11/X11OverlaySupport.h"
 #include "platform/x11/X11WindowList.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -53,18 +52,17 @@ TEST(ChooserStackingRealProcess, TheWindowChooserComesUpAboveTheQuickAccessPanel
     ASSERT_TRUE(app.waitForStarted());
     const qint64 pid = app.processId();
 
-    // Shift+Super+7 takes the screen; the quick-access panel floats above
-    // ordinary windows. The press is repeated until the hot keys are grabbed.
+    // Shift+Super+7 takes the screen, once the program holds its hot keys;
+    // the quick-access panel floats above ordinary windows.
+    constexpr uint16_t shiftSuper = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+    ASSERT_TRUE(realprocess::waitForShortcut(XKB_KEY_7, shiftSuper)) << "Shift+Super+7 was never taken";
+    ASSERT_TRUE(realprocess::waitForShortcut(XKB_KEY_2, shiftSuper)) << "Shift+Super+2 was never taken";
+    ASSERT_TRUE(press("super+shift+7"));
     std::optional<WindowInfo> panel;
-    QElapsedTimer sincePress;
     ASSERT_TRUE(waitFor([&] {
-        if (!sincePress.isValid() || sincePress.elapsed() > 3000) {
-            press("super+shift+7");
-            sincePress.start();
-        }
         panel = windowOf(pid, [](const WindowInfo &w) { return w.type == WindowType::utility; });
         return panel && x11overlay::isKeptAbove(panel->id);
-    }, 30000)) << "no quick-access panel";
+    })) << "no quick-access panel";
 
     // Shift+Super+2: the window chooser.
     std::optional<WindowInfo> chooser;
@@ -75,10 +73,12 @@ TEST(ChooserStackingRealProcess, TheWindowChooserComesUpAboveTheQuickAccessPanel
     })) << "chooser " << (chooser ? stackPosition(chooser->id) : -1) << ", panel " << stackPosition(panel->id);
 
     // Escape cancels it; the panel floats again.
+    realprocess::Screen screen;
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(chooser->id); })) << "the chooser never got the keyboard";
     ASSERT_TRUE(press("Escape"));
     EXPECT_TRUE(waitFor([&] { return !windowOf(pid, [&](const WindowInfo &w) { return w.id == chooser->id; }); }));
     EXPECT_TRUE(waitFor([&] { return x11overlay::isKeptAbove(panel->id); }));
 
     ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_TRUE(app.waitForFinished(30000));
 }

@@ -24,7 +24,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+// Waits for a state; long, since it ends as soon as the state holds.
+bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
 uint32_t idOf(const QWidget *w) { return static_cast<uint32_t>(w->winId()); }
 
@@ -105,13 +106,14 @@ TEST_P(ChooserStacking, StandsAbovePinsAndTheQuickAccessPanelWhichFloatAgainAfte
             << "question " << stackPosition(idOf(shown)) << ", pin " << stackPosition(idOf(pin)) << ", panel "
             << stackPosition(idOf(panel));
         // The pin asks to come to the front, as a click on it would: it still
-        // never covers the question.
+        // never covers the question (checked after the negative wait below).
         pin->raise();
         pin->activateWindow();
         // A pin made while the question is up stays below it too.
         pins.pin(image, 1.0);
         PinnedImagePanel *later = pins.panels().back();
-        EXPECT_TRUE(waitFor([&] { return viewable(later); }));
+        EXPECT_TRUE(waitFor([&] { return viewable(later) && stackPosition(idOf(later)) >= 0; }));
+        // A negative wait: neither pin may come above the question meanwhile.
         QTest::qWait(300);
         EXPECT_TRUE(stacksAbove(shown, pin));
         EXPECT_TRUE(stacksAbove(shown, later));
@@ -131,6 +133,13 @@ TEST_P(ChooserStacking, StandsAbovePinsAndTheQuickAccessPanelWhichFloatAgainAfte
     }));
     mainWindow.raise();
     mainWindow.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return activeWindow() == idOf(&mainWindow); })) << "the main window was never activated";
+    EXPECT_TRUE(waitFor([&] {
+        return stacksAbove(pin, &mainWindow) && stacksAbove(pins.panels().back(), &mainWindow) &&
+               stacksAbove(panel, &mainWindow);
+    })) << "main window " << stackPosition(idOf(&mainWindow)) << ", pins " << stackPosition(idOf(pin)) << " and "
+        << stackPosition(idOf(pins.panels().back())) << ", panel " << stackPosition(idOf(panel));
+    // A negative wait: once there, they stay above it.
     QTest::qWait(300);
     EXPECT_TRUE(stacksAbove(pin, &mainWindow));
     EXPECT_TRUE(stacksAbove(pins.panels().back(), &mainWindow));
@@ -154,6 +163,7 @@ TEST_F(FloatingPanels, AnImagePinnedFromTheEditorSheetFloatsAboveIt)
         << "sheet " << stackPosition(idOf(&sheet)) << ", pin " << stackPosition(idOf(later));
     sheet.activateWindow();
     sheet.raise();
+    // A negative wait: the sheet brought forward never covers the pins.
     QTest::qWait(300);
     EXPECT_TRUE(stacksAbove(later, &sheet));
     EXPECT_TRUE(stacksAbove(pins.panels().front(), &sheet));

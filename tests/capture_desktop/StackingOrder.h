@@ -43,3 +43,11 @@ inline bool stacksAbove(uint32_t upper, uint32_t lower)
     const int u = stackPosition(upper), l = stackPosition(lower);
     return u >= 0 && l >= 0 && u > l;
 }
+
+// The window the window manager says is active.
+inline uint32_t activeWindow()
+{
+    XConnection c;
+    const auto active = x11::cardinals(c, c.root(), c.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.empty() ? 0 : active[0];
+}

@@ -100,7 +100,7 @@ private:
         for (;;) {
             if (done(x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))) return true;
             if (waited.elapsed() > timeoutMs) return false;
-            QThread::msleep(20);
+            QThread::msleep(20);  // between two looks at the window manager's list
         }
     }
 

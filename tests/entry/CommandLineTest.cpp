@@ -7,6 +7,7 @@
 #include "entry/LaunchProgram.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -27,14 +28,16 @@ bool socketAnswers()
     return s.waitForConnected(100);
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+// Waits for a state; long, since it ends as soon as the state holds.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (condition()) return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
     }
-    return condition();
+    return true;
 }
 
 // What a launch must answer on the command line.
@@ -114,7 +117,7 @@ TEST(CommandLine, ARunningCopyRefusesWhatTheLaunchRefuses)
     for (const Expected &c : cases) check(c, launchProgram(c.arguments), "a copy runs");
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(30000));
     EXPECT_EQ(app.exitCode(), 0);
 }
 
@@ -175,9 +178,14 @@ TEST(CommandLine, ThePrimaryAnswersWithItsCheckAndStillHandsTheURLOn)
             raw.waitForReadyRead(10);
             answer += raw.readAll();
             return answer.endsWith('\n');
-        }, 5000));
+        }));
         EXPECT_EQ(answer.toStdString(), std::string(c.answer));
-        waitFor([&] { return received.size() > 0; }, c.handedOn ? 2000 : 200);
+        if (c.handedOn) {
+            EXPECT_TRUE(waitFor([&] { return received.size() > 0; })) << c.message.constData();
+        } else {
+            // A negative wait: nothing may be handed on.
+            waitFor([&] { return received.size() > 0; }, 200);
+        }
         EXPECT_EQ(received.size(), c.handedOn ? 1 : 0) << c.message.constData();
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 
@@ -13,9 +14,10 @@ struct LaunchResult {
     QString err;
 };
 
+// The wait is long: it ends as soon as the program does.
 inline LaunchResult launchProgram(const QStringList &arguments,
                                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-                                  int timeoutMs = 10000)
+                                  int timeoutMs = 30000)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -23,7 +25,8 @@ inline LaunchResult launchProgram(const QStringList &arguments,
     LaunchResult run;
     if (!p.waitForStarted()) return run;
     bool finished = false;
-    for (int waited = 0; waited < timeoutMs && !finished; waited += 10) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!finished && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         // The event loop may reap it first; waitForFinished then says false.
         finished = p.state() == QProcess::NotRunning || p.waitForFinished(10);

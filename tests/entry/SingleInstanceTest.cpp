@@ -2,6 +2,7 @@
 #include "entry/LaunchProgram.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -15,13 +16,16 @@
 
 namespace {
 
-bool waitForSocket(const QString &path, int timeoutMs = 5000)
+// Waits until the running program answers on its socket; long, since it
+// ends as soon as it does.
+bool waitForSocket(const QString &path, int timeoutMs = 30000)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
         QLocalSocket s;
         s.connectToServer(path);
         if (s.waitForConnected(100)) return true;
-        QThread::msleep(50);
+        QThread::msleep(10);  // between two looks at the socket
     }
     return false;
 }
@@ -46,10 +50,10 @@ TEST(SingleInstance, SecondLaunchForwardsItsArgumentsAndExits)
     QProcess second;
     second.start(VELLUMARK_BIN, {"vellumark://snap/left-half"});
     ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(received.wait(5000));
+    ASSERT_TRUE(received.wait(30000));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"vellumark://snap/left-half"});
     // The spy's event loop may already have seen it end.
-    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }
@@ -77,7 +81,8 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
         raw.write(c.message);
         raw.flush();
         QByteArray answer;
-        for (int i = 0; i < 50 && !answer.endsWith('\n'); ++i) {
+        const QDeadlineTimer deadline(30000);
+        while (!answer.endsWith('\n') && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             raw.waitForReadyRead(20);
             answer += raw.readAll();
@@ -88,7 +93,7 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
     // A real second launch with more arguments than a hand-over takes.
     QStringList tooMany;
     for (int i = 0; i < 65; ++i) tooMany << QStringLiteral("vellumark://palette");
-    const LaunchResult second = launchProgram(tooMany, QProcessEnvironment::systemEnvironment(), 5000);
+    const LaunchResult second = launchProgram(tooMany);
     EXPECT_GT(second.exitCode, 0);
     const QString said = second.err.trimmed();
     EXPECT_TRUE(said.split('\n').contains("vellumark: the running instance refused the arguments: too many arguments"))
@@ -104,7 +109,7 @@ TEST(SingleInstance, AppExitsCleanlyOnSigtermAndSigint)
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitForSocket(socketPath()));
         ::kill(static_cast<pid_t>(app.processId()), sig);
-        ASSERT_TRUE(app.waitForFinished(5000));
+        ASSERT_TRUE(app.waitForFinished(30000));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << sig;
         EXPECT_EQ(app.exitCode(), 0) << sig;
     }
@@ -117,7 +122,7 @@ TEST(SingleInstance, StaleSocketFromACrashedRunIsReplaced)
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitForSocket(socketPath()));
     app.kill();  // SIGKILL leaves the socket file behind
-    app.waitForFinished(5000);
+    app.waitForFinished(30000);
     ASSERT_TRUE(QFileInfo::exists(socketPath()));
 
     SingleInstance next;

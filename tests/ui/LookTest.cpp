@@ -91,7 +91,8 @@ TEST_F(LookTest, UnderADarkDesktopPaletteTheGateMenuBarAndSettingsKeepDarkTextOn
 
     SettingsWindow *settings = SettingsWindow::present(*state);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
-    QTest::qWait(50);
+    // Its layout and style changes still posted are applied before it is drawn.
+    QCoreApplication::sendPostedEvents();
     QGroupBox *appearance = nullptr;
     for (QGroupBox *box : settings->findChildren<QGroupBox *>())
         if (box->title() == QStringLiteral("Appearance")) appearance = box;

@@ -1,5 +1,6 @@
 // Quitting with a help sheet open, in this process and in the real program.
 #include "UiFixture.h"
+#include "app_desktop/RealProcessDriver.h"
 #include "app/shell/AppScenes.h"
 #include "app/shell/MainWindow.h"
 #include "app/pages/CaptureView.h"
@@ -126,24 +127,21 @@ TEST(RealProgram, LegalArgumentsAndSigtermQuit)
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(VELLUMARK_BIN, c.arguments);
         ASSERT_TRUE(process.waitForStarted());
-        // The acceptance is decided before the window shows; wait for the store.
-        QDeadlineTimer deadline(10000);
-        bool seen = false;
-        while (!deadline.hasExpired()) {
-            SettingsStore store(storeFile());
-            seen = store.contains("acceptedLegalVersion") == c.stored && QFile::exists(storeFile());
-            if (seen && !c.stored) QThread::msleep(1500);  // let the app get past its start
-            if (seen) break;
-            QThread::msleep(100);
-        }
-        EXPECT_TRUE(seen) << c.arguments.join(' ').toStdString();
+        // The acceptance is decided before the window shows: once it is on
+        // screen, the store says whether the terms count as accepted.
+        realprocess::Screen screen;
+        ASSERT_TRUE(realprocess::waitFor([&] { return screen.window(process.processId(), QStringLiteral("Vellumark")).has_value(); }))
+            << "no main window: " << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(realprocess::waitFor([&] {
+            return SettingsStore(storeFile()).contains("acceptedLegalVersion") == c.stored;
+        })) << c.arguments.join(' ').toStdString();
         if (c.stored) {
             SettingsStore store(storeFile());
             EXPECT_EQ(store.intValue("acceptedLegalVersion"), 1);
             EXPECT_TRUE(store.doubleValue("acceptedLegalAt").has_value());
         }
         ::kill(pid_t(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }

@@ -46,7 +46,7 @@ TEST(DesktopNotifications, ReachTheServiceWithSoundListAndBanner)
     // Nobody serves notifications yet: the caller keeps the notice itself.
     std::optional<bool> first;
     desktopnotifications::notify("Nobody", "listens", &context, [&](bool delivered) { first = delivered; });
-    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }));
     EXPECT_FALSE(*first);
 
     QDBusConnection serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "testNotifications");
@@ -58,7 +58,7 @@ TEST(DesktopNotifications, ReachTheServiceWithSoundListAndBanner)
     std::optional<bool> delivered;
     desktopnotifications::notify("Vellumark is still running", "Its shortcuts keep working.", &context,
                                  [&](bool d) { delivered = d; });
-    ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }));
     EXPECT_TRUE(*delivered);
     ASSERT_EQ(service.calls.size(), 1);
     const auto &call = service.calls.first();
@@ -77,7 +77,7 @@ TEST(DesktopNotifications, ReachTheServiceWithSoundListAndBanner)
     delivered.reset();
     desktopnotifications::notify("Quiet", "", desktopnotifications::Presentation{false, false, true}, &context,
                                  [&](bool d) { delivered = d; });
-    ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return delivered.has_value(); }));
     ASSERT_EQ(service.calls.size(), 2);
     EXPECT_EQ(service.calls[1].hints.value("transient").toBool(), true);
     EXPECT_EQ(service.calls[1].hints.value("suppress-sound").toBool(), true);

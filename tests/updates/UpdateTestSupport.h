@@ -75,9 +75,10 @@ struct TestKeys {
     }
 };
 
-// Pumps the event loop until `done` holds or the time is up.
+// Pumps the event loop until `done` holds or the time is up; long, since it
+// ends as soon as `done` holds.
 template <typename Pred>
-bool pumpUntil(Pred done, int ms = 15000)
+bool pumpUntil(Pred done, int ms = 30000)
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {

@@ -55,34 +55,32 @@ TEST(UpdatesRealProcess, CheckForUpdatesChecksAtOnceOverVerifiedTlsAndNoticesRea
     ASSERT_TRUE(input.ok());
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
+    realprocess::Screen screen;
+    const uint32_t main = app.mainWindow()->id;
+    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(main); })) << "the main window never got the focus";
+    // A negative wait: nothing may check on its own this early.
     EXPECT_FALSE(waitFor([&] { return server.connections() > 0; }, 1500)) << "no check before the user asks or 45 s";
 
     // File menu from the keyboard: its first item is active, the next one
     // is "Check for Updates…", enabled in a configured build.
-    for (int attempt = 0; attempt < 3 && server.connections() == 0; ++attempt) {
-        input.chord({XKB_KEY_Alt_L, XKB_KEY_f});
-        QThread::msleep(400);
-        input.chord({XKB_KEY_Down});
-        QThread::msleep(150);
-        input.chord({XKB_KEY_Return});
-        waitFor([&] { return server.connections() > 0; }, 3000);
-    }
-    EXPECT_GT(server.connections(), 0) << "Check for Updates… did not check";
+    input.chord({XKB_KEY_Alt_L, XKB_KEY_f});
+    ASSERT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "Alt+F opened no menu";
+    input.chord({XKB_KEY_Down});
+    input.chord({XKB_KEY_Return});
+    EXPECT_TRUE(waitFor([&] { return server.connections() > 0; })) << "Check for Updates… did not check";
     // The program trusts only the desktop's authorities, not the test's:
     // the check fails before any request is made, and says so.
     const auto note = app.waitForWindow(QStringLiteral("Update check failed"));
     ASSERT_TRUE(note) << "the failed check said nothing";
     EXPECT_EQ(server.requests(), 0) << "a request went out over TLS nobody should trust";
-    EXPECT_TRUE(app.sheetHasFocus(*note));
+    ASSERT_TRUE(app.sheetHasFocus(*note));
     input.chord({XKB_KEY_Return});
+    // The main window takes a close only once its sheet is gone.
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(note->id); })) << "Return left the failure note up";
 
     // Without a tray, closing the window is told through the desktop's notices.
-    const uint32_t main = app.mainWindow()->id;
-    for (int attempt = 0; attempt < 5 && service.summaries.isEmpty(); ++attempt) {
-        realprocess::closeThroughWindowManager(main);
-        waitFor([&] { return !service.summaries.isEmpty(); }, 2000);
-    }
-    ASSERT_FALSE(service.summaries.isEmpty()) << "no notice reached the service";
+    realprocess::closeThroughWindowManager(main);
+    ASSERT_TRUE(waitFor([&] { return !service.summaries.isEmpty(); })) << "no notice reached the service";
     const QVariantMap hints = service.hints.first();
     EXPECT_EQ(hints.value("urgency").toInt(), 1) << "shown as a banner";
     EXPECT_FALSE(hints.value("transient").toBool()) << "kept in the list";

@@ -101,12 +101,13 @@ TEST_F(WhatsNewTest, SheetShowsOnceTheContentIsOnScreenAndContinueAcknowledges)
     window.show();
     QCoreApplication::processEvents();
     auto sheetOf = [&] { return window.findChild<WhatsNewSheet *>("whatsNewSheet"); };
-    // Behind the legal gate: the content is not on screen, so no sheet.
+    // Behind the legal gate: the content is not on screen, so no sheet (a
+    // negative wait).
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(sheetOf(), nullptr);
 
     content->show();
-    ASSERT_TRUE(pumpUntil([&] { return sheetOf() && sheetOf()->isVisible(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return sheetOf() && sheetOf()->isVisible(); }));
     WhatsNewSheet *sheet = sheetOf();
     EXPECT_EQ(sheet->findChild<QLabel *>("whatsNewTitle")->text(), "Pin, copy, and fixes from real use");
     EXPECT_EQ(sheet->findChildren<QLabel *>("whatsNewBullet").size(), 5);
@@ -118,11 +119,11 @@ TEST_F(WhatsNewTest, SheetShowsOnceTheContentIsOnScreenAndContinueAcknowledges)
     ASSERT_NE(continueButton, nullptr);
     EXPECT_TRUE(continueButton->isDefault()) << "Enter presses Continue";
     QTest::keyClick(sheet, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return sheetOf() == nullptr || !sheetOf()->isVisible(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return sheetOf() == nullptr || !sheetOf()->isVisible(); }));
     EXPECT_EQ(store->string(kLastSeenVersionKey), "1.1.0");
     EXPECT_FALSE(coordinator->whatsNew().has_value());
 
-    // Hidden and shown again: nothing more to show.
+    // Hidden and shown again: nothing more to show (a negative wait).
     content->hide();
     content->show();
     pumpUntil([] { return false; }, 100);

@@ -126,7 +126,11 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
     m_state.setLegalGateShown(!hasAcceptedLegal);
     if (!hasAcceptedLegal) followLegalGate();
     else presentWhatsNew();
-    showMainWindow();
+    // Only shown: the window manager gives a newly mapped window the focus.
+    // An activation asked for now would go out only once the toolkit sees the
+    // window mapped, which on a busy machine can be after the user has
+    // already clicked another window, and would take the focus back from it.
+    if (m_window) m_window->show();
 
     // What changed in this version, shown once the terms are accepted; then
     // the update checks (nothing at all in a build without them).

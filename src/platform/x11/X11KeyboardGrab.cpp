@@ -78,6 +78,8 @@ void X11KeyboardGrab::reloadKeymap() { xkbfollowing::reloadKeymap(m_context, m_c
 void X11KeyboardGrab::askState()
 {
     if (!isAvailable()) return;
+    // Only the newest answer counts; an older one is not kept waiting.
+    if (m_stateCookie) xcb_discard_reply(m_conn, *m_stateCookie);
     m_stateCookie = xcb_xkb_get_state(m_conn, static_cast<xcb_xkb_device_spec_t>(m_keyboardId)).sequence;
     xcb_flush(m_conn);
     if (!m_poll->isActive()) m_poll->start();
@@ -85,6 +87,7 @@ void X11KeyboardGrab::askState()
 
 void X11KeyboardGrab::askGrab()
 {
+    if (m_grabCookie) xcb_discard_reply(m_conn, *m_grabCookie);
     m_grabCookie = xcb_grab_keyboard(m_conn, 0, m_conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                                      XCB_GRAB_MODE_ASYNC)
                        .sequence;
@@ -128,8 +131,50 @@ void X11KeyboardGrab::setModifiers(uint32_t modifiers)
 
 void X11KeyboardGrab::pollReplies()
 {
-    if (!m_conn.ok()) return;
-    if (m_stateCookie) {
+    readEvents();
+    if (!m_stateCookie && !m_grabCookie) m_poll->stop();
+}
+
+void X11KeyboardGrab::readEvents()
+{
+    if (!m_conn.ok()) {
+        if (m_notifier) m_notifier->setEnabled(false);
+        if (m_poll) m_poll->stop();
+        return;
+    }
+    // A handler of a signal sent from here may ask for the modifiers again:
+    // reading on from there would handle later events before the one in
+    // hand. The loop below reaches them in order.
+    if (m_reading) return;
+    m_reading = true;
+    while (xcb_generic_event_t *raw = xcb_poll_for_event(m_conn)) {
+        XReply<xcb_generic_event_t> event(raw);
+        // A reply the server sent before this event is taken first: the
+        // modifier state it reports is older than the event's, and must not
+        // overwrite it (a released Alt read back as held keeps a switcher up).
+        takeReplies(raw->sequence);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS) {
+            handleKey(raw, true);
+        } else if (type == XCB_KEY_RELEASE) {
+            handleKey(raw, false);
+        } else if (m_xkbFirstEvent && type == m_xkbFirstEvent) {
+            handleXkb(raw);
+        }
+    }
+    takeReplies(std::nullopt);
+    m_reading = false;
+}
+
+void X11KeyboardGrab::takeReplies(std::optional<uint16_t> beforeEvent)
+{
+    // An event carries the low bits of the last request the server had
+    // handled when it made the event; a reply to that request or an earlier
+    // one came before it on the wire.
+    const auto sentBefore = [&](unsigned int request) {
+        return !beforeEvent || static_cast<uint16_t>(*beforeEvent - static_cast<uint16_t>(request)) < 0x8000;
+    };
+    if (m_stateCookie && sentBefore(*m_stateCookie)) {
         void *raw = nullptr;
         xcb_generic_error_t *error = nullptr;
         if (xcb_poll_for_reply(m_conn, *m_stateCookie, &raw, &error)) {
@@ -146,7 +191,7 @@ void X11KeyboardGrab::pollReplies()
             }
         }
     }
-    if (m_grabCookie) {
+    if (m_grabCookie && sentBefore(*m_grabCookie)) {
         void *raw = nullptr;
         xcb_generic_error_t *error = nullptr;
         if (xcb_poll_for_reply(m_conn, *m_grabCookie, &raw, &error)) {
@@ -166,28 +211,6 @@ void X11KeyboardGrab::pollReplies()
                 m_active = false;
                 emit refused();
             }
-        }
-    }
-    if (!m_stateCookie && !m_grabCookie) m_poll->stop();
-    // Replies read here may have brought events along.
-    readEvents();
-}
-
-void X11KeyboardGrab::readEvents()
-{
-    if (!m_conn.ok()) {
-        if (m_notifier) m_notifier->setEnabled(false);
-        return;
-    }
-    while (xcb_generic_event_t *raw = xcb_poll_for_event(m_conn)) {
-        XReply<xcb_generic_event_t> event(raw);
-        const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
-            handleKey(raw, true);
-        } else if (type == XCB_KEY_RELEASE) {
-            handleKey(raw, false);
-        } else if (m_xkbFirstEvent && type == m_xkbFirstEvent) {
-            handleXkb(raw);
         }
     }
 }

@@ -37,6 +37,9 @@ private:
     void askGrab();
     void readEvents();
     void pollReplies();
+    // Handles the replies that came before an event with this sequence
+    // number, or every reply that has arrived.
+    void takeReplies(std::optional<uint16_t> beforeEvent);
     void handleXkb(const xcb_generic_event_t *event);
     void handleKey(const xcb_generic_event_t *event, bool press);
     void setModifiers(uint32_t modifiers);
@@ -51,6 +54,7 @@ private:
     uint8_t m_xkbFirstEvent = 0;
     bool m_active = false;
     bool m_held = false;  // the server confirmed the grab
+    bool m_reading = false;
     std::optional<unsigned int> m_grabCookie;
     std::optional<unsigned int> m_stateCookie;
     QElapsedTimer m_asking;

@@ -44,12 +44,8 @@ TEST(TrayIcon, ShowsTheAppsIconOpensItsMenuOnAClickAndTheTaskbarPreferenceHolds)
     EXPECT_TRUE(waitFor([&] { return iconBluePixels(*icon) > 40; })) << "the tray shows another icon";
 
     // A plain click opens the menu, as the item's click does.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        input.click(*icon, 1);
-        opened = waitFor([&] { return app.popupMenuOpen(); }, 3000);
-    }
-    EXPECT_TRUE(opened);
+    input.click(*icon, 1);
+    EXPECT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "one click on the tray icon opened no menu";
     input.chord({XKB_KEY_Escape});
 
     // With a tray to come back through, the main window leaves the taskbar.

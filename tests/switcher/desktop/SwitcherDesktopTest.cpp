@@ -38,7 +38,10 @@ void useTwoDesktops()
     m.data.data32[0] = 2;
     xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&m));
-    xcb_flush(c);
+    // A round trip before the connection goes: the server may notice a
+    // closed connection before it reads what was still in the socket, and
+    // the request would be lost.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     free(r);
     xcb_disconnect(c);
 }

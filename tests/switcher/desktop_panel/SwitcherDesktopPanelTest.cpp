@@ -36,7 +36,7 @@ bool pumpUntil(Condition condition, int timeoutMs = 30000)
     while (!condition()) {
         if (t.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
+        QThread::msleep(2);  // between two looks
     }
     return true;
 }
@@ -113,6 +113,28 @@ TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
     roundTrip(other);
 }
 
+// Alt let go just after the grab was asked for: the answer to the state
+// question (Alt held) and the notice of the release arrive together, and
+// the older of the two must not win. A switcher that believed Alt still
+// held would stay up after the user let go.
+TEST(SwitcherKeyboardGrab, AModifierLetGoWhileTheGrabIsAskedForIsNotReadBackAsHeld)
+{
+    XConnection other;
+    fakeKey(other, XKB_KEY_Alt_L, true);
+    X11KeyboardGrab grab;
+    ASSERT_TRUE(pumpUntil([&] { return grab.heldModifiers() == InputModifier::option; }));
+    QSignalSpy started(&grab, &KeyboardGrab::started);
+    grab.begin();
+    fakeKey(other, XKB_KEY_Alt_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty(); })) << "the grab never started";
+    // A negative wait: whatever is still on its way may arrive, and must
+    // leave Alt up.
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(grab.heldModifiers(), 0u) << "a released Alt was read back as held";
+    grab.end();
+    roundTrip(other);
+}
+
 TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
 {
     XConnection other;
@@ -124,8 +146,12 @@ TEST(SwitcherKeyboardGrab, WaitsOutAnotherHolderThenIsRefused)
     QSignalSpy started(&grab, &KeyboardGrab::started);
     QSignalSpy refused(&grab, &KeyboardGrab::refused);
     grab.begin();
-    // Let go shortly after: the repeated request gets it.
+    // A negative wait: while the other client holds the keyboard the grab
+    // neither starts nor gives up. Then it lets go, and the repeated
+    // request gets it.
     pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(started.isEmpty()) << "started while another client held the keyboard";
+    EXPECT_TRUE(refused.isEmpty()) << "gave up at once instead of asking again";
     xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
     roundTrip(other);
     ASSERT_TRUE(pumpUntil([&] { return !started.isEmpty() || !refused.isEmpty(); }));

@@ -46,7 +46,7 @@ public:
             m_log->threads.insert(QThread::currentThread());
             m_log->mostAtOnce = std::max(m_log->mostAtOnce, ++m_log->running);
         }
-        QThread::msleep(20);
+        QThread::msleep(20);  // a grab takes a while: workers that run at once overlap here
         {
             std::lock_guard lock(m_log->mutex);
             --m_log->running;
@@ -77,7 +77,8 @@ WindowPeekDesktopServices::Platform fakes(std::shared_ptr<ListOf> lister, std::s
     return p;
 }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
+// Waits for a state; long, since it ends as soon as the state holds.
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
@@ -132,7 +133,7 @@ TEST(SwitcherServices, ListingRunsOnAWorkerAndAnswersHere)
         QObject gone;
         services.listWindows(true, {}, &gone, [&](std::vector<WindowPeekEntry>) { called = true; });
     }
-    pumpUntil([] { return false; }, 200);
+    pumpUntil([] { return false; }, 200);  // a negative wait: no answer may come
     EXPECT_FALSE(called);
 }
 

@@ -64,12 +64,16 @@ TEST(SwitcherController, ShowsItsPanelAboveEverythingAndHoldsTheKeyboardWhileSho
     EXPECT_EQ(SwitcherRig::openPanels(), 0);
 }
 
-TEST(SwitcherController, OfTwoQuickPresentsOnlyTheSecondShows)
+TEST(SwitcherController, OfTwoQuickPresentsOfDifferentShortcutsOnlyTheSecondShows)
 {
     SwitcherRig rig;
     rig.keyboard.held = kAlt;
+    WindowPeekShortcut other = WindowPeekShortcut::emptySlot(1);
+    other.enabled = true;
+    other.keyEquivalent = QStringLiteral("k");
+    other.modifiers = HotkeyModifiers::option();
     rig.controller->present();
-    rig.controller->present();
+    rig.controller->present(other);
     auto second = fiveWindows();
     second.resize(2);
     rig.windows.answer(fiveWindows());  // the first showing's late list
@@ -80,6 +84,52 @@ TEST(SwitcherController, OfTwoQuickPresentsOnlyTheSecondShows)
     EXPECT_EQ(idsOf(rig.controller->session()->filtered), idsOf(second));
     EXPECT_EQ(SwitcherRig::openPanels(), 1);
     rig.controller->dismiss(false);
+}
+
+// Alt+Tab, Tab made quickly: the second Tab may come before the panel shows,
+// as the shortcut again (the keyboard not yet held) or as a key the grab
+// took. Either way it is one step on, and releasing Alt picks that window.
+TEST(SwitcherController, TabsPressedBeforeThePanelShowsEachCountOneStep)
+{
+    for (const bool asShortcut : {true, false}) {
+        SCOPED_TRACE(asShortcut ? "the shortcut again" : "a key the grab took");
+        SwitcherRig rig;
+        rig.desktop.moment.frontmostPID = 11;
+        rig.keyboard.held = kAlt;
+        rig.controller->present();
+        if (asShortcut) rig.controller->present();
+        else rig.keyboard.press(QStringLiteral("Tab"), {}, kAlt, 5000);
+        rig.keyboard.press(QStringLiteral("Tab"), {}, kAlt, 5001);
+        EXPECT_FALSE(rig.controller->isPresented());
+        rig.windows.answer(fiveWindows());
+        ASSERT_TRUE(rig.controller->isPresented());
+        EXPECT_EQ(SwitcherRig::openPanels(), 1);
+        EXPECT_EQ(rig.controller->session()->selectedIndex, 3);
+        rig.keyboard.setHeld(0);
+        ASSERT_EQ(rig.actions.calls.size(), 1u);
+        EXPECT_EQ(rig.actions.calls[0].entry.windowID, 104u);
+    }
+}
+
+// The panel shows only once the keyboard is held (or refused): a key
+// pressed after it shows cannot go to another window.
+TEST(SwitcherController, ThePanelWaitsForTheKeyboardGrabsAnswer)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "grab held" : "grab refused");
+        SwitcherRig rig;
+        rig.keyboard.answerAtOnce = false;
+        rig.keyboard.held = kAlt;
+        rig.controller->present();
+        rig.windows.answer(fiveWindows());
+        EXPECT_FALSE(rig.controller->isPresented()) << "shown before the keyboard was held";
+        EXPECT_EQ(SwitcherRig::openPanels(), 0);
+        if (held) emit rig.keyboard.started();
+        else emit rig.keyboard.refused();
+        EXPECT_TRUE(rig.controller->isPresented());
+        EXPECT_EQ(SwitcherRig::openPanels(), 1);
+        rig.controller->dismiss(false);
+    }
 }
 
 TEST(SwitcherController, AltReleasedBeforeTheListArrivesCommitsAtOnce)

@@ -101,6 +101,7 @@ public:
     {
         active = true;
         ++begins;
+        if (answerAtOnce) emit started();
     }
     void end() override { active = false; }
     bool isActive() const override { return active; }
@@ -124,6 +125,8 @@ public:
     }
     bool active = false;
     int begins = 0;
+    // False: the grab stays asked for until the test answers (started or refused).
+    bool answerAtOnce = true;
     uint32_t held = 0;
 };
 
