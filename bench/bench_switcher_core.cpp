@@ -118,7 +118,6 @@ void BM_Pictures20(benchmark::State &state)
     double firstMs = 0, lastMs = 0, stallMs = 0;
     size_t pictures = 0;
     for (auto _ : state) {
-        GuiStallProbe probe;
         QElapsedTimer t;
         t.start();
         std::optional<qint64> first;

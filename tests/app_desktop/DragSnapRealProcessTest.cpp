@@ -289,8 +289,8 @@ TEST_P(FirstDragSnap, TheFirstDragOfAnotherProgramsTitleBarToTheLeftEdgePreviews
 }
 
 INSTANTIATE_TEST_SUITE_P(DragSnapRealProcess, FirstDragSnap, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "PointerWarps" : "DeviceMotion");
+                         [](const ::testing::TestParamInfo<bool> &param) {
+                             return std::string(param.param ? "PointerWarps" : "DeviceMotion");
                          });
 
 // No window manager that takes move requests from other programs: the first
