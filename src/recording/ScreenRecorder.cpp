@@ -350,11 +350,12 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (m_stopCapture.load()) break;
         {
             // Once the user has stopped, one more picture closes the
-            // recording at the moment of the stop; none when it was paused.
+            // recording at the moment of the stop (after the first, which
+            // opens it); none when it was paused.
             std::lock_guard lk(m_state);
             if (m_stopAtNs) {
                 if (m_isPaused || m_pauseBeganNs) break;
-                last = true;
+                last = m_lastFrameSlot.has_value();
             }
         }
         const int64_t now = monotonicNowNs();
@@ -362,9 +363,10 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             reportInterruption(*lost);
             return;
         }
-        const int slot = m_encode.acquire();
+        // The writer is behind: a frame is skipped, memory stays put. The
+        // last picture waits for it, as it closes the recording.
+        const int slot = last ? m_encode.acquireWaiting() : m_encode.acquire();
         if (slot < 0) {
-            // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
             continue;
@@ -451,7 +453,7 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
         bool pastStop = false;
         if (m_stopAtNs) {
             const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
-            pastStop = !last && rawNs > *m_stopAtNs;
+            pastStop = !last && m_lastFrameSlot && rawNs > *m_stopAtNs;
             frameSlot = last ? stopSlot - 1 : std::min(frameSlot, stopSlot - 1);
         }
         if (!m_lastFrameSlot) frameSlot = 0;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class CaptureStage;
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
@@ -117,7 +118,7 @@ private:
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
     // The capture thread's first picture, then its wait for the recording to
     // begin; false when the recording ends before it begins.
-    bool primeAndAwaitBegin(class CaptureStage &stage);
+    bool primeAndAwaitBegin(CaptureStage &stage);
     bool waitWhilePaused();  // true when it waited
     // `last`: the picture taken after the stop, which closes the recording
     // at the moment the user stopped it.
