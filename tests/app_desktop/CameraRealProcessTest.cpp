@@ -96,9 +96,8 @@ struct CameraRealProcess : ::testing::Test {
     QString recordOnce(camerarun::CameraVellumark &app, realprocess::Input &input, std::chrono::milliseconds time,
                        const std::function<void()> &beforeStop = {})
     {
-        EXPECT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-        if (!app.waitForBegin(1)) {
-            ADD_FAILURE() << "no recording began after the countdown";
+        if (auto begun = realprocess::beginLeftMonitorRecording(app, input); !begun) {
+            ADD_FAILURE() << begun.message();
             return {};
         }
         std::this_thread::sleep_for(time);  // lets time pass

@@ -54,8 +54,7 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     ASSERT_TRUE(input.ok());
 
     // One display: the picker's Record, the countdown, the recording.
-    ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-    ASSERT_TRUE(app.waitForBegin(1)) << "a recording begins after the countdown";
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     std::this_thread::sleep_for(1500ms);  // lets time pass
     ASSERT_TRUE(realprocess::stopRecordingInto(1));
     const QJsonObject item = historyItems()[0].toObject();
@@ -115,8 +114,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     ASSERT_TRUE(app.start());
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-    ASSERT_TRUE(app.waitForBegin(1)) << "the recording never began";
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     std::this_thread::sleep_for(2500ms);  // lets time pass
     ASSERT_TRUE(disk.fill());
     const int64_t filledAt = monotonicNowNs();
@@ -136,8 +134,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     // second gets a suffix), and like every other file of the user's it gets
     // the mode the umask leaves.
     disk.release();
-    ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-    ASSERT_TRUE(app.waitForBegin(2)) << "the second recording never began";
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     std::this_thread::sleep_for(1500ms);  // lets time pass
     ASSERT_TRUE(realprocess::stopRecordingInto(2));
     const QString second = realprocess::historyFilePath(0);
@@ -173,8 +170,7 @@ TEST(RecordingRealProcess, ARecordingThatCannotStartSaysWhyWithTheWindowBack)
     EXPECT_TRUE(historyItems().isEmpty());
 
     QFile::remove(picturesFolder());
-    ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-    ASSERT_TRUE(app.waitForBegin(1)) << "the next recording never began";
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     ASSERT_TRUE(realprocess::stopRecordingInto(1));
     EXPECT_EQ(recordings().size(), 1);
 }

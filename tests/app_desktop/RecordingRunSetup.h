@@ -166,6 +166,15 @@ inline ::testing::AssertionResult startLeftMonitorRecording(RecordingVellumark &
     return ::testing::AssertionSuccess();
 }
 
+// The same, until the program says the recording began (its countdown is over).
+inline ::testing::AssertionResult beginLeftMonitorRecording(RecordingVellumark &app, Input &input)
+{
+    const size_t count = app.began().size() + 1;
+    if (auto started = startLeftMonitorRecording(app, input); !started) return started;
+    if (!app.waitForBegin(count)) return ::testing::AssertionFailure() << "no recording began after the countdown";
+    return ::testing::AssertionSuccess();
+}
+
 // Stops the running recording with the shortcut and waits for the history
 // to list `entries` recordings.
 inline ::testing::AssertionResult stopRecordingInto(size_t entries)

@@ -65,8 +65,7 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
         ASSERT_TRUE(app.start());
         realprocess::Input input;
         ASSERT_TRUE(input.ok());
-        ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
-        ASSERT_TRUE(app.waitForBegin(1)) << "a recording begins after the countdown";
+        ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
         ASSERT_EQ(recordings().size(), 1);
         path = picturesFolder() + "/" + recordings().front();
         std::this_thread::sleep_for(10s);  // lets time pass
