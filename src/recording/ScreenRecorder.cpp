@@ -340,7 +340,8 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     if (!primeAndAwaitBegin(stage)) return;
 
     FrameTicker ticker(plan.fps);
-    for (bool last = false; !last;) {
+    int closingLooks = 0;  // at the closing picture: ticks with nothing to show
+    for (bool closed = false; !closed;) {
         if (waitWhilePaused()) ticker.restart();
         if (const int64_t missed = ticker.wait()) {
             // Ticks that passed while capture was busy.
@@ -348,14 +349,17 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             m_counters.dropped += missed;
         }
         if (m_stopCapture.load()) break;
+        bool last = false;
         {
             // Once the user has stopped, one more picture closes the
             // recording at the moment of the stop (after the first, which
-            // opens it); none when it was paused.
+            // opens it); none when it was paused, or when the screen has had
+            // nothing to show for a while.
             std::lock_guard lk(m_state);
             if (m_stopAtNs) {
                 if (m_isPaused || m_pauseBeganNs) break;
                 last = m_lastFrameSlot.has_value();
+                if (last && ++closingLooks > 10) break;
             }
         }
         const int64_t now = monotonicNowNs();
@@ -386,6 +390,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             ++m_counters.grabbed;
         }
         handleFrame(slot, t, last);
+        closed = last;
     }
 }
 

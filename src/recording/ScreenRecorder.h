@@ -61,6 +61,7 @@ public:
     void resume() override;
     // Stops now.
     std::expected<RecordingStopResult, AnyCaptureError> stop() override;
+    void endAt(int64_t stopNs) override;
     std::expected<RecordingStopResult, AnyCaptureError> stopAt(int64_t stopNs) override;
     void cancel() override;
 

@@ -28,7 +28,7 @@ void ScreenRecorder::stopWebcamLocked()
 void ScreenRecorder::pause()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_isPaused) return;
+    if (!m_isRecording.load() || m_isPaused || m_stopAtNs) return;
     m_isPaused = true;
     m_pauseBeganNs = monotonicNowNs();
     if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
@@ -37,7 +37,7 @@ void ScreenRecorder::pause()
 void ScreenRecorder::resume()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || !m_isPaused) return;
+    if (!m_isRecording.load() || !m_isPaused || m_stopAtNs) return;
     if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
     m_pauseBeganNs.reset();
     m_isPaused = false;
@@ -107,23 +107,29 @@ RecordingStopResult ScreenRecorder::resultLocked() const
 
 std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop() { return stopAt(monotonicNowNs()); }
 
+void ScreenRecorder::endAt(int64_t stopNs)
+{
+    // The recording ends where the user stopped it, or where the pause
+    // began: whatever was captured after that is never written. The
+    // capture takes one more picture, which stands until the stop, unless
+    // the recording was paused.
+    std::lock_guard st(m_state);
+    if (!m_isRecording.load() || m_stopAtNs) return;
+    const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
+    m_audioStopNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
+    m_stopAtNs = m_audioStopNs;
+    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
+    m_stateCv.notify_all();
+}
+
 std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64_t stopNs)
 {
     std::lock_guard lk(m_lifecycle);
     if (!m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
+    endAt(stopNs);
     {
-        // The recording ends where the user stopped it, or where the pause
-        // began: whatever was captured after that is never written. The
-        // capture takes one more picture, which stands until the stop, unless
-        // the recording was paused.
         std::lock_guard st(m_state);
-        const int64_t now = monotonicNowNs();
-        const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
-        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
-        m_audioStopNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
-        m_stopAtNs = m_audioStopNs;
-        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
-        m_stateCv.notify_all();
+        if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
     }
     m_isRecording = false;
     if (m_captureThread.joinable()) m_captureThread.join();

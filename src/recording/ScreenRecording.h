@@ -63,8 +63,13 @@ public:
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual std::expected<RecordingStopResult, AnyCaptureError> stop() = 0;
+    // Ends the recording at `stopNs` on the monotonic clock, the moment the
+    // user stopped it, without waiting: nothing after it enters the file.
+    // stopAt() then finishes the file. Returns at once.
+    virtual void endAt(int64_t stopNs) { (void)stopNs; }
     // Stops a recording the user ended at `stopNs` on the monotonic clock:
-    // the recording lasts up to there, however late this call comes.
+    // the recording lasts up to there (or to an earlier endAt()), however
+    // late this call comes.
     virtual std::expected<RecordingStopResult, AnyCaptureError> stopAt(int64_t stopNs)
     {
         (void)stopNs;

@@ -152,12 +152,33 @@ private:
     QStringList m_startFailures;
 };
 
+// Waits until the program holds the recording shortcut's key grab: a grab
+// of ours is refused. Ours, when the server grants it, is given up in the
+// same breath (both requests travel together and the server takes them one
+// after the other), so that the program's own grab, made at start, never
+// meets it and is never refused because of the test.
+inline bool waitForRecordShortcutHeld()
+{
+    XConnection conn;
+    X11Keymap keymap(conn.get());
+    const auto code = keymap.keyCodeForKeysym(XKB_KEY_r);
+    if (!conn.ok() || !code) return false;
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4;
+    return waitFor([&] {
+        const xcb_void_cookie_t grab =
+            xcb_grab_key_checked(conn, 1, conn.root(), modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_ungrab_key(conn, *code, conn.root(), modifiers);
+        XReply<xcb_generic_error_t> error(xcb_request_check(conn, grab));
+        return error && error->error_code == XCB_ACCESS;
+    });
+}
+
 // Starts a recording of the left monitor as a user does once the program
 // listens for its shortcut: the shortcut once, then Record in the display
 // picker once it is on screen. Says what the program did not do.
 inline ::testing::AssertionResult startLeftMonitorRecording(RecordingVellumark &app, Input &input)
 {
-    if (!waitForRecordShortcut()) return ::testing::AssertionFailure() << "the recording shortcut was never registered";
+    if (!waitForRecordShortcutHeld()) return ::testing::AssertionFailure() << "the recording shortcut was never registered";
     const auto confirm = displayPickerButton(QStringLiteral("displayPickerConfirm"));
     if (!confirm) return ::testing::AssertionFailure() << "no Record button in the display picker's layout";
     pressRecordShortcut();

@@ -97,6 +97,10 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     m_state->setRecordingSession(session);
     m_stopping = true;
     m_stoppedByFullDisk = false;
+    // Every recorder ends at this moment, also those finished one after
+    // another afterwards.
+    rec->endAt(stopNs);
+    for (const Companion &c : m_companions) c.recorder->endAt(stopNs);
     qCInfo(lcRecording, "recording stopped at %lld ms: %s", static_cast<long long>(stopNs / 1'000'000),
            qUtf8Printable(session.outputURL.value_or(QString())));
     runFileWorkOffGuiThread(&m_primaryWork, this,
