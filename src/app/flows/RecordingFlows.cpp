@@ -100,6 +100,14 @@ std::shared_ptr<ScreenRecording> RecordingFlows::recorder() const
     return m_state ? m_state->dependencies().screenRecorder : nullptr;
 }
 
+bool RecordingFlows::primaryRecorderRunning() const
+{
+    // A recorder got ready for a countdown that was given up is no running
+    // recording: it is being undone, ahead of any next one in its queue.
+    const auto rec = recorder();
+    return rec && rec->isRecording() && m_primaryUndoing == 0;
+}
+
 std::vector<DisplayInfo> RecordingFlows::screens() const
 {
     return m_services.displays ? m_services.displays->displays() : std::vector<DisplayInfo>{};
@@ -112,7 +120,7 @@ bool RecordingFlows::isActive() const
     // A stop still finishing (the history entry is a turn of the event loop
     // behind the idle session) counts: quitting waits for it, and a second
     // toggle joins it instead of starting anew.
-    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || (rec && rec->isRecording());
+    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || primaryRecorderRunning();
 }
 
 void RecordingFlows::changed()
@@ -128,7 +136,7 @@ bool RecordingFlows::startGuard()
     if (!m_state->screenCaptureGate().ensureAccess()) return false;
     if (m_prepPending) return false;
     if (::isActive(m_state->recordingSession().phase) || m_starting || m_stopping) return false;
-    if (auto rec = recorder(); rec && rec->isRecording()) return false;
+    if (primaryRecorderRunning()) return false;
     m_state->setLastCaptureError(std::nullopt);
     return true;
 }
@@ -369,12 +377,17 @@ void RecordingFlows::companionPrepared(uint64_t generation, const Companion &com
 void RecordingFlows::discardRecorder(std::shared_ptr<ScreenRecording> rec, const QString &url, QThreadPool *pool)
 {
     if (!rec) return;
+    const bool primary = pool == &m_primaryWork;
+    if (primary) ++m_primaryUndoing;
     runFileWorkOffGuiThread(pool ? pool : QThreadPool::globalInstance(), this,
                             [rec, url, journal = m_journal] {
                                 rec->cancel();
                                 if (journal) journal->remove(url);
                             },
-                            [] {});
+                            [this, primary] {
+                                if (primary) --m_primaryUndoing;
+                                changed();
+                            });
 }
 
 void RecordingFlows::undoPreparation()

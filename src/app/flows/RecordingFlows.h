@@ -119,6 +119,7 @@ private:
 
     bool startGuard();
     std::shared_ptr<ScreenRecording> recorder() const;
+    bool primaryRecorderRunning() const;
     std::vector<DisplayInfo> screens() const;
     void presentCountdown(const QString &message, const std::optional<QRectF> &highlight,
                           const std::optional<DisplayInfo> &screen, const Target &target);
@@ -181,6 +182,7 @@ private:
     // one step after another in the order asked. Its work, like the
     // companions', is file work that quitting waits for.
     QThreadPool m_primaryWork;
+    int m_primaryUndoing = 0;  // undoings of the primary recorder queued there
     std::optional<int64_t> m_originNs;  // when the countdown ended (monotonic)
     std::optional<int64_t> m_stopNs;     // when the user stopped while it was starting
     bool m_starting = false;

@@ -74,7 +74,7 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     }
     auto rec = recorder();
     const RecordingPhase phase = m_state->recordingSession().phase;
-    const bool recorderRunning = rec && rec->isRecording();
+    const bool recorderRunning = primaryRecorderRunning();
     const bool active = phase == RecordingPhase::countdown || phase == RecordingPhase::recording ||
                         phase == RecordingPhase::paused || recorderRunning;
     if (!active) {
@@ -297,8 +297,7 @@ void RecordingFlows::endRecording(bool recorded)
 void RecordingFlows::handleUnexpectedRecordingStop()
 {
     if (!m_state) return;
-    auto rec = recorder();
-    if (!::isActive(m_state->recordingSession().phase) && !(rec && rec->isRecording())) return;
+    if (!::isActive(m_state->recordingSession().phase) && !primaryRecorderRunning()) return;
     qCCritical(lcRecording, "recording interrupted; saving what was captured");
     QPointer<RecordingFlows> self(this);
     // The notice rests on what the stop did: only a recording that reached

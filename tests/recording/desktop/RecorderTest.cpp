@@ -29,6 +29,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kFrame = 1.0 / 30;
+// How far the sound may end past the picture: the last block taken before
+// the stop is written whole, and the encoder fills its last frame of 1024
+// samples.
+constexpr double kSoundSlack = 0.02 + 1024 / 48000.0 + 0.02;
 
 // The length of the video track as it plays: its last picture stands one frame.
 double videoLength(const ProbedMedia &m) { return m.frameTimes.empty() ? 0 : m.frameTimes.back() + kFrame; }
@@ -66,7 +70,7 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_EQ(int64_t(m.frameTimes.size()), result->framesWritten);
     EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
     // The sound lasts as long as the picture (to the end of its last block).
-    EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, 1024 / 48000.0 + 0.002);
+    EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
     EXPECT_NEAR(zeroCrossingFrequency(m, 2.0, 2.9), 1000, 20);
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
@@ -101,7 +105,7 @@ TEST_F(RecorderFixture, ARecordingSpansFromTheMomentItBeganToTheStopHoweverLateI
         ASSERT_FALSE(m.frameTimes.empty());
         EXPECT_NEAR(m.frameTimes.front(), 0.0, 0.001) << "the first picture stands from the beginning";
         EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
-        EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, 1024 / 48000.0 + 0.002);
+        EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
         QFile::remove(file);
     }
 }
