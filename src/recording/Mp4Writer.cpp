@@ -179,14 +179,19 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
                           : -1;
     if (index >= 0 && packet) {
-        // From the first picture shown to the end of the last one.
+        // From the first picture shown to the end of the last one; a picture
+        // whose length the file doesn't say lasts one frame.
+        const AVStream *stream = fmt->streams[index];
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        const int64_t frame = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
         std::optional<int64_t> first, last;
         while (av_read_frame(fmt, packet) >= 0) {
             if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                const int64_t length = packet->duration > 0 ? packet->duration : frame;
                 if (t != AV_NOPTS_VALUE) {
                     first = first ? std::min(*first, t) : t;
-                    last = last ? std::max(*last, t + packet->duration) : t + packet->duration;
+                    last = last ? std::max(*last, t + length) : t + length;
                 }
             }
             av_packet_unref(packet);

@@ -9,6 +9,7 @@
 #include "app_desktop/RealProcessDriver.h"
 #include "platform/AudioCapture.h"
 #include "platform/SettingsStore.h"
+#include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 
 #include <QDir>
@@ -66,18 +67,9 @@ inline QString historyFilePath(int index)
     return picturesFolder() + QLatin1Char('/') + historyItems()[index].toObject().value("fileName").toString();
 }
 
-// How long a movie's video track plays, by ffprobe; negative when it can't tell.
-inline double videoSeconds(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                        QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("stream=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!p.waitForFinished(30000)) return -1;
-    bool ok = false;
-    const double d = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? d : -1;
-}
+// How long a movie's video plays: until its last picture has stood for a
+// frame (as the program reads it); negative when it can't tell.
+inline double videoSeconds(const QString &path) { return Mp4Writer::videoSeconds(path).value_or(-1); }
 
 // One run of the program, its recording notices read from what it writes
 // (and passed on to the test's output): when each recording began (the end
