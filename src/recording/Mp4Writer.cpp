@@ -313,6 +313,11 @@ bool Mp4Writer::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
         rc = avcodec_receive_packet(codec, m_packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
         if (rc < 0) return fail(rc, QStringLiteral("The encoder failed"));
+        // Each picture lasts one frame, the last one too: without a length
+        // the muxer stretches the last picture over the gap before it or to
+        // the end of the sound, and the movie plays longer than recorded.
+        if (codec == m_video && m_packet->duration <= 0)
+            m_packet->duration = av_rescale_q(1, AVRational{1, std::max(1, m_settings.fps)}, codec->time_base);
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(m_format, m_packet);
@@ -380,10 +385,16 @@ bool Mp4Writer::encodeAudioFrames(bool flushPartial)
             right[i] = in[2 * i + 1];
         }
         for (int i = n; i < frameSize; ++i) left[i] = right[i] = 0.0f;
+        // The last, shorter frame keeps its length where the encoder allows
+        // it: the sound then ends where it was cut, not up to a frame later.
+        const bool shortLast = n < frameSize && (m_audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        m_audioFrame->nb_samples = shortLast ? n : frameSize;
         m_audioFrame->pts = m_audioPts;
-        m_audioPts += frameSize;
+        m_audioPts += m_audioFrame->nb_samples;
         offset += n;
-        if (!encode(m_audio, m_audioStream, m_audioFrame)) return false;
+        const bool encoded = encode(m_audio, m_audioStream, m_audioFrame);
+        m_audioFrame->nb_samples = frameSize;
+        if (!encoded) return false;
     }
     m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + static_cast<std::ptrdiff_t>(offset * 2));
     return true;

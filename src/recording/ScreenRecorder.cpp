@@ -501,6 +501,12 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
         outNs = tc - segment->offsetNs - *m_firstPTS;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
+        // A block that runs past the stop (or the pause) is cut there: the
+        // sound ends with the picture.
+        if (segment->endNs) {
+            const int64_t keep = (*segment->endNs - tc) * kAudioSampleRate / 1'000'000'000;
+            if (keep < chunk.frames()) chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(keep, 0)) * 2);
+        }
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
     m_encode.pushAudio(outNs, std::move(chunk.samples));

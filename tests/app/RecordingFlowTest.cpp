@@ -48,6 +48,7 @@ protected:
             input = m.get();
             return m;
         };
+        s.readyTimeoutMs = readyTimeoutMs;
         s.cameraAccess = [this] { return cameraGranted; };
         // A camera is there; whether it opens is cameraGranted.
         s.cameraPresent = [] { return true; };
@@ -89,6 +90,7 @@ protected:
     FakeInputMonitor *input = nullptr;
     bool inputAvailable = true;
     bool cameraGranted = false;
+    int readyTimeoutMs = 20000;
     QSet<uint32_t> pickIDs;
     int pickerShown = 0;
     std::unique_ptr<AppState> state_;  // the previous case's coordinator in table tests
@@ -181,6 +183,23 @@ TEST_F(RecordingFlowTest, StopPressedWhileTheRecorderStartsIsCarriedOut)
     EXPECT_FALSE(primary->isRecording());
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }));
+}
+
+TEST_F(RecordingFlowTest, ARecorderThatNeverGetsReadyEndsTheStartWithAMessage)
+{
+    readyTimeoutMs = 200;
+    auto state = makeState();
+    primary->holdStart = true;
+    flows->startRecording();
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
+    EXPECT_EQ(state->lastCaptureError(), QStringLiteral("Screen capture failed: The recorder did not get ready to record."));
+    ASSERT_TRUE(idleAgain(*state));
+    EXPECT_EQ(state->section(), AppSection::capture);
+    // When it answers at last, what it got ready is undone.
+    primary->releaseStart();
+    ASSERT_TRUE(pumpUntil([&] { return primary->calls().contains(QStringLiteral("cancel")); }));
+    EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin")));
+    EXPECT_FALSE(primary->isRecording());
 }
 
 TEST_F(RecordingFlowTest, FailedStartReportsAndLeavesNothingRunning)

@@ -16,6 +16,7 @@
 #include "recording/RecordingFileName.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
+#include "recording/ScreenFrameSource.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraSourceChoice.h"
 
@@ -428,6 +429,13 @@ void RecordingFlows::beginSession(int64_t originNs)
     refreshTimerLabel();
     m_state->setSection(AppSection::capture);
     changed();
+    // A recorder that never gets ready must not leave the user with a hidden
+    // window and nothing recorded: the start is given up and said so.
+    QPointer<RecordingFlows> self(this);
+    QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_generation] {
+        if (self && self->m_generation == generation && self->m_originNs)
+            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
+    });
     beginRecorders();
 }
 

@@ -44,6 +44,9 @@ struct RecordingFlowServices {
     // default is the display picker overlay.
     std::function<void(const std::vector<RecordableDisplay> &, std::function<void(std::vector<RecordableDisplay>)>)>
         pickDisplays;
+    // How long after its countdown a recording may still be getting ready
+    // before its start is given up (a recorder that hangs).
+    int readyTimeoutMs = 20000;
 
     static RecordingFlowServices production();
 };

@@ -22,6 +22,9 @@ constexpr int64_t kReadTimeoutNs = 5'000'000'000;
 // A picture whose own time lies this far behind its arrival means the
 // camera's clock jumped: its times are laid on the monotonic clock anew.
 constexpr int64_t kResyncNs = 2'000'000'000;
+// A test pattern picture this late is skipped, as a camera drops pictures a
+// busy reader hasn't taken.
+constexpr int64_t kStaleNs = 100'000'000;
 
 struct TestPattern {
     const char *name;
@@ -200,7 +203,9 @@ void CameraCapture::readLoop()
                     clockOffsetNs = now - ptsNs;
                 takenNs = ptsNs + *clockOffsetNs;
                 // The pattern comes as fast as it is read: deliver it at its
-                // own rate, as a camera would.
+                // own rate, as a camera would, and like a camera that doesn't
+                // wait for a reader too busy to keep up, skip what is stale.
+                if (in.paced && monotonicNowNs() - *takenNs > kStaleNs) continue;
                 while (in.paced && *takenNs > monotonicNowNs() && !m_stopping.load())
                     std::this_thread::sleep_for(
                         std::chrono::nanoseconds(std::min<int64_t>(*takenNs - monotonicNowNs(), 5'000'000)));

@@ -79,11 +79,12 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> killed = streamSeconds(path);
-    // At most the fragment being written is lost; a busy machine starts the
-    // sound a little after the picture.
-    EXPECT_GT(killed.value("video"), recorded - 2.0) << "of " << recorded << " s recorded";
+    // At most the fragment being written (a second) and the pictures the
+    // encoder still held are lost; a busy machine starts the sound a little
+    // after the picture.
+    EXPECT_GT(killed.value("video"), recorded - 2.5) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
-    EXPECT_GT(killed.value("audio"), recorded - 2.5) << "of " << recorded << " s recorded";
+    EXPECT_GT(killed.value("audio"), recorded - 3.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
     const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -72,9 +73,13 @@ TEST(CameraCapture, TestPatternDeliversTimedFramesInOrderUntilStopped)
     EXPECT_GT(seen.times.front(), before) << "times are on the monotonic clock";
     for (size_t i = 1; i < seen.times.size(); ++i) EXPECT_GT(seen.times[i], seen.times[i - 1]);
     // Timed by the pattern's own 30 frames a second, as a camera gives its
-    // pictures' times, however late a busy machine delivered them.
-    for (size_t i = 1; i < seen.times.size(); ++i)
-        EXPECT_NEAR(double(seen.times[i] - seen.times[i - 1]) / 1e9, 1.0 / 30, 0.001) << "frame " << i;
+    // pictures' times, however late a busy machine delivered them (one too
+    // busy for some pictures gets the next ones, as from a camera).
+    for (size_t i = 1; i < seen.times.size(); ++i) {
+        const double frames = double(seen.times[i] - seen.times[i - 1]) * 30 / 1e9;
+        EXPECT_GE(frames, 0.97) << "frame " << i;
+        EXPECT_NEAR(frames, std::round(frames), 0.03) << "frame " << i << " off the pattern's rate";
+    }
 
     // After stop: no latest frame, no time, and the callback is gone.
     EXPECT_FALSE(camera->copyLatestFrame());

@@ -120,7 +120,7 @@ TEST_F(CameraRecorderFixture, BurnedInBubbleSitsWhereTheStylePlacesItInItsShape)
         ASSERT_TRUE(recorder.stop());
         EXPECT_FALSE(QFileInfo::exists(path(c.shape) + QStringLiteral("-webcam.mp4")));
         EXPECT_FALSE(QFileInfo::exists(path(c.shape) + QStringLiteral("-pip.json")));
-        const QImage frame = videoFrameAt(movie, probeMedia(movie, false).durationSeconds - 0.05);  // the last picture
+        const QImage frame = videoFrameAt(movie, probeMedia(movie).frameTimes.back());  // the last picture
         ASSERT_FALSE(frame.isNull());
         ASSERT_EQ(frame.size(), QSize(640, 360));
         SCOPED_TRACE(c.shape);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -125,13 +126,15 @@ TEST_F(SidecarFixture, ThirtyFramesGiveAMarkedH264MovieOfTheWantedSize)
     ASSERT_EQ(m.frameTimes.size(), 30u);
     ASSERT_EQ(fedSeconds.size(), 30u);
     // Each picture where its time put it (on the movie's frame grid), and
-    // the movie as long as they last: the pattern's own times, which say
-    // 30 frames a second however late a busy machine delivered them.
-    for (size_t i = 0; i < m.frameTimes.size(); ++i)
+    // the movie as long as they last. The times are the pattern's own, on
+    // its 30 frames a second, however late a busy machine delivered them
+    // (a machine too busy for some gets the others, as from a camera).
+    for (size_t i = 0; i < m.frameTimes.size(); ++i) {
         EXPECT_NEAR(m.frameTimes[i], fedSeconds[i], 1.0 / 60) << "frame " << i;
+        EXPECT_NEAR(fedSeconds[i] * 30, std::round(fedSeconds[i] * 30), 0.03) << "frame " << i << " off the pattern's rate";
+    }
     for (size_t i = 1; i < m.frameTimes.size(); ++i) EXPECT_GT(m.frameTimes[i], m.frameTimes[i - 1]);
     EXPECT_NEAR(m.durationSeconds, fedSeconds.back() + 1.0 / 30, 1.0 / 60);
-    EXPECT_NEAR(fedSeconds.back(), 29.0 / 30, 0.002);
     EXPECT_FALSE(frameSlots(moviePath()).sharedPts());
 }
 

@@ -98,7 +98,7 @@ TEST_F(RecorderFixture, WindowGrownWhileRecordedIsFittedBetweenBarsNotStretched)
     EXPECT_NEAR(earlyGreen.height(), 300, 6);
 
     // After: scaled to the first width, bars above and below.
-    const QImage late = videoFrameAt(file, m.durationSeconds - 0.05);  // the last picture
+    const QImage late = videoFrameAt(file, probeMedia(file).frameTimes.back());  // the last picture
     ASSERT_EQ(late.size(), firstSize);
     const double scale = double(firstSize.width()) / after->pixelFrame.width();
     const int bar = (firstSize.height() - int(after->pixelFrame.height() * scale)) / 2;
@@ -135,8 +135,8 @@ TEST_F(RecorderFixture, PausedRecorderGrabsNothingAndResumesWithoutAGap)
     EXPECT_EQ(stillPaused.captured, paused.captured);
     EXPECT_LE(stillPaused.dropped, paused.dropped + 1);
 
-    recorder.resume();
     const int64_t resumedAt = monotonicNowNs();
+    recorder.resume();
     ASSERT_TRUE(waitForPictures(16));
     const auto resumed = recorder.counters();
     const int64_t ticksSinceResume = (monotonicNowNs() - resumedAt) * 30 / 1'000'000'000;

@@ -29,10 +29,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kFrame = 1.0 / 30;
-// How far the sound may end past the picture: the last block taken before
-// the stop is written whole, and the encoder fills its last frame of 1024
-// samples.
-constexpr double kSoundSlack = 0.02 + 1024 / 48000.0 + 0.02;
+// How far apart the sound and the picture may end: the sound is cut at the
+// stop, and the picture's end lies on the frame grid.
+constexpr double kSoundSlack = kFrame / 2 + 0.003;
 
 // The length of the video track as it plays: its last picture stands one frame.
 double videoLength(const ProbedMedia &m) { return m.frameTimes.empty() ? 0 : m.frameTimes.back() + kFrame; }
