@@ -179,8 +179,10 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
                           : -1;
     if (index >= 0 && packet) {
-        // From the first picture shown to the end of the last one; a picture
-        // whose length the file doesn't say lasts one frame.
+        // From the first picture shown to the end of the last one, each
+        // lasting a frame. (A packet's own length is the step to the next
+        // one in decoding order, which says nothing of how long a picture
+        // is shown once frames were skipped.)
         const AVStream *stream = fmt->streams[index];
         const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         const int64_t frame = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
@@ -188,7 +190,7 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
         while (av_read_frame(fmt, packet) >= 0) {
             if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-                const int64_t length = packet->duration > 0 ? packet->duration : frame;
+                const int64_t length = frame > 0 ? frame : packet->duration;
                 if (t != AV_NOPTS_VALUE) {
                     first = first ? std::min(*first, t) : t;
                     last = last ? std::max(*last, t + length) : t + length;

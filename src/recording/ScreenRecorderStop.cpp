@@ -152,14 +152,21 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
     if (m_audio) m_audio->stop();
     m_audio.reset();
     const bool cameraLost = m_webcam && m_webcam->lost();
+    // The camera movie ends with the screen's: a camera too slow to have
+    // given a picture by then has its latest stand until the screen's last.
+    const std::optional<QImage> closingCamera = m_webcam ? m_webcam->copyLatestFrame() : std::nullopt;
     stopWebcamLocked();
     std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     RecordingConfig config;
+    std::optional<int64_t> screenEnd;
     {
         std::lock_guard st(m_state);
         sidecar = std::move(m_webcamSidecar);
         config = m_activeConfig;
+        screenEnd = m_lastPTS;
     }
+    if (sidecar && closingCamera && screenEnd && sidecar->lastTime() && *sidecar->lastTime() < *screenEnd)
+        sidecar->append(*closingCamera, *screenEnd);
     if (sidecar) {
         const bool projectDue =
             config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");
