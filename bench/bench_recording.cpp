@@ -10,6 +10,11 @@
 //
 // BM_PausedRecording: the recorder's CPU while paused, against running.
 //
+// BM_GettingReady: how long getting a 1080p recording with system audio
+// ready takes (what the countdown covers), and how long after the recording
+// begins its first picture is handed to the writer (the first picture
+// stands from the beginning on; this is how late it was taken).
+//
 // BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
 // hot keys; the record shortcut is pressed through XTest and timed until the
 // recorder has its first frame of the 1080p monitor (countdown 0), then the
@@ -17,6 +22,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"
 #include "recording/ScreenRecorder.h"
@@ -31,9 +37,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -264,6 +272,48 @@ void BM_PausedRecording(benchmark::State &state)
     std::printf("recorder CPU (1080p30, system audio): running %.3f s/s, paused %.3f s/s\n", running, paused);
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_GettingReady(benchmark::State &state)
+{
+    auto display = displaySized(1920, 1080);
+    if (!display) {
+        state.SkipWithError("no 1920x1080 monitor at the origin");
+        return;
+    }
+    QTemporaryDir dir;
+    RecordingConfig config;
+    config.systemAudioEnabled = true;
+    std::vector<double> ready, firstPicture;
+    for (auto _ : state) {
+        ScreenRecorder recorder;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!recorder.prepareSession(dir.filePath(QStringLiteral("ready.mp4")), display->id, std::nullopt, config, std::nullopt)) {
+            state.SkipWithError("the recording did not get ready");
+            break;
+        }
+        ready.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const int64_t began = monotonicNowNs();
+        recorder.begin(began);
+        if (!realprocess::waitFor([&] { return recorder.counters().captured > 0; })) {
+            state.SkipWithError("no picture recorded");
+            break;
+        }
+        firstPicture.push_back((monotonicNowNs() - began) / 1e6);
+        (void)recorder.stop();
+    }
+    state.counters["ready_ms"] = median(ready);
+    state.counters["first_picture_ms"] = median(firstPicture);
+    std::printf("getting a 1080p recording ready: median %.0f ms (max %.0f) over %zu; first picture %.0f ms after it began\n",
+                median(ready), ready.empty() ? 0.0 : *std::max_element(ready.begin(), ready.end()), ready.size(),
+                median(firstPicture));
+}
+
 void BM_ShortcutToFirstFrame(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -314,11 +364,6 @@ void BM_ShortcutToFirstFrame(benchmark::State &state)
         stops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         realprocess::waitFor([] { return false; }, 1100);  // a new second, a new file name
     }
-    auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     state.counters["shortcut_to_first_frame_ms"] = median(starts);
     state.counters["stop_to_history_ms"] = median(stops);
     std::printf("shortcut press to first recorded frame (1080p): median %.0f ms over %zu; stop to history entry: median %.0f ms\n",
@@ -326,6 +371,8 @@ void BM_ShortcutToFirstFrame(benchmark::State &state)
 }
 
 BENCHMARK(BM_PausedRecording)->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_GettingReady)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 

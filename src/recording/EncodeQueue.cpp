@@ -66,6 +66,7 @@ void EncodeQueue::finish()
         m_finish = true;
     }
     m_cv.notify_all();
+    m_freed.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -78,10 +79,23 @@ int EncodeQueue::acquire()
     return slot;
 }
 
+int EncodeQueue::acquireWaiting()
+{
+    std::unique_lock lk(m_mutex);
+    m_freed.wait(lk, [&] { return !m_free.empty() || m_finish; });
+    if (m_free.empty()) return -1;
+    const int slot = m_free.back();
+    m_free.pop_back();
+    return slot;
+}
+
 void EncodeQueue::giveBack(int slot)
 {
-    std::lock_guard lk(m_mutex);
-    m_free.push_back(slot);
+    {
+        std::lock_guard lk(m_mutex);
+        m_free.push_back(slot);
+    }
+    m_freed.notify_all();
 }
 
 void EncodeQueue::pushFrame(int slot, int64_t ptsUs)

@@ -42,6 +42,9 @@ public:
 
     // A free frame to fill, or -1 when the writer is behind.
     int acquire();
+    // A free frame to fill, once the writer has given one back; -1 when the
+    // writing has ended.
+    int acquireWaiting();
     AVFrame *frame(int slot) const { return m_slots[static_cast<size_t>(slot)]; }
     void giveBack(int slot);
     // The filled frame, to be written at `ptsUs` of the file.
@@ -64,6 +67,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
+    std::condition_variable m_freed;  // a frame was given back
     std::vector<AVFrame *> m_slots;
     std::vector<int> m_free;
     std::deque<ReadyFrame> m_ready;

@@ -179,14 +179,21 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
                           : -1;
     if (index >= 0 && packet) {
-        // From the first picture shown to the end of the last one.
+        // From the first picture shown to the end of the last one, each
+        // lasting a frame. (A packet's own length is the step to the next
+        // one in decoding order, which says nothing of how long a picture
+        // is shown once frames were skipped.)
+        const AVStream *stream = fmt->streams[index];
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+        const int64_t frame = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
         std::optional<int64_t> first, last;
         while (av_read_frame(fmt, packet) >= 0) {
             if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                const int64_t length = frame > 0 ? frame : packet->duration;
                 if (t != AV_NOPTS_VALUE) {
                     first = first ? std::min(*first, t) : t;
-                    last = last ? std::max(*last, t + packet->duration) : t + packet->duration;
+                    last = last ? std::max(*last, t + length) : t + length;
                 }
             }
             av_packet_unref(packet);
@@ -308,6 +315,11 @@ bool Mp4Writer::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
         rc = avcodec_receive_packet(codec, m_packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
         if (rc < 0) return fail(rc, QStringLiteral("The encoder failed"));
+        // Each picture lasts one frame, the last one too: without a length
+        // the muxer stretches the last picture over the gap before it or to
+        // the end of the sound, and the movie plays longer than recorded.
+        if (codec == m_video && m_packet->duration <= 0)
+            m_packet->duration = av_rescale_q(1, AVRational{1, std::max(1, m_settings.fps)}, codec->time_base);
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(m_format, m_packet);
@@ -375,10 +387,16 @@ bool Mp4Writer::encodeAudioFrames(bool flushPartial)
             right[i] = in[2 * i + 1];
         }
         for (int i = n; i < frameSize; ++i) left[i] = right[i] = 0.0f;
+        // The last, shorter frame keeps its length where the encoder allows
+        // it: the sound then ends where it was cut, not up to a frame later.
+        const bool shortLast = n < frameSize && (m_audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        m_audioFrame->nb_samples = shortLast ? n : frameSize;
         m_audioFrame->pts = m_audioPts;
-        m_audioPts += frameSize;
+        m_audioPts += m_audioFrame->nb_samples;
         offset += n;
-        if (!encode(m_audio, m_audioStream, m_audioFrame)) return false;
+        const bool encoded = encode(m_audio, m_audioStream, m_audioFrame);
+        m_audioFrame->nb_samples = frameSize;
+        if (!encoded) return false;
     }
     m_pendingAudio.erase(m_pendingAudio.begin(), m_pendingAudio.begin() + static_cast<std::ptrdiff_t>(offset * 2));
     return true;

@@ -36,13 +36,20 @@ bool stemTaken(const QString &folder, const QString &path)
                 .isEmpty();
 }
 
-QString recordingOutputPath(const QString &folder, const QString &pattern, const QDateTime &moment)
+QString recordingOutputPath(const QString &folder, const QString &pattern, const QDateTime &moment,
+                            const QStringList &taken)
 {
+    auto free = [&](const QString &path) {
+        const QString stem = QFileInfo(path).completeBaseName();
+        for (const QString &t : taken)
+            if (QFileInfo(t).completeBaseName() == stem) return false;
+        return !stemTaken(folder, path);
+    };
     const QString first = QDir(folder).filePath(recordingFileName(pattern, moment));
-    if (!stemTaken(folder, first)) return first;
+    if (free(first)) return first;
     for (int n = 2; n <= 10000; ++n) {
         const QString candidate = fileops::numberedPath(first, n);
-        if (!stemTaken(folder, candidate)) return candidate;
+        if (free(candidate)) return candidate;
     }
     return uniqueFileURL(first);
 }

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
+#include "recording/CaptureStage.h"
 #include "recording/FrameConverter.h"
 #include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
@@ -112,6 +113,16 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSession(const QString 
                                                                   const RecordingConfig &config,
                                                                   const std::optional<uint32_t> &windowID)
 {
+    auto prepared = prepareSession(outputURL, displayID, cropRect, config, windowID);
+    if (prepared) begin(monotonicNowNs());
+    return prepared;
+}
+
+std::expected<void, AnyCaptureError> ScreenRecorder::prepareSession(const QString &outputURL, uint32_t displayID,
+                                                                    const std::optional<QRectF> &cropRect,
+                                                                    const RecordingConfig &config,
+                                                                    const std::optional<uint32_t> &windowID)
+{
     {
         std::unique_lock lk(m_lifecycle);
         if (m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::alreadyRecording));
@@ -122,24 +133,36 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSession(const QString 
             return started;
         }
     }
-    // The recording counts as started once its first frame has been taken:
-    // 50 looks, 20 ms apart.
+    // Ready once the capture thread has taken its first picture. It gives up
+    // by itself after a bounded number of looks, so this wait ends however
+    // slowly a busy machine gets there.
+    AnyCaptureError failure(RecordingError::writerFailed);
     {
         std::unique_lock lk(m_state);
-        m_stateCv.wait_for(lk, std::chrono::milliseconds(1000), [&] { return m_teardown || m_didReceiveFrame; });
-        if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-        if (m_didReceiveFrame) return {};
+        m_stateCv.wait(lk, [&] { return m_teardown || m_captureReady || m_captureFailure; });
+        if (m_captureReady && !m_teardown) return {};
+        if (m_captureFailure) failure = *m_captureFailure;
     }
     std::lock_guard lk(m_lifecycle);
-    {
-        std::lock_guard st(m_state);
-        if (m_didReceiveFrame && !m_teardown) return {};
-        if (m_teardown) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-    }
     m_isRecording = false;
     tearDownLocked();
     QFile::remove(outputURL);
-    return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    return std::unexpected(failure);
+}
+
+void ScreenRecorder::begin(int64_t originNs)
+{
+    std::lock_guard lk(m_state);
+    if (!m_isRecording.load() || m_teardown || m_sessionStarted) return;
+    m_sessionStarted = true;
+    m_firstPTS = originNs;
+    m_segments.push_back({originNs, std::nullopt, 0});
+    // The camera movie shares the recording's timeline.
+    if (m_webcamSidecar) {
+        m_webcamSidecar->start(originNs);
+        m_webcamSidecarArmed = true;
+    }
+    m_stateCv.notify_all();
 }
 
 void ScreenRecorder::openAudio(const RecordingConfig &config)
@@ -239,6 +262,9 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_awaitingResumeFrame = false;
         m_sessionStarted = false;
         m_didReceiveFrame = false;
+        m_captureReady = false;
+        m_captureFailure.reset();
+        m_stopAtNs.reset();
         m_audioAppendEnabled = m_audio != nullptr;
         m_firstPTS.reset();
         m_lastPTS.reset();
@@ -301,10 +327,6 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
 
 void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor)
 {
-    // The pointer and the camera are drawn into the grabbed picture and it
-    // goes to the encoder's format in one pass, so a frame is never copied in
-    // between.
-    FrameConverter converter;
     const bool live = [&] {
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
@@ -312,34 +334,14 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // A camera drawn into every picture changes it every frame: such
     // pictures are not kept between frames.
     ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, !live);
-    // With the picture kept between frames, each of the encoder's frames
-    // keeps its conversion too: it is converted again only where the
-    // pictures changed since it was last filled.
-    ChangeHistory history;
-    std::vector<uint64_t> slotHolds;  // the picture each frame holds, 0 when unknown
-    const WebcamPiPCompositor::Style style = webcamStyle();
-    source.prime();
-    if (source.followsChanges()) {
-        // The first picture is read and converted whole before the timeline
-        // starts, and with it the shared memory and the converter are set
-        // up: the first frames on the timeline cost what every frame costs.
-        const int slot = m_encode.acquire();
-        if (slot >= 0) {
-            if (auto first = source.grab(); first && *first) {
-                const QImage &picture = **first;
-                history.add(source.changes());
-                if (converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                                      picture.height(), m_encode.frame(slot))) {
-                    slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
-                    slotHolds[static_cast<size_t>(slot)] = history.current();
-                }
-            }
-            m_encode.giveBack(slot);
-        }
-    }
-    FrameTicker ticker(plan.fps);
+    std::optional<CaptureStage::Camera> camera;
+    if (live && m_webcam && m_webcamCompositor) camera = CaptureStage::Camera{m_webcam.get(), m_webcamCompositor, webcamStyle()};
+    CaptureStage stage(source, std::move(camera));
+    if (!primeAndAwaitBegin(stage)) return;
 
-    while (!m_stopCapture.load()) {
+    FrameTicker ticker(plan.fps);
+    int closingLooks = 0;  // at the closing picture: ticks with nothing to show
+    for (bool closed = false; !closed;) {
         if (waitWhilePaused()) ticker.restart();
         if (const int64_t missed = ticker.wait()) {
             // Ticks that passed while capture was busy.
@@ -347,59 +349,67 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             m_counters.dropped += missed;
         }
         if (m_stopCapture.load()) break;
+        bool last = false;
+        {
+            // Once the user has stopped, one more picture closes the
+            // recording at the moment of the stop (after the first, which
+            // opens it); none when it was paused, or when the screen has had
+            // nothing to show for a while.
+            std::lock_guard lk(m_state);
+            if (m_stopAtNs) {
+                if (m_isPaused || m_pauseBeganNs) break;
+                last = m_lastFrameSlot.has_value();
+                if (last && ++closingLooks > 10) break;
+            }
+        }
         const int64_t now = monotonicNowNs();
         if (auto lost = source.checkDisplay(now)) {
             reportInterruption(*lost);
             return;
         }
-        const int slot = m_encode.acquire();
+        // The writer is behind: a frame is skipped, memory stays put. The
+        // last picture waits for it, as it closes the recording.
+        const int slot = last ? m_encode.acquireWaiting() : m_encode.acquire();
         if (slot < 0) {
-            // The writer is behind: this frame is skipped, memory stays put.
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
             continue;
         }
         const int64_t t = monotonicNowNs();
-        auto grabbed = source.grab();
-        if (!grabbed || !*grabbed) {
+        const CaptureStage::Outcome outcome = stage.fill(slot, m_encode.frame(slot));
+        if (outcome != CaptureStage::Outcome::filled) {
             m_encode.giveBack(slot);
-            if (!grabbed) {
-                reportInterruption(grabbed.error());
+            if (outcome == CaptureStage::Outcome::failed) {
+                reportInterruption(stage.error());
                 return;
             }
             continue;
         }
-        QImage &picture = **grabbed;
         {
             std::lock_guard lk(m_state);
             ++m_counters.grabbed;
         }
-        if (live && m_webcam && m_webcamCompositor) {
-            if (auto camera = m_webcam->copyLatestFrame()) m_webcamCompositor(picture, *camera, style);
-        }
-        AVFrame *out = m_encode.frame(slot);
-        bool converted = false;
-        if (source.followsChanges()) {
-            history.add(source.changes());
-            if (slotHolds.size() <= static_cast<size_t>(slot)) slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
-            uint64_t &holds = slotHolds[static_cast<size_t>(slot)];
-            const auto changed = history.since(holds);
-            converted = changed ? converter.convertChanges(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
-                                                           picture.width(), picture.height(), *changed, out)
-                                : converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
-                                                    picture.width(), picture.height(), out);
-            // A frame that failed halfway holds nothing known.
-            holds = converted ? history.current() : 0;
-        } else {
-            converted = converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()),
-                                          picture.width(), picture.height(), out);
-        }
-        if (!converted) {
-            m_encode.giveBack(slot);
-            continue;
-        }
-        handleFrame(slot, t);
+        handleFrame(slot, t, last);
+        closed = last;
     }
+}
+
+bool ScreenRecorder::primeAndAwaitBegin(CaptureStage &stage)
+{
+    // The first picture is taken before the recording begins: a recording
+    // that can't see the screen fails its start. 50 looks, 20 ms apart, for
+    // a window that has nothing to show for a moment.
+    const int slot = m_encode.acquire();
+    const CaptureStage::Outcome first = stage.prime(slot, slot >= 0 ? m_encode.frame(slot) : nullptr, 50, 20);
+    if (slot >= 0) m_encode.giveBack(slot);
+    std::unique_lock lk(m_state);
+    if (first == CaptureStage::Outcome::filled) m_captureReady = true;
+    else if (first == CaptureStage::Outcome::failed) m_captureFailure = AnyCaptureError(stage.error());
+    else m_captureFailure = AnyCaptureError(RecordingError::writerFailed);
+    m_stateCv.notify_all();
+    if (!m_captureReady) return false;
+    m_stateCv.wait(lk, [&] { return m_sessionStarted || m_teardown || m_stopCapture.load() || m_stopAtNs.has_value(); });
+    return m_sessionStarted && !m_teardown && !m_stopCapture.load();
 }
 
 bool ScreenRecorder::waitWhilePaused()
@@ -407,17 +417,17 @@ bool ScreenRecorder::waitWhilePaused()
     // Nothing is grabbed or converted while paused: the thread sleeps until
     // the recording resumes or ends.
     std::unique_lock lk(m_state);
-    if (!m_isPaused || m_teardown || m_stopCapture.load()) return false;
-    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load(); });
+    if (!m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs) return false;
+    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs; });
     return true;
 }
 
-void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
+void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
 {
     int64_t ptsUs = 0;
     {
         std::lock_guard lk(m_state);
-        if (m_teardown || m_isPaused) {
+        if (m_teardown || m_isPaused || !m_sessionStarted) {
             m_encode.giveBack(slot);
             return;
         }
@@ -434,33 +444,31 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs)
         m_awaitingResumeFrameWasSet = false;
         m_lastRawPTS = rawNs;
         const int64_t t = rawNs - m_pausedOffsetNs;
-        if (!m_sessionStarted) {
-            m_sessionStarted = true;
-            m_firstPTS = t;
-            m_segments.push_back({rawNs, std::nullopt, 0});
-            // The camera movie starts with the recording's first frame.
-            if (m_webcamSidecar) {
-                m_webcamSidecar->start(t);
-                m_webcamSidecarArmed = true;
-            }
-            m_stateCv.notify_all();
-        } else if (resumed) {
-            m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
-        }
-        m_lastPTS = t;
+        if (resumed) m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
         m_didReceiveFrame = true;
         // Each picture takes the frame slot nearest its time. One that falls
         // into the slot of the picture before it (that one was taken late)
         // is left out: two pictures at one time make the movie's timestamps
         // stop increasing for every player that counts in frames, and
         // moving a picture to a later slot would put it behind its sound.
-        const int64_t frameSlot = std::llround(double(t - *m_firstPTS) / frameNs);
-        if (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot) {
+        // The first picture stands from the moment the recording began, even
+        // when a busy machine took it later; the last, taken after the stop,
+        // stands until the moment of the stop.
+        int64_t frameSlot = std::llround(double(t - *m_firstPTS) / frameNs);
+        bool pastStop = false;
+        if (m_stopAtNs) {
+            const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
+            pastStop = !last && m_lastFrameSlot && rawNs > *m_stopAtNs;
+            frameSlot = last ? stopSlot - 1 : std::min(frameSlot, stopSlot - 1);
+        }
+        if (!m_lastFrameSlot) frameSlot = 0;
+        if (pastStop || (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot)) {
             ++m_counters.dropped;
             m_encode.giveBack(slot);
             return;
         }
         m_lastFrameSlot = frameSlot;
+        m_lastPTS = *m_firstPTS + std::llround(double(frameSlot) * frameNs);
         ptsUs = std::llround(double(frameSlot) * frameNs / 1000.0);
         ++m_counters.captured;
     }
@@ -493,6 +501,12 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
         outNs = tc - segment->offsetNs - *m_firstPTS;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
+        // A block that runs past the stop (or the pause) is cut there: the
+        // sound ends with the picture.
+        if (segment->endNs) {
+            const int64_t keep = (*segment->endNs - tc) * kAudioSampleRate / 1'000'000'000;
+            if (keep < chunk.frames()) chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(keep, 0)) * 2);
+        }
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
     m_encode.pushAudio(outNs, std::move(chunk.samples));

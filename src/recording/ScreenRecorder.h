@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class CaptureStage;
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
@@ -24,8 +25,11 @@ class WebcamPiPPreviewController;
 
 // Records a display, an area of a display or a window into an MP4.
 //
-// The recorder coordinates the stages of a recording. A capture thread
-// grabs the screen at the frame rate (ScreenFrameSource, paced by
+// The recorder coordinates the stages of a recording. It gets everything
+// ready first (prepareSession, while the countdown runs) and records from
+// the moment it is told the recording began, to the moment it is told the
+// user stopped it, however busy the machine is. A capture thread grabs the
+// screen at the frame rate (ScreenFrameSource and CaptureStage, paced by
 // FrameTicker) and stamps each frame with the monotonic clock; it sleeps
 // while the recording is paused. The sound source delivers blocks on its own
 // thread, stamped on the same clock and corrected for the drift of the sound
@@ -44,14 +48,22 @@ public:
 
     bool isRecording() const override { return m_isRecording.load(); }
     void setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback) override;
+    // Prepares and begins at once.
     std::expected<void, AnyCaptureError> startSession(const QString &outputURL, uint32_t displayID,
                                                       const std::optional<QRectF> &cropRect, const RecordingConfig &config,
                                                       const std::optional<uint32_t> &windowID) override;
+    std::expected<void, AnyCaptureError> prepareSession(const QString &outputURL, uint32_t displayID,
+                                                        const std::optional<QRectF> &cropRect,
+                                                        const RecordingConfig &config,
+                                                        const std::optional<uint32_t> &windowID) override;
+    void begin(int64_t originNs) override;
     void pause() override;
     void resume() override;
+    // Stops now.
     std::expected<RecordingStopResult, AnyCaptureError> stop() override;
-    // Undoes a start and deletes the output file.
-    void cancel();
+    void endAt(int64_t stopNs) override;
+    std::expected<RecordingStopResult, AnyCaptureError> stopAt(int64_t stopNs) override;
+    void cancel() override;
 
     void setAudioCaptureFactory(AudioCaptureFactory factory);
     // Without a factory there is no camera: a recording asked to show one
@@ -105,8 +117,13 @@ private:
     // the caller. m_lifecycle held.
     void stopWebcamLocked();
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
+    // The capture thread's first picture, then its wait for the recording to
+    // begin; false when the recording ends before it begins.
+    bool primeAndAwaitBegin(CaptureStage &stage);
     bool waitWhilePaused();  // true when it waited
-    void handleFrame(int slot, int64_t rawNs);
+    // `last`: the picture taken after the stop, which closes the recording
+    // at the moment the user stopped it.
+    void handleFrame(int slot, int64_t rawNs, bool last = false);
     void handleAudio(AudioChunk &&chunk);
     void handleAudioFailure(const AudioCaptureError &error);
     void reportInterruption(const SystemError &error, bool diskFull = false);
@@ -144,6 +161,11 @@ private:
     bool m_awaitingResumeFrame = false;
     bool m_sessionStarted = false;
     bool m_didReceiveFrame = false;
+    // The capture thread has its first picture (prepared) or could not get one.
+    bool m_captureReady = false;
+    std::optional<AnyCaptureError> m_captureFailure;
+    // When the user stopped the recording (monotonic), once stop is under way.
+    std::optional<int64_t> m_stopAtNs;
     bool m_audioAppendEnabled = false;
     std::optional<int64_t> m_firstPTS, m_lastPTS, m_lastRawPTS;  // nanoseconds, monotonic
     int m_fps = 30;

@@ -72,6 +72,8 @@ void ScreenRecorder::handleWebcamFrame(const QImage &frame, int64_t timeNs, cons
     {
         std::lock_guard lk(m_state);
         if (m_isPaused || !m_webcamSidecarArmed || !m_firstPTS || !m_webcamSidecar) return;
+        // The camera movie ends with the recording, at the stop.
+        if (m_stopAtNs && timeNs > *m_stopAtNs) return;
         at = m_webcamTimeline.relativeTime(timeNs, m_pausedOffsetNs, *m_firstPTS);
         sidecar = m_webcamSidecar;
     }

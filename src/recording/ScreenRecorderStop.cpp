@@ -28,7 +28,7 @@ void ScreenRecorder::stopWebcamLocked()
 void ScreenRecorder::pause()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_isPaused) return;
+    if (!m_isRecording.load() || m_isPaused || m_stopAtNs) return;
     m_isPaused = true;
     m_pauseBeganNs = monotonicNowNs();
     if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
@@ -37,7 +37,7 @@ void ScreenRecorder::pause()
 void ScreenRecorder::resume()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || !m_isPaused) return;
+    if (!m_isRecording.load() || !m_isPaused || m_stopAtNs) return;
     if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
     m_pauseBeganNs.reset();
     m_isPaused = false;
@@ -91,8 +91,9 @@ RecordingStopResult ScreenRecorder::resultLocked() const
 {
     RecordingStopResult r;
     double duration = 0.05;
+    // What plays: the last picture stands for one frame.
     if (m_firstPTS && m_lastPTS)
-        duration = (*m_lastPTS - *m_firstPTS) / 1e9;
+        duration = (*m_lastPTS - *m_firstPTS + std::llround(1e9 / std::max(1, m_fps))) / 1e9;
     else if (m_startedAtNs)
         duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
     if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
@@ -104,27 +105,42 @@ RecordingStopResult ScreenRecorder::resultLocked() const
     return r;
 }
 
-std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
+std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop() { return stopAt(monotonicNowNs()); }
+
+void ScreenRecorder::endAt(int64_t stopNs)
+{
+    // The recording ends where the user stopped it, or where the pause
+    // began: whatever was captured after that is never written. The
+    // capture takes one more picture, which stands until the stop, unless
+    // the recording was paused.
+    std::lock_guard st(m_state);
+    if (!m_isRecording.load() || m_stopAtNs) return;
+    const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
+    m_audioStopNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
+    m_stopAtNs = m_audioStopNs;
+    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
+    m_stateCv.notify_all();
+}
+
+std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64_t stopNs)
 {
     std::lock_guard lk(m_lifecycle);
     if (!m_isRecording.load()) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
+    endAt(stopNs);
     {
-        // Teardown is set together with the end of the pause: whatever was
-        // captured after the pause began is never written.
         std::lock_guard st(m_state);
-        const int64_t now = monotonicNowNs();
-        if (m_pauseBeganNs) m_pausedAccumulated += (now - *m_pauseBeganNs) / 1e9;
-        m_audioStopNs = m_pauseBeganNs.value_or(now);
-        if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
+        if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+    }
+    m_isRecording = false;
+    if (m_captureThread.joinable()) m_captureThread.join();
+    {
+        std::lock_guard st(m_state);
         m_pauseBeganNs.reset();
         m_teardown = true;
         m_isPaused = false;
         m_stateCv.notify_all();
     }
-    m_isRecording = false;
-
     m_stopCapture = true;
-    if (m_captureThread.joinable()) m_captureThread.join();
     {
         // Sound captured before the stop may still be on its way.
         std::unique_lock st(m_state);
@@ -136,14 +152,21 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop()
     if (m_audio) m_audio->stop();
     m_audio.reset();
     const bool cameraLost = m_webcam && m_webcam->lost();
+    // The camera movie ends with the screen's: a camera too slow to have
+    // given a picture by then has its latest stand until the screen's last.
+    const std::optional<QImage> closingCamera = m_webcam ? m_webcam->copyLatestFrame() : std::nullopt;
     stopWebcamLocked();
     std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     RecordingConfig config;
+    std::optional<int64_t> screenEnd;
     {
         std::lock_guard st(m_state);
         sidecar = std::move(m_webcamSidecar);
         config = m_activeConfig;
+        screenEnd = m_lastPTS;
     }
+    if (sidecar && closingCamera && screenEnd && sidecar->lastTime() && *sidecar->lastTime() < *screenEnd)
+        sidecar->append(*closingCamera, *screenEnd);
     if (sidecar) {
         const bool projectDue =
             config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");

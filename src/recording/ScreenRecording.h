@@ -29,9 +29,10 @@ struct RecordingStopResult {
     bool cameraLost = false;
 };
 
-// The screen recorder as the coordinator sees it. startSession and stop
-// block while they set up or finish the file: callers run them off the GUI
-// thread. onUnexpectedStop is called on the GUI thread.
+// The screen recorder as the coordinator sees it. startSession,
+// prepareSession, stop and cancel block while they set up or finish the
+// file: callers run them off the GUI thread. onUnexpectedStop is called on
+// the GUI thread.
 class ScreenRecording {
 public:
     virtual ~ScreenRecording() = default;
@@ -42,9 +43,40 @@ public:
                                                               const std::optional<QRectF> &cropRect,
                                                               const RecordingConfig &config,
                                                               const std::optional<uint32_t> &windowID) = 0;
+    // Gets a recording ready while the countdown runs: the file, the sound,
+    // the camera and the first picture of the screen, so that the recording
+    // can begin the moment the countdown ends. Nothing is recorded before
+    // begin(). Blocks as startSession does. A recorder that can't get ready
+    // ahead starts recording here.
+    virtual std::expected<void, AnyCaptureError> prepareSession(const QString &outputURL, uint32_t displayID,
+                                                                const std::optional<QRectF> &cropRect,
+                                                                const RecordingConfig &config,
+                                                                const std::optional<uint32_t> &windowID)
+    {
+        return startSession(outputURL, displayID, cropRect, config, windowID);
+    }
+    // The prepared recording begins at `originNs` on the monotonic clock (the
+    // end of the countdown), also when that has passed by the time the
+    // recorder gets there: its first picture stands from then on. Returns at
+    // once.
+    virtual void begin(int64_t originNs) { (void)originNs; }
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual std::expected<RecordingStopResult, AnyCaptureError> stop() = 0;
+    // Ends the recording at `stopNs` on the monotonic clock, the moment the
+    // user stopped it, without waiting: nothing after it enters the file.
+    // stopAt() then finishes the file. Returns at once.
+    virtual void endAt(int64_t stopNs) { (void)stopNs; }
+    // Stops a recording the user ended at `stopNs` on the monotonic clock:
+    // the recording lasts up to there (or to an earlier endAt()), however
+    // late this call comes.
+    virtual std::expected<RecordingStopResult, AnyCaptureError> stopAt(int64_t stopNs)
+    {
+        (void)stopNs;
+        return stop();
+    }
+    // Undoes a start or a preparation and deletes the output file.
+    virtual void cancel() { (void)stop(); }
     // The sound source the running (or last) recording really records,
     // which differs from the settings when a source could not be opened;
     // nothing when the recorder can't tell.

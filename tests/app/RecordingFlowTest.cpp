@@ -48,6 +48,7 @@ protected:
             input = m.get();
             return m;
         };
+        s.readyTimeoutMs = readyTimeoutMs;
         s.cameraAccess = [this] { return cameraGranted; };
         // A camera is there; whether it opens is cameraGranted.
         s.cameraPresent = [] { return true; };
@@ -89,6 +90,7 @@ protected:
     FakeInputMonitor *input = nullptr;
     bool inputAvailable = true;
     bool cameraGranted = false;
+    int readyTimeoutMs = 20000;
     QSet<uint32_t> pickIDs;
     int pickerShown = 0;
     std::unique_ptr<AppState> state_;  // the previous case's coordinator in table tests
@@ -102,8 +104,9 @@ TEST_F(RecordingFlowTest, ShortcutRecordsTheDisplayAndStopPutsItIntoTheHistory)
     state->handleHotkey(HotkeyAction::recordToggle);
     ASSERT_TRUE(recordingRuns(*state));
     EXPECT_EQ(pickerShown, 0) << "one display: no picker";
-    ASSERT_EQ(primary->calls().size(), 1);
-    EXPECT_TRUE(QRegularExpression("^start Vellumark-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.mp4 on 1$").match(primary->calls()[0]).hasMatch())
+    ASSERT_EQ(primary->calls().size(), 2);
+    EXPECT_EQ(primary->calls()[1], QStringLiteral("begin"));
+    EXPECT_TRUE(QRegularExpression("^prepare Vellumark-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.mp4 on 1$").match(primary->calls()[0]).hasMatch())
         << primary->calls()[0].toStdString();
     EXPECT_EQ(state->section(), AppSection::capture);
     EXPECT_EQ(state->recordingConfig().mode, RecordingMode::display);
@@ -146,8 +149,10 @@ TEST_F(RecordingFlowTest, EscapeDuringTheCountdownCancelsAndOtherKeysDoNot)
     ASSERT_TRUE(pumpUntil([&] { return !flows->isRecordingPrepPending(); }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Recording cancelled."));
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
-    QTest::qWait(100);
-    EXPECT_TRUE(primary->calls().isEmpty());
+    // Got ready during the countdown, never begun, and undone.
+    ASSERT_TRUE(pumpUntil([&] { return primary->calls().contains(QStringLiteral("cancel")); }));
+    EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin")));
+    EXPECT_FALSE(QFile::exists(state->recordingsDirectory() + "/" + primary->calls()[0].section(' ', 1, 1)));
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
 }
 
@@ -156,9 +161,10 @@ TEST_F(RecordingFlowTest, CountdownCountsOncePerSecondThenStarts)
     auto state = makeState(1);
     flows->startRecording();
     ASSERT_EQ(flows->prepOverlay().windows().size(), 1u);
-    QTest::qWait(600);
-    EXPECT_TRUE(primary->calls().isEmpty()) << "nothing records before the count is over";
+    QTest::qWait(600);  // a negative wait: nothing may begin within the count
+    EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin"))) << "nothing records before the count is over";
     ASSERT_TRUE(recordingRuns(*state));
+    EXPECT_EQ(primary->calls().value(1), QStringLiteral("begin"));
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
 }
 
@@ -167,7 +173,7 @@ TEST_F(RecordingFlowTest, StopPressedWhileTheRecorderStartsIsCarriedOut)
     auto state = makeState();
     primary->holdStart = true;
     flows->startRecording();
-    ASSERT_TRUE(pumpUntil([&] { return primary->calls().size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return primary->calls().size() == 1 && !flows->isRecordingPrepPending(); }));
     bool done = false;
     flows->stopRecording([&] { done = true; });
     EXPECT_FALSE(done);
@@ -177,6 +183,23 @@ TEST_F(RecordingFlowTest, StopPressedWhileTheRecorderStartsIsCarriedOut)
     EXPECT_FALSE(primary->isRecording());
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }));
+}
+
+TEST_F(RecordingFlowTest, ARecorderThatNeverGetsReadyEndsTheStartWithAMessage)
+{
+    readyTimeoutMs = 200;
+    auto state = makeState();
+    primary->holdStart = true;
+    flows->startRecording();
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
+    EXPECT_EQ(state->lastCaptureError(), QStringLiteral("Screen capture failed: The recorder did not get ready to record."));
+    ASSERT_TRUE(idleAgain(*state));
+    EXPECT_EQ(state->section(), AppSection::capture);
+    // When it answers at last, what it got ready is undone.
+    primary->releaseStart();
+    ASSERT_TRUE(pumpUntil([&] { return primary->calls().contains(QStringLiteral("cancel")); }));
+    EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin")));
+    EXPECT_FALSE(primary->isRecording());
 }
 
 TEST_F(RecordingFlowTest, FailedStartReportsAndLeavesNothingRunning)
@@ -205,7 +228,7 @@ TEST_F(RecordingFlowTest, TwoDisplaysRecordIntoTwoFilesAndTwoEntries)
     flows->pauseRecording();
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::paused);
     flows->resumeRecording();
-    EXPECT_EQ(companions[0]->calls().mid(1, 2), (QStringList{"pause", "resume"}));
+    EXPECT_EQ(companions[0]->calls().mid(1, 3), (QStringList{"begin", "pause", "resume"}));
     flows->stopRecording();
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Saved 2 recordings (one per display)."));
@@ -584,7 +607,7 @@ TEST_F(RecordingFlowTest, TrayPausesAndResumes)
     ASSERT_TRUE(trayItem("menuResumeRecording"));
     trayItem("menuResumeRecording")->action();
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::recording);
-    EXPECT_EQ(primary->calls().mid(1), (QStringList{"pause", "resume"}));
+    EXPECT_EQ(primary->calls().mid(1), (QStringList{"begin", "pause", "resume"}));
     trayItem("menuStopRecording")->action();
     ASSERT_TRUE(idleAgain(*state));
 }

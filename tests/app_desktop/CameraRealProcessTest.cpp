@@ -18,11 +18,14 @@
 #include <array>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace {
 
+using namespace std::chrono_literals;
 using realprocess::picturesFolder;
-using realprocess::recordings;
-using realprocess::pressRecordShortcut;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
@@ -88,24 +91,27 @@ struct CameraRealProcess : ::testing::Test {
         QDir(picturesFolder()).removeRecursively();
         QFile::remove(realprocess::historyFile());
     }
-    // Records the left monitor for about `seconds` and returns the file.
-    QString recordOnce(camerarun::CameraVellumark &app, realprocess::Input &input, double seconds,
-                       std::vector<QRect> *previewWhileRecording = nullptr)
+    // Records the left monitor for a while, as a user does, and returns the
+    // file; `beforeStop` looks at the screen once the time has passed.
+    QString recordOnce(camerarun::CameraVellumark &app, realprocess::Input &input, std::chrono::milliseconds time,
+                       const std::function<void()> &beforeStop = {})
     {
-        const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
-        if (!confirm) return {};
-        QThread::msleep(500);  // hot keys are registered right after the window shows
-        pressRecordShortcut();
-        QThread::msleep(800);
-        input.click(*confirm);
-        if (!waitFor([] { return recordings().size() == 1; }, 20000)) return {};
-        QThread::msleep(int(seconds * 1000 / 2));
-        if (previewWhileRecording) *previewWhileRecording = camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview"));
-        QThread::msleep(int(seconds * 1000 / 2));
-        pressRecordShortcut();
-        if (!waitFor([] { return historyItems().size() == 1; }, 20000)) return {};
-        (void)app;
-        return picturesFolder() + QLatin1Char('/') + historyItems()[0].toObject().value("fileName").toString();
+        if (auto begun = realprocess::beginLeftMonitorRecording(app, input); !begun) {
+            ADD_FAILURE() << begun.message();
+            return {};
+        }
+        std::this_thread::sleep_for(time);  // lets time pass
+        if (beforeStop) beforeStop();
+        EXPECT_TRUE(realprocess::stopRecordingInto(1));
+        if (historyItems().isEmpty() || app.stopped().empty()) return {};
+        return realprocess::historyFilePath(0);
+    }
+    // The movie plays from the end of the countdown to the moment of the
+    // stop, and the history lists that length.
+    static void expectCoversTheRecording(const camerarun::CameraVellumark &app, double movieSeconds)
+    {
+        EXPECT_TRUE(realprocess::coversRecording(movieSeconds, app.began().front(), app.stopped().front()));
+        EXPECT_NEAR(historyItems()[0].toObject().value("durationSeconds").toDouble(), movieSeconds, 0.01);
     }
 };
 
@@ -117,7 +123,9 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
     std::vector<QRect> preview;
-    const QString movie = recordOnce(app, input, 3.0, &preview);
+    const QString movie = recordOnce(app, input, 3s, [&] {
+        waitFor([&] { return !(preview = camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview"))).empty(); });
+    });
     ASSERT_FALSE(movie.isEmpty()) << "no recording was made";
 
     // The preview panel was up on the other monitor, 24 in from its
@@ -134,9 +142,9 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     ASSERT_TRUE(QFileInfo::exists(pip));
     EXPECT_TRUE(fileops::hasCompanionMarker(camera));
     EXPECT_TRUE(fileops::hasCompanionMarker(pip));
-    const double screenSeconds = camerarun::probedDuration(movie), cameraSeconds = camerarun::probedDuration(camera);
-    EXPECT_GT(screenSeconds, 2.0);
-    EXPECT_NEAR(cameraSeconds, screenSeconds, 0.2);
+    const double screenSeconds = realprocess::videoSeconds(movie), cameraSeconds = realprocess::videoSeconds(camera);
+    expectCoversTheRecording(app, screenSeconds);
+    EXPECT_NEAR(cameraSeconds, screenSeconds, 0.2) << "the camera movie lasts as long as the recording";
     EXPECT_TRUE(WebcamPiPEditProject::canEdit(movie));
     // The screen itself stays clean: no bubble at the bottom right.
     const QImage frame = frameAt(movie, 1.0);
@@ -158,15 +166,17 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
     ASSERT_TRUE(app.start());
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    const QString movie = recordOnce(app, input, 2.0);
+    const QString movie = recordOnce(app, input, 2s);
     ASSERT_FALSE(movie.isEmpty()) << "no recording was made";
+    const double seconds = realprocess::videoSeconds(movie);
+    expectCoversTheRecording(app, seconds);
     const QString stem = QFileInfo(movie).completeBaseName();
     EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));
     EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-pip.json")));
 
     // Medium, rounded, bottom right, margin 16, on 1920×1080: the bubble is
     // 499.2 × 280.8 at x 1404.8…1904, y 783.2…1064 from the top.
-    const QImage frame = frameAt(movie, 1.2);
+    const QImage frame = frameAt(movie, seconds - 0.2);
     ASSERT_EQ(frame.size(), QSize(1920, 1080));
     EXPECT_GT(colourShare(frame, QRect(1450, 820, 400, 200)), 0.3) << "the camera picture in the bubble";
     EXPECT_LT(colourShare(frame, QRect(1200, 800, 180, 240)), 0.05) << "left of the bubble";
@@ -183,9 +193,11 @@ TEST_F(CameraRealProcess, WithoutACameraTheScreenIsRecordedAlone)
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
     std::vector<QRect> preview{QRect(1, 1, 1, 1)};
-    const QString movie = recordOnce(app, input, 1.5, &preview);
+    const QString movie = recordOnce(app, input, 1500ms, [&] {
+        preview = camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview"));
+    });
     ASSERT_FALSE(movie.isEmpty()) << "the screen is recorded without the camera";
-    EXPECT_GT(camerarun::probedDuration(movie), 0.8);
+    expectCoversTheRecording(app, realprocess::videoSeconds(movie));
     EXPECT_TRUE(preview.empty()) << "no preview of a camera that doesn't run";
     const QString stem = QFileInfo(movie).completeBaseName();
     EXPECT_FALSE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));

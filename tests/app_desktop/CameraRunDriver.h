@@ -3,6 +3,7 @@
 // and finds its override-redirect camera preview window on the X server
 // (such windows are in no window manager list).
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
 #include "platform/x11/XConnection.h"
 
 #include <QProcess>
@@ -10,40 +11,16 @@
 
 namespace camerarun {
 
-// One run of the program with the named test pattern as its camera; killed
-// at the end if still running.
-class CameraVellumark {
+// One run of the program with the camera test pattern in place of a camera,
+// its recording notices read; killed at the end if still running.
+class CameraVellumark : public realprocess::RecordingVellumark {
 public:
     // `withPattern` false: the program's own cameras (none on these machines).
     bool start(bool withPattern = true)
     {
-        SettingsStore settings;
-        settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList arguments{QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")};
-        if (withPattern) arguments << QStringLiteral("--uitesting-camera=testsrc2");
-        m_process.start(realprocess::binary(), arguments);
-        if (!m_process.waitForStarted()) return false;
-        return realprocess::waitFor([&] { return m_screen.window(pid(), QStringLiteral("Vellumark")).has_value(); });
+        return RecordingVellumark::start(withPattern ? QStringList{QStringLiteral("--uitesting-camera=testsrc2")}
+                                                     : QStringList{});
     }
-    qint64 pid() const { return m_process.processId(); }
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 10000)
-    {
-        std::optional<WindowInfo> found;
-        realprocess::waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
-        return found;
-    }
-    ~CameraVellumark()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-    realprocess::Screen m_screen;
 };
 
 // The mapped top-level windows titled `title`, by root geometry.
@@ -71,18 +48,6 @@ inline std::vector<QRect> mappedWindowsTitled(const QString &title)
             found.emplace_back(geo->x, geo->y, geo->width, geo->height);
     }
     return found;
-}
-
-// ffprobe's duration of a media file, in seconds; a negative value when it can't tell.
-inline double probedDuration(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!p.waitForFinished(10000)) return -1;
-    bool ok = false;
-    const double d = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok ? d : -1;
 }
 
 }  // namespace camerarun

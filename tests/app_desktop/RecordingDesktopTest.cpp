@@ -12,9 +12,12 @@
 #include "recording/KeystrokeOverlayController.h"
 #include "recording/RecordingPrepOverlayController.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -131,8 +134,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
         QProcess list;
         list.start("pactl", {"list", "short", "sink-inputs"});
         return list.waitForFinished(2000) && !list.readAllStandardOutput().trimmed().isEmpty();
-    }, 10000));
-    QTest::qWait(300);
+    }, 30000));
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();
     c.countdownSeconds = 0;
@@ -152,21 +154,35 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     EXPECT_TRUE(recorder->activeConfig().systemAudioEnabled) << state->lastCaptureError().value_or("").toStdString();
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    QTest::qWait(500);
+    // Each aid is on screen, and the recording holds pictures of it, before
+    // the next input is made.
+    auto recordsMore = [&] {
+        const int64_t target = recorder->counters().captured + 2;
+        return pumpUntil([&] { return recorder->counters().captured >= target; }, 30000);
+    };
+    auto ringFor = [&](bool rightClick) {
+        return pumpUntil([&] {
+            const auto &pulses = flows->clickHighlights().model().pulses();
+            return std::any_of(pulses.begin(), pulses.end(), [&](const ClickPulse &p) { return p.isRightClick == rightClick; });
+        }, 30000);
+    };
+    ASSERT_TRUE(recordsMore());
     const QPoint left(600, 400), right(1300, 700);
     input.click(left, 1);
-    QTest::qWait(120);
+    ASSERT_TRUE(ringFor(false)) << "the left click showed no ring";
+    ASSERT_TRUE(recordsMore());
     input.click(right, 3);
-    QTest::qWait(150);
+    ASSERT_TRUE(ringFor(true)) << "the right click showed no ring";
+    ASSERT_TRUE(recordsMore());
     bool sawChip = false;
     input.chord({XKB_KEY_Super_L, XKB_KEY_c});
     pumpUntil([&] {
         for (const auto &chip : flows->keystrokes().model().chips())
             if (chip.label == QStringLiteral("Super+C")) sawChip = true;
         return sawChip;
-    }, 2000);
-    EXPECT_TRUE(sawChip);
-    QTest::qWait(300);
+    }, 30000);
+    ASSERT_TRUE(sawChip) << "the keystroke display never showed Super+C";
+    ASSERT_TRUE(recordsMore());
     const QString file = *state->recordingSession().outputURL;
     state->handleHotkey(HotkeyAction::recordToggle);
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 15000));
@@ -208,7 +224,7 @@ TEST_F(RecordingDesktopTest, TwoDisplaysGiveTwoFilesAndTwoEntries)
     state->setRecordingConfig(c);
     flows->startRecording();
     ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 30000));
-    QTest::qWait(700);
+    QTest::qWait(700);  // lets time pass
     flows->stopRecording();
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }, 15000));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Saved 2 recordings (one per display)."));
@@ -250,8 +266,12 @@ TEST_F(RecordingDesktopTest, EscapeCancelsTheCountdownWhileOtherKeysReachTheFocu
     ASSERT_TRUE(pumpUntil([&] { return !flows->isRecordingPrepPending(); }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Recording cancelled."));
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
-    QTest::qWait(200);
+    QTest::qWait(200);  // a negative wait: nothing records after the cancel
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
+    EXPECT_TRUE(pumpUntil([&] { return !recorder->isRecording(); }, 30000)) << "what the countdown got ready is undone";
+    EXPECT_TRUE(pumpUntil([&] {
+        return QDir(state->recordingsDirectory()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty();
+    }, 30000)) << "and its file removed";
 }
 
 TEST_F(RecordingDesktopTest, WithACompositorTheAidsAreTranslucent)

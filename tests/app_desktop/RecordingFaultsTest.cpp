@@ -103,7 +103,7 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     // has stopped by itself.
     state->handleHotkey(HotkeyAction::recordToggle);
     ASSERT_TRUE(recordingRuns(*state)) << state->lastCaptureError().value_or("").toStdString();
-    QTest::qWait(2500);
+    QTest::qWait(2500);  // lets time pass
     ASSERT_TRUE(disk.fill());
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 10000))
         << "the recording went on after the disk filled";
@@ -208,7 +208,9 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     sheet.resize(300, 200);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog) && QTest::qWaitForWindowExposed(&sheet));
-    QTest::qWait(200);
+    // Measured once the window manager has framed and placed them.
+    ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); },
+                          30000));
     const QRect dialogFrame = dialog.geometry(), sheetFrame = sheet.geometry();
 
     MainWindowVisibility::hide();
@@ -217,7 +219,7 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(MainWindowVisibility::savedWindows().size(), 1u);
     MainWindowVisibility::restore();
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(main.size(), QSize(900, 640));
     EXPECT_TRUE(dialog.isVisible() && sheet.isVisible());
@@ -251,7 +253,7 @@ TEST_F(RecordingFaultsTest, ARecordingStoppedWhileAnotherClipIsOpenOpensItsOwnEd
     // An export under way is not cut short: the next clip waits for it.
     host.model()->setExporting(true, 0.3);
     state->openClipEditor(third, 30, 2.0);
-    QTest::qWait(300);
+    QTest::qWait(300);  // a negative wait: the export's editor stays
     EXPECT_TRUE(showing(second)) << "the export's editor was closed under it";
     host.model()->setExporting(false);
     ASSERT_TRUE(pumpUntil([&] { return showing(third); })) << "the waiting clip never opened";

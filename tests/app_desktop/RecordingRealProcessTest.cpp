@@ -12,12 +12,18 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
 
+using namespace std::chrono_literals;
 using realprocess::picturesFolder;
 using realprocess::recordings;
 using realprocess::pressRecordShortcut;
@@ -28,29 +34,9 @@ QStringList streamCodecs(const QString &path)
 {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
-    p.waitForFinished(10000);
+    p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
-
-// The program started and its display picker's Record button located.
-struct PickerRun {
-    realprocess::RealVellumark app;
-    realprocess::Input input;
-    std::optional<QPoint> confirm;
-    bool start()
-    {
-        if (!app.start() || !realprocess::waitForRecordShortcut()) return false;
-        confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
-        return input.ok() && confirm.has_value();
-    }
-    // The shortcut, then Record for the display the picker offers.
-    void recordOneDisplay()
-    {
-        pressRecordShortcut();
-        QThread::msleep(800);
-        input.click(*confirm);
-    }
-};
 
 }  // namespace
 
@@ -62,45 +48,50 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
     QProcess tone;
     ASSERT_TRUE(realprocess::playTone(tone, 60));
 
-    PickerRun run;
-    ASSERT_TRUE(run.start());
-    auto &input = run.input;
+    realprocess::RecordingVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
 
     // One display: the picker's Record, the countdown, the recording.
-    run.recordOneDisplay();
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "a recording starts after the countdown";
-    QThread::msleep(1500);
-    pressRecordShortcut();
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 20000));
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+    std::this_thread::sleep_for(1500ms);  // lets time pass
+    ASSERT_TRUE(realprocess::stopRecordingInto(1));
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), "recording");
     const QString name = item.value("fileName").toString();
     EXPECT_TRUE(QRegularExpression("^Vellumark-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.mp4$").match(name).hasMatch()) << name.toStdString();
     EXPECT_EQ(recordings(), QStringList{name});
     EXPECT_EQ(streamCodecs(picturesFolder() + "/" + name), (QStringList{"h264", "aac"}));
-    EXPECT_GT(item.value("durationSeconds").toDouble(), 0.5);
+    const double seconds = realprocess::videoSeconds(picturesFolder() + "/" + name);
+    ASSERT_FALSE(app.stopped().empty());
+    EXPECT_TRUE(realprocess::coversRecording(seconds, app.began()[0], app.stopped()[0]));
+    EXPECT_NEAR(item.value("durationSeconds").toDouble(), seconds, 0.01);
 
-    // Both displays: Select all, then Record; one file each.
-    QThread::msleep(1200);  // a new file name needs a new second
+    // Both displays, at once (a name taken this second gets a suffix):
+    // Select all, then Enter; one file each.
     pressRecordShortcut();
-    QThread::msleep(800);
+    ASSERT_TRUE(realprocess::waitForDisplayPicker(app.pid())) << "the display picker never showed";
     const auto all = realprocess::displayPickerButton("displayPickerSelectAll", false);
     ASSERT_TRUE(all);
     input.click(*all);
-    QThread::msleep(300);
-    const auto confirmAll = realprocess::displayPickerButton("displayPickerConfirm", true);
-    ASSERT_TRUE(confirmAll);
-    input.click(*confirmAll);
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 3; }, 30000));
-    QThread::msleep(1500);
-    pressRecordShortcut();
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 3; }, 30000));
+    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(app.waitForBegin(2)) << "a recording of both displays begins after the countdown";
+    std::this_thread::sleep_for(1500ms);  // lets time pass
+    ASSERT_TRUE(realprocess::stopRecordingInto(3));
     QStringList names;
     for (const QJsonValue &v : historyItems()) names << v.toObject().value("fileName").toString();
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 3);
+    EXPECT_EQ(recordings().size(), 3);
     const QSet<int> widths{historyItems()[0].toObject().value("pixelWidth").toInt(),
                            historyItems()[1].toObject().value("pixelWidth").toInt()};
     EXPECT_EQ(widths, (QSet<int>{1920, 1280}));
+    // Both cover the same recording.
+    ASSERT_EQ(app.stopped().size(), 2u);
+    for (int i : {0, 1})
+        EXPECT_TRUE(realprocess::coversRecording(realprocess::videoSeconds(realprocess::historyFilePath(i)), app.began()[1],
+                                                 app.stopped()[1]))
+            << names[i].toStdString();
     tone.kill();
     tone.waitForFinished();
 }
@@ -119,15 +110,17 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
         config.microphoneEnabled = true;
         config.save(settings);
     }
-    PickerRun run;
-    ASSERT_TRUE(run.start());
-    run.recordOneDisplay();
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "the recording never started";
-    QThread::msleep(2500);
+    realprocess::RecordingVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+    std::this_thread::sleep_for(2500ms);  // lets time pass
     ASSERT_TRUE(disk.fill());
+    const int64_t filledAt = monotonicNowNs();
     // Nobody presses stop: the full disk ends the recording, and what was
     // kept enters the history with the length it plays.
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 15000)) << "the recording went on on a full disk";
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; })) << "the recording went on on a full disk";
     const QJsonObject item = historyItems()[0].toObject();
     const QString file = picturesFolder() + "/" + item.value("fileName").toString();
     EXPECT_TRUE(hasRecordedVideo(file));
@@ -135,22 +128,49 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), *seconds, 0.01);
     EXPECT_GT(*seconds, 0.5);
-    EXPECT_LT(*seconds, 3.5);
+    EXPECT_LE(*seconds, (filledAt - app.began()[0]) / 1e9 + 0.2) << "no more than was recorded before the disk filled";
 
-    // With room again, a recording is finished as usual, and like every
-    // other file of the user's it gets the mode the umask leaves.
+    // With room again, a recording is finished as usual (a name taken this
+    // second gets a suffix), and like every other file of the user's it gets
+    // the mode the umask leaves.
     disk.release();
-    QThread::msleep(1200);  // a new file name needs a new second
-    run.recordOneDisplay();
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 2; }, 20000));
-    QThread::msleep(1500);
-    pressRecordShortcut();
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 2; }, 20000));
-    const QString second = picturesFolder() + "/" + historyItems()[0].toObject().value("fileName").toString();
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+    std::this_thread::sleep_for(1500ms);  // lets time pass
+    ASSERT_TRUE(realprocess::stopRecordingInto(2));
+    const QString second = realprocess::historyFilePath(0);
     ASSERT_NE(second, file);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a recording is no more private than a screenshot";
+}
+
+// A recording that can't start (here its folder is a file) ends in a
+// message, with the main window back, and leaves nothing behind; the next
+// one, with its folder back, records.
+TEST(RecordingRealProcess, ARecordingThatCannotStartSaysWhyWithTheWindowBack)
+{
+    realprocess::freshRecordings([](RecordingConfig &c) { c.countdownSeconds = 0; });
+    QDir().mkpath(QFileInfo(picturesFolder()).path());
+    {
+        QFile blocker(picturesFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    realprocess::RecordingVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(realprocess::startLeftMonitorRecording(app, input));
+    ASSERT_TRUE(waitFor([&] { return !app.startFailures().isEmpty(); })) << "the failed start was never told";
+    EXPECT_TRUE(app.startFailures().front().startsWith(QStringLiteral("Could not finish the recording file (")))
+        << app.startFailures().front().toStdString();
+    EXPECT_TRUE(waitFor([&] { return app.mainWindowShown(); })) << "the main window is back";
+    EXPECT_TRUE(app.began().empty());
+    EXPECT_TRUE(historyItems().isEmpty());
+
+    QFile::remove(picturesFolder());
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+    ASSERT_TRUE(realprocess::stopRecordingInto(1));
+    EXPECT_EQ(recordings().size(), 1);
 }

@@ -22,21 +22,26 @@ public:
                                                       const std::optional<QRectF> &cropRect, const RecordingConfig &,
                                                       const std::optional<uint32_t> &windowID) override
     {
-        {
-            std::unique_lock lk(mutex);
-            log << QStringLiteral("start %1 on %2%3%4")
-                       .arg(outputURL.section(QLatin1Char('/'), -1))
-                       .arg(displayID)
-                       .arg(cropRect ? QStringLiteral(" crop") : QString())
-                       .arg(windowID ? QStringLiteral(" window %1").arg(*windowID) : QString());
-            cv.wait(lk, [&] { return !holdStart; });
-        }
-        if (startError) return std::unexpected(*startError);
-        // Like the real recorder, a started recording owns its file at once.
-        QFile file(outputURL);
-        if (!file.open(QIODevice::WriteOnly)) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-        recording = true;
-        return {};
+        return open(QStringLiteral("start"), outputURL, displayID, cropRect, windowID);
+    }
+    // Logged as "prepare": the flows get the recorder ready during the
+    // countdown and begin it when the countdown is over.
+    std::expected<void, AnyCaptureError> prepareSession(const QString &outputURL, uint32_t displayID,
+                                                        const std::optional<QRectF> &cropRect, const RecordingConfig &,
+                                                        const std::optional<uint32_t> &windowID) override
+    {
+        return open(QStringLiteral("prepare"), outputURL, displayID, cropRect, windowID);
+    }
+    void begin(int64_t) override
+    {
+        std::lock_guard lk(mutex);
+        log << QStringLiteral("begin");
+    }
+    void cancel() override
+    {
+        std::lock_guard lk(mutex);
+        log << QStringLiteral("cancel");
+        if (recording.exchange(false)) QFile::remove(file);
     }
     void pause() override
     {
@@ -56,6 +61,29 @@ public:
         if (!was) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
         if (stopError) return std::unexpected(*stopError);
         return RecordingStopResult{2.5, 1920, 1080};
+    }
+    std::expected<void, AnyCaptureError> open(const QString &verb, const QString &outputURL, uint32_t displayID,
+                                              const std::optional<QRectF> &cropRect, const std::optional<uint32_t> &windowID)
+    {
+        {
+            std::unique_lock lk(mutex);
+            log << QStringLiteral("%1 %2 on %3%4%5")
+                       .arg(verb, outputURL.section(QLatin1Char('/'), -1))
+                       .arg(displayID)
+                       .arg(cropRect ? QStringLiteral(" crop") : QString())
+                       .arg(windowID ? QStringLiteral(" window %1").arg(*windowID) : QString());
+            cv.wait(lk, [&] { return !holdStart; });
+        }
+        if (startError) return std::unexpected(*startError);
+        // Like the real recorder, a started recording owns its file at once.
+        QFile f(outputURL);
+        if (!f.open(QIODevice::WriteOnly)) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+        {
+            std::lock_guard lk(mutex);
+            file = outputURL;
+        }
+        recording = true;
+        return {};
     }
     void releaseStart()
     {
@@ -79,4 +107,5 @@ public:
     std::atomic<bool> recording{false};
     std::function<void(const AnyCaptureError &)> onUnexpectedStop;
     QStringList log;
+    QString file;
 };

@@ -247,6 +247,43 @@ TEST(Mp4Writer, WritesH264AndAacThatDecodeBack)
     }
 }
 
+// A recording's closing picture can follow the one before it after a gap
+// (a busy machine skipped frames), and its sound can run a little past it:
+// the video plays until the last picture has stood for one frame, as the
+// recording says, however the file spaces its pictures for decoding.
+TEST(Mp4Writer, TheLastPictureLastsOneFrame)
+{
+    QTemporaryDir dir;
+    for (bool withAudio : {false, true}) {
+        SCOPED_TRACE(withAudio ? "with sound running past it" : "after a gap");
+        Mp4WriterSettings s;
+        s.path = dir.filePath(withAudio ? QStringLiteral("sound.mp4") : QStringLiteral("gap.mp4"));
+        s.width = 320;
+        s.height = 240;
+        s.fps = 30;
+        s.bitRate = 320 * 240 * 4;
+        s.withAudio = withAudio;
+        auto writer = Mp4Writer::create(s);
+        ASSERT_TRUE(writer);
+        QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
+        for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15}) {
+            frame.fill(QColor::fromHsv(slot * 20, 200, 200));
+            ASSERT_TRUE((*writer)->writeVideo(frame, slot * 1'000'000LL / 30));
+        }
+        if (withAudio) {
+            const std::vector<float> sound(size_t(48000 * 0.6) * 2, 0.1f);  // 0.6 s
+            ASSERT_TRUE((*writer)->writeAudio(sound.data(), int(sound.size() / 2)));
+        }
+        ASSERT_TRUE((*writer)->finish());
+        const ProbedMedia m = probeMedia(s.path);
+        ASSERT_EQ(m.frameTimes.size(), 11u);
+        EXPECT_NEAR(m.frameTimes.back(), 15.0 / 30, 0.001);
+        const auto seconds = Mp4Writer::videoSeconds(s.path);
+        ASSERT_TRUE(seconds);
+        EXPECT_NEAR(*seconds, 16.0 / 30, 0.001);
+    }
+}
+
 TEST(Mp4Writer, UnwritableFolderIsAMediaError)
 {
     Mp4WriterSettings s;

@@ -7,13 +7,16 @@
 #include "app/coordinator/WindowChoosing.h"
 #include "capture/DisplayPickerOverlayController.h"
 #include "capture/ScreenCaptureGate.h"
+#include "platform/AudioCapture.h"
 #include "platform/Displays.h"
 #include "platform/InputEvents.h"
+#include "platform/Log.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
 #include "recording/RecordingFileName.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
+#include "recording/ScreenFrameSource.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraSourceChoice.h"
 
@@ -62,6 +65,7 @@ RecordingFlowServices RecordingFlowServices::production()
 RecordingFlows::RecordingFlows(RecordingFlowServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
+    m_primaryWork.setMaxThreadCount(1);
     if (m_services.makeInputMonitor) m_input = m_services.makeInputMonitor();
     m_prepOverlay = std::make_unique<RecordingPrepOverlayController>(m_input.get());
     m_timer = new QTimer(this);
@@ -97,6 +101,14 @@ std::shared_ptr<ScreenRecording> RecordingFlows::recorder() const
     return m_state ? m_state->dependencies().screenRecorder : nullptr;
 }
 
+bool RecordingFlows::primaryRecorderRunning() const
+{
+    // A recorder got ready for a countdown that was given up is no running
+    // recording: it is being undone, ahead of any next one in its queue.
+    const auto rec = recorder();
+    return rec && rec->isRecording() && m_primaryUndoing == 0;
+}
+
 std::vector<DisplayInfo> RecordingFlows::screens() const
 {
     return m_services.displays ? m_services.displays->displays() : std::vector<DisplayInfo>{};
@@ -109,7 +121,7 @@ bool RecordingFlows::isActive() const
     // A stop still finishing (the history entry is a turn of the event loop
     // behind the idle session) counts: quitting waits for it, and a second
     // toggle joins it instead of starting anew.
-    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || (rec && rec->isRecording());
+    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || primaryRecorderRunning();
 }
 
 void RecordingFlows::changed()
@@ -125,7 +137,7 @@ bool RecordingFlows::startGuard()
     if (!m_state->screenCaptureGate().ensureAccess()) return false;
     if (m_prepPending) return false;
     if (::isActive(m_state->recordingSession().phase) || m_starting || m_stopping) return false;
-    if (auto rec = recorder(); rec && rec->isRecording()) return false;
+    if (primaryRecorderRunning()) return false;
     m_state->setLastCaptureError(std::nullopt);
     return true;
 }
@@ -165,11 +177,8 @@ void RecordingFlows::prepareDisplayRecording(const std::vector<RecordableDisplay
     if (!screen) screen = mainScreen(all);
     std::optional<QRectF> highlight;
     if (screen) highlight = screen->frame;
-    const uint32_t displayID = displays.front().id;
-    QPointer<RecordingFlows> self(this);
-    presentCountdown(RecordableDisplay::recordingTitle(displays), highlight, screen, [self, displayID] {
-        if (self) self->beginSession(RecordingMode::display, displayID, std::nullopt, std::nullopt);
-    });
+    presentCountdown(RecordableDisplay::recordingTitle(displays), highlight, screen,
+                     Target{RecordingMode::display, displays.front().id, std::nullopt, std::nullopt});
 }
 
 void RecordingFlows::recordArea()
@@ -191,10 +200,8 @@ void RecordingFlows::recordSelectedArea(const QRectF &rect, uint32_t displayID)
     const QRectF frame = screen ? screen->frame : QRectF();
     const QRectF highlight(frame.x() + rect.x(), frame.y() + frame.height() - rect.y() - rect.height(), rect.width(),
                            rect.height());
-    QPointer<RecordingFlows> self(this);
-    presentCountdown(QStringLiteral("Recording selected area"), highlight, screen, [self, displayID, rect] {
-        if (self) self->beginSession(RecordingMode::area, displayID, rect, std::nullopt);
-    });
+    presentCountdown(QStringLiteral("Recording selected area"), highlight, screen,
+                     Target{RecordingMode::area, displayID, rect, std::nullopt});
 }
 
 void RecordingFlows::recordWindow()
@@ -231,39 +238,46 @@ void RecordingFlows::recordChosenWindow(uint32_t windowID, const QString &name, 
     const QRectF s = screen ? screen->frame : QRectF();
     const QRectF crop(bounds.x() - s.x(), s.height() - (bounds.y() - s.y()) - bounds.height(), bounds.width(),
                       bounds.height());
-    QPointer<RecordingFlows> self(this);
     presentCountdown(QStringLiteral("Recording “") + name + QStringLiteral("”"), bounds, screen,
-                     [self, displayID, crop, windowID] {
-                         if (self) self->beginSession(RecordingMode::window, displayID, crop, windowID);
-                     });
+                     Target{RecordingMode::window, displayID, crop, windowID});
 }
 
 void RecordingFlows::presentCountdown(const QString &message, const std::optional<QRectF> &highlight,
-                                      const std::optional<DisplayInfo> &screen, Continuation continuation)
+                                      const std::optional<DisplayInfo> &screen, const Target &target)
 {
     m_prepPending = true;
     changed();
+    // The recorders get ready while the count runs, so that the recording
+    // begins the moment it is over.
+    prepareRecorders(target);
     const int seconds = int(std::max<int64_t>(0, m_state->recordingConfig().countdownSeconds));
     m_prepOverlay->dismiss();
     if (!screen) {
-        finishCountdown(continuation);
+        finishCountdown();
         return;
     }
     QPointer<RecordingFlows> self(this);
-    m_prepOverlay->present(message, seconds, highlight, *screen, [self, continuation] {
-        if (self) self->finishCountdown(continuation);
+    m_prepOverlay->present(message, seconds, highlight, *screen, [self] {
+        if (self) self->finishCountdown();
     });
     m_prepOverlay->installEscapeMonitors([self] {
         if (self) self->cancelRecordingPrep();
     });
 }
 
-void RecordingFlows::finishCountdown(const Continuation &continuation)
+void RecordingFlows::finishCountdown()
 {
     if (!m_prepPending) return;
     m_prepPending = false;
+    // The recording begins now; the session follows a turn of the event
+    // loop later, and a stop pressed in between waits for it.
+    const int64_t origin = monotonicNowNs();
+    m_starting = true;
     changed();
-    QMetaObject::invokeMethod(this, [continuation] { continuation(); }, Qt::QueuedConnection);
+    QPointer<RecordingFlows> self(this);
+    QMetaObject::invokeMethod(this, [self, origin] {
+        if (self) self->beginSession(origin);
+    }, Qt::QueuedConnection);
 }
 
 void RecordingFlows::cancelRecordingPrep()
@@ -272,166 +286,225 @@ void RecordingFlows::cancelRecordingPrep()
     m_prepPending = false;
     m_prepOverlay->dismiss();
     m_pendingCompanions.clear();
+    undoPreparation();
     releaseInputMonitor();
     if (m_state) m_state->setLastCaptureNotice(kCancelledNotice);
     changed();
 }
 
-QString RecordingFlows::recordingFileURL(const QDateTime &moment) const
+QString RecordingFlows::recordingFileURL(const QDateTime &moment, const QStringList &taken) const
 {
     const QString folder = m_state->recordingsDirectory();
     QDir().mkpath(folder);  // a folder that can't be made fails the recorder's start
-    return recordingOutputPath(folder, m_state->recordingTemplate().pattern, moment.toLocalTime());
+    return recordingOutputPath(folder, m_state->recordingTemplate().pattern, moment.toLocalTime(), taken);
 }
 
-void RecordingFlows::beginSession(RecordingMode mode, uint32_t displayID, const std::optional<QRectF> &cropRect,
-                                  const std::optional<uint32_t> &windowID)
+void RecordingFlows::prepareRecorders(const Target &target)
 {
-    if (!m_state) return;
-    auto rec = recorder();
-    if (!rec || ::isActive(m_state->recordingSession().phase) || rec->isRecording() || m_starting) return;
-    m_state->setLastCaptureError(std::nullopt);
+    const uint64_t generation = ++m_generation;
+    m_target = target;
+    m_primaryPrepared.reset();
+    m_originNs.reset();
+    m_stopNs.reset();
+    m_companions.clear();
     m_companionStartFailures.clear();
     RecordingConfig config = m_state->recordingConfig();
-    config.mode = mode;
+    config.mode = target.mode;
     config.countdownSeconds = 0;
+    m_preparedConfig = config;
+    // The files are named now, all at once: they don't exist yet, so each
+    // name must differ from the others by itself.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken{recordingFileURL(now)};
+    m_primaryURL = taken.front();
+    auto prepare = [journal = m_journal, config](std::shared_ptr<ScreenRecording> rec, QString url, uint32_t displayID,
+                                                 std::optional<QRectF> crop, std::optional<uint32_t> windowID) {
+        return [=] {
+            noteRecordingStarts(journal.get(), url);
+            auto prepared = rec->prepareSession(url, displayID, crop, config, windowID);
+            if (!prepared && journal) journal->remove(url);
+            return prepared;
+        };
+    };
+    m_preparing = 1;
+    runFileWorkOffGuiThread(&m_primaryWork, this,
+                            prepare(recorder(), m_primaryURL, target.displayID, target.cropRect, target.windowID),
+                            [this, generation](const Prepared &outcome) { primaryPrepared(generation, outcome); });
+    for (const RecordableDisplay &display : std::exchange(m_pendingCompanions, {})) {
+        auto rec = m_services.makeCompanionRecorder ? m_services.makeCompanionRecorder() : nullptr;
+        if (!rec) continue;
+        const Companion companion{rec, recordingFileURL(now, taken), display};
+        taken << companion.url;
+        ++m_preparing;
+        runFileWorkOffGuiThread(this, prepare(rec, companion.url, display.id, std::nullopt, std::nullopt),
+                                [this, generation, companion](const Prepared &outcome) {
+                                    companionPrepared(generation, companion, outcome);
+                                });
+    }
+}
+
+void RecordingFlows::primaryPrepared(uint64_t generation, const Prepared &outcome)
+{
+    // Its countdown was given up meanwhile: the undoing is queued behind it.
+    if (generation != m_generation) return;
+    --m_preparing;
+    m_primaryPrepared = outcome;
+    // A failure is told at once, also while the count still runs.
+    if (!outcome) {
+        failStart(outcome.error());
+        return;
+    }
+    beginRecorders();
+}
+
+void RecordingFlows::companionPrepared(uint64_t generation, const Companion &companion, const Prepared &outcome)
+{
+    if (generation != m_generation) {
+        if (outcome) discardRecorder(companion.recorder, companion.url);
+        return;
+    }
+    --m_preparing;
+    if (outcome) {
+        m_companions.push_back(companion);
+    } else {
+        QFile::remove(companion.url);
+        m_companionStartFailures.push_back(
+            QStringLiteral("%1 was not recorded: %2").arg(companion.display.label(), captureErrorMessage(outcome.error())));
+        m_state->setLastCaptureError(m_companionStartFailures.back());
+    }
+    beginRecorders();
+}
+
+void RecordingFlows::discardRecorder(std::shared_ptr<ScreenRecording> rec, const QString &url, QThreadPool *pool)
+{
+    if (!rec) return;
+    const bool primary = pool == &m_primaryWork;
+    if (primary) ++m_primaryUndoing;
+    runFileWorkOffGuiThread(pool ? pool : QThreadPool::globalInstance(), this,
+                            [rec, url, journal = m_journal] {
+                                rec->cancel();
+                                if (journal) journal->remove(url);
+                            },
+                            [this, primary] {
+                                if (primary) --m_primaryUndoing;
+                                changed();
+                            });
+}
+
+void RecordingFlows::undoPreparation()
+{
+    ++m_generation;
+    // The primary recorder is undone in its queue, behind its preparation
+    // and before any next one, whether that preparation has ended or not.
+    discardRecorder(recorder(), m_primaryURL, &m_primaryWork);
+    for (const Companion &c : std::exchange(m_companions, {})) discardRecorder(c.recorder, c.url);
+    m_primaryPrepared.reset();
+    m_target.reset();
+    m_preparing = 0;
+}
+
+void RecordingFlows::beginSession(int64_t originNs)
+{
+    if (!m_state || !m_target || !m_starting) return;
+    const Target target = *m_target;
     RecordingConfig stored = m_state->recordingConfig();
-    stored.mode = mode;
+    stored.mode = target.mode;
     m_state->setRecordingConfig(stored);
 
     RecordingSession session;
     session.phase = RecordingPhase::recording;
-    session.config = config;
+    session.config = m_preparedConfig;
     session.startedAt = QDateTime::currentDateTimeUtc();
-    session.displayID = displayID;
-    session.cropRect = cropRect;
-    session.windowID = windowID;
+    session.displayID = target.displayID;
+    session.cropRect = target.cropRect;
+    session.windowID = target.windowID;
+    session.outputURL = m_primaryURL;
     m_state->setRecordingSession(session);
     if (m_state->hideUIWhileRecording()) {
         MainWindowVisibility::hide();
         m_didHideUI = true;
     }
-    startRecorder();
+    m_originNs = originNs;
     m_timer->start();
     refreshTimerLabel();
     m_state->setSection(AppSection::capture);
-}
-
-void RecordingFlows::startRecorder()
-{
-    RecordingSession session = m_state->recordingSession();
-    const QString url = recordingFileURL(QDateTime::currentDateTime());
-    session.outputURL = url;
-    m_state->setRecordingSession(session);
-    m_starting = true;
     changed();
-    auto rec = recorder();
-    runOffGuiThread(this,
-                    [rec, url, session, journal = m_journal] {
-                        noteRecordingStarts(journal.get(), url);
-                        return rec->startSession(url, session.displayID, session.cropRect, session.config,
-                                                 session.windowID);
-                    },
-                    [this](const std::expected<void, AnyCaptureError> &outcome) { recorderStarted(outcome); });
-}
-
-void RecordingFlows::recorderStarted(const std::expected<void, AnyCaptureError> &outcome)
-{
-    if (!m_state) return;
-    const RecordingConfig config = m_state->recordingSession().config;
-    if (!outcome) {
-        stopOverlays();
-        auto rec = recorder();
-        const QString message = recordingFailureText(outcome.error());
-        runOffGuiThread(this,
-                        [rec, journal = m_journal, url = m_state->recordingSession().outputURL.value_or(QString())] {
-                            const bool stopped = rec->stop().has_value();
-                            if (journal) journal->remove(url);
-                            return stopped;
-                        },
-                        [this, message](bool) {
-            stopCompanions(m_state->recordingSession().config.mode, resultFPS(m_state->recordingSession().config),
-                           [this, message](CompanionStop) {
-                               m_state->setLastCaptureError(message);
-                               resetSession();
-                               restoreWindows();
-                               m_starting = false;
-                               m_stopAfterStart = false;
-                               endRecording(false);
-                           });
-        });
-        return;
-    }
-    std::vector<RecordableDisplay> pending = std::exchange(m_pendingCompanions, {});
-    startCompanions(std::move(pending), config, [this, config] {
-        RecordingSession session = m_state->recordingSession();
-        if (session.phase != RecordingPhase::recording) {
-            session.phase = RecordingPhase::recording;
-            session.startedAt = QDateTime::currentDateTimeUtc();
-            m_state->setRecordingSession(session);
-        }
-        applyOverlays(config);
-        // A display that could not be recorded stays reported next to the
-        // ones that could.
-        if (m_companionStartFailures.empty()) m_state->setLastCaptureError(std::nullopt);
-        else {
-            QStringList lines;
-            for (const QString &f : m_companionStartFailures) lines << f;
-            m_state->setLastCaptureError(lines.join(QLatin1Char('\n')));
-        }
-        // Said from what the recorder opened, not from the settings: a
-        // microphone that could not be opened leaves system audio.
-        // The camera switch was on but the recording has no camera: say
-        // why, and that the screen is being recorded without it.
-        if (config.webcamEnabled)
-            if (const auto rec = recorder())
-                if (const auto failure = rec->cameraFailure()) m_state->setLastCaptureError(cameraMissingText(*failure));
-        if (config.microphoneEnabled && config.systemAudioEnabled) {
-            const auto rec = recorder();
-            const auto recorded = rec ? rec->recordedAudio() : std::nullopt;
-            m_state->setLastCaptureNotice(bothAudioSourcesNotice(recorded.value_or(RecordingAudioPolicy::microphoneOnly)));
-        }
-        m_starting = false;
-        changed();
-        if (std::exchange(m_stopAfterStart, false)) stopRecording();
+    // A recorder that never gets ready must not leave the user with a hidden
+    // window and nothing recorded: the start is given up and said so.
+    QPointer<RecordingFlows> self(this);
+    QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_generation] {
+        if (self && self->m_generation == generation && self->m_originNs)
+            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
     });
+    beginRecorders();
 }
 
-void RecordingFlows::startCompanions(std::vector<RecordableDisplay> pending, RecordingConfig config,
-                                     std::function<void()> done)
+void RecordingFlows::beginRecorders()
 {
-    if (pending.empty()) {
-        done();
+    // Once the countdown is over and every recorder is ready (or failed).
+    if (!m_state || !m_originNs || m_preparing > 0 || !m_primaryPrepared) return;
+    if (!*m_primaryPrepared) {
+        failStart(m_primaryPrepared->error());
         return;
     }
-    const RecordableDisplay display = pending.front();
-    pending.erase(pending.begin());
-    auto rec = m_services.makeCompanionRecorder ? m_services.makeCompanionRecorder() : nullptr;
-    const QString url = recordingFileURL(QDateTime::currentDateTime());
-    if (!rec) {
-        startCompanions(std::move(pending), config, std::move(done));
-        return;
+    const int64_t origin = *m_originNs;
+    m_originNs.reset();
+    if (auto rec = recorder()) rec->begin(origin);
+    for (const Companion &c : m_companions) c.recorder->begin(origin);
+    qCInfo(lcRecording, "recording began at %lld ms: %s", static_cast<long long>(origin / 1'000'000),
+           qUtf8Printable(m_primaryURL));
+    m_primaryPrepared.reset();
+    m_target.reset();
+    recordersBegan(m_preparedConfig);
+}
+
+void RecordingFlows::recordersBegan(const RecordingConfig &config)
+{
+    applyOverlays(config);
+    // A display that could not be recorded stays reported next to the
+    // ones that could.
+    if (m_companionStartFailures.empty()) m_state->setLastCaptureError(std::nullopt);
+    else {
+        QStringList lines;
+        for (const QString &f : m_companionStartFailures) lines << f;
+        m_state->setLastCaptureError(lines.join(QLatin1Char('\n')));
     }
-    runOffGuiThread(this,
-                    [rec, url, config, id = display.id, journal = m_journal] {
-                        noteRecordingStarts(journal.get(), url);
-                        auto started = rec->startSession(url, id, std::nullopt, config, std::nullopt);
-                        if (!started && journal) journal->remove(url);
-                        return started;
-                    },
-                    [this, rec, url, display, pending = std::move(pending), config,
-                     done = std::move(done)](const std::expected<void, AnyCaptureError> &outcome) mutable {
-                        if (outcome) {
-                            m_companions.push_back(Companion{rec, url, display});
-                        } else {
-                            QFile::remove(url);
-                            m_companionStartFailures.push_back(QStringLiteral("%1 was not recorded: %2")
-                                                                   .arg(display.label(),
-                                                                        captureErrorMessage(outcome.error())));
-                            m_state->setLastCaptureError(m_companionStartFailures.back());
-                        }
-                        startCompanions(std::move(pending), config, std::move(done));
-                    });
+    // Said from what the recorder opened, not from the settings: a
+    // microphone that could not be opened leaves system audio.
+    // The camera switch was on but the recording has no camera: say
+    // why, and that the screen is being recorded without it.
+    if (config.webcamEnabled)
+        if (const auto rec = recorder())
+            if (const auto failure = rec->cameraFailure()) m_state->setLastCaptureError(cameraMissingText(*failure));
+    if (config.microphoneEnabled && config.systemAudioEnabled) {
+        const auto rec = recorder();
+        const auto recorded = rec ? rec->recordedAudio() : std::nullopt;
+        m_state->setLastCaptureNotice(bothAudioSourcesNotice(recorded.value_or(RecordingAudioPolicy::microphoneOnly)));
+    }
+    m_starting = false;
+    changed();
+    if (std::exchange(m_stopAfterStart, false)) stopRecording();
+}
+
+void RecordingFlows::failStart(const AnyCaptureError &error)
+{
+    const QString message = recordingFailureText(error);
+    qCWarning(lcRecording, "the recording could not start: %s", qUtf8Printable(message));
+    m_state->setSection(AppSection::capture);
+    if (m_prepPending) {
+        m_prepPending = false;
+        m_prepOverlay->dismiss();
+    }
+    m_pendingCompanions.clear();
+    undoPreparation();
+    stopOverlays();
+    m_originNs.reset();
+    m_stopNs.reset();
+    m_stopAfterStart = false;
+    m_state->setLastCaptureError(message);
+    if (::isActive(m_state->recordingSession().phase)) resetSession();
+    restoreWindows();
+    endRecording(false);
 }
 
 // ---------------------------------------------------------------- overlays and timer

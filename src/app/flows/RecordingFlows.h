@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,9 @@ struct RecordingFlowServices {
     // default is the display picker overlay.
     std::function<void(const std::vector<RecordableDisplay> &, std::function<void(std::vector<RecordableDisplay>)>)>
         pickDisplays;
+    // How long after its countdown a recording may still be getting ready
+    // before its start is given up (a recorder that hangs).
+    int readyTimeoutMs = 20000;
 
     static RecordingFlowServices production();
 };
@@ -51,8 +55,14 @@ struct RecordingFlowServices {
 // countdown, the session, the primary and companion recorders, pause and
 // resume, stop with its results in the history, the unexpected end of a
 // recording, the on-screen aids and the elapsed-time label. Every step runs
-// on the GUI thread; the recorders start and stop on worker threads and
-// post back.
+// on the GUI thread; the recorders get ready, stop and are undone on worker
+// threads and post back.
+//
+// The recorders get ready while the countdown runs and every recording
+// begins at the moment the countdown ends, however long a busy machine took
+// to get it ready; it ends at the moment the user stops it, even when that
+// comes before it was ready. Every start that fails ends in a message on
+// the main window, with the window back.
 class RecordingFlows : public QObject, public RecordingFlowing {
     Q_OBJECT
 public:
@@ -79,6 +89,7 @@ public:
     void recordChosenWindow(uint32_t windowID, const QString &name, const QRectF &bounds);
     // The elapsed-time label of the session at `now`.
     void refreshTimerLabel();
+    // From the end of the countdown until the recorders have begun.
     bool isStarting() const { return m_starting; }
 
     RecordingPrepOverlayController &prepOverlay() { return *m_prepOverlay; }
@@ -100,21 +111,41 @@ private:
         std::vector<RecordingResult> results;
         std::vector<QString> failures;  // sentences naming the display
     };
-    using Continuation = std::function<void()>;
+    // What the countdown leads to.
+    struct Target {
+        RecordingMode mode = RecordingMode::display;
+        uint32_t displayID = 0;
+        std::optional<QRectF> cropRect;
+        std::optional<uint32_t> windowID;
+    };
+    using Prepared = std::expected<void, AnyCaptureError>;
 
     bool startGuard();
     std::shared_ptr<ScreenRecording> recorder() const;
+    bool primaryRecorderRunning() const;
     std::vector<DisplayInfo> screens() const;
     void presentCountdown(const QString &message, const std::optional<QRectF> &highlight,
-                          const std::optional<DisplayInfo> &screen, Continuation continuation);
-    void finishCountdown(const Continuation &continuation);
-    void beginSession(RecordingMode mode, uint32_t displayID, const std::optional<QRectF> &cropRect,
-                      const std::optional<uint32_t> &windowID);
-    void startRecorder();
-    void recorderStarted(const std::expected<void, AnyCaptureError> &outcome);
-    void startCompanions(std::vector<RecordableDisplay> pending, RecordingConfig config, std::function<void()> done);
-    void stopCompanions(RecordingMode mode, int fps, std::function<void(CompanionStop)> done);
-    void finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt);
+                          const std::optional<DisplayInfo> &screen, const Target &target);
+    void finishCountdown();
+    // Gets the primary recorder and one per further chosen display ready.
+    void prepareRecorders(const Target &target);
+    void primaryPrepared(uint64_t generation, const Prepared &outcome);
+    void companionPrepared(uint64_t generation, const Companion &companion, const Prepared &outcome);
+    void beginSession(int64_t originNs);
+    // Begins the prepared recorders once the countdown has ended and all are ready.
+    void beginRecorders();
+    void recordersBegan(const RecordingConfig &config);
+    // Ends a start that can't go on: what was prepared is undone, the user
+    // reads why and gets the windows back.
+    void failStart(const AnyCaptureError &error);
+    // Undoes what a countdown prepared (a cancel, a failed start).
+    void undoPreparation();
+    // Cancels a recorder and takes its file out of the journal, on `pool`
+    // (the shared workers when none).
+    void discardRecorder(std::shared_ptr<ScreenRecording> recorder, const QString &url, QThreadPool *pool = nullptr);
+    void stopCompanions(RecordingMode mode, int fps, int64_t stopNs, std::function<void(CompanionStop)> done);
+    void finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt,
+                    int64_t stopNs);
     void recordResult(const RecordingResult &result);
     void endRecording(bool recorded);
     void resetSession();
@@ -123,7 +154,8 @@ private:
     void stopOverlays();
     void releaseInputMonitor();
     void changed();
-    QString recordingFileURL(const QDateTime &moment) const;
+    // A free name for a new recording, none of `taken`.
+    QString recordingFileURL(const QDateTime &moment, const QStringList &taken = {}) const;
     int resultFPS(const RecordingConfig &config) const;
 
     RecordingFlowServices m_services;
@@ -139,6 +171,23 @@ private:
     QTimer *m_timer = nullptr;
 
     bool m_prepPending = false;
+    // What the current countdown prepares: the target, the settings and
+    // file of the primary recorder and how its preparation went; the
+    // preparations still running; a new number for every countdown, so that
+    // a preparation that ends after its countdown was given up undoes itself.
+    std::optional<Target> m_target;
+    RecordingConfig m_preparedConfig;
+    QString m_primaryURL;
+    std::optional<Prepared> m_primaryPrepared;
+    int m_preparing = 0;
+    uint64_t m_generation = 0;
+    // The primary recorder is got ready, stopped and undone in one queue,
+    // one step after another in the order asked. Its work, like the
+    // companions', is file work that quitting waits for.
+    QThreadPool m_primaryWork;
+    int m_primaryUndoing = 0;  // undoings of the primary recorder queued there
+    std::optional<int64_t> m_originNs;  // when the countdown ended (monotonic)
+    std::optional<int64_t> m_stopNs;     // when the user stopped while it was starting
     bool m_starting = false;
     bool m_stopping = false;
     bool m_stopAfterStart = false;

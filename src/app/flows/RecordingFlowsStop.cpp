@@ -6,6 +6,7 @@
 #include "app/flows/RecordingFlows.h"
 #include "capture/DisplayPickerOverlayController.h"
 #include "history/HistoryItem.h"
+#include "platform/AudioCapture.h"
 #include "platform/Log.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
@@ -47,6 +48,9 @@ int RecordingFlows::resultFPS(const RecordingConfig &config) const
 
 void RecordingFlows::stopRecording(std::function<void()> done)
 {
+    // The recording ends at the moment the user stops it, whenever the
+    // recorder gets there.
+    const int64_t pressedNs = monotonicNowNs();
     if (m_prepPending) {
         cancelRecordingPrep();
         if (done) done();
@@ -56,10 +60,11 @@ void RecordingFlows::stopRecording(std::function<void()> done)
         if (done) done();
         return;
     }
-    // A stop while the recorder is still starting is kept and carried out
-    // as soon as the start has finished.
+    // A stop while the recorders are still getting ready is kept and
+    // carried out as soon as they have begun, at the moment it was made.
     if (m_starting) {
         m_stopAfterStart = true;
+        if (!m_stopNs) m_stopNs = pressedNs;
         if (done) m_stopWaiters.push_back(std::move(done));
         return;
     }
@@ -69,13 +74,14 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     }
     auto rec = recorder();
     const RecordingPhase phase = m_state->recordingSession().phase;
-    const bool recorderRunning = rec && rec->isRecording();
+    const bool recorderRunning = primaryRecorderRunning();
     const bool active = phase == RecordingPhase::countdown || phase == RecordingPhase::recording ||
                         phase == RecordingPhase::paused || recorderRunning;
     if (!active) {
         if (done) done();
         return;
     }
+    const int64_t stopNs = std::exchange(m_stopNs, std::nullopt).value_or(pressedNs);
     if (done) m_stopWaiters.push_back(std::move(done));
     if (!recorderRunning) {
         resetSession();
@@ -91,19 +97,26 @@ void RecordingFlows::stopRecording(std::function<void()> done)
     m_state->setRecordingSession(session);
     m_stopping = true;
     m_stoppedByFullDisk = false;
-    runOffGuiThread(this,
-                    [rec, journal = m_journal, url = session.outputURL.value_or(QString())] {
-                        auto stopped = rec->stop();
-                        // Finished or failed, the recorder is done with the file.
-                        if (journal) journal->remove(url);
-                        return stopped;
-                    },
-                    [this](const std::expected<RecordingStopResult, AnyCaptureError> &outcome) {
-                        finishStop(outcome, QDateTime::currentDateTimeUtc());
-                    });
+    // Every recorder ends at this moment, also those finished one after
+    // another afterwards.
+    rec->endAt(stopNs);
+    for (const Companion &c : m_companions) c.recorder->endAt(stopNs);
+    qCInfo(lcRecording, "recording stopped at %lld ms: %s", static_cast<long long>(stopNs / 1'000'000),
+           qUtf8Printable(session.outputURL.value_or(QString())));
+    runFileWorkOffGuiThread(&m_primaryWork, this,
+                            [rec, stopNs, journal = m_journal, url = session.outputURL.value_or(QString())] {
+                                auto stopped = rec->stopAt(stopNs);
+                                // Finished or failed, the recorder is done with the file.
+                                if (journal) journal->remove(url);
+                                return stopped;
+                            },
+                            [this, stopNs](const std::expected<RecordingStopResult, AnyCaptureError> &outcome) {
+                                finishStop(outcome, QDateTime::currentDateTimeUtc(), stopNs);
+                            });
 }
 
-void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt)
+void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt,
+                                int64_t stopNs)
 {
     if (!m_state) return;
     const RecordingSession session = m_state->recordingSession();
@@ -111,7 +124,7 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     if (!outcome) {
         m_stoppedByFullDisk = isDiskFullError(outcome.error());
         const QString message = recordingFailureText(outcome.error());
-        stopCompanions(session.config.mode, fps, [this, message](CompanionStop) {
+        stopCompanions(session.config.mode, fps, stopNs, [this, message](CompanionStop) {
             m_state->setLastCaptureError(message);
             resetSession();
             restoreWindows();
@@ -135,7 +148,7 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     m_stoppedByFullDisk = diskFull;
     const std::optional<AnyCaptureError> partial = diskFull ? std::nullopt : outcome->partialFailure;
     const bool cameraLost = outcome->cameraLost;
-    stopCompanions(session.config.mode, fps, [this, primary, partial, diskFull, cameraLost](CompanionStop companions) {
+    stopCompanions(session.config.mode, fps, stopNs, [this, primary, partial, diskFull, cameraLost](CompanionStop companions) {
         resetSession();
         restoreWindows();
         QPointer<RecordingFlows> self(this);
@@ -161,14 +174,14 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
     });
 }
 
-void RecordingFlows::stopCompanions(RecordingMode mode, int fps, std::function<void(CompanionStop)> done)
+void RecordingFlows::stopCompanions(RecordingMode mode, int fps, int64_t stopNs, std::function<void(CompanionStop)> done)
 {
     std::vector<Companion> companions = std::exchange(m_companions, {});
     m_pendingCompanions.clear();
     auto result = std::make_shared<CompanionStop>();
     auto next = std::make_shared<std::function<void(size_t)>>();
     QPointer<RecordingFlows> self(this);
-    *next = [self, companions, mode, fps, result, next, done](size_t i) {
+    *next = [self, companions, mode, fps, stopNs, result, next, done](size_t i) {
         if (!self) return;
         if (i >= companions.size()) {
             // Resetting the shared step destroys this closure: copy first.
@@ -181,12 +194,12 @@ void RecordingFlows::stopCompanions(RecordingMode mode, int fps, std::function<v
         }
         const Companion c = companions[i];
         runOffGuiThread(self.data(),
-                        [c, journal = self->m_journal] {
+                        [c, stopNs, journal = self->m_journal] {
                             struct Outcome {
                                 std::expected<RecordingStopResult, AnyCaptureError> stop;
                                 std::optional<PlayableVideo> playable;
                             };
-                            Outcome o{c.recorder->stop(), std::nullopt};
+                            Outcome o{c.recorder->stopAt(stopNs), std::nullopt};
                             if (journal) journal->remove(c.url);
                             if (!o.stop) o.playable = playableVideo(c.url);
                             return o;
@@ -284,8 +297,7 @@ void RecordingFlows::endRecording(bool recorded)
 void RecordingFlows::handleUnexpectedRecordingStop()
 {
     if (!m_state) return;
-    auto rec = recorder();
-    if (!::isActive(m_state->recordingSession().phase) && !(rec && rec->isRecording())) return;
+    if (!::isActive(m_state->recordingSession().phase) && !primaryRecorderRunning()) return;
     qCCritical(lcRecording, "recording interrupted; saving what was captured");
     QPointer<RecordingFlows> self(this);
     // The notice rests on what the stop did: only a recording that reached

@@ -19,6 +19,12 @@ namespace {
 // A device that neither opens nor delivers within this time counts as gone.
 constexpr int64_t kOpenTimeoutNs = 5'000'000'000;
 constexpr int64_t kReadTimeoutNs = 5'000'000'000;
+// A picture whose own time lies this far behind its arrival means the
+// camera's clock jumped: its times are laid on the monotonic clock anew.
+constexpr int64_t kResyncNs = 2'000'000'000;
+// A test pattern picture this late is skipped, as a camera drops pictures a
+// busy reader hasn't taken.
+constexpr int64_t kStaleNs = 100'000'000;
 
 struct TestPattern {
     const char *name;
@@ -165,8 +171,10 @@ void CameraCapture::readLoop()
 {
     Input &in = *m_input;
     const AVStream *stream = in.format->streams[in.stream];
-    std::optional<int64_t> firstPts;
-    int64_t firstWallNs = 0;
+    // From the camera's own clock to the monotonic one: the shortest way a
+    // picture took to arrive, so that a picture delivered late (a busy
+    // machine) keeps the time it was taken.
+    std::optional<int64_t> clockOffsetNs;
     int64_t lastDataNs = monotonicNowNs();
     while (!m_stopping.load()) {
         in.deadlineNs = monotonicNowNs() + kReadTimeoutNs;
@@ -186,18 +194,21 @@ void CameraCapture::readLoop()
         av_packet_unref(in.packet);
         while (!m_stopping.load() && avcodec_receive_frame(in.codec, in.frame) == 0) {
             const AVFrame *f = in.frame;
-            if (in.paced && f->pts != AV_NOPTS_VALUE) {
-                // The pattern comes as fast as it is read: deliver it at its
-                // own rate, as a camera would.
+            std::optional<int64_t> takenNs;
+            if (f->pts != AV_NOPTS_VALUE) {
+                const int64_t ptsNs = av_rescale_q(f->pts, stream->time_base, AVRational{1, 1'000'000'000});
                 const int64_t now = monotonicNowNs();
-                if (!firstPts) {
-                    firstPts = f->pts;
-                    firstWallNs = now;
-                }
-                const int64_t due =
-                    firstWallNs + av_rescale_q(f->pts - *firstPts, stream->time_base, AVRational{1, 1'000'000'000});
-                while (due > monotonicNowNs() && !m_stopping.load())
-                    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(due - monotonicNowNs(), 5'000'000)));
+                const bool early = clockOffsetNs && !in.paced && now - ptsNs < *clockOffsetNs;
+                if (!clockOffsetNs || early || now - (ptsNs + *clockOffsetNs) > kResyncNs)
+                    clockOffsetNs = now - ptsNs;
+                takenNs = ptsNs + *clockOffsetNs;
+                // The pattern comes as fast as it is read: deliver it at its
+                // own rate, as a camera would, and like a camera that doesn't
+                // wait for a reader too busy to keep up, skip what is stale.
+                if (in.paced && monotonicNowNs() - *takenNs > kStaleNs) continue;
+                while (in.paced && *takenNs > monotonicNowNs() && !m_stopping.load())
+                    std::this_thread::sleep_for(
+                        std::chrono::nanoseconds(std::min<int64_t>(*takenNs - monotonicNowNs(), 5'000'000)));
             }
             QImage picture(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
             if (picture.isNull()) continue;
@@ -207,7 +218,7 @@ void CameraCapture::readLoop()
             uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
             int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
             sws_scale(in.sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-            const int64_t t = monotonicNowNs();
+            const int64_t t = takenNs.value_or(monotonicNowNs());
             {
                 std::lock_guard lk(m_lock);
                 m_latest = picture;

@@ -9,9 +9,11 @@
 // character device under /dev/ and nothing else; tests (and the program's UI
 // test mode) open the same demux, decode, convert and timing path on a fixed
 // test pattern, since these machines have no camera. Frames are decoded
-// (MJPEG or raw YUV), converted to 32-bit BGRA and stamped with the
-// recorder's monotonic clock on the camera's own thread, which keeps the
-// latest one and hands each to the installed callback.
+// (MJPEG or raw YUV), converted to 32-bit BGRA and stamped, on the
+// recorder's monotonic clock, with the time the camera gave the picture
+// (not the time a busy machine got round to it), on the camera's own
+// thread, which keeps the latest one and hands each to the installed
+// callback.
 class CameraCapture : public RecordingWebcamSource {
 public:
     // The fixed test patterns, by name. Never filter text from outside: a

@@ -68,7 +68,10 @@ void RecordingWebcamSidecarWriter::append(const QImage &frame, int64_t timeNs)
     }
     if (timeNs < *m_firstPTS) return;
     // The writer stretches the picture to the movie's size.
-    if (m_writer->writeVideo(frame, (timeNs - *m_firstPTS) / 1000)) ++m_appended;
+    if (m_writer->writeVideo(frame, (timeNs - *m_firstPTS) / 1000)) {
+        ++m_appended;
+        m_lastTime = timeNs;
+    }
 }
 
 bool RecordingWebcamSidecarWriter::finish()
@@ -117,6 +120,12 @@ int64_t RecordingWebcamSidecarWriter::framesAppended() const
 {
     std::lock_guard lk(m_lock);
     return m_appended;
+}
+
+std::optional<int64_t> RecordingWebcamSidecarWriter::lastTime() const
+{
+    std::lock_guard lk(m_lock);
+    return m_lastTime;
 }
 
 std::optional<int64_t> WebcamSidecarTimeline::relativeTime(std::optional<int64_t> timeNs, int64_t offsetNs,

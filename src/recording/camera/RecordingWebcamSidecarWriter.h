@@ -44,6 +44,8 @@ public:
     QSize size() const { return m_size; }
     bool sessionStarted() const;
     int64_t framesAppended() const;
+    // The time of the last picture appended, when there is one.
+    std::optional<int64_t> lastTime() const;
 
 private:
     RecordingWebcamSidecarWriter() = default;
@@ -54,6 +56,7 @@ private:
     QSize m_size;
     bool m_sessionStarted = false;
     std::optional<int64_t> m_firstPTS;
+    std::optional<int64_t> m_lastTime;
     int64_t m_appended = 0;
 };
 

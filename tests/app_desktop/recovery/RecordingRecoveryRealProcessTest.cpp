@@ -9,14 +9,16 @@
 #include "recording/RecordingJournal.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace {
 
+using namespace std::chrono_literals;
 using realprocess::picturesFolder;
 using realprocess::recordings;
 using realprocess::historyItems;
@@ -57,35 +59,33 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     ASSERT_TRUE(realprocess::playTone(tone, 40));
 
     QString path;
+    double recorded = 0;  // from the recording's beginning to the kill
     {
-        realprocess::RealVellumark app;
+        realprocess::RecordingVellumark app;
         ASSERT_TRUE(app.start());
-        QThread::msleep(500);  // the hot keys are registered right after the window shows
         realprocess::Input input;
         ASSERT_TRUE(input.ok());
-        const auto confirm = realprocess::displayPickerButton("displayPickerConfirm");
-        ASSERT_TRUE(confirm);
-        QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+shift+super+r"});
-        QThread::msleep(800);
-        input.click(*confirm);
-        ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000)) << "a recording starts after the countdown";
+        ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+        ASSERT_EQ(recordings().size(), 1);
         path = picturesFolder() + "/" + recordings().front();
-        QThread::sleep(10);
+        std::this_thread::sleep_for(10s);  // lets time pass
+        recorded = (monotonicNowNs() - app.began().front()) / 1e9;
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
         EXPECT_EQ(app.waitForExit(), -1) << "killed";
     }
     tone.kill();
     tone.waitForFinished();
 
-    // What the kill left plays: about ten seconds of picture and sound.
+    // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> killed = streamSeconds(path);
-    // At most the fragment being written is lost; a busy machine starts the
-    // sound a little after the picture.
-    EXPECT_GT(killed.value("video"), 8.0);
-    EXPECT_LT(killed.value("video"), 10.8);
-    EXPECT_GT(killed.value("audio"), 7.5);
-    EXPECT_LT(killed.value("audio"), 10.8);
+    // At most the fragment being written (a second) and the pictures the
+    // encoder still held are lost; a busy machine starts the sound a little
+    // after the picture.
+    EXPECT_GT(killed.value("video"), recorded - 2.5) << "of " << recorded << " s recorded";
+    EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
+    EXPECT_GT(killed.value("audio"), recorded - 3.0) << "of " << recorded << " s recorded";
+    EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
     const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);
     EXPECT_EQ(journal.entries().front().path, path);
@@ -94,7 +94,7 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     // The next start finishes it with its index first and lists it.
     realprocess::RealVellumark again;
     ASSERT_TRUE(again.start());
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 20000));
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }));
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), "recording");
     EXPECT_EQ(item.value("fileName").toString(), QFileInfo(path).fileName());

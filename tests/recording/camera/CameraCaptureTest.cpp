@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -57,7 +58,7 @@ TEST(CameraCapture, TestPatternDeliversTimedFramesInOrderUntilStopped)
         seen.sizes.push_back(frame.size());
         if (raw->latestTimeNs() != t) seen.latestHeldFrame = false;
     });
-    ASSERT_TRUE(waitFor([&] { std::lock_guard lk(seen.lock); return seen.times.size() >= 31; }, 5s));
+    ASSERT_TRUE(waitFor([&] { std::lock_guard lk(seen.lock); return seen.times.size() >= 31; }, 30s));
     const auto latest = camera->copyLatestFrame();
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->size(), QSize(1280, 720));
@@ -71,18 +72,21 @@ TEST(CameraCapture, TestPatternDeliversTimedFramesInOrderUntilStopped)
     for (const QSize &s : seen.sizes) EXPECT_EQ(s, QSize(1280, 720));
     EXPECT_GT(seen.times.front(), before) << "times are on the monotonic clock";
     for (size_t i = 1; i < seen.times.size(); ++i) EXPECT_GT(seen.times[i], seen.times[i - 1]);
-    // Paced at the pattern's 30 frames a second, as a camera delivers.
-    const double seconds = (seen.times.back() - seen.times.front()) / 1e9;
-    const double rate = (seen.times.size() - 1) / seconds;
-    EXPECT_GT(rate, 20.0);
-    EXPECT_LT(rate, 40.0);
+    // Timed by the pattern's own 30 frames a second, as a camera gives its
+    // pictures' times, however late a busy machine delivered them (one too
+    // busy for some pictures gets the next ones, as from a camera).
+    for (size_t i = 1; i < seen.times.size(); ++i) {
+        const double frames = double(seen.times[i] - seen.times[i - 1]) * 30 / 1e9;
+        EXPECT_GE(frames, 0.97) << "frame " << i;
+        EXPECT_NEAR(frames, std::round(frames), 0.03) << "frame " << i << " off the pattern's rate";
+    }
 
     // After stop: no latest frame, no time, and the callback is gone.
     EXPECT_FALSE(camera->copyLatestFrame());
     EXPECT_FALSE(camera->latestTimeNs());
     const size_t count = seen.times.size();
     seen.lock.unlock();
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(150ms);  // a negative wait: no callback comes
     seen.lock.lock();
     EXPECT_EQ(seen.times.size(), count);
 }
@@ -93,10 +97,10 @@ TEST(CameraCapture, StopWithoutStartAndRestartAfterStop)
     camera->stop();  // never started: nothing happens
     EXPECT_FALSE(camera->isStarted());
     ASSERT_TRUE(camera->start(std::nullopt));
-    ASSERT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }, 3s));
+    ASSERT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }, 30s));
     camera->stop();
     ASSERT_TRUE(camera->start(std::nullopt));
-    EXPECT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }, 3s));
+    EXPECT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }, 30s));
 }
 
 TEST(CameraCapture, PatternsAreChosenByNameOnly)

@@ -16,11 +16,13 @@ namespace {
 using namespace std::chrono_literals;
 
 struct CameraRecorderFixture : RecorderFixture {
+    std::atomic<int> bubbles{0};  // frames the camera was drawn into
     void SetUp() override
     {
         recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
-        recorder.setWebcamCompositor([](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
+        recorder.setWebcamCompositor([this](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
             WebcamPiPCompositor::drawBubble(frame, camera, style);
+            ++bubbles;
         });
     }
     static RecordingConfig cameraConfig(const char *placement)
@@ -50,13 +52,14 @@ TEST_F(CameraRecorderFixture, PlacedAfterRecordingLeavesTheCameraMovieAndAnEdita
     TestWindow black(0, 1080 - 360, 640, 360, true, 0x000000);
     ASSERT_TRUE(black.waitViewable());
     const QString movie = path("clip.mp4");
-    ASSERT_TRUE(recorder.startSession(movie, leftDisplay().id, area(), cameraConfig("afterRecording"), std::nullopt));
+    ASSERT_TRUE(beginNow(movie, leftDisplay().id, area(), cameraConfig("afterRecording")));
     ASSERT_TRUE(recorder.activeConfig().webcamEnabled);
     EXPECT_EQ(recorder.webcamSidecarPath(), path("clip-webcam.mp4"));
-    nap(1500ms);
-    const auto result = recorder.stop();
+    std::this_thread::sleep_for(1500ms);  // lets time pass
+    const auto result = stopNow();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->cameraLost);
+    EXPECT_TRUE(spans(result->durationSeconds, span()));
 
     const QString camera = path("clip-webcam.mp4");
     ASSERT_TRUE(QFileInfo::exists(camera));
@@ -88,7 +91,7 @@ TEST_F(CameraRecorderFixture, CancelLeavesNoCameraMovie)
 {
     const QString movie = path("cancelled.mp4");
     ASSERT_TRUE(recorder.startSession(movie, leftDisplay().id, area(), cameraConfig("afterRecording"), std::nullopt));
-    nap(600ms);
+    ASSERT_TRUE(waitForPictures(2));
     ASSERT_TRUE(QFileInfo::exists(path("cancelled-webcam.mp4"))) << "written while recording";
     recorder.cancel();
     EXPECT_FALSE(QFileInfo::exists(path("cancelled-webcam.mp4")));
@@ -111,12 +114,13 @@ TEST_F(CameraRecorderFixture, BurnedInBubbleSitsWhereTheStylePlacesItInItsShape)
         cfg.webcamShape = QString::fromUtf8(c.shape);
         cfg.webcamBorderWidth = 0;
         const QString movie = path(c.shape) + QStringLiteral(".mp4");
+        bubbles = 0;
         ASSERT_TRUE(recorder.startSession(movie, leftDisplay().id, area(), cfg, std::nullopt));
-        nap(900ms);
+        ASSERT_TRUE(waitUntil([&] { return bubbles > 3; })) << "the camera never showed in the recording";
         ASSERT_TRUE(recorder.stop());
         EXPECT_FALSE(QFileInfo::exists(path(c.shape) + QStringLiteral("-webcam.mp4")));
         EXPECT_FALSE(QFileInfo::exists(path(c.shape) + QStringLiteral("-pip.json")));
-        const QImage frame = videoFrameAt(movie, 0.6);
+        const QImage frame = videoFrameAt(movie, probeMedia(movie).frameTimes.back());  // the last picture
         ASSERT_FALSE(frame.isNull());
         ASSERT_EQ(frame.size(), QSize(640, 360));
         SCOPED_TRACE(c.shape);
@@ -138,7 +142,7 @@ TEST_F(CameraRecorderFixture, ACameraThatCannotOpenRecordsWithoutItAndSaysWhy)
     const auto failure = recorder.webcamFailure();
     ASSERT_TRUE(failure);
     EXPECT_TRUE(isError(*failure, RecordingError::cameraUnavailable));
-    nap(400ms);
+    ASSERT_TRUE(waitForPictures(2));
     ASSERT_TRUE(recorder.stop());
     EXPECT_TRUE(QFileInfo::exists(movie));
     EXPECT_FALSE(QFileInfo::exists(path("nocam-webcam.mp4")));
@@ -165,18 +169,18 @@ TEST_F(CameraRecorderFixture, ACameraLostMidRecordingKeepsTheScreenAndTheResultS
 {
     recorder.setWebcamFactory([] { return std::make_unique<CameraThatGoesAway>(); });
     const QString movie = path("lost.mp4");
-    ASSERT_TRUE(recorder.startSession(movie, leftDisplay().id, area(), cameraConfig("duringRecording"), std::nullopt));
-    nap(500ms);
-    const auto result = recorder.stop();
+    ASSERT_TRUE(beginNow(movie, leftDisplay().id, area(), cameraConfig("duringRecording")));
+    ASSERT_TRUE(waitForPictures(5));
+    const auto result = stopNow();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->cameraLost);
-    EXPECT_GT(result->durationSeconds, 0.3);
+    EXPECT_TRUE(spans(result->durationSeconds, span())) << "the screen recorded to the end";
     EXPECT_TRUE(QFileInfo::exists(movie));
 
     // The test pattern never goes away: a recording with it reports no loss.
     recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
     ASSERT_TRUE(recorder.startSession(path("kept.mp4"), leftDisplay().id, area(), cameraConfig("duringRecording"), std::nullopt));
-    nap(300ms);
+    ASSERT_TRUE(waitForPictures(2));
     const auto kept = recorder.stop();
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->cameraLost);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -65,9 +66,12 @@ struct SidecarFixture : ::testing::Test {
     QString moviePath() const { return dir.filePath(QStringLiteral("clip-webcam.mp4")); }
 
     // Feeds `count` frames of the test pattern to the writer on the
-    // camera's thread, at their own times.
+    // camera's thread, at their own times; the times handed to the writer,
+    // in seconds from the first, are in `fedSeconds`.
+    std::vector<double> fedSeconds;
     void feedPattern(RecordingWebcamSidecarWriter &writer, int count)
     {
+        fedSeconds.clear();
         auto camera = CameraCapture::forTestPattern(QStringLiteral("testsrc2"));
         ASSERT_TRUE(camera->start(std::nullopt));
         std::mutex lock;
@@ -81,10 +85,14 @@ struct SidecarFixture : ::testing::Test {
                 first = t;
                 writer.start(t);
             }
-            if (auto at = timeline.relativeTime(t, 0, *first)) writer.append(frame, *at);
+            if (auto at = timeline.relativeTime(t, 0, *first)) {
+                writer.append(frame, *at);
+                fedSeconds.push_back(double(*at - *first) / 1e9);
+            }
             ++fed;
         });
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        // Waits for the frames, however slowly a busy machine delivers them.
+        const auto end = std::chrono::steady_clock::now() + 30s;
         for (;;) {
             {
                 std::lock_guard lk(lock);
@@ -116,8 +124,17 @@ TEST_F(SidecarFixture, ThirtyFramesGiveAMarkedH264MovieOfTheWantedSize)
     EXPECT_EQ(m.video()->width, 640);
     EXPECT_EQ(m.video()->height, 360);
     ASSERT_EQ(m.frameTimes.size(), 30u);
+    ASSERT_EQ(fedSeconds.size(), 30u);
+    // Each picture where its time put it (on the movie's frame grid), and
+    // the movie as long as they last. The times are the pattern's own, on
+    // its 30 frames a second, however late a busy machine delivered them
+    // (a machine too busy for some gets the others, as from a camera).
+    for (size_t i = 0; i < m.frameTimes.size(); ++i) {
+        EXPECT_NEAR(m.frameTimes[i], fedSeconds[i], 1.0 / 60) << "frame " << i;
+        EXPECT_NEAR(fedSeconds[i] * 30, std::round(fedSeconds[i] * 30), 0.03) << "frame " << i << " off the pattern's rate";
+    }
     for (size_t i = 1; i < m.frameTimes.size(); ++i) EXPECT_GT(m.frameTimes[i], m.frameTimes[i - 1]);
-    EXPECT_NEAR(m.durationSeconds, 1.0, 0.2);
+    EXPECT_NEAR(m.durationSeconds, fedSeconds.back() + 1.0 / 30, 1.0 / 60);
     EXPECT_FALSE(frameSlots(moviePath()).sharedPts());
 }
 

@@ -22,7 +22,7 @@ public:
     // answers by resizing the window and its frame.
     void resize(int w, int h);
     void kill();  // disconnects the owning client
-    bool waitViewable(int ms = 2000);
+    bool waitViewable(int ms = 30000);
 
 private:
     XConnection *m_conn = nullptr;

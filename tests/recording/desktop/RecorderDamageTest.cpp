@@ -96,13 +96,14 @@ TEST_F(RecorderFixture, ASmallChangeAndThePointerAreRecordedWhereTheyHappenAndNo
     ASSERT_TRUE(pointer.ok());
     const QPoint park = area.topLeft() + QPoint(560, 330);
     warp(pointer, area.topLeft() + QPoint(40, 250));
-    std::this_thread::sleep_for(200ms);
 
     RecordingConfig config = config30();
     config.quality = RecordingQuality::high;  // native size: picture pixels are frame pixels
     const QString file = path("damage.mp4");
     ASSERT_TRUE(recorder.startSession(file, display.id, QRectF(200, 150, size.width(), size.height()), config, std::nullopt));
-    std::this_thread::sleep_for(300ms);
+    // Every change is recorded before the next is made: the recording holds
+    // two more pictures (the first may have been under way during the change).
+    ASSERT_TRUE(waitForPictures(2));
     // The pointer jumps along the lower half while the rectangle changes
     // colour: a pointer left behind anywhere would show as a second one.
     int step = 0;
@@ -110,11 +111,11 @@ TEST_F(RecorderFixture, ASmallChangeAndThePointerAreRecordedWhereTheyHappenAndNo
         changing.fill(kColours[colour]);
         for (int i = 0; i < 5; ++i, ++step) {
             warp(pointer, area.topLeft() + QPoint(40 + (step * 70) % 480, 220 + (step % 3) * 50));
-            std::this_thread::sleep_for(60ms);
+            ASSERT_TRUE(waitForPictures(2));
         }
     }
     warp(pointer, park);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(2));
     ASSERT_TRUE(recorder.stop());
 
     const std::vector<QImage> frames = decodeLuma(file);

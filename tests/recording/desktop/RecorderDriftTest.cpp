@@ -14,8 +14,9 @@ using namespace std::chrono_literals;
 
 // A sound card whose clock runs at 48 kHz × (1 + error) against the
 // monotonic clock. Like a real source it times its 10 ms blocks by counting
-// samples from its start and hands each over once its last sample is in.
-// Its sound is silent but for a tone burst 1 s and 9 s into real time.
+// samples from its start and hands each over once its last sample is in
+// (it paces itself on the clock, as a card does). Its sound is silent but
+// for a tone burst 1 s and 9 s into real time.
 class DriftingAudio : public AudioCapture {
 public:
     explicit DriftingAudio(double rateError) : m_rate(48000.0 * (1.0 + rateError)) {}
@@ -36,6 +37,7 @@ public:
                         c.samples[2 * i] = c.samples[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 1000 * t));
                 }
                 onChunk(std::move(c));
+                m_delivered = (block + 1) * 480 / m_rate;
             }
         });
         return {};
@@ -45,6 +47,8 @@ public:
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
     }
+
+    std::atomic<double> m_delivered{0};  // seconds of sound handed over
 
 private:
     double m_rate;
@@ -58,16 +62,26 @@ private:
 TEST_F(RecorderFixture, SoundFromADriftingCardKeepsRealTimeInTheFile)
 {
     ScreenRecorder fastRecorder;
-    recorder.setAudioCaptureFactory([](AudioSourceKind, const std::optional<QString> &) {
-        return std::make_unique<DriftingAudio>(-0.003);
+    std::atomic<DriftingAudio *> slowCard{nullptr}, fastCard{nullptr};
+    recorder.setAudioCaptureFactory([&](AudioSourceKind, const std::optional<QString> &) {
+        auto card = std::make_unique<DriftingAudio>(-0.003);
+        slowCard = card.get();
+        return card;
     });
-    fastRecorder.setAudioCaptureFactory([](AudioSourceKind, const std::optional<QString> &) {
-        return std::make_unique<DriftingAudio>(0.003);
+    fastRecorder.setAudioCaptureFactory([&](AudioSourceKind, const std::optional<QString> &) {
+        auto card = std::make_unique<DriftingAudio>(0.003);
+        fastCard = card.get();
+        return card;
     });
     const QString slow = path("slow-card.mp4"), fast = path("fast-card.mp4");
-    ASSERT_TRUE(recorder.startSession(slow, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
-    ASSERT_TRUE(fastRecorder.startSession(fast, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
-    std::this_thread::sleep_for(9600ms);
+    // Both begin before their cards start, as after a countdown, and stop
+    // once each card has handed over its second burst.
+    const int64_t began = monotonicNowNs();
+    ASSERT_TRUE(recorder.prepareSession(slow, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
+    ASSERT_TRUE(fastRecorder.prepareSession(fast, leftDisplay().id, QRectF(0, 0, 160, 120), config30(true), std::nullopt));
+    recorder.begin(began);
+    fastRecorder.begin(began);
+    ASSERT_TRUE(waitUntil([&] { return slowCard.load()->m_delivered > 9.3 && fastCard.load()->m_delivered > 9.3; }));
     ASSERT_TRUE(recorder.stop());
     ASSERT_TRUE(fastRecorder.stop());
     for (const QString &file : {slow, fast}) {

@@ -32,25 +32,28 @@ TEST_F(RecorderFixture, RecordingWithAPauseDecodesWithRisingTimestampsAndFollows
 {
     const mode_t before = ::umask(022);
     const QString file = path("paused.mp4");
-    auto started = recorder.startSession(file, leftDisplay().id, std::nullopt, config30(true), std::nullopt);
+    auto started = beginNow(file, leftDisplay().id, std::nullopt, config30(true));
     ::umask(before);
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
-    nap(1500ms);
+    ASSERT_TRUE(waitForPictures(20));
+    const int64_t pausedAt = monotonicNowNs();
     recorder.pause();
-    nap(400ms);
+    std::this_thread::sleep_for(400ms);  // lets the pause last
     recorder.resume();
-    nap(1500ms);
-    auto result = recorder.stop();
+    const int64_t resumedAt = monotonicNowNs();
+    ASSERT_TRUE(waitForPictures(20));
+    auto result = stopNow();
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
 
     const FrameSlots timing = frameSlots(file);
     EXPECT_EQ(timing.frameRate, 30);
-    ASSERT_GT(timing.dts.size(), 45u);
+    ASSERT_EQ(int64_t(timing.dts.size()), result->framesWritten);
+    ASSERT_GE(timing.dts.size(), 40u);
     EXPECT_EQ(timing.repeatedDts(), 0) << "frames whose decoding time does not increase";
     EXPECT_FALSE(timing.sharedPts()) << "two pictures at one time";
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened && m.video() && m.audioStream());
-    EXPECT_NEAR(m.durationSeconds, 3.0, 0.4) << "the pause left the file";
+    EXPECT_NEAR(m.durationSeconds, span() - secondsBetween(pausedAt, resumedAt), 0.3) << "the pause left the file";
 
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
@@ -65,21 +68,20 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     std::optional<AnyCaptureError> reported;
     recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });
     const QString file = folder + QStringLiteral("/full.mp4");
-    auto started = recorder.startSession(file, leftDisplay().id, std::nullopt, config30(true), std::nullopt);
+    auto started = beginNow(file, leftDisplay().id, std::nullopt, config30(true));
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
-    nap(2500ms);
+    std::this_thread::sleep_for(2500ms);  // lets time pass
     ASSERT_TRUE(disk.fill());
-    QElapsedTimer sinceFull;
-    sinceFull.start();
-    // The next fragment can't be written: the owner hears of it at once.
-    ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 5000)) << "the full disk was never reported";
+    const int64_t filledAt = monotonicNowNs();
+    // The next fragment can't be written: the owner hears of it.
+    ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 30000)) << "the full disk was never reported";
     EXPECT_TRUE(isDiskFullError(*reported));
     EXPECT_TRUE(recorder.isRecording()) << "the owner stops it, as after an interruption";
-    // Nothing more is captured once the disk is full.
+    // Nothing more is captured once the disk is full (a negative wait).
     const int64_t captured = recorder.counters().captured;
-    nap(1000ms);
+    std::this_thread::sleep_for(1s);
     EXPECT_LE(recorder.counters().captured, captured + 1);
-    nap(2000ms);  // the user comes back later than that
+    std::this_thread::sleep_for(2s);  // the user comes back later than that
 
     auto result = recorder.stop();
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
@@ -88,11 +90,10 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     const auto seconds = Mp4Writer::videoSeconds(file);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(result->durationSeconds, *seconds, 0.01) << "the length listed is what plays";
-    // About what was recorded before the disk filled (2.5 s, less the
-    // fragment that could no longer be written), not the whole time until
-    // the stop.
+    // At most what was recorded before the disk filled (less the fragment
+    // that could no longer be written), not the whole time until the stop.
     EXPECT_GT(*seconds, 0.5);
-    EXPECT_LT(*seconds, 3.5) << "stopped " << sinceFull.elapsed() / 1000.0 << " s after the disk filled";
+    EXPECT_LE(*seconds, secondsBetween(beganNs, filledAt) + 0.2);
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened && m.video());
     ASSERT_GT(m.frameTimes.size(), 5u);
@@ -114,7 +115,7 @@ TEST_F(RecorderFixture, ADiskFullBeforeTheFirstFragmentKeepsNothingAndSaysSo)
     if (!started) {
         failure = started.error();
     } else {
-        ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 5000)) << "the full disk was never reported";
+        ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 30000)) << "the full disk was never reported";
         auto result = recorder.stop();
         ASSERT_FALSE(result) << "nothing could be written, yet the stop reports a recording";
         failure = result.error();

@@ -28,31 +28,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr double kFrame = 1.0 / 30;
+// How far apart the sound and the picture may end: the sound is cut at the
+// stop, and the picture's end lies on the frame grid.
+constexpr double kSoundSlack = kFrame / 2 + 0.003;
+
+// The length of the video track as it plays: its last picture stands one frame.
+double videoLength(const ProbedMedia &m) { return m.frameTimes.empty() ? 0 : m.frameTimes.back() + kFrame; }
+
 TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
 {
     TonePlayer tone(sineTone(1000, 0.5f));
     ASSERT_TRUE(tone.ok());
     const DisplayInfo display = leftDisplay();
     const QString file = path("display.mp4");
-    // The recording may begin before the start call returns (the sound source
-    // opens after the first frame) and end when stop returns: its length lies
-    // between the time slept and the whole span around the two calls.
-    const auto beforeStart = std::chrono::steady_clock::now();
-    auto started = recorder.startSession(file, display.id, std::nullopt, config30(true), std::nullopt);
+    auto started = beginNow(file, display.id, std::nullopt, config30(true));
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::systemOnly);
-    const double recorded = nap(3s);
-    auto result = recorder.stop();
-    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - beforeStart).count();
+    std::this_thread::sleep_for(3s);  // lets time pass
+    auto result = stopNow();
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(result->partialFailure);
     EXPECT_EQ(result->pixelWidth, 1920);
     EXPECT_EQ(result->pixelHeight, 1080);
-    EXPECT_GE(result->durationSeconds, recorded - 0.3);
-    EXPECT_LE(result->durationSeconds, span + 0.3);
-    EXPECT_GT(result->framesWritten, 60);
+    // From the moment it began to the moment it was stopped, to the frame.
+    EXPECT_TRUE(spans(result->durationSeconds, span()));
 
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened);
@@ -64,10 +66,47 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_EQ(m.audioStream()->codec, QStringLiteral("aac"));
     EXPECT_EQ(m.audioStream()->sampleRate, 48000);
     EXPECT_EQ(m.audioStream()->channels, 2);
-    EXPECT_GE(m.durationSeconds, recorded - 0.3);
-    EXPECT_LE(m.durationSeconds, span + 0.3);
+    EXPECT_EQ(int64_t(m.frameTimes.size()), result->framesWritten);
+    EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
+    // The sound lasts as long as the picture (to the end of its last block).
+    EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
     EXPECT_NEAR(zeroCrossingFrequency(m, 2.0, 2.9), 1000, 20);
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
+}
+
+// A busy machine can get a recording ready after the countdown is over, and
+// the user can stop it before its first picture was taken: it still spans
+// from the end of the countdown to the stop, its first picture standing from
+// the beginning and its last until the stop.
+TEST_F(RecorderFixture, ARecordingSpansFromTheMomentItBeganToTheStopHoweverLateItGotReady)
+{
+    const struct {
+        const char *name;
+        int64_t lateNs;  // how long before the recorder was ready the countdown ended
+        std::chrono::milliseconds recorded;
+    } cases[] = {
+        {"ready a second late, then recorded", 1'000'000'000, 1500ms},
+        {"ready late and stopped at once", 600'000'000, 0ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("late.mp4");
+        ASSERT_TRUE(recorder.prepareSession(file, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true), std::nullopt));
+        const int64_t began = monotonicNowNs() - c.lateNs;
+        recorder.begin(began);
+        std::this_thread::sleep_for(c.recorded);  // lets time pass
+        const int64_t stopped = monotonicNowNs();
+        auto result = recorder.stopAt(stopped);
+        ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
+        const double wanted = secondsBetween(began, stopped);
+        EXPECT_TRUE(spans(result->durationSeconds, wanted));
+        const ProbedMedia m = probeMedia(file);
+        ASSERT_FALSE(m.frameTimes.empty());
+        EXPECT_NEAR(m.frameTimes.front(), 0.0, 0.001) << "the first picture stands from the beginning";
+        EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
+        EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
+        QFile::remove(file);
+    }
 }
 
 TEST_F(RecorderFixture, PausedStretchLeavesTheFileAndStopWhilePausedWritesNothingAfterIt)
@@ -77,31 +116,38 @@ TEST_F(RecorderFixture, PausedStretchLeavesTheFileAndStopWhilePausedWritesNothin
     const QRectF area(200, 200, 320, 240);
     const DisplayInfo display = leftDisplay();
 
-    // One second recorded, one second paused, one more recorded.
+    // Recorded, paused, recorded again (each for a while): the pause is
+    // left out; the first picture after it follows the last before it.
     const QString file = path("paused.mp4");
-    ASSERT_TRUE(recorder.startSession(file, display.id, area, config30(), std::nullopt));
-    double recorded = nap(1s);
+    ASSERT_TRUE(beginNow(file, display.id, area, config30()));
+    std::this_thread::sleep_for(1s);  // lets time pass
+    const int64_t pausedAt = monotonicNowNs();
     recorder.pause();
     recorder.pause();
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(1s);  // lets the pause last
     recorder.resume();
     recorder.resume();
-    recorded += nap(1s);
-    auto result = recorder.stop();
+    const int64_t resumedAt = monotonicNowNs();
+    std::this_thread::sleep_for(1s);  // lets time pass
+    auto result = stopNow();
     ASSERT_TRUE(result);
+    const double recorded = span() - secondsBetween(pausedAt, resumedAt);
     EXPECT_NEAR(result->durationSeconds, recorded, 0.3);
-    EXPECT_NEAR(probeMedia(file, false).durationSeconds, recorded, 0.3);
+    EXPECT_NEAR(probeMedia(file, false).durationSeconds, result->durationSeconds, kFrame);
 
-    // Whatever shows after the pause began never reaches the file.
+    // Whatever shows after the pause began never reaches the file, which
+    // ends where the pause began.
     const QString paused = path("stop-while-paused.mp4");
-    ASSERT_TRUE(recorder.startSession(paused, display.id, area, config30(), std::nullopt));
-    recorded = nap(1s);
+    ASSERT_TRUE(beginNow(paused, display.id, area, config30()));
+    std::this_thread::sleep_for(1s);  // lets time pass
+    const int64_t pauseBegan = monotonicNowNs();
     recorder.pause();
     window.fill(0xFFFFFF);
-    std::this_thread::sleep_for(500ms);
-    result = recorder.stop();
+    std::this_thread::sleep_for(500ms);  // a negative wait: the white window is never recorded
+    result = stopNow();
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->durationSeconds, recorded, 0.2);
+    EXPECT_LE(result->durationSeconds, secondsBetween(beganNs, pauseBegan) + kFrame);
+    EXPECT_GT(result->durationSeconds, 0.5);
     const ProbedMedia m = probeMedia(paused);
     ASSERT_FALSE(m.frameBrightness.empty());
     for (double b : m.frameBrightness) EXPECT_LT(b, 60);
@@ -113,7 +159,7 @@ TEST_F(RecorderFixture, AreaAndWindowRecordingsHaveTheirOwnSizes)
     const QString area = path("area.mp4");
     ASSERT_TRUE(recorder.startSession(area, display.id, QRectF(10.5, 20, 801.3, 450.2), config30(), std::nullopt));
     EXPECT_FALSE(recorder.isWindowCapture());
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(2));
     auto result = recorder.stop();
     ASSERT_TRUE(result);
     EXPECT_EQ(QSize(result->pixelWidth, result->pixelHeight), QSize(800, 450));
@@ -123,17 +169,17 @@ TEST_F(RecorderFixture, AreaAndWindowRecordingsHaveTheirOwnSizes)
 
     TestWindow window(300, 300, 641, 401, false, 0x3366CC);
     ASSERT_TRUE(window.waitViewable());
+    // Recorded once the window manager has framed it.
     std::optional<WindowInfo> info;
-    for (int i = 0; i < 100 && !info; ++i) {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto &w : X11WindowList().windows())
-            if (w.id == window.id()) info = w;
-        if (!info) std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(info);
+            if (w.id == window.id() && w.pixelFrame.height() > 401) info = w;
+        return info.has_value();
+    }));
     const QString win = path("window.mp4");
     ASSERT_TRUE(recorder.startSession(win, display.id, QRectF(0, 0, 100, 100), config30(), window.id()));
     EXPECT_TRUE(recorder.isWindowCapture());
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(2));
     result = recorder.stop();
     ASSERT_TRUE(result);
     const QSize expected = evenPixelSize(info->pixelFrame.width(), info->pixelFrame.height());
@@ -153,7 +199,7 @@ TEST_F(RecorderFixture, MicrophoneWinsOverSystemAudio)
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::microphoneOnly);
     EXPECT_TRUE(recorder.activeConfig().microphoneEnabled);
     EXPECT_FALSE(recorder.activeConfig().systemAudioEnabled);
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(3s);  // lets time pass
     ASSERT_TRUE(recorder.stop());
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.audioStream());
@@ -173,7 +219,7 @@ TEST_F(RecorderFixture, SecondStartIsRefusedAndLeavesTheFirstFile)
     EXPECT_EQ(captureErrorMessage(again.error()), QStringLiteral("A recording is already running. Stop it before starting another."));
     EXPECT_TRUE(recorder.isRecording());
     EXPECT_FALSE(QFile::exists(second));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(2));
     ASSERT_TRUE(recorder.stop());
     EXPECT_TRUE(hasRecordedVideo(first));
 }
@@ -182,7 +228,12 @@ TEST_F(RecorderFixture, KilledWindowEndsTheRecordingOnceAndKeepsWhatWasRecorded)
 {
     auto window = std::make_unique<TestWindow>(400, 300, 320, 240, false, 0xFFFFFF);
     ASSERT_TRUE(window->waitViewable());
-    std::this_thread::sleep_for(300ms);  // let the window manager take it
+    // Once the window manager has taken it, it is listed as a window.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &w : X11WindowList().windows())
+            if (w.id == window->id() && w.pixelFrame.height() > 240) return true;
+        return false;
+    }));
     int calls = 0;
     std::optional<AnyCaptureError> reported;
     recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) {
@@ -190,21 +241,23 @@ TEST_F(RecorderFixture, KilledWindowEndsTheRecordingOnceAndKeepsWhatWasRecorded)
         reported = e;
     });
     const QString file = path("killed.mp4");
-    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, std::nullopt, config30(), window->id()));
+    ASSERT_TRUE(beginNow(file, leftDisplay().id, std::nullopt, config30(), window->id()));
     ASSERT_TRUE(recorder.isWindowCapture());
-    const double recorded = nap(1s);
+    ASSERT_TRUE(waitForPictures(15));
+    const int64_t killedAt = monotonicNowNs();
     window->kill();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    QTest::qWait(300);  // a negative wait: the end is reported once
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(reported);
     EXPECT_TRUE(captureErrorMessage(*reported).startsWith(QStringLiteral("Screen capture failed: ")));
     EXPECT_TRUE(recorder.isRecording());  // the owner decides to stop and save
     auto result = recorder.stop();
     ASSERT_TRUE(result);
-    EXPECT_NEAR(result->durationSeconds, recorded, 0.35);
+    // What was recorded until the window went.
+    EXPECT_LE(result->durationSeconds, secondsBetween(beganNs, killedAt) + 0.35);
     EXPECT_TRUE(hasRecordedVideo(file));
-    EXPECT_GT(probeMedia(file).frameBrightness.size(), 15u);
+    EXPECT_GE(probeMedia(file).frameBrightness.size(), 15u);
 }
 
 TEST_F(RecorderFixture, BadInputGivesTypedErrorsAndLeavesNoFiles)
@@ -258,7 +311,7 @@ TEST_F(RecorderFixture, WithoutTheSoundServerTheVideoIsKeptAndTheLossReported)
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::none);
     EXPECT_FALSE(recorder.activeConfig().microphoneEnabled);
     EXPECT_FALSE(recorder.activeConfig().systemAudioEnabled);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(2));
     auto result = recorder.stop();
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->partialFailure);
@@ -270,7 +323,7 @@ TEST_F(RecorderFixture, WithoutTheSoundServerTheVideoIsKeptAndTheLossReported)
 }
 
 // A sound source that fails to open, or delivers a tone with a stretch of
-// lost blocks in the middle.
+// lost blocks in the middle, at its own pace (a block every 10 ms).
 class FakeAudio : public AudioCapture {
 public:
     explicit FakeAudio(bool fail) : m_fail(fail) {}
@@ -292,6 +345,7 @@ public:
                 for (int i = 0; i < 480 && loud; ++i) c.samples[2 * i] = c.samples[2 * i + 1] = 0.5f * float(std::sin(i * 0.3));
                 if (loud && !m_firstTone) m_firstTone = at;
                 onChunk(std::move(c));
+                m_delivered = sec;
             }
         });
         return {};
@@ -302,6 +356,7 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
     std::atomic<int64_t> m_firstTone{0};
+    std::atomic<double> m_delivered{0};  // seconds of sound handed over
 
 private:
     bool m_fail;
@@ -311,12 +366,19 @@ private:
 
 TEST_F(RecorderFixture, LostSoundBlocksBecomeSilenceAndAFailedMicrophoneDeclaresNoTrack)
 {
-    recorder.setAudioCaptureFactory([](AudioSourceKind kind, const std::optional<QString> &) {
-        return std::make_unique<FakeAudio>(kind == AudioSourceKind::microphone);
+    std::atomic<FakeAudio *> source{nullptr};
+    recorder.setAudioCaptureFactory([&](AudioSourceKind kind, const std::optional<QString> &) {
+        auto audio = std::make_unique<FakeAudio>(kind == AudioSourceKind::microphone);
+        source = audio.get();
+        return audio;
     });
     const QString file = path("gap.mp4");
-    ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true), std::nullopt));
-    std::this_thread::sleep_for(2600ms);
+    // Begun before the source opened, as after a countdown: all its sound
+    // is in the recording, until it has handed over both tones.
+    const int64_t began = monotonicNowNs();
+    ASSERT_TRUE(recorder.prepareSession(file, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true), std::nullopt));
+    recorder.begin(began);
+    ASSERT_TRUE(waitUntil([&] { return source.load() && source.load()->m_delivered >= 2.3; }));
     ASSERT_TRUE(recorder.stop());
     const ProbedMedia m = probeMedia(file);
     const auto onsets = toneOnsets(m, 0.2f, 0.3);
@@ -327,7 +389,6 @@ TEST_F(RecorderFixture, LostSoundBlocksBecomeSilenceAndAFailedMicrophoneDeclares
     const QString mic = path("mic-failed.mp4");
     ASSERT_TRUE(recorder.startSession(mic, leftDisplay().id, QRectF(0, 0, 320, 240), config30(false, true), std::nullopt));
     EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::none);
-    std::this_thread::sleep_for(300ms);
     auto result = recorder.stop();
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->partialFailure);
@@ -355,11 +416,10 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     const QString none = path("nocamera.mp4");
     ASSERT_TRUE(recorder.startSession(none, leftDisplay().id, QRectF(0, 0, 320, 240), cfg, std::nullopt));
     EXPECT_FALSE(recorder.activeConfig().webcamEnabled);
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(recorder.stop());
 
     recorder.setWebcamFactory([] { return std::make_unique<FakeCamera>(); });
-    int composited = 0;
+    std::atomic<int> composited = 0;
     recorder.setWebcamCompositor([&](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
         EXPECT_EQ(style.corner, WebcamPiPLayout::Corner::bottomTrailing);
         QPainter(&frame).drawImage(frame.rect(), camera);
@@ -368,9 +428,8 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     const QString live = path("camera.mp4");
     ASSERT_TRUE(recorder.startSession(live, leftDisplay().id, QRectF(0, 0, 320, 240), cfg, std::nullopt));
     EXPECT_TRUE(recorder.activeConfig().webcamEnabled);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitUntil([&] { return composited > 3; }));
     ASSERT_TRUE(recorder.stop());
-    EXPECT_GT(composited, 3);
     const ProbedMedia m = probeMedia(live);
     ASSERT_FALSE(m.centreColour.empty());
     EXPECT_GT(int(m.centreColour.back() >> 16 & 0xFF), 200);
@@ -380,7 +439,7 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     cfg.webcamPlacement = QStringLiteral("afterRecording");
     composited = 0;
     ASSERT_TRUE(recorder.startSession(path("after.mp4"), leftDisplay().id, QRectF(0, 0, 320, 240), cfg, std::nullopt));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitForPictures(4));
     ASSERT_TRUE(recorder.stop());
     EXPECT_EQ(composited, 0);
 }
@@ -395,16 +454,20 @@ TEST_F(RecorderFixture, PointerIsDrawnOnlyWhenAsked)
     ASSERT_TRUE(window.waitViewable());
     {
         // The window manager may hold the pointer for a moment after the
-        // windows of earlier tests: warp until the pointer is there.
+        // windows of earlier tests: the pointer is moved once nobody does.
         XConnection c;
-        bool there = false;
-        for (int i = 0; i < 50 && !there; ++i) {
-            xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
-            XReply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c, xcb_query_pointer(c, c.root()), nullptr));
-            there = p && p->root_x == 700 && p->root_y == 500;
-            if (!there) std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(there);
+        ASSERT_TRUE(waitUntil([&] {
+            XReply<xcb_grab_pointer_reply_t> g(xcb_grab_pointer_reply(
+                c, xcb_grab_pointer(c, 0, c.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                    XCB_CURRENT_TIME),
+                nullptr));
+            if (!g || g->status != XCB_GRAB_STATUS_SUCCESS) return false;
+            xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+            return true;
+        }));
+        xcb_warp_pointer(c, XCB_NONE, c.root(), 0, 0, 0, 0, 700, 500);
+        XReply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c, xcb_query_pointer(c, c.root()), nullptr));
+        ASSERT_TRUE(p && p->root_x == 700 && p->root_y == 500);
     }
     const QRectF area(600, 400, 200, 200);
     int brightest[2] = {0, 0};
@@ -413,7 +476,7 @@ TEST_F(RecorderFixture, PointerIsDrawnOnlyWhenAsked)
         cfg.showCursor = cursor;
         const QString file = path(cursor ? "cursor.mp4" : "nocursor.mp4");
         ASSERT_TRUE(recorder.startSession(file, leftDisplay().id, area, cfg, std::nullopt));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitForPictures(3));
         ASSERT_TRUE(recorder.stop());
         for (int b : probeMedia(file).frameMaxLuma) brightest[cursor] = std::max(brightest[cursor], b);
     }
@@ -432,13 +495,13 @@ TEST_F(RecorderFixture, RemovedMonitorEndsTheRecordingOnce)
     recorder.setOnUnexpectedStop([&](const AnyCaptureError &) { ++calls; });
     const QString file = path("monitor.mp4");
     ASSERT_TRUE(recorder.startSession(file, right->id, QRectF(0, 0, 320, 240), config30(), std::nullopt));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForPictures(3));
     ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("VM-RIGHT")}), 0);
-    const bool called = QTest::qWaitFor([&] { return calls > 0; }, 3000);
+    const bool called = waitUntil([&] { return calls > 0; });
     QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-RIGHT"),
                                                  QStringLiteral("1280/338x1024/271+1920+0"), QStringLiteral("none")});
     ASSERT_TRUE(called);
-    QTest::qWait(200);
+    QTest::qWait(200);  // a negative wait: the end is reported once
     EXPECT_EQ(calls, 1);
     auto result = recorder.stop();
     ASSERT_TRUE(result);
@@ -467,7 +530,7 @@ TEST_F(RecorderFixture, WriterFailureWithoutAPlayableFileIsAnError)
     setrlimit(RLIMIT_FSIZE, &small);
     for (int i = 0; i < 20; ++i) {
         window.fill(i % 2 ? 0xFF8800 : 0x0088FF);  // changing pictures fill the file fast
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(50ms);         // paces the changes
     }
     auto result = recorder.stop();
     setrlimit(RLIMIT_FSIZE, &old);

@@ -23,6 +23,7 @@ constexpr int64_t kFirstBurst = 3 * 48000;  // samples
 constexpr int64_t kBurstEvery = 72000;      // 1.5 s
 constexpr int64_t kBurstLength = 4800;      // 100 ms
 constexpr double kFrame = 1.0 / 30.0;
+constexpr size_t kFlashes = 19;  // about 30 s of bursts
 
 bool inBurst(int64_t sample)
 {
@@ -55,6 +56,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     std::condition_variable cv;
     std::deque<int64_t> pendingFlashes;
     std::vector<double> lateness;  // how long after its tone each flash was on screen
+    size_t flashed = 0;            // flashes on screen and over
     bool done = false;
     auto makePlayer = [&] {
         return std::make_unique<TonePlayer>(
@@ -70,11 +72,12 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
                 if (s >= kFirstBurst && (s - kFirstBurst) % kBurstEvery == 0) {
                     std::lock_guard lk(mutex);
                     pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
-                    cv.notify_one();
+                    cv.notify_all();
                 }
             });
     };
-    // The sound server may still be settling when the test begins.
+    // The sound server may still be settling when the test begins: the
+    // player is made again until it opens (paced).
     auto player = makePlayer();
     for (int i = 0; i < 10 && !player->ok(); ++i) {
         std::this_thread::sleep_for(200ms);
@@ -91,6 +94,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
                 at = pendingFlashes.front();
                 pendingFlashes.pop_front();
             }
+            // Paced to the moment the tone plays, and lit as long as it lasts.
             while (monotonicNowNs() < at) std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(at - monotonicNowNs(), 1'000'000)));
             window.fill(0xFFFFFF);
             {
@@ -99,17 +103,27 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
             }
             std::this_thread::sleep_for(100ms);
             window.fill(0x000000);
+            {
+                std::lock_guard lk(mutex);
+                ++flashed;
+            }
+            cv.notify_all();
         }
     });
-    std::this_thread::sleep_for(31s);
+    bool allFlashed = false;
+    {
+        std::unique_lock lk(mutex);
+        allFlashed = cv.wait_for(lk, 120s, [&] { return flashed >= kFlashes; });
+    }
     player->stop();
     {
         std::lock_guard lk(mutex);
         done = true;
     }
-    cv.notify_one();
+    cv.notify_all();
     flasher.join();
     auto result = recorder.stop();
+    ASSERT_TRUE(allFlashed) << "only " << flashed << " flashes";
     ASSERT_TRUE(result);
 
     const ProbedMedia m = probeMedia(file);
@@ -136,8 +150,9 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
         EXPECT_LE(best, kFrame) << "flash between " << from << " and " << to << " s; the flasher came " << late * 1000
                                 << " ms late";
     }
-    EXPECT_GE(flashes, 17);
-    EXPECT_GE(toneTimes.size(), 17u);
+    // A busy machine may skip the frames of a flash or two (100 ms each).
+    EXPECT_GE(size_t(flashes), kFlashes - 2) << "the flashes are in the recording";
+    EXPECT_GE(toneTimes.size(), kFlashes) << "every tone is in the recording";
     std::printf("sync: %d flashes, %zu tones, worst distance %.1f ms\n", flashes, toneTimes.size(), worst * 1000);
 }
 

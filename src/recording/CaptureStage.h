@@ -1,0 +1,52 @@
+#pragma once
+#include "capture/CaptureErrors.h"
+#include "media/WebcamPiPLayout.h"
+#include "recording/FrameConverter.h"
+#include "recording/RecordingWebcamSource.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ScreenFrameSource;
+struct AVFrame;
+
+// What the capture thread does for each frame of a recording: grabs the
+// screen, draws the camera in when it is burned in, and converts the picture
+// into one of the encoder's frames in one pass, so a frame is never copied
+// in between. With the picture kept between frames, each encoder frame keeps
+// its conversion too: it is converted again only where the pictures changed
+// since it was last filled.
+class CaptureStage {
+public:
+    enum class Outcome {
+        filled,   // the frame holds a new picture
+        nothing,  // nothing to show right now (a window minimised for a moment)
+        failed,   // the recording can't go on: error() says why
+    };
+    struct Camera {
+        RecordingWebcamSource *source = nullptr;
+        WebcamFrameCompositor compositor;
+        WebcamPiPCompositor::Style style;
+    };
+
+    CaptureStage(ScreenFrameSource &source, std::optional<Camera> camera);
+
+    // Sets the grab up and takes the first picture, which is converted
+    // whole into `frame` (the encoder frame `slot`) when pictures are kept
+    // between frames: the first frames of the recording then cost what every
+    // frame costs. Looks `looks` times, `pauseMs` apart, while there is
+    // nothing to show. The frame is not handed to the writer.
+    Outcome prime(int slot, AVFrame *frame, int looks, int pauseMs);
+    // The next picture into `frame`, the encoder frame `slot`.
+    Outcome fill(int slot, AVFrame *frame);
+    const SystemError &error() const { return m_error; }
+
+private:
+    ScreenFrameSource &m_source;
+    std::optional<Camera> m_camera;
+    FrameConverter m_converter;
+    ChangeHistory m_history;
+    std::vector<uint64_t> m_slotHolds;  // the picture each frame holds, 0 when unknown
+    SystemError m_error;
+};
