@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -97,6 +98,21 @@ public:
         send(XCB_BUTTON_RELEASE, button);
         sync();
     }
+    // A drag with the left button held, in `steps` moves from `from` to `to`.
+    void drag(QPoint from, QPoint to, int steps = 10)
+    {
+        moveTo(from);
+        send(XCB_BUTTON_PRESS, 1);
+        sync();
+        for (int step = 1; step <= steps; ++step) {
+            // Paces the moves as a hand makes them, so that the program sees
+            // a drag and not one jump.
+            QThread::msleep(20);
+            moveTo(from + (to - from) * step / steps);
+        }
+        send(XCB_BUTTON_RELEASE, 1);
+        sync();
+    }
 
 private:
     using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
@@ -145,6 +161,36 @@ inline bool waitForRecordShortcut()
     return waitForShortcut(XKB_KEY_r, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
 }
 
+// The default full-screen capture shortcut, Shift+Super+7.
+inline bool waitForFullscreenShortcut()
+{
+    return waitForShortcut(XKB_KEY_7, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
+}
+
+// Whether another client holds the keyboard grabbed, as the program's
+// overlays do while they take keys: a grab of our own is refused. A grab
+// granted to us is given up at once.
+inline bool keyboardGrabbedElsewhere()
+{
+    XConnection conn;
+    if (!conn.ok()) return false;
+    XReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        conn, xcb_grab_keyboard(conn, 0, conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    if (!grab) return false;
+    if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(conn, XCB_CURRENT_TIME);
+        XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+        return false;
+    }
+    return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+inline bool waitForKeyboardGrab(int timeoutMs = 30000)
+{
+    return waitFor(keyboardGrabbedElsewhere, timeoutMs);
+}
+
 // Read-only looks at the X server's windows.
 class Screen {
 public:
@@ -174,6 +220,45 @@ public:
             w = t->parent;
         }
         return false;
+    }
+    // The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    uint32_t activeWindow() { return m_lister.activeWindow(); }
+    // Whether the window manager has taken the window in (it carries WM_STATE).
+    bool isManaged(xcb_window_t w)
+    {
+        return !x11::rawProperty(m_conn, w, m_conn.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).isEmpty();
+    }
+    // Whether the top-most window at a root pixel is one of the process's
+    // overlays: its own viewable top-level window that no window manager
+    // frames (override-redirect), as its pickers and selection screens are.
+    bool overlayAt(qint64 pid, QPoint rootPixel)
+    {
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_conn.root()), nullptr));
+        if (!tree) return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
+            XReply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, children[i]), nullptr));
+            XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, children[i]), nullptr));
+            if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            if (!QRect(g->x, g->y, g->width, g->height).contains(rootPixel)) continue;
+            return a->override_redirect && ownedBy(children[i], pid);
+        }
+        return false;
+    }
+    // What the test saw of a window it waited for, for failure messages.
+    std::string describe(qint64 pid, const QString &title)
+    {
+        const auto w = window(pid, title);
+        if (!w) return "\"" + title.toStdString() + "\" is not on screen";
+        const QRect f = w->clientPixelFrame;
+        return QStringLiteral("\"%1\" 0x%2 at %3,%4 %5x%6, %7, active window 0x%8, %9")
+            .arg(title, QString::number(w->id, 16))
+            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+            .arg(isManaged(w->id) ? QStringLiteral("managed") : QStringLiteral("not managed"),
+                 QString::number(activeWindow(), 16),
+                 hasFocus(w->id) ? QStringLiteral("with the focus") : QStringLiteral("without the focus"))
+            .toStdString();
     }
     // Whether a tray host owns the system tray selection of the screen.
     bool trayHostRunning()
@@ -206,10 +291,6 @@ public:
     }
 
 private:
-    bool isManaged(xcb_window_t w)
-    {
-        return !x11::rawProperty(m_conn, w, m_conn.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).isEmpty();
-    }
     xcb_window_t parentOf(xcb_window_t w)
     {
         XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
@@ -249,6 +330,38 @@ private:
     XConnection m_conn;
     X11WindowList m_lister;
 };
+
+// How far a window has come before a test acts on it: on screen and taken
+// in by the window manager, or also the active window holding the keyboard.
+enum class Settled { managed, active };
+
+// A window of the process once the window manager has taken it in (WM_STATE),
+// for `active` made it the active window with the keyboard focus inside it,
+// and its frame has stayed where it is for a moment: the window manager and
+// the toolkit may still move a window that has just come up. Nothing when
+// that never happens; Screen::describe says what there was.
+inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
+                                               Settled settled = Settled::active, int timeoutMs = 30000)
+{
+    std::optional<WindowInfo> w;
+    std::pair<QRect, QRect> frames;
+    QElapsedTimer unmoved;
+    const bool done = waitFor([&] {
+        w = screen.window(pid, title);
+        const bool ready = w && screen.isManaged(w->id) &&
+                           (settled == Settled::managed || (screen.activeWindow() == w->id && screen.hasFocus(w->id)));
+        const auto now = ready ? std::pair(w->pixelFrame, w->clientPixelFrame) : std::pair<QRect, QRect>();
+        if (!ready || now != frames) {
+            frames = now;
+            if (ready) unmoved.start();
+            else unmoved.invalidate();
+            return false;
+        }
+        // A check that nothing happens: the frame keeps still this long.
+        return unmoved.elapsed() >= 250;
+    }, timeoutMs);
+    return done ? w : std::nullopt;
+}
 
 // Asks the window manager to close the window, as its close button does.
 inline void closeThroughWindowManager(uint32_t window)
@@ -436,27 +549,26 @@ public:
     }
     bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
-    // Clicks the History page's Help button until its sheet is on screen.
-    // The window manager may still be placing the window when it first shows,
-    // so its position is read again before every click.
+    // A window of the program, taken in by the window manager and settled (see settledWindow).
+    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = 30000)
+    {
+        return realprocess::settledWindow(m_screen, pid(), title, settled, timeoutMs);
+    }
+    // What the test saw of one of the program's windows, for failure messages.
+    std::string describe(const QString &title) { return m_screen.describe(pid(), title); }
+
+    // Clicks the History page's Help button once, when the main window is
+    // settled and active, and returns its sheet once that is on screen.
     std::optional<WindowInfo> openHistoryHelpSheet(Input &input)
     {
-        if (!m_main) return std::nullopt;
-        const auto offset = mainWindowWidgetOffset(m_main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
+        const auto main = settledWindow(QString::fromLatin1(kMainTitle));
+        if (!main) return std::nullopt;
+        m_main = main;
+        const auto offset = mainWindowWidgetOffset(main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
         if (!offset) return std::nullopt;
-        std::optional<WindowInfo> sheet;
-        for (int attempt = 0; attempt < 5 && !sheet; ++attempt) {
-            QRect client;
-            waitFor([&] {
-                const QRect before = client;
-                if (auto main = m_screen.window(pid(), kMainTitle)) client = main->clientPixelFrame;
-                return client.isValid() && client == before;
-            }, 2000);
-            m_lastClick = client.topLeft() + *offset;
-            input.click(m_lastClick);
-            waitFor([&] { return (sheet = m_screen.window(pid(), kHistorySheetTitle)).has_value(); }, 2000);
-        }
-        return sheet;
+        m_lastClick = main->clientPixelFrame.topLeft() + *offset;
+        input.click(m_lastClick);
+        return waitForWindow(QString::fromLatin1(kHistorySheetTitle), 30000);
     }
     // Where the last click to open a sheet went, for failure messages.
     QPoint lastClick() const { return m_lastClick; }
