@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -93,10 +95,20 @@ public:
     }
     void click(QPoint rootPixel, uint8_t button = 1)
     {
+        // Paces input: a click where the last one went, with the same button,
+        // within the double-click interval would reach the program as a
+        // double click, not as a click of its own.
+        if (m_lastClick.isValid() && button == m_lastButton && (rootPixel - m_lastAt).manhattanLength() <= 10) {
+            const qint64 left = doubleClickInterval() + 100 - m_lastClick.elapsed();
+            if (left > 0) QThread::msleep(left);
+        }
         moveTo(rootPixel);
         send(XCB_BUTTON_PRESS, button);
         send(XCB_BUTTON_RELEASE, button);
         sync();
+        m_lastClick.start();
+        m_lastAt = rootPixel;
+        m_lastButton = button;
     }
     // A drag with the left button held, in `steps` moves from `from` to `to`.
     void drag(QPoint from, QPoint to, int steps = 10)
@@ -118,12 +130,21 @@ private:
     using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
                                        uint8_t);
     void send(uint8_t type, uint8_t detail) { m_fake(m_conn, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
+    static int doubleClickInterval()
+    {
+        // Qt's and GTK's default, where this process can't ask its own style.
+        auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        return gui ? gui->styleHints()->mouseDoubleClickInterval() : 400;
+    }
     // Returns once the server has handled everything sent so far.
     void sync() { XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
 
     XConnection m_conn;
     X11Keymap m_keymap;
     Fake m_fake = nullptr;
+    QElapsedTimer m_lastClick;
+    QPoint m_lastAt;
+    uint8_t m_lastButton = 0;
 };
 
 // Whether another client holds a passive grab of this key combination on the
