@@ -23,7 +23,7 @@ inline void typeText(Input &input, const QString &text)
 inline std::optional<WindowInfo> openPanel(RealVellumark &app, Input &input)
 {
     const QString mainTitle = QString::fromLatin1(RealVellumark::kMainTitle);
-    if (!app.settledWindow(mainTitle)) {
+    if (!app.settledMainWindow()) {
         ADD_FAILURE() << "the main window never became active: " << app.describe(mainTitle);
         return std::nullopt;
     }

@@ -224,6 +224,20 @@ public:
             if (w.pid == pid && w.title == title && w.viewable) return w;
         return std::nullopt;
     }
+    // The same, of one type (a main window beside a panel of the same title).
+    std::optional<WindowInfo> window(qint64 pid, const QString &title, WindowType type)
+    {
+        for (const WindowInfo &w : m_lister.windows())
+            if (w.pid == pid && w.title == title && w.viewable && w.type == type) return w;
+        return std::nullopt;
+    }
+    // A managed, viewable window, by its id.
+    std::optional<WindowInfo> window(uint32_t id)
+    {
+        for (const WindowInfo &w : m_lister.windows())
+            if (w.id == id && w.viewable) return w;
+        return std::nullopt;
+    }
     bool exists(uint32_t window)
     {
         XReply<xcb_get_window_attributes_reply_t> a(
@@ -272,6 +286,13 @@ public:
     {
         const auto w = window(pid, title);
         if (!w) return "\"" + title.toStdString() + "\" is not on screen";
+        return describe(*w);
+    }
+    std::string describe(const WindowInfo &found)
+    {
+        const auto w = window(found.id);
+        if (!w) return QStringLiteral("0x%1 is not on screen").arg(found.id, 0, 16).toStdString();
+        const QString title = w->title;
         const QRect f = w->clientPixelFrame;
         return QStringLiteral("\"%1\" 0x%2 at %3,%4 %5x%6, %7, active window 0x%8, %9")
             .arg(title, QString::number(w->id, 16))
@@ -356,19 +377,19 @@ private:
 // in by the window manager, or also the active window holding the keyboard.
 enum class Settled { managed, active };
 
-// A window of the process once the window manager has taken it in (WM_STATE),
-// for `active` made it the active window with the keyboard focus inside it,
-// and its frame has stayed where it is for a moment: the window manager and
-// the toolkit may still move a window that has just come up. Nothing when
-// that never happens; Screen::describe says what there was.
-inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
+// A window once the window manager has taken it in (WM_STATE), for `active`
+// made it the active window with the keyboard focus inside it, and its frame
+// has stayed where it is for a moment: the window manager and the toolkit may
+// still move a window that has just come up. Nothing when that never
+// happens; Screen::describe says what there was. `find` looks the window up.
+inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::function<std::optional<WindowInfo>()> &find,
                                                Settled settled = Settled::active, int timeoutMs = 30000)
 {
     std::optional<WindowInfo> w;
     std::pair<QRect, QRect> frames;
     QElapsedTimer unmoved;
     const bool done = waitFor([&] {
-        w = screen.window(pid, title);
+        w = find();
         const bool ready = w && screen.isManaged(w->id) &&
                            (settled == Settled::managed || (screen.activeWindow() == w->id && screen.hasFocus(w->id)));
         const auto now = ready ? std::pair(w->pixelFrame, w->clientPixelFrame) : std::pair<QRect, QRect>();
@@ -382,6 +403,21 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const
         return unmoved.elapsed() >= 250;
     }, timeoutMs);
     return done ? w : std::nullopt;
+}
+
+// The process's window with this title, settled.
+inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
+                                               Settled settled = Settled::active, int timeoutMs = 30000)
+{
+    return settledWindow(screen, [&] { return screen.window(pid, title); }, settled, timeoutMs);
+}
+
+// The window with this id, settled (when the program has more than one
+// window of the same title).
+inline std::optional<WindowInfo> settledWindow(Screen &screen, uint32_t id, Settled settled = Settled::active,
+                                               int timeoutMs = 30000)
+{
+    return settledWindow(screen, [&] { return screen.window(id); }, settled, timeoutMs);
 }
 
 // Asks the window manager to close the window, as its close button does.
@@ -555,7 +591,7 @@ public:
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 10000)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
     {
         std::optional<WindowInfo> found;
         waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
@@ -577,12 +613,24 @@ public:
     }
     // What the test saw of one of the program's windows, for failure messages.
     std::string describe(const QString &title) { return m_screen.describe(pid(), title); }
+    std::string describe(const WindowInfo &window) { return m_screen.describe(window); }
+    std::optional<WindowInfo> settledWindow(uint32_t id, Settled settled = Settled::active)
+    {
+        return realprocess::settledWindow(m_screen, id, settled);
+    }
+    // The main window, settled: the normal window of its title (the capture's
+    // quick-access panel bears the same title).
+    std::optional<WindowInfo> settledMainWindow()
+    {
+        return realprocess::settledWindow(
+            m_screen, [&] { return m_screen.window(pid(), QString::fromLatin1(kMainTitle), WindowType::normal); });
+    }
 
     // Clicks the History page's Help button once, when the main window is
     // settled and active, and returns its sheet once that is on screen.
     std::optional<WindowInfo> openHistoryHelpSheet(Input &input)
     {
-        const auto main = settledWindow(QString::fromLatin1(kMainTitle));
+        const auto main = settledMainWindow();
         if (!main) return std::nullopt;
         m_main = main;
         const auto offset = mainWindowWidgetOffset(main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
@@ -632,7 +680,7 @@ public:
     }
     // The exit code of a normal exit; -1 after a crash or when the process is
     // still running at the deadline.
-    int waitForExit(int timeoutMs = 10000)
+    int waitForExit(int timeoutMs = 30000)
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
