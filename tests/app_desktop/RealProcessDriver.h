@@ -147,9 +147,22 @@ private:
     uint8_t m_lastButton = 0;
 };
 
+// Runs `probe` with the server grabbed: other clients' requests wait until
+// it is done, so a grab the probe takes and gives back can never make
+// theirs fail in between.
+template <typename Probe>
+auto withServerGrabbed(XConnection &conn, Probe probe)
+{
+    xcb_grab_server(conn);
+    const auto result = probe();
+    xcb_ungrab_server(conn);
+    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    return result;
+}
+
 // Whether another client holds a passive grab of this key combination on the
 // root window: a grab of our own is refused with BadAccess. A grab that was
-// granted to us is given up at once.
+// granted to us is given up at once, before anyone else can ask for it.
 inline bool keyGrabbedElsewhere(xkb_keysym_t sym, uint16_t modifiers)
 {
     XConnection conn;
@@ -157,16 +170,17 @@ inline bool keyGrabbedElsewhere(xkb_keysym_t sym, uint16_t modifiers)
     X11Keymap keymap(conn.get());
     const auto code = keymap.keyCodeForKeysym(sym);
     if (!code) return false;
-    const xcb_void_cookie_t cookie =
-        xcb_grab_key_checked(conn, 1, conn.root(), modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    if (xcb_generic_error_t *error = xcb_request_check(conn, cookie)) {
-        const bool refused = error->error_code == XCB_ACCESS;
-        free(error);
-        return refused;
-    }
-    xcb_ungrab_key(conn, *code, conn.root(), modifiers);
-    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    return false;
+    return withServerGrabbed(conn, [&] {
+        const xcb_void_cookie_t cookie =
+            xcb_grab_key_checked(conn, 1, conn.root(), modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        if (xcb_generic_error_t *error = xcb_request_check(conn, cookie)) {
+            const bool refused = error->error_code == XCB_ACCESS;
+            free(error);
+            return refused;
+        }
+        xcb_ungrab_key(conn, *code, conn.root(), modifiers);
+        return false;
+    });
 }
 
 // Waits until a global shortcut is registered (the program holds its key
@@ -195,16 +209,14 @@ inline bool keyboardGrabbedElsewhere()
 {
     XConnection conn;
     if (!conn.ok()) return false;
-    XReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
-        conn, xcb_grab_keyboard(conn, 0, conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr));
-    if (!grab) return false;
-    if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
-        xcb_ungrab_keyboard(conn, XCB_CURRENT_TIME);
-        XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-        return false;
-    }
-    return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    return withServerGrabbed(conn, [&] {
+        XReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+            conn, xcb_grab_keyboard(conn, 0, conn.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        if (!grab) return false;
+        if (grab->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(conn, XCB_CURRENT_TIME);
+        return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    });
 }
 
 inline bool waitForKeyboardGrab(int timeoutMs = 30000)
