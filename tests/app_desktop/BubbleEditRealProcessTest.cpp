@@ -31,15 +31,17 @@ QImage grabScreen(const QRect &r)
     return image ? *image : QImage();
 }
 
-// The centre of the strongly coloured pixels: the camera test pattern is
-// colourful, the recorded test desktop and the editor are not.
+// The centre of the strongly coloured pixels but blue ones: the camera test
+// pattern's bars are of every hue, while the recorded test desktop is grey
+// and the editor's only strong colour is its blue (title, handles, Add).
 std::optional<QPoint> colourfulCentre(const QImage &image)
 {
     qint64 sx = 0, sy = 0, n = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
             const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 150 && c.value() > 90) {
+            const bool blue = c.hsvHue() >= 185 && c.hsvHue() <= 255;
+            if (c.hsvSaturation() > 150 && c.value() > 90 && !blue) {
                 sx += x;
                 sy += y;
                 ++n;
