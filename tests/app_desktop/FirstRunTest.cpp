@@ -75,8 +75,8 @@ TEST(FirstRun, EnterTakesTheDefaultFolderAndTheNextStartAsksNothing)
         const auto sheet = app.settledWindow(kSheetTitle);
         ASSERT_TRUE(sheet) << "the first run shows no save-folder question with the keyboard: " << app.describe(kSheetTitle);
         input.chord({XKB_KEY_Return});
-        ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); }));
-        EXPECT_TRUE(screenshotLandsIn(pictures));
+        ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "Enter left the question up";
+        EXPECT_TRUE(screenshotLandsIn(pictures)) << "no screenshot in " << pictures.toStdString();
         EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
         // Without a tray the taskbar entry stays, whatever the preference.
         EXPECT_FALSE(realprocess::netWmState(app.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"));
@@ -120,7 +120,7 @@ TEST(FirstRun, ChooseFolderMakesThePickedFolderTheScreenshotsFolder)
     QProcess::execute("xdotool", {"type", "--delay", "5", chosen});
     input.chord({XKB_KEY_Return});
     ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "the question stayed up";
-    EXPECT_TRUE(screenshotLandsIn(chosen));
+    EXPECT_TRUE(screenshotLandsIn(chosen)) << "no screenshot in " << chosen.toStdString();
     EXPECT_TRUE(QDir(QDir::homePath() + "/Pictures/Vellumark").entryList({"Vellumark-*.png"}, QDir::Files).isEmpty());
 }
 

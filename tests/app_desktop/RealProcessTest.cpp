@@ -120,7 +120,7 @@ TEST(RealProcess, FullscreenShortcutWritesTheMonitorAndTheHistory)
             if ((shot.pixel(200 + x, 150 + y) & 0xFFFFFF) != (X11TestWindow::pattern(x, y) & 0xFFFFFF)) ++mismatches;
     EXPECT_EQ(mismatches, 0);
 
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; })) << "the history lists " << historyItems().size();
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), QStringLiteral("screenshot"));
     EXPECT_EQ(item.value("fileName").toString(), pngs[0]);
@@ -132,7 +132,7 @@ TEST(RealProcess, FullscreenShortcutWritesTheMonitorAndTheHistory)
         const QStringList all = QDir(picturesFolder()).entryList({"Vellumark-*.png"}, QDir::Files);
         return all.size() == 2 && !QImage(picturesFolder() + "/" + all[0]).isNull() &&
                !QImage(picturesFolder() + "/" + all[1]).isNull();
-    }));
+    })) << "the second press saved no second picture";
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_EQ(historyItems().size(), 2) << "the capture on disk when the program was asked to quit is not in the history";
 }
