@@ -221,10 +221,11 @@ public:
     }
     // The main window, settled: the normal window of its title (the capture's
     // quick-access panel bears the same title).
-    std::optional<WindowInfo> settledMainWindow()
+    std::optional<WindowInfo> settledMainWindow(Settled settled = Settled::active)
     {
         return realprocess::settledWindow(
-            m_screen, [&] { return m_screen.window(pid(), QString::fromLatin1(kMainTitle), WindowType::normal); });
+            m_screen, [&] { return m_screen.window(pid(), QString::fromLatin1(kMainTitle), WindowType::normal); },
+            settled);
     }
 
     // Clicks the History page's Help button once, when the main window is
