@@ -246,6 +246,7 @@ void ClipEditorModel::probeSourceVideo()
     }
     if (const auto size = m_player->displaySize(); size && !size->isEmpty()) {
         m_videoSize = QSizeF(*size);
+        m_videoSizeRead = true;
         refreshPiPPreviewStill();
     }
 }

@@ -107,6 +107,10 @@ public:
     bool canEditPiP() const { return m_canEditPiP; }
     // Width over height of the camera movie, 16:9 until it has been read.
     double webcamAspect() const { return m_webcamAspect; }
+    // Whether the movie's picture size and the camera movie's shape have been
+    // read: until then the bubble can't be placed where the export puts it,
+    // so it is neither shown nor offered to drag.
+    bool pipLayoutKnown() const { return m_videoSizeRead && m_webcamAspectRead; }
     bool isDraggingPip() const { return m_isDraggingPip; }
     // The paused frame with the bubble composited; null while none is ready.
     const QImage &pipPreviewImage() const { return m_pipPreviewImage; }
@@ -237,6 +241,7 @@ private:
     QTimer *m_tick = nullptr;
     QTimer *m_persistTimer = nullptr;
     QSizeF m_videoSize{16, 9};
+    bool m_videoSizeRead = false;
     ClipPreviewMode m_previewMode = ClipPreviewMode::edited;
     bool m_isExporting = false;
     double m_exportProgress = 0;
@@ -268,6 +273,7 @@ private:
     // every playback tick and the GUI thread never asks the disk.
     bool m_canEditPiP = false;
     double m_webcamAspect = 16.0 / 9.0;
+    bool m_webcamAspectRead = false;
     bool m_isDraggingPip = false;
     QImage m_pipPreviewImage;
     int m_previewGeneration = 0;

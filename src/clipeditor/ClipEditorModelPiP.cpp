@@ -233,7 +233,8 @@ void ClipEditorModel::pipDragEnded()
 
 void ClipEditorModel::refreshPiPPreviewStill()
 {
-    if (!m_canEditPiP || m_isPlaying || m_isDraggingPip) return;
+    // The still shows the bubble: not before the outline can be drawn over it.
+    if (!m_canEditPiP || m_isPlaying || m_isDraggingPip || !pipLayoutKnown()) return;
     const int generation = ++m_previewGeneration;
     const auto style = pipStyleAtPlayhead();
     const double t = m_playhead;
@@ -272,8 +273,11 @@ void ClipEditorModel::probeWebcamAspect()
         if (size.width() <= 0 || size.height() <= 0) return 0;
         return double(size.width()) / size.height();
     }, [self](double aspect) {
-        if (!self || !(aspect > 0) || !std::isfinite(aspect)) return;
-        self->m_webcamAspect = aspect;
+        if (!self) return;
+        // A camera movie that can't be read keeps the 16:9 guess: no still
+        // can be made of it either, and the outline is all there is to drag.
+        if (aspect > 0 && std::isfinite(aspect)) self->m_webcamAspect = aspect;
+        self->m_webcamAspectRead = true;
         emit self->changed();
         self->refreshPiPPreviewStill();
     });

@@ -68,8 +68,10 @@ bool ClipPiPOverlay::showsBadge() const
 
 bool ClipPiPOverlay::showsOutline() const
 {
+    // Laid out from a guessed size, the outline would lie beside the bubble
+    // the still shows, and a press on the bubble would miss it.
     const auto style = m_model.pipStyleAtPlayhead();
-    return m_model.canEditPiP() && style && !style->hidden;
+    return m_model.canEditPiP() && m_model.pipLayoutKnown() && style && !style->hidden;
 }
 
 QRectF ClipPiPOverlay::currentOutline() const

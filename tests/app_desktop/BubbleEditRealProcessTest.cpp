@@ -1,11 +1,14 @@
 // The camera bubble in the real program's clip editor: a recording made
 // with the camera test pattern opens in the editor with the bubble over the
-// preview; dragging it with the pointer moves it, and closing the editor
-// writes the moved position into the recording's "-pip.json".
+// preview; one drag with the pointer, made as soon as the bubble shows,
+// moves it, and closing the editor writes the moved position into the
+// recording's "-pip.json".
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "history/CompanionFiles.h"
 #include "media/WebcamPiPEditProject.h"
+#include "platform/x11/X11ScreenGrabber.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingConfig.h"
 
@@ -18,32 +21,27 @@
 namespace {
 
 using realprocess::picturesFolder;
-using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-void xdotool(const QStringList &arguments) { QProcess::execute("xdotool", arguments); }
-
 QImage grabScreen(const QRect &r)
 {
-    QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("grab.png"));
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "x11grab", "-video_size",
-                                 QStringLiteral("%1x%2").arg(r.width()).arg(r.height()), "-i",
-                                 QString::fromLocal8Bit(qgetenv("DISPLAY")) + QStringLiteral("+%1,%2").arg(r.x()).arg(r.y()),
-                                 "-frames:v", "1", png});
-    return QImage(png);
+    X11ScreenGrabber grabber;
+    const auto image = grabber.grabRoot(r);
+    return image ? *image : QImage();
 }
 
-// The centre of the strongly coloured pixels: the camera test pattern is
-// colourful, the recorded test desktop and the editor are not.
+// The centre of the strongly coloured pixels but blue ones: the camera test
+// pattern's bars are of every hue, while the recorded test desktop is grey
+// and the editor's only strong colour is its blue (title, handles, Add).
 std::optional<QPoint> colourfulCentre(const QImage &image)
 {
     qint64 sx = 0, sy = 0, n = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
             const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 150 && c.value() > 90) {
+            const bool blue = c.hsvHue() >= 185 && c.hsvHue() <= 255;
+            if (c.hsvSaturation() > 150 && c.value() > 90 && !blue) {
                 sx += x;
                 sy += y;
                 ++n;
@@ -60,7 +58,20 @@ std::optional<WebcamPiPEditProject> readProject(const QString &path)
     return WebcamPiPEditProject::fromJsonBytes(f.readAll());
 }
 
-TEST(BubbleEditRealProcess, DraggingTheBubbleStoresACustomPositionSavedOnDone)
+// The screen movie and the camera movie being recorded, once encoded
+// pictures have gone into both (each file past its header).
+std::optional<QString> recordingWithPictures()
+{
+    for (const QString &name : QDir(picturesFolder()).entryList({QStringLiteral("Vellumark-*.mp4")}, QDir::Files)) {
+        if (name.endsWith(QStringLiteral("-webcam.mp4"))) continue;
+        const QString movie = picturesFolder() + QLatin1Char('/') + name;
+        if (QFileInfo(movie).size() > 4096 && QFileInfo(companionfiles::webcamSidecarURL(movie)).size() > 4096)
+            return movie;
+    }
+    return std::nullopt;
+}
+
+TEST(BubbleEditRealProcess, OneDragRightAfterTheBubbleShowsMovesItAndDoneSavesIt)
 {
     realprocess::freshRecordings([](RecordingConfig &c) {
         c.webcamEnabled = true;
@@ -71,58 +82,51 @@ TEST(BubbleEditRealProcess, DraggingTheBubbleStoresACustomPositionSavedOnDone)
     ASSERT_TRUE(app.start());
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
+    realprocess::Screen screen;
     const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
     ASSERT_TRUE(confirm.has_value());
-    QThread::msleep(500);
-    xdotool({"key", "--clearmodifiers", "ctrl+shift+super+r"});
-    QThread::msleep(800);
+    ASSERT_TRUE(realprocess::waitForRecordShortcut()) << "the recording shortcut was never registered";
+    realprocess::pressRecordShortcut();
+    ASSERT_TRUE(waitFor([&] { return screen.overlayAt(app.pid(), *confirm); }))
+        << "the display picker never came up under its Record button";
     input.click(*confirm);
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1; }, 20000));
-    QThread::msleep(3000);
-    xdotool({"key", "--clearmodifiers", "ctrl+shift+super+r"});
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }, 20000));
+    ASSERT_TRUE(waitFor([] { return recordingWithPictures().has_value(); }))
+        << "no recording with pictures from the screen and the camera: "
+        << QDir(picturesFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    realprocess::pressRecordShortcut();
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; })) << "the recording never stopped";
     const QString movie = picturesFolder() + QLatin1Char('/') + historyItems()[0].toObject().value("fileName").toString();
-    const QString pip = picturesFolder() + QLatin1Char('/') + QFileInfo(movie).completeBaseName() + QStringLiteral("-pip.json");
-    ASSERT_TRUE(QFileInfo::exists(pip));
+    const QString pip = companionfiles::pipEditSidecarURL(movie);
     const auto before = readProject(pip);
-    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(before.has_value()) << "no bubble project beside " << movie.toStdString();
     ASSERT_EQ(before->keyframes.size(), 1u);
     ASSERT_EQ(before->keyframes[0].corner, QStringLiteral("bottomTrailing"));
 
-    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
-    ASSERT_TRUE(editor.has_value());
+    const QString editorTitle = QStringLiteral("Edit recording");
+    const auto editor = realprocess::settledWindow(screen, app.pid(), editorTitle);
+    ASSERT_TRUE(editor.has_value()) << "the clip editor never came up with the keyboard: "
+                                    << screen.describe(app.pid(), editorTitle);
     std::optional<QPoint> bubble;
-    ASSERT_TRUE(waitFor([&] { return (bubble = colourfulCentre(grabScreen(editor->pixelFrame))).has_value(); }, 10000))
-        << "the bubble shows over the preview";
-    const QPoint start = *bubble;
-    // The bubble sits right of the middle: drag it well to the left. The
-    // preview may show the bubble a moment before the editor has read the
-    // camera movie and lets it be dragged, so a drag that moved nothing on
-    // screen is made again.
-    bool moved = false;
-    for (int attempt = 0; attempt < 5 && !moved; ++attempt) {
-        const QPoint from = editor->pixelFrame.topLeft() + *bubble;
-        input.moveTo(from);
-        xdotool({"mousedown", "1"});
-        for (int step = 1; step <= 10; ++step) {
-            input.moveTo(from - QPoint(step * 40, step * 10));
-            QThread::msleep(30);
-        }
-        xdotool({"mouseup", "1"});
-        moved = waitFor([&] {
-            bubble = colourfulCentre(grabScreen(editor->pixelFrame));
-            return bubble && bubble->x() < start.x() - 100;
-        }, 3000);
-        if (!bubble) bubble = start;
-    }
-    EXPECT_TRUE(moved) << "the bubble stayed where it was";
-    // Done (Escape) writes the moved bubble at once.
-    xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor([&] { return !app.waitForWindow(QStringLiteral("Edit recording"), 100).has_value(); }, 10000));
-    // The file is written off the GUI thread, a moment after the window goes.
+    ASSERT_TRUE(waitFor([&] { return (bubble = colourfulCentre(grabScreen(editor->pixelFrame))).has_value(); }))
+        << "the bubble never showed over the preview";
+    // Right away, one drag from the bubble's middle well to the left.
+    const QPoint start = editor->pixelFrame.topLeft() + *bubble;
+    input.drag(start, start - QPoint(400, 100));
+    std::optional<QPoint> moved;
+    EXPECT_TRUE(waitFor([&] {
+        moved = colourfulCentre(grabScreen(editor->pixelFrame));
+        return moved && moved->x() < bubble->x() - 100;
+    })) << "the bubble stayed at " << bubble->x() << "," << bubble->y() << "; last seen at "
+        << (moved ? QStringLiteral("%1,%2").arg(moved->x()).arg(moved->y()) : QStringLiteral("nowhere")).toStdString();
+
+    // Done (Escape) writes the moved bubble at once, off the GUI thread.
+    input.chord({XKB_KEY_Escape});
+    ASSERT_TRUE(waitFor([&] { return !screen.window(app.pid(), editorTitle).has_value(); }))
+        << "Escape left the editor open";
     std::optional<WebcamPiPEditProject> after;
-    waitFor([&] { return (after = readProject(pip)) && after->keyframes.size() == 1 &&
-                         after->keyframes[0].corner != before->keyframes[0].corner; }, 5000);
+    EXPECT_TRUE(waitFor([&] { return (after = readProject(pip)) && after->keyframes.size() == 1 &&
+                                     after->keyframes[0].corner != before->keyframes[0].corner; }))
+        << "the bubble's new place never reached " << pip.toStdString();
     ASSERT_TRUE(after.has_value());
     ASSERT_EQ(after->keyframes.size(), 1u);
     const WebcamPiPKeyframe &k = after->keyframes[0];

@@ -124,11 +124,12 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
 
     // Export SRT…: the dialog proposes the movie's name; the file reads back equal.
     tools(3, added);
-    const auto srtDialog = app.waitForWindow(QStringLiteral("Export captions"));
-    ASSERT_TRUE(srtDialog.has_value());
+    const auto srtDialog = app.settledWindow(QStringLiteral("Export captions"));
+    ASSERT_TRUE(srtDialog.has_value()) << "Export SRT… opened no dialog with the keyboard: "
+                                       << app.describe(QStringLiteral("Export captions"));
     input.chord({XKB_KEY_Return});
     const QString srt = folder.filePath(stem + QStringLiteral(".srt"));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(srt).size() > 0; }, 10000)) << "no " << srt.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(srt).size() > 0; })) << "no " << srt.toStdString();
     QFile srtFile(srt);
     ASSERT_TRUE(srtFile.open(QIODevice::ReadOnly));
     const auto back = SubtitleProject::parseSRT(QString::fromUtf8(srtFile.readAll()));
@@ -140,7 +141,8 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
 
     // Export audio…: the whole movie's sound as AAC in an M4A.
     tools(4, QStringLiteral("Exported ") + stem + QStringLiteral(".srt"));
-    ASSERT_TRUE(app.waitForWindow(QStringLiteral("Export narration audio")).has_value());
+    ASSERT_TRUE(app.settledWindow(QStringLiteral("Export narration audio")).has_value())
+        << "Export audio… opened no dialog with the keyboard: " << app.describe(QStringLiteral("Export narration audio"));
     input.chord({XKB_KEY_Return});
     const QString m4a = folder.filePath(stem + QStringLiteral(".m4a"));
     ASSERT_TRUE(waitFor([&] { return QFileInfo(m4a).size() > 1000; }, 30000)) << "no " << m4a.toStdString();
@@ -158,17 +160,18 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     const QRegularExpression saved(QStringLiteral("^") + QRegularExpression::escape(stem) + QStringLiteral("-edited-.*\\.mp4$"));
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
     QStringList saves;
-    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000)) << "Ctrl+S saved nothing";
     const QString withCaptions = saves[0];
     ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(withCaptions).fileName()); }, 60000));
-    const auto burnIn = captionslayout::editorWidgetOffset(size, QStringLiteral("clipBurnInCaptions"),
-                                                            QStringLiteral("Exported ") + stem + QStringLiteral(".m4a"), true);
+    // The status line tells of the save, as the editor shows it now.
+    const auto burnIn = captionslayout::editorWidgetOffset(
+        size, QStringLiteral("clipBurnInCaptions"), QStringLiteral("Saved ") + QFileInfo(withCaptions).fileName(), true);
     ASSERT_TRUE(burnIn.has_value());
     input.click(client + *burnIn);
-    // A second later the name's time part differs.
-    QThread::msleep(1100);
+    // A save within the same second gets a name of its own.
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
-    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 2; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 2; }, 60000))
+        << "the second Ctrl+S saved nothing: " << saves.join(QLatin1Char(' ')).toStdString();
     saves.removeAll(withCaptions);
     const QString without = saves[0];
     ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(without).fileName()); }, 60000));

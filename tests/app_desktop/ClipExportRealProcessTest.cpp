@@ -114,7 +114,7 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
 
         // Done, then a long movie's Save as, and the program killed during it.
         input.chord({XKB_KEY_Escape});
-        ASSERT_TRUE(waitFor([&] { return !app.windowExists(editor->id); }));
+        ASSERT_TRUE(waitFor([&] { return !app.windowExists(editor->id); })) << "Escape left the editor open";
         ASSERT_TRUE(openInClipEditor(app, input, QStringLiteral("long.mp4")).has_value())
             << "the clip editor never opened long.mp4";
         input.chord({XKB_KEY_Control_L, XKB_KEY_s});

@@ -24,16 +24,20 @@ void forgetFirstRun()
     settings.remove(QStringLiteral("general.preferences"));
 }
 
-// The full-screen shortcut, pressed until a picture that decodes lands in `folder`.
+// The full-screen shortcut, pressed once the program holds it; true once a
+// picture that decodes lands in `folder`.
 bool screenshotLandsIn(const QString &folder)
 {
-    bool pressed = false;
+    if (!realprocess::waitForFullscreenShortcut()) {
+        ADD_FAILURE() << "the capture shortcut was never registered";
+        return false;
+    }
+    if (QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}) != 0) return false;
     return waitFor([&] {
-        if (!pressed) pressed = QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}) == 0;
         for (const QString &name : QDir(folder).entryList({"Vellumark-*.png"}, QDir::Files))
             if (!QImage(folder + "/" + name).isNull()) return true;
         return false;
-    }, 15000);
+    });
 }
 
 // Where a button of the sheet lies: the same sheet built in this process at
@@ -68,12 +72,11 @@ TEST(FirstRun, EnterTakesTheDefaultFolderAndTheNextStartAsksNothing)
     {
         realprocess::RealVellumark app;
         ASSERT_TRUE(app.start(true));
-        const auto sheet = app.waitForWindow(kSheetTitle);
-        ASSERT_TRUE(sheet) << "the first run shows no save-folder question";
-        ASSERT_TRUE(app.sheetHasFocus(*sheet));
+        const auto sheet = app.settledWindow(kSheetTitle);
+        ASSERT_TRUE(sheet) << "the first run shows no save-folder question with the keyboard: " << app.describe(kSheetTitle);
         input.chord({XKB_KEY_Return});
-        ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); }));
-        EXPECT_TRUE(screenshotLandsIn(pictures));
+        ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "Enter left the question up";
+        EXPECT_TRUE(screenshotLandsIn(pictures)) << "no screenshot in " << pictures.toStdString();
         EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
         // Without a tray the taskbar entry stays, whatever the preference.
         EXPECT_FALSE(realprocess::netWmState(app.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"));
@@ -83,6 +86,8 @@ TEST(FirstRun, EnterTakesTheDefaultFolderAndTheNextStartAsksNothing)
     realprocess::storeShowInTaskbar(false);
     realprocess::RealVellumark again;
     ASSERT_TRUE(again.start(true));
+    // A check that nothing happens: the question, which comes with the main
+    // window, stays away.
     EXPECT_FALSE(again.waitForWindow(kSheetTitle, 1500)) << "asked again on the second start";
     EXPECT_FALSE(realprocess::netWmState(again.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"))
         << "hidden from the taskbar with no tray to come back through";
@@ -100,30 +105,22 @@ TEST(FirstRun, ChooseFolderMakesThePickedFolderTheScreenshotsFolder)
     ASSERT_TRUE(input.ok());
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start(true));
-    auto sheet = app.waitForWindow(kSheetTitle);
-    ASSERT_TRUE(sheet);
+    // Placed, active and still: where the button is now is where it stays.
+    const auto sheet = app.settledWindow(kSheetTitle);
+    ASSERT_TRUE(sheet) << app.describe(kSheetTitle);
     const auto offset = sheetButtonOffset(sheet->clientPixelFrame.size(), "saveLocationSetupChoose");
     ASSERT_TRUE(offset);
-
-    // The window manager may still be placing the sheet: read it again before clicking.
-    std::optional<WindowInfo> panel;
-    for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
-        waitFor([&] {
-            const auto before = sheet->clientPixelFrame;
-            sheet = app.waitForWindow(kSheetTitle, 1000);
-            return sheet && sheet->clientPixelFrame == before;
-        }, 2000);
-        ASSERT_TRUE(sheet);
-        input.click(sheet->clientPixelFrame.topLeft() + *offset);
-        panel = app.waitForWindow(QStringLiteral("Vellumark will save captures here."), 3000);
-    }
-    ASSERT_TRUE(panel) << "no folder panel";
-    ASSERT_TRUE(app.sheetHasFocus(*panel));
+    const QPoint choose = sheet->clientPixelFrame.topLeft() + *offset;
+    input.click(choose);
+    const QString panelTitle = QStringLiteral("Vellumark will save captures here.");
+    const auto panel = app.settledWindow(panelTitle);
+    ASSERT_TRUE(panel) << "a click on Choose Folder… at " << choose.x() << "," << choose.y()
+                       << " opened no folder panel with the keyboard: " << app.describe(panelTitle);
     // The panel's name field has the focus: the folder is typed there.
     QProcess::execute("xdotool", {"type", "--delay", "5", chosen});
     input.chord({XKB_KEY_Return});
     ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "the question stayed up";
-    EXPECT_TRUE(screenshotLandsIn(chosen));
+    EXPECT_TRUE(screenshotLandsIn(chosen)) << "no screenshot in " << chosen.toStdString();
     EXPECT_TRUE(QDir(QDir::homePath() + "/Pictures/Vellumark").entryList({"Vellumark-*.png"}, QDir::Files).isEmpty());
 }
 
@@ -137,13 +134,12 @@ TEST(FirstRun, TheCloseButtonTakesTheDefaultFolder)
     QDir(pictures).removeRecursively();
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start(true));
-    const auto sheet = app.waitForWindow(kSheetTitle);
-    ASSERT_TRUE(sheet);
+    // Taken in and active: the window manager answers a close request now.
+    const auto sheet = app.settledWindow(kSheetTitle);
+    ASSERT_TRUE(sheet) << app.describe(kSheetTitle);
     // What the title bar's close button sends: the window manager's close request.
-    ASSERT_TRUE(waitFor([&] {
-        QProcess::execute("wmctrl", {"-i", "-c", QString::number(sheet->id)});
-        return waitFor([&] { return !app.windowExists(sheet->id); }, 1000);
-    }, 5000)) << "the question stayed up";
+    QProcess::execute("wmctrl", {"-i", "-c", QString::number(sheet->id)});
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "the question stayed up";
     EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
     EXPECT_TRUE(QFileInfo(pictures).isDir());
 }

@@ -15,6 +15,8 @@
 #include "common/InkProbe.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdio>
 #include <map>
 #include <QCheckBox>
@@ -75,23 +77,16 @@ public:
         return m_process.waitForStarted();
     }
     qint64 pid() const { return m_process.processId(); }
-    // The window once it is on screen and the window manager has stopped
-    // moving it.
-    std::optional<WindowInfo> settledWindow(const QString &title, int timeoutMs = 10000)
+    // The window once the window manager has taken it in, made it active and
+    // stopped moving it.
+    std::optional<WindowInfo> settledWindow(const QString &title)
     {
-        std::optional<WindowInfo> w;
-        if (!waitFor([&] { return (w = m_screen.window(pid(), title)).has_value(); }, timeoutMs)) return std::nullopt;
-        waitFor([&] {
-            const QRect before = w->pixelFrame;
-            QThread::msleep(150);
-            w = m_screen.window(pid(), title);
-            return w && w->pixelFrame == before;
-        }, 3000);
-        return w;
+        return realprocess::settledWindow(m_screen, pid(), title);
     }
-    bool gone(const QString &title, int timeoutMs = 5000)
+    std::string describe(const QString &title) { return m_screen.describe(pid(), title); }
+    bool gone(const QString &title)
     {
-        return waitFor([&] { return !m_screen.window(pid(), title).has_value(); }, timeoutMs);
+        return waitFor([&] { return !m_screen.window(pid(), title).has_value(); });
     }
     ~AppRun()
     {
@@ -162,35 +157,53 @@ QRect agreeLabel(QCheckBox *agree)
     return r;
 }
 
-// Over an area of the screen: the ground's lightness and the darkest pixel's.
-Ink inkOnScreen(QRect rootPixels)
+QImage onScreen(QRect rootPixels)
 {
     X11ScreenGrabber grabber;
     const auto image = grabber.grabRoot(rootPixels);
-    return image ? inkOf(*image) : Ink{};
+    return image ? *image : QImage();
 }
 
-void expectDarkOnLight(QRect rootPixels, const char *what)
+// The whole screen, to tell later what a window newly painted over it.
+QImage wholeScreen() { return onScreen(QGuiApplication::primaryScreen()->virtualGeometry()); }
+
+// `what` at `rootPixels` shows dark text on a light ground, once painted.
+// A window that has not painted yet still shows what lay under it: with
+// `before` (the whole screen before the window or page came up) the area
+// must first differ from it.
+void expectDarkOnLight(QRect rootPixels, const char *what, const QImage &before = {})
 {
-    // The window may still be painting: read again until it has.
+    const QImage under = before.isNull() ? QImage() : before.copy(rootPixels);
+    QImage now;
     Ink ink;
     waitFor([&] {
-        ink = inkOnScreen(rootPixels);
-        return ink.ground >= 0.8 && ink.darkest <= 0.35;
-    }, 3000);
+        now = onScreen(rootPixels);
+        ink = inkOf(now);
+        return (under.isNull() || now != under) && ink.ground >= 0.8 && ink.darkest <= 0.35;
+    });
+    EXPECT_TRUE(under.isNull() || now != under) << what << ": nothing was painted at " << rootPixels.x() << ","
+                                                << rootPixels.y();
     EXPECT_GE(ink.ground, 0.8) << what << ": the ground is not light at " << rootPixels.x() << "," << rootPixels.y();
     EXPECT_LE(ink.darkest, 0.35) << what << ": no dark text at " << rootPixels.x() << "," << rootPixels.y();
 }
 
 // With VELLUMARK_SCREENSHOT_DIR set, the window as it is on screen is kept
-// there under `name` (docs/screenshots/ is made this way).
+// there under `name` (docs/screenshots/ is made this way), once two grabs
+// a moment apart agree: its painting is done.
 void keepScreenshot(const WindowInfo &window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("VELLUMARK_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
-    QThread::msleep(300);
-    X11ScreenGrabber grabber;
-    if (const auto image = grabber.grabRoot(window.pixelFrame)) image->save(dir + "/" + name, "PNG");
+    QImage last;
+    waitFor([&] {
+        const QImage now = onScreen(window.pixelFrame);
+        const bool still = !now.isNull() && now == last;
+        last = now;
+        // A check that nothing changes: the picture stays the same a moment later.
+        if (!still) QThread::msleep(100);
+        return still;
+    });
+    last.save(dir + "/" + name, "PNG");
 }
 
 bool insideOneMonitor(QRect pixelFrame)
@@ -225,10 +238,11 @@ bool acceptGate(realprocess::Input &input, const WindowInfo &main, double scale)
         ADD_FAILURE() << "Continue lies off screen at " << frameText(continueRect).toStdString();
         return false;
     }
+    // The box enables Continue as it is ticked: the second click, handled
+    // after the first, finds it enabled.
     input.click(origin + layout.rectOf(agree, agreeLabel(agree)).center());
-    QThread::msleep(200);
     input.click(continueRect.center());
-    return waitFor([] { return legal::isAccepted(SettingsStore()); }, 5000);
+    return waitFor([] { return legal::isAccepted(SettingsStore()); });
 }
 
 // A tray host on the test desktop for the length of a case: the settings
@@ -250,21 +264,27 @@ struct TrayHost {
 };
 
 // Opens the settings window with the tray menu's "Settings…", its
-// next-to-last item.
+// next-to-last item: one right click on the tray icon, then the keys.
 std::optional<WindowInfo> openSettingsWindow(AppRun &app, realprocess::Input &input)
 {
     realprocess::Screen screen;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::optional<QPoint> icon;
-        if (!waitFor([&] { return (icon = screen.trayIconCentre(app.pid())).has_value(); })) return std::nullopt;
-        input.click(*icon, 3);
-        if (!waitFor([&] { return screen.popupMenuCentre(app.pid()).has_value(); }, 3000)) continue;
-        input.chord({XKB_KEY_Up});
-        input.chord({XKB_KEY_Up});
-        input.chord({XKB_KEY_Return});
-        if (auto settings = app.settledWindow(QStringLiteral("Vellumark Settings"), 4000)) return settings;
+    std::optional<QPoint> icon;
+    if (!waitFor([&] { return (icon = screen.trayIconCentre(app.pid())).has_value(); })) {
+        ADD_FAILURE() << "the program shows no tray icon";
+        return std::nullopt;
     }
-    return std::nullopt;
+    input.click(*icon, 3);
+    if (!waitFor([&] { return screen.popupMenuCentre(app.pid()).has_value(); })) {
+        ADD_FAILURE() << "a right click on the tray icon at " << icon->x() << "," << icon->y() << " opened no menu";
+        return std::nullopt;
+    }
+    input.chord({XKB_KEY_Up});
+    input.chord({XKB_KEY_Up});
+    input.chord({XKB_KEY_Return});
+    const QString title = QStringLiteral("Vellumark Settings");
+    const auto settings = app.settledWindow(title);
+    if (!settings) ADD_FAILURE() << "the tray menu's Settings… opened no settings window: " << app.describe(title);
+    return settings;
 }
 
 QLabel *labelWithText(QWidget *root, const QString &text)
@@ -308,7 +328,7 @@ TEST(LookRealProcess, DarkThemeKeepsDarkTextOnLight)
     AppRun app;
     ASSERT_TRUE(app.start({"--uitesting"}, dark));  // the legal gate is up
     auto main = app.settledWindow(kMainTitle);
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(main) << app.describe(kMainTitle);
     const QPoint origin = main->clientPixelFrame.topLeft();
     {
         Layout layout(false, main->clientPixelFrame.size(), 1.0);
@@ -327,7 +347,8 @@ TEST(LookRealProcess, DarkThemeKeepsDarkTextOnLight)
         input.chord({XKB_KEY_Control_L, XKB_KEY_a});
         input.chord({XKB_KEY_Control_L, XKB_KEY_c});
         QString copied;
-        ASSERT_TRUE(waitFor([&] { return !(copied = QApplication::clipboard()->text()).isEmpty(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !(copied = QApplication::clipboard()->text()).isEmpty(); }))
+            << "Ctrl+A, Ctrl+C in the document copied nothing";
         EXPECT_TRUE(copied.startsWith(legal::title(LegalDocument::disclaimer))) << copied.toStdString();
         EXPECT_FALSE(copied.contains(QStringLiteral("# "))) << copied.toStdString();
         EXPECT_FALSE(copied.contains(QStringLiteral("**"))) << copied.toStdString();
@@ -336,30 +357,30 @@ TEST(LookRealProcess, DarkThemeKeepsDarkTextOnLight)
 
     // The Settings page: its form's row labels and group titles.
     main = app.settledWindow(kMainTitle);
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(main) << app.describe(kMainTitle);
     Layout content(true, main->clientPixelFrame.size(), 1.0, AppSection::settings);
     auto *nav = content.window().findChild<QWidget *>("nav-settings");
     ASSERT_TRUE(nav);
+    const QImage historyPage = wholeScreen();
     input.click(main->clientPixelFrame.topLeft() + content.rectOf(nav).center());
     QLabel *textSize = labelWithText(&content.window(), QStringLiteral("Text size"));
     ASSERT_TRUE(textSize && textSize->isVisible());
-    QThread::msleep(300);
     expectDarkOnLight(content.rectOf(textSize).translated(main->clientPixelFrame.topLeft()),
-                      "the Settings page's \"Text size\" label");
+                      "the Settings page's \"Text size\" label", historyPage);
     keepScreenshot(*main, "settings-page-dark-theme.png");
 
     // The settings window.
+    const QImage beforeSettings = wholeScreen();
     const auto settings = openSettingsWindow(app, input);
-    ASSERT_TRUE(settings) << "no settings window";
+    ASSERT_TRUE(settings);
     SettingsWindow same(content.state());
     same.setAttribute(Qt::WA_DontShowOnScreen);
     same.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QLabel *row = labelWithText(&same, QStringLiteral("Text size"));
     ASSERT_TRUE(row);
-    QThread::msleep(300);
     expectDarkOnLight(QRect(row->mapTo(&same, QPoint()), row->size()).translated(settings->clientPixelFrame.topLeft()),
-                      "the settings window's \"Text size\" label");
+                      "the settings window's \"Text size\" label", beforeSettings);
     keepScreenshot(*settings, "settings-window-dark-theme.png");
 }
 
@@ -376,29 +397,28 @@ TEST(LookRealProcess, At200PercentEveryWindowFitsAndItsKeysWork)
     } forget;
     TrayHost tray;
     ASSERT_TRUE(tray.start());
-    realprocess::Screen screen;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_SCALE_FACTOR", "2");
     AppRun app;
     ASSERT_TRUE(app.start({"--uitesting"}, env));
     auto main = app.settledWindow(kMainTitle);
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(main) << app.describe(kMainTitle);
     EXPECT_TRUE(insideOneMonitor(main->pixelFrame)) << "the gate's window at " << frameText(main->pixelFrame).toStdString();
     keepScreenshot(*main, "legal-gate-200-percent.png");
     ASSERT_TRUE(acceptGate(input, *main, 2.0)) << "Continue could not be pressed";
 
     // The first-run question, on screen; Escape takes the default folder.
-    const auto sheet = app.settledWindow(QStringLiteral("Where should Vellumark save captures?"));
-    ASSERT_TRUE(sheet);
+    const QString question = QStringLiteral("Where should Vellumark save captures?");
+    const auto sheet = app.settledWindow(question);
+    ASSERT_TRUE(sheet) << "the first-run question never came up with the keyboard: " << app.describe(question);
     EXPECT_TRUE(insideOneMonitor(sheet->pixelFrame)) << frameText(sheet->pixelFrame).toStdString();
-    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(sheet->id); }));
     input.chord({XKB_KEY_Escape});
     ASSERT_TRUE(app.gone(sheet->title)) << "Escape left the question up";
     EXPECT_TRUE(waitFor([] { return SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")); }))
         << "Escape did not record the default folder";
     main = app.settledWindow(kMainTitle);
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(main) << app.describe(kMainTitle);
     EXPECT_TRUE(insideOneMonitor(main->pixelFrame)) << "the main window at " << frameText(main->pixelFrame).toStdString();
 
     // The settings window from the tray menu (its next-to-last item), closed
@@ -406,10 +426,9 @@ TEST(LookRealProcess, At200PercentEveryWindowFitsAndItsKeysWork)
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "Ctrl+W");
         const auto settings = openSettingsWindow(app, input);
-        ASSERT_TRUE(settings) << "no settings window";
+        ASSERT_TRUE(settings);
         EXPECT_TRUE(insideOneMonitor(settings->pixelFrame)) << frameText(settings->pixelFrame).toStdString();
         keepScreenshot(*settings, "settings-window-200-percent.png");
-        ASSERT_TRUE(waitFor([&] { return screen.hasFocus(settings->id); }));
         if (escape) input.chord({XKB_KEY_Escape});
         else input.chord({XKB_KEY_Control_L, XKB_KEY_w});
         EXPECT_TRUE(app.gone(settings->title)) << "the settings window stayed open";
@@ -422,14 +441,19 @@ TEST(LookRealProcess, EnterAcceptsTheDisplayPickersChoice)
     realprocess::freshRecordings();
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
-    QThread::msleep(500);  // the hot keys are registered right after the window shows
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(realprocess::waitForRecordShortcut()) << "the recording shortcut was never registered";
     realprocess::pressRecordShortcut();
-    QThread::msleep(800);
+    ASSERT_TRUE(realprocess::waitForKeyboardGrab()) << "the display picker never took the keyboard";
     input.chord({XKB_KEY_Return});
-    ASSERT_TRUE(waitFor([&] { return realprocess::recordings().size() == 1; }, 20000)) << "Enter started no recording";
-    QThread::msleep(1200);
+    // Encoded pictures in the file: the recording runs.
+    const auto recording = [] {
+        const QStringList movies = realprocess::recordings();
+        return movies.size() == 1 && QFileInfo(realprocess::picturesFolder() + "/" + movies[0]).size() > 4096;
+    };
+    ASSERT_TRUE(waitFor(recording)) << "Enter started no recording: "
+                                    << realprocess::recordings().join(' ').toStdString();
     realprocess::pressRecordShortcut();
-    EXPECT_TRUE(waitFor([] { return realprocess::historyItems().size() == 1; }, 20000));
+    EXPECT_TRUE(waitFor([] { return realprocess::historyItems().size() == 1; })) << "the recording never ended";
 }

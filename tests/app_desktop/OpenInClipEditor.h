@@ -5,6 +5,8 @@
 
 #include "app_desktop/RealProcessDriver.h"
 
+#include <gtest/gtest.h>
+
 namespace realprocess {
 
 inline constexpr auto kOpenPanelTitle = "Choose an image or video to edit in Vellumark";
@@ -16,33 +18,45 @@ inline void typeText(Input &input, const QString &text)
     for (QChar c : text) input.chord({xkb_keysym_t(c.unicode())});
 }
 
-// The open panel, once Ctrl+O has reached the main window. Right after start
-// the window manager may not have given the main window the keyboard yet, and
-// a busy machine can drop the first chord, so it is pressed again.
+// The open panel, after one Ctrl+O pressed once the main window is the
+// active window with the keyboard. Each failure says what the test saw.
 inline std::optional<WindowInfo> openPanel(RealVellumark &app, Input &input)
 {
-    if (!app.mainWindow()) return std::nullopt;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        app.sheetHasFocus(*app.mainWindow());
-        input.chord({XKB_KEY_Control_L, XKB_KEY_o});
-        if (auto panel = app.waitForWindow(QString::fromLatin1(kOpenPanelTitle), 5000)) return panel;
+    const QString mainTitle = QString::fromLatin1(RealVellumark::kMainTitle);
+    if (!app.settledMainWindow()) {
+        ADD_FAILURE() << "the main window never became active: " << app.describe(mainTitle);
+        return std::nullopt;
     }
-    return std::nullopt;
+    input.chord({XKB_KEY_Control_L, XKB_KEY_o});
+    const QString title = QString::fromLatin1(kOpenPanelTitle);
+    const auto panel = app.settledWindow(title);
+    if (!panel) ADD_FAILURE() << "Ctrl+O opened no open panel with the keyboard: " << app.describe(title);
+    return panel;
 }
 
 // The clip editor's window with the movie open and the keyboard, or nothing.
 inline std::optional<WindowInfo> openInClipEditor(RealVellumark &app, Input &input, const QString &fileName)
 {
     const auto panel = openPanel(app, input);
-    if (!panel || !app.sheetHasFocus(*panel)) return std::nullopt;
+    if (!panel) return std::nullopt;
+    // The pointer away from where the name's completion comes up, as a
+    // typing hand leaves it.
+    input.moveTo(panel->pixelFrame.topLeft() - QPoint(0, 1));
     typeText(input, fileName);
-    // A first Enter may only take the completion the panel offers.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        input.chord({XKB_KEY_Return});
-        if (waitFor([&] { return !app.windowExists(panel->id); }, 2000)) break;
+    // The panel offers the name it completes in a list under the field; the
+    // name is taken as typed once that list is up, with one Enter.
+    if (!waitFor([&] { return app.popupMenuOpen(); })) {
+        ADD_FAILURE() << "the open panel offered no completion of " << fileName.toStdString();
+        return std::nullopt;
     }
-    const auto editor = app.waitForWindow(QString::fromLatin1(kClipEditorTitle), 20000);
-    if (!editor || !app.sheetHasFocus(*editor)) return std::nullopt;
+    input.chord({XKB_KEY_Return});
+    if (!waitFor([&] { return !app.windowExists(panel->id); })) {
+        ADD_FAILURE() << "Enter left the open panel up: " << app.describe(QString::fromLatin1(kOpenPanelTitle));
+        return std::nullopt;
+    }
+    const QString title = QString::fromLatin1(kClipEditorTitle);
+    const auto editor = app.settledWindow(title);
+    if (!editor) ADD_FAILURE() << "the clip editor never came up with the keyboard: " << app.describe(title);
     return editor;
 }
 

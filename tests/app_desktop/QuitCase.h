@@ -20,8 +20,9 @@ inline void expectCleanQuitWithHelpSheetOpen(realprocess::QuitWay way)
     RealVellumark app;
     ASSERT_TRUE(app.start());
     const auto sheet = app.openHistoryHelpSheet(input);
-    ASSERT_TRUE(sheet.has_value()) << "the History help sheet never appeared; last click at " << app.lastClick().x()
-                                   << "," << app.lastClick().y();
+    ASSERT_TRUE(sheet.has_value()) << "the History help sheet never appeared; clicked at " << app.lastClick().x()
+                                   << "," << app.lastClick().y() << " on "
+                                   << app.describe(QString::fromLatin1(RealVellumark::kMainTitle));
     EXPECT_EQ(sheet->type, WindowType::dialog);
     if (way == QuitWay::ctrlQ) {
         ASSERT_TRUE(app.sheetHasFocus(*sheet)) << "Ctrl+Q must reach the sheet";
@@ -34,7 +35,7 @@ inline void expectCleanQuitWithHelpSheetOpen(realprocess::QuitWay way)
     }
     ASSERT_TRUE(app.requestQuit(way, input));
     // A generous deadline: how fast the quit is belongs to the benchmarks.
-    EXPECT_EQ(app.waitForExit(10000), 0);
+    EXPECT_EQ(app.waitForExit(30000), 0);
     EXPECT_FALSE(app.windowExists(sheet->id));
     EXPECT_EQ(historyFileNames(), QStringList{QStringLiteral("kept.png")});
 }

@@ -1,22 +1,22 @@
 #pragma once
 // Drives the real vellumark process on the test desktop as a user would:
-// starts it, finds its windows in the X server, clicks and types through
-// XTest, and waits for it to end. Shared by the desktop tests and the
-// benchmarks.
+// starts it, finds its windows in the X server (RealProcessScreen.h), clicks
+// and types through XTest (RealProcessInput.h), and waits for it to end.
+// Shared by the desktop tests and the benchmarks.
 #include "app/coordinator/AppState.h"
 #include "app/shell/MainWindow.h"
+#include "app_desktop/RealProcessInput.h"
+#include "app_desktop/RealProcessScreen.h"
 #include "common/WhatsNewSeen.h"
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/SettingsStore.h"
-#include "platform/x11/X11Keymap.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -31,26 +31,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <optional>
-#include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace realprocess {
-
-// Waits for a state the program reaches by itself. The wait is long because it
-// ends as soon as the state holds: a busy machine makes it slower, never wrong.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // The program under test: the build's own, or VELLUMARK_BIN from the
 // environment, or the one beside the calling program's build folder.
@@ -62,220 +47,6 @@ inline QString binary()
 #else
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/vellumark");
 #endif
-}
-
-// Key presses, pointer moves and clicks through XTest on a connection of
-// its own. XTest is a test-only library, so it is looked up at run time.
-class Input {
-public:
-    Input() : m_keymap(m_conn.get())
-    {
-        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
-            m_fake = reinterpret_cast<Fake>(dlsym(lib, "xcb_test_fake_input"));
-    }
-    bool ok() const { return m_conn.ok() && m_fake && m_keymap.ok(); }
-
-    // Presses the keys in order and releases them in reverse.
-    void chord(std::initializer_list<xkb_keysym_t> keys)
-    {
-        std::vector<xcb_keycode_t> codes;
-        for (xkb_keysym_t sym : keys) codes.push_back(m_keymap.keyCodeForKeysym(sym).value_or(0));
-        for (xcb_keycode_t code : codes) send(XCB_KEY_PRESS, code);
-        for (auto it = codes.rbegin(); it != codes.rend(); ++it) send(XCB_KEY_RELEASE, *it);
-        sync();
-    }
-    void moveTo(QPoint rootPixel)
-    {
-        m_fake(m_conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_conn.root(), int16_t(rootPixel.x()),
-               int16_t(rootPixel.y()), 0);
-        sync();
-    }
-    void click(QPoint rootPixel, uint8_t button = 1)
-    {
-        moveTo(rootPixel);
-        send(XCB_BUTTON_PRESS, button);
-        send(XCB_BUTTON_RELEASE, button);
-        sync();
-    }
-
-private:
-    using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
-                                       uint8_t);
-    void send(uint8_t type, uint8_t detail) { m_fake(m_conn, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0); }
-    // Returns once the server has handled everything sent so far.
-    void sync() { XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
-
-    XConnection m_conn;
-    X11Keymap m_keymap;
-    Fake m_fake = nullptr;
-};
-
-// Whether another client holds a passive grab of this key combination on the
-// root window: a grab of our own is refused with BadAccess. A grab that was
-// granted to us is given up at once.
-inline bool keyGrabbedElsewhere(xkb_keysym_t sym, uint16_t modifiers)
-{
-    XConnection conn;
-    if (!conn.ok()) return false;
-    X11Keymap keymap(conn.get());
-    const auto code = keymap.keyCodeForKeysym(sym);
-    if (!code) return false;
-    const xcb_void_cookie_t cookie =
-        xcb_grab_key_checked(conn, 1, conn.root(), modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    if (xcb_generic_error_t *error = xcb_request_check(conn, cookie)) {
-        const bool refused = error->error_code == XCB_ACCESS;
-        free(error);
-        return refused;
-    }
-    xcb_ungrab_key(conn, *code, conn.root(), modifiers);
-    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    return false;
-}
-
-// Waits until a global shortcut is registered (the program holds its key
-// grab), so that a press of it cannot arrive before the program listens.
-inline bool waitForShortcut(xkb_keysym_t sym, uint16_t modifiers, int timeoutMs = 30000)
-{
-    return waitFor([&] { return keyGrabbedElsewhere(sym, modifiers); }, timeoutMs);
-}
-
-// The default recording shortcut, Ctrl+Shift+Super+R.
-inline bool waitForRecordShortcut()
-{
-    return waitForShortcut(XKB_KEY_r, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
-}
-
-// Read-only looks at the X server's windows.
-class Screen {
-public:
-    bool ok() const { return m_conn.ok(); }
-
-    // A managed, viewable window of the process with exactly this title.
-    std::optional<WindowInfo> window(qint64 pid, const QString &title)
-    {
-        for (const WindowInfo &w : m_lister.windows())
-            if (w.pid == pid && w.title == title && w.viewable) return w;
-        return std::nullopt;
-    }
-    bool exists(uint32_t window)
-    {
-        XReply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), nullptr));
-        return a != nullptr;
-    }
-    // True when the keyboard focus is on the window or inside it.
-    bool hasFocus(uint32_t window)
-    {
-        XReply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
-        for (xcb_window_t w = f ? f->focus : XCB_NONE; w != XCB_NONE && w != m_conn.root();) {
-            if (w == window) return true;
-            XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
-            if (!t) return false;
-            w = t->parent;
-        }
-        return false;
-    }
-    // Whether a tray host owns the system tray selection of the screen.
-    bool trayHostRunning()
-    {
-        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(m_conn.screenNumber());
-        XReply<xcb_get_selection_owner_reply_t> o(
-            xcb_get_selection_owner_reply(m_conn, xcb_get_selection_owner(m_conn, m_conn.atom(name.constData())), nullptr));
-        return o && o->owner != XCB_NONE;
-    }
-    // The centre, in root pixels, of the process's icon embedded in the tray:
-    // its viewable window inside another window that the window manager does
-    // not manage (no WM_STATE), unlike its main window and sheets.
-    std::optional<QPoint> trayIconCentre(qint64 pid)
-    {
-        return find(m_conn.root(), true, [&](xcb_window_t w, const xcb_get_window_attributes_reply_t &) {
-            return ownedBy(w, pid) && !isManaged(w) && parentOf(w) != m_conn.root();
-        });
-    }
-    // The centre of an open popup menu of the process: its override-redirect
-    // top-level window that is not a tooltip.
-    std::optional<QPoint> popupMenuCentre(qint64 pid)
-    {
-        const xcb_atom_t tooltip = m_conn.atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-        return find(m_conn.root(), false, [&](xcb_window_t w, const xcb_get_window_attributes_reply_t &a) {
-            if (!a.override_redirect || !ownedBy(w, pid)) return false;
-            for (uint32_t type : x11::cardinals(m_conn, w, m_conn.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM))
-                if (type == tooltip) return false;
-            return true;
-        });
-    }
-
-private:
-    bool isManaged(xcb_window_t w)
-    {
-        return !x11::rawProperty(m_conn, w, m_conn.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).isEmpty();
-    }
-    xcb_window_t parentOf(xcb_window_t w)
-    {
-        XReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
-        return t ? t->parent : XCB_NONE;
-    }
-    bool ownedBy(xcb_window_t w, qint64 pid)
-    {
-        const auto pids = x11::cardinals(m_conn, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        return !pids.empty() && qint64(pids[0]) == pid;
-    }
-    // Over the viewable windows below `top` (its children only, or the whole
-    // tree depth-first), the centre of the first that matches, in root pixels.
-    template <typename Match>
-    std::optional<QPoint> find(xcb_window_t top, bool wholeTree, const Match &match)
-    {
-        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, top), nullptr));
-        if (!tree) return std::nullopt;
-        const xcb_window_t *children = xcb_query_tree_children(tree.get());
-        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-            const xcb_window_t w = children[i];
-            XReply<xcb_get_window_attributes_reply_t> a(
-                xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr));
-            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            if (match(w, *a)) {
-                XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr));
-                XReply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-                    m_conn, xcb_translate_coordinates(m_conn, w, m_conn.root(), 0, 0), nullptr));
-                if (!g || !t) return std::nullopt;
-                return QPoint(t->dst_x + g->width / 2, t->dst_y + g->height / 2);
-            }
-            if (!wholeTree) continue;
-            if (auto inside = find(w, true, match)) return inside;
-        }
-        return std::nullopt;
-    }
-
-    XConnection m_conn;
-    X11WindowList m_lister;
-};
-
-// Asks the window manager to close the window, as its close button does.
-inline void closeThroughWindowManager(uint32_t window)
-{
-    XConnection conn;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = conn.atom("_NET_CLOSE_WINDOW");
-    event.data.data32[0] = XCB_CURRENT_TIME;
-    event.data.data32[1] = 2;  // a pager or a user's action
-    xcb_send_event(conn, 0, conn.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&event));
-    // A round trip before the connection goes: the server may notice a
-    // closed connection before it reads what was still in the socket, and
-    // the request would be lost.
-    XReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-}
-
-// The window manager's state atoms of a window, as xprop prints them.
-inline QString netWmState(uint32_t window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
-    xprop.waitForFinished(5000);
-    return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 
 // Stores the taskbar preference where the program reads it at start.
@@ -421,7 +192,7 @@ public:
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 10000)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
     {
         std::optional<WindowInfo> found;
         waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
@@ -436,27 +207,39 @@ public:
     }
     bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
-    // Clicks the History page's Help button until its sheet is on screen.
-    // The window manager may still be placing the window when it first shows,
-    // so its position is read again before every click.
+    // A window of the program, taken in by the window manager and settled (see settledWindow).
+    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = 30000)
+    {
+        return realprocess::settledWindow(m_screen, pid(), title, settled, timeoutMs);
+    }
+    // What the test saw of one of the program's windows, for failure messages.
+    std::string describe(const QString &title) { return m_screen.describe(pid(), title); }
+    std::string describe(const WindowInfo &window) { return m_screen.describe(window); }
+    std::optional<WindowInfo> settledWindow(uint32_t id, Settled settled = Settled::active)
+    {
+        return realprocess::settledWindow(m_screen, id, settled);
+    }
+    // The main window, settled: the normal window of its title (the capture's
+    // quick-access panel bears the same title).
+    std::optional<WindowInfo> settledMainWindow(Settled settled = Settled::active)
+    {
+        return realprocess::settledWindow(
+            m_screen, [&] { return m_screen.window(pid(), QString::fromLatin1(kMainTitle), WindowType::normal); },
+            settled);
+    }
+
+    // Clicks the History page's Help button once, when the main window is
+    // settled and active, and returns its sheet once that is on screen.
     std::optional<WindowInfo> openHistoryHelpSheet(Input &input)
     {
-        if (!m_main) return std::nullopt;
-        const auto offset = mainWindowWidgetOffset(m_main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
+        const auto main = settledMainWindow();
+        if (!main) return std::nullopt;
+        m_main = main;
+        const auto offset = mainWindowWidgetOffset(main->clientPixelFrame.size(), QStringLiteral("historyHelpButton"));
         if (!offset) return std::nullopt;
-        std::optional<WindowInfo> sheet;
-        for (int attempt = 0; attempt < 5 && !sheet; ++attempt) {
-            QRect client;
-            waitFor([&] {
-                const QRect before = client;
-                if (auto main = m_screen.window(pid(), kMainTitle)) client = main->clientPixelFrame;
-                return client.isValid() && client == before;
-            }, 2000);
-            m_lastClick = client.topLeft() + *offset;
-            input.click(m_lastClick);
-            waitFor([&] { return (sheet = m_screen.window(pid(), kHistorySheetTitle)).has_value(); }, 2000);
-        }
-        return sheet;
+        m_lastClick = main->clientPixelFrame.topLeft() + *offset;
+        input.click(m_lastClick);
+        return waitForWindow(QString::fromLatin1(kHistorySheetTitle), 30000);
     }
     // Where the last click to open a sheet went, for failure messages.
     QPoint lastClick() const { return m_lastClick; }
@@ -495,7 +278,7 @@ public:
     }
     // The exit code of a normal exit; -1 after a crash or when the process is
     // still running at the deadline.
-    int waitForExit(int timeoutMs = 10000)
+    int waitForExit(int timeoutMs = 30000)
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

@@ -6,6 +6,7 @@
 #include "common/X11TestWindow.h"
 #include "fakes/CoordinatorFakes.h"
 #include "platform/x11/X11WindowList.h"
+#include "settings/LegalDocument.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,18 +46,23 @@ class RunningApp {
 public:
     RunningApp()
     {
+        // As after a first run: the terms accepted and the folder question
+        // answered, whatever the tests before left.
+        SettingsStore settings;
+        legal::recordAcceptance(settings);
+        settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        settings.sync();
         testlaunch::markWhatsNewSeen();
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(VELLUMARK_BIN, {});
-        started = process.waitForStarted() && waitFor(socketAnswers);
-        // The hot keys are registered in the start block right after the
-        // socket is up; give it a moment.
-        QThread::msleep(500);
+        // Started once it answers on its socket and holds its shortcuts,
+        // which it registers right after.
+        started = process.waitForStarted() && waitFor(socketAnswers) && realprocess::waitForFullscreenShortcut();
     }
     int terminate()
     {
         ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(10000)) return -1;
+        if (!process.waitForFinished(30000)) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     ~RunningApp()
@@ -97,15 +103,14 @@ TEST(RealProcess, FullscreenShortcutWritesTheMonitorAndTheHistory)
     // Shift+Super+7 is the default fullscreen shortcut; xdotool presses through XTest.
     QStringList pngs;
     QImage shot;
-    bool pressed = false;
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}), 0);
     // The name is reserved before the picture is renamed onto it: wait for a
     // file that decodes.
     ASSERT_TRUE(waitFor([&] {
-        if (!pressed) pressed = QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}) == 0;
         pngs = QDir(picturesFolder()).entryList({"Vellumark-*.png"}, QDir::Files);
         if (pngs.size() == 1) shot = QImage(picturesFolder() + "/" + pngs[0]);
         return !shot.isNull();
-    }, 15000));
+    })) << "the shortcut saved no picture: " << pngs.join(' ').toStdString();
     ASSERT_EQ(pngs.size(), 1);
     EXPECT_TRUE(QRegularExpression("^Vellumark-\\d{4}-\\d{2}-\\d{2}-\\d{6}\\.png$").match(pngs[0]).hasMatch());
     ASSERT_EQ(shot.size(), QSize(1920, 1080));
@@ -115,7 +120,7 @@ TEST(RealProcess, FullscreenShortcutWritesTheMonitorAndTheHistory)
             if ((shot.pixel(200 + x, 150 + y) & 0xFFFFFF) != (X11TestWindow::pattern(x, y) & 0xFFFFFF)) ++mismatches;
     EXPECT_EQ(mismatches, 0);
 
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; })) << "the history lists " << historyItems().size();
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), QStringLiteral("screenshot"));
     EXPECT_EQ(item.value("fileName").toString(), pngs[0]);
@@ -127,10 +132,9 @@ TEST(RealProcess, FullscreenShortcutWritesTheMonitorAndTheHistory)
         const QStringList all = QDir(picturesFolder()).entryList({"Vellumark-*.png"}, QDir::Files);
         return all.size() == 2 && !QImage(picturesFolder() + "/" + all[0]).isNull() &&
                !QImage(picturesFolder() + "/" + all[1]).isNull();
-    }));
-    QThread::msleep(200);  // the file is renamed into place just before the entry is recorded
+    })) << "the second press saved no second picture";
     EXPECT_EQ(app.terminate(), 0);
-    EXPECT_EQ(historyItems().size(), 2);
+    EXPECT_EQ(historyItems().size(), 2) << "the capture on disk when the program was asked to quit is not in the history";
 }
 
 TEST(RealProcess, SecondLaunchSnapsTheActiveWindow)
@@ -142,6 +146,7 @@ TEST(RealProcess, SecondLaunchSnapsTheActiveWindow)
     ASSERT_TRUE(window.ok());
     ASSERT_TRUE(window.waitShown());
     QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(window.id())});
+    ASSERT_TRUE(waitFor([&] { return X11WindowList().activeWindow() == window.id(); })) << "the test window never became active";
 
     RunningApp app;
     ASSERT_TRUE(app.started);

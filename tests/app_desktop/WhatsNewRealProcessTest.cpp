@@ -3,6 +3,7 @@
 // a later launch of the same version shows nothing, and a record of an older
 // version brings them back.
 #include "app_desktop/RealProcessDriver.h"
+#include "settings/LegalDocument.h"
 #include "updates/ReleaseNotes.h"
 
 #include <QProcess>
@@ -66,25 +67,27 @@ TEST(WhatsNewRealProcess, TheRunningVersionsNotesShowOnceAfterTheGateAndAgainAft
         process.start(realprocess::binary(), {QStringLiteral("--uitesting")});
         ASSERT_TRUE(process.waitForStarted());
         const qint64 pid = process.processId();
-        std::optional<WindowInfo> main;
-        ASSERT_TRUE(waitFor([&] { return (main = screen.window(pid, RealVellumark::kMainTitle)).has_value(); }));
+        const QString mainTitle = QString::fromLatin1(RealVellumark::kMainTitle);
+        const auto main = realprocess::settledWindow(screen, pid, mainTitle);
+        ASSERT_TRUE(main) << "the legal gate never came up with the keyboard: " << screen.describe(pid, mainTitle);
+        // A check that nothing happens: no sheet comes over the gate meanwhile.
         EXPECT_FALSE(waitFor([&] { return screen.window(pid, kSheetTitle).has_value(); }, 1500))
             << "the notes came up over the legal gate";
 
         const auto agree = realprocess::mainWindowWidgetOffset(main->clientPixelFrame.size(), "legalAgreeToggle", false);
         const auto accept = realprocess::mainWindowWidgetOffset(main->clientPixelFrame.size(), "legalAcceptButton", false);
         ASSERT_TRUE(agree && accept);
-        main = screen.window(pid, RealVellumark::kMainTitle);
-        ASSERT_TRUE(main);
+        // Ticking the box enables Continue at once: the second click, handled
+        // after the first, finds it enabled.
         input.click(main->clientPixelFrame.topLeft() + *agree);
-        QThread::msleep(300);
         input.click(main->clientPixelFrame.topLeft() + *accept);
 
-        std::optional<WindowInfo> sheet;
-        ASSERT_TRUE(waitFor([&] { return (sheet = screen.window(pid, kSheetTitle)).has_value(); }))
-            << "no notes after the terms were accepted";
+        ASSERT_TRUE(waitFor([&] { return screen.window(pid, kSheetTitle).has_value(); }))
+            << "no notes after the terms were accepted; the settings say accepted: "
+            << legal::isAccepted(SettingsStore());
         EXPECT_EQ(storedLastSeen(), std::nullopt) << "showing the notes is not reading them";
-        ASSERT_TRUE(waitFor([&] { return screen.hasFocus(sheet->id); })) << "the sheet does not have the keyboard";
+        ASSERT_TRUE(realprocess::settledWindow(screen, pid, kSheetTitle))
+            << "the sheet does not have the keyboard: " << screen.describe(pid, kSheetTitle);
         // Return presses Continue.
         input.chord({XKB_KEY_Return});
         EXPECT_TRUE(waitFor([&] { return !screen.window(pid, kSheetTitle).has_value(); })) << "Continue left it open";
@@ -92,7 +95,7 @@ TEST(WhatsNewRealProcess, TheRunningVersionsNotesShowOnceAfterTheGateAndAgainAft
             << "Continue stored " << storedLastSeen().value_or("nothing").toStdString();
 
         ::kill(pid_t(pid), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(30000)) << "SIGTERM left the program running";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     }
 
@@ -100,6 +103,8 @@ TEST(WhatsNewRealProcess, TheRunningVersionsNotesShowOnceAfterTheGateAndAgainAft
     {
         RealVellumark app;
         ASSERT_TRUE(app.start(false, RealVellumark::WhatsNew::asStored));
+        // A check that nothing happens: the sheet, which would come with the
+        // main window, stays away.
         EXPECT_FALSE(app.waitForWindow(kSheetTitle, 2000)) << "the notes came up a second time";
         EXPECT_EQ(storedLastSeen(), version);
     }

@@ -49,12 +49,13 @@ TEST(WindowNames, TitlesAreReadInTheEncodingTheirPropertyDeclares)
     };
     for (const Case &k : cases) {
         setText(window, XCB_ATOM_WM_NAME, c.atom(k.type), k.bytes);
-        EXPECT_TRUE(waitFor([&] { return listedTitle(window.id()) == k.title; }, 3000))
+        EXPECT_TRUE(waitFor([&] { return listedTitle(window.id()) == k.title; }))
             << k.type << ": " << listedTitle(window.id()).toStdString();
     }
     // The EWMH name, in UTF-8, wins over WM_NAME.
     setText(window, c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING"), QByteArray("R\xc3\xa9sum\xc3\xa9"));
-    EXPECT_TRUE(waitFor([&] { return listedTitle(window.id()) == QStringLiteral("Résumé"); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return listedTitle(window.id()) == QStringLiteral("Résumé"); }))
+        << listedTitle(window.id()).toStdString();
 }
 
 TEST(WindowNames, ApplicationNamesComeFromTheMatchingDesktopEntry)

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,6 +44,19 @@ struct StillPlayer : ClipPlayerControl {
     std::optional<QSize> displaySize() const override { return QSize(1920, 1080); }
 };
 
+// A player still reading its movie until the test says it has.
+struct ReadingPlayer : StillPlayer {
+    bool loading = true;
+    std::function<void(bool)> loaded;
+    bool isLoading() const override { return loading; }
+    void whenLoaded(std::function<void(bool)> done) override { loaded = std::move(done); }
+    void finishReading()
+    {
+        loading = false;
+        if (loaded) loaded(true);
+    }
+};
+
 WebcamPiPKeyframe keyframe(double time, const QString &size)
 {
     WebcamPiPKeyframe k;
@@ -60,7 +75,7 @@ struct BubbleEdit : ::testing::Test {
     std::atomic<int> stills{0};
     QString source() const { return dir.filePath(QStringLiteral("clip.mp4")); }
     QString sidecar() const { return dir.filePath(QStringLiteral("clip-pip.json")); }
-    void open(std::vector<WebcamPiPKeyframe> keyframes)
+    void open(std::vector<WebcamPiPKeyframe> keyframes, ClipEditorModel::PlayerFactory players = {})
     {
         ClipEditorSession s;
         s.id = QUuid::createUuid();
@@ -70,7 +85,8 @@ struct BubbleEdit : ::testing::Test {
         pip.keyframes = std::move(keyframes);
         s.pipEdit = pip;
         s.webcamMovieFound = true;
-        model = std::make_unique<ClipEditorModel>(std::move(s), [](const QString &) { return std::make_unique<StillPlayer>(); });
+        if (!players) players = [](const QString &) { return std::make_unique<StillPlayer>(); };
+        model = std::make_unique<ClipEditorModel>(std::move(s), std::move(players));
         model->setStillRenderer([this](const QString &, const QString &, const WebcamPiPCompositor::Style &, double t, int) {
             ++stills;
             QImage still(16, 9, QImage::Format_RGB32);
@@ -119,6 +135,7 @@ TEST_F(BubbleEdit, EditsReportTheKeyframeAndCount)
     EXPECT_EQ(keyframes()[1].hidden, true);
     EXPECT_TRUE(model->pipStyleAtPlayhead()->hidden);
     // Hidden at the playhead: the badge takes the outline's place.
+    ASSERT_TRUE(pump([&] { return model->pipLayoutKnown(); }));
     QWidget preview;
     preview.resize(640, 360);
     ClipPiPOverlay overlay(*model, &preview);
@@ -128,6 +145,51 @@ TEST_F(BubbleEdit, EditsReportTheKeyframeAndCount)
     EXPECT_FALSE(model->pipStyleAtPlayhead()->hidden);
     EXPECT_FALSE(overlay.showsBadge());
     EXPECT_TRUE(overlay.showsOutline());
+}
+
+// Until the movie and the camera movie have been read, the bubble's place
+// is a guess: the preview shows no bubble, no outline, and a press where the
+// bubble will be grabs nothing. Once both are read, the outline lies where
+// the export puts the bubble.
+TEST_F(BubbleEdit, NoStillOutlineOrGrabBeforeBothMoviesAreRead)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:d=1",
+                                            "-pix_fmt", "yuv420p", dir.filePath(QStringLiteral("clip-webcam.mp4"))});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ReadingPlayer *player = nullptr;
+    open({keyframe(0, QStringLiteral("medium"))}, [&](const QString &) {
+        auto made = std::make_unique<ReadingPlayer>();
+        player = made.get();
+        return made;
+    });
+    ASSERT_NE(player, nullptr);
+    QWidget preview;
+    preview.resize(960, 540);
+    ClipPiPOverlay overlay(*model, &preview);
+    ASSERT_TRUE(pump([&] { return model->webcamAspect() != 16.0 / 9.0; }, 10000)) << "the camera movie was not read";
+    EXPECT_DOUBLE_EQ(model->webcamAspect(), 4.0 / 3.0);
+
+    const QSizeF video(1920, 1080);
+    const QRectF expected = ClipPiPOverlay::outlineRect(*model->pipStyleAtPlayhead(), video,
+                                                        ClipPiPOverlay::videoRect(video, QRectF(0, 0, 960, 540)), 4.0 / 3.0);
+    EXPECT_FALSE(model->pipLayoutKnown());
+    EXPECT_FALSE(overlay.showsOutline());
+    EXPECT_EQ(model->previewGeneration(), 0) << "a still with the bubble was asked for";
+    QMouseEvent press(QEvent::MouseButtonPress, expected.center(), overlay.mapToGlobal(expected.center()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&overlay, &press);
+    EXPECT_FALSE(press.isAccepted()) << "the bubble was grabbed before its place was known";
+
+    player->finishReading();
+    EXPECT_TRUE(model->pipLayoutKnown());
+    ASSERT_TRUE(overlay.showsOutline());
+    EXPECT_EQ(overlay.currentOutline(), expected);
+    QMouseEvent again(QEvent::MouseButtonPress, expected.center(), overlay.mapToGlobal(expected.center()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&overlay, &again);
+    EXPECT_TRUE(again.isAccepted());
+    EXPECT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
 }
 
 TEST_F(BubbleEdit, OnlyHexadecimalBorderColoursAreStored)

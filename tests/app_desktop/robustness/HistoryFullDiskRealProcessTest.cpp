@@ -1,16 +1,13 @@
 // The real program with a full disk under its captures or under its history:
 // the refusal shows on the History page the user is looking at, and no
 // capture leaves the history, not even across a restart.
-#include "app/pages/HistoryView.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/robustness/HistoryErrorBar.h"
 #include "common/SmallDisk.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QProcess>
-#include <QScreen>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -28,21 +25,6 @@ QStringList captures() { return QDir(picturesFolder()).entryList({"Vellumark-*.p
 
 void pressFullscreenShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}); }
 
-// How many pixels of the main window show the History page's error bar.
-int errorBarPixels(const WindowInfo &main)
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen) return -1;
-    const QImage shot = screen->grabWindow(main.id).toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb bar = HistoryView::errorBarColor().rgb();
-    int count = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) count += (line[x] | 0xff000000) == (bar | 0xff000000);
-    }
-    return count;
-}
-
 }  // namespace
 
 TEST(HistoryFullDiskRealProcess, RefusalsShowOnTheHistoryPageAndNoCaptureLeavesTheHistory)
@@ -58,16 +40,15 @@ TEST(HistoryFullDiskRealProcess, RefusalsShowOnTheHistoryPageAndNoCaptureLeavesT
     {
         realprocess::RealVellumark app;
         ASSERT_TRUE(app.start());
-        const WindowInfo main = *app.mainWindow();
-        EXPECT_TRUE(waitFor([&] { return errorBarPixels(main) == 0; }, 3000)) << "no error before the refusal";
+        const uint32_t main = app.mainWindow()->id;
+        ASSERT_TRUE(realprocess::waitForFullscreenShortcut()) << "the capture shortcut was never registered";
+        EXPECT_TRUE(waitFor([&] { return historyErrorBarPixels(main) == 0; })) << "an error before the refusal";
 
         // The captures' disk is full: the History page, where the user is,
         // shows the refusal (its cause is checked in the coordinator's tests).
         ASSERT_TRUE(pictures.fill());
-        ASSERT_TRUE(waitFor([&] {
-            pressFullscreenShortcut();  // the shortcuts register just after the window shows
-            return waitFor([&] { return errorBarPixels(main) > 2000; }, 3000);
-        }, 15000)) << errorBarPixels(main);
+        pressFullscreenShortcut();
+        ASSERT_TRUE(waitFor([&] { return historyErrorBarShown(main); })) << historyErrorBarPixels(main);
         EXPECT_TRUE(captures().isEmpty());
         pictures.release();
 
@@ -78,20 +59,23 @@ TEST(HistoryFullDiskRealProcess, RefusalsShowOnTheHistoryPageAndNoCaptureLeavesT
         pressFullscreenShortcut();
         ASSERT_TRUE(waitFor([] { return captures().size() == 1; }));
         taken = captures().front();
+        // A check that nothing happens: the file doesn't take the capture
+        // while its disk is full.
         QThread::msleep(500);
         EXPECT_FALSE(historyFileNames().contains(taken));
         data.release();
-        EXPECT_TRUE(waitFor([&] { return historyFileNames() == QStringList{taken}; }, 15000))
+        EXPECT_TRUE(waitFor([&] { return historyFileNames() == QStringList{taken}; }))
             << historyFileNames().join(' ').toStdString();
 
-        // Full again when the user quits: the last capture can't reach the file.
-        QThread::msleep(1100);  // a later second than the first capture's
+        // Full again when the user quits: the last capture can't reach the
+        // file. Its name needs a later second than the first capture's, for
+        // the order the next start finds them in.
+        ASSERT_TRUE(waitFor([&] { return !taken.contains(QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss")); }));
         ASSERT_TRUE(data.fill());
         pressFullscreenShortcut();
         ASSERT_TRUE(waitFor([] { return captures().size() == 2; }));
         for (const QString &name : captures())
             if (name != taken) missed = name;
-        QThread::msleep(500);
         ::kill(pid_t(app.pid()), SIGTERM);
         EXPECT_EQ(app.waitForExit(), 0);
         EXPECT_EQ(historyFileNames(), QStringList{taken});
@@ -101,7 +85,7 @@ TEST(HistoryFullDiskRealProcess, RefusalsShowOnTheHistoryPageAndNoCaptureLeavesT
     // The next start lists it again, newest first, and writes it.
     realprocess::RealVellumark app;
     ASSERT_TRUE(app.start());
-    EXPECT_TRUE(waitFor([&] { return historyFileNames().size() == 2; }, 15000))
+    EXPECT_TRUE(waitFor([&] { return historyFileNames().size() == 2; }))
         << historyFileNames().join(' ').toStdString();
     EXPECT_EQ(historyFileNames(), QStringList({missed, taken}));
     ::kill(pid_t(app.pid()), SIGTERM);

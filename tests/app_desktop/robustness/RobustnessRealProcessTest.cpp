@@ -4,9 +4,10 @@
 #include "app/shell/SingleInstance.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "common/SmallDisk.h"
+#include "platform/x11/X11ScreenGrabber.h"
+#include "settings/LegalDocument.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocalSocket>
@@ -49,16 +50,55 @@ bool socketAnswers()
 
 void pressCaptureShortcut() { QProcess::execute("xdotool", {"key", "--clearmodifiers", "super+shift+7"}); }
 
+// The colour of the pictures seedHistory writes.
+const QColor kSeededColour(Qt::darkCyan);
+
+// Whether a window shows a patch of this colour (a thumbnail of it).
+bool showsColour(const WindowInfo &window, const QColor &colour)
+{
+    X11ScreenGrabber grabber;
+    const auto image = grabber.grabRoot(window.clientPixelFrame);
+    if (!image) return false;
+    int found = 0;
+    for (int y = 0; y < image->height(); y += 2)
+        for (int x = 0; x < image->width(); x += 2) {
+            const QColor c = image->pixelColor(x, y);
+            found += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                         std::abs(c.blue() - colour.blue()) < 24;
+        }
+    return found > 50;
+}
+
 // One run of the program without a window of its own, ended by SIGTERM or SIGKILL.
 class AppRun {
 public:
     explicit AppRun(const QStringList &arguments = {})
     {
+        // As after a first run: the terms accepted and the folder question
+        // answered, whatever the tests before left.
+        SettingsStore settings;
+        legal::recordAcceptance(settings);
+        settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+        settings.sync();
         testlaunch::markWhatsNewSeen();
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(VELLUMARK_BIN, arguments);
     }
     bool waitUntilServing() { return process.waitForStarted() && waitFor(socketAnswers); }
+    // Serving, and holding its shortcuts, which it registers right after.
+    bool waitUntilShortcutsHeld()
+    {
+        if (!waitUntilServing()) {
+            ADD_FAILURE() << "the program never answered on its socket; running: "
+                          << (process.state() == QProcess::Running);
+            return false;
+        }
+        if (!realprocess::waitForFullscreenShortcut()) {
+            ADD_FAILURE() << "the program answers but never held the capture shortcut";
+            return false;
+        }
+        return true;
+    }
     // SIGTERM; the exit code, -1 when it did not end in time.
     // A loaded machine can take a while to write what is left; only a run
     // that never ends, or ends by a crash, is a fault.
@@ -86,6 +126,9 @@ public:
         // the disk has answered, which takes a while on a busy machine; the
         // next run must not meet it still holding the instance's socket.
         process.waitForFinished(60000);
+        // Nor its shortcuts: the display server lets them go once it sees
+        // the connection closed.
+        waitFor([] { return !realprocess::keyGrabbedElsewhere(XKB_KEY_7, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4); });
     }
     ~AppRun()
     {
@@ -118,13 +161,11 @@ TEST_F(Robustness, AFullDataDiskKeepsTheHistoryFileByteForByte)
     ASSERT_TRUE(disk.fill());
 
     AppRun app;
-    ASSERT_TRUE(app.waitUntilServing());
-    QThread::msleep(500);  // the shortcuts are registered right after the socket is up
-    ASSERT_TRUE(waitFor([] {
-        pressCaptureShortcut();
-        return waitFor([] { return !captures().isEmpty(); }, 3000);
-    }, 15000));
-    // The capture is on disk; its history write met the full disk.
+    ASSERT_TRUE(app.waitUntilShortcutsHeld());
+    pressCaptureShortcut();
+    ASSERT_TRUE(waitFor([] { return !captures().isEmpty(); })) << "the shortcut saved no picture";
+    // A check that nothing happens: the capture is on disk, and its history
+    // write, meeting the full disk, leaves the file as it was.
     QThread::msleep(1000);
     EXPECT_EQ(bytesOf(historyFile()), before);
     EXPECT_EQ(historyFileNames(), QStringList({"second.png", "first.png"}));
@@ -133,7 +174,7 @@ TEST_F(Robustness, AFullDataDiskKeepsTheHistoryFileByteForByte)
     disk.release();
     const qsizetype taken = captures().size();
     pressCaptureShortcut();
-    EXPECT_TRUE(waitFor([&] { return historyFileNames().size() == taken + 3; }, 15000))
+    EXPECT_TRUE(waitFor([&] { return historyFileNames().size() == taken + 3; }))
         << historyFileNames().join(' ').toStdString();
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_EQ(captures().size(), taken + 1);
@@ -145,9 +186,9 @@ TEST_F(Robustness, KillsDuringCapturesLeaveNoEmptyPictureAndNoTemporaryFile)
     QRandomGenerator random(15);
     for (int i = 0; i < 20; ++i) {
         AppRun app;
-        ASSERT_TRUE(app.waitUntilServing()) << i;
-        QThread::msleep(300);
+        ASSERT_TRUE(app.waitUntilShortcutsHeld()) << i;
         pressCaptureShortcut();
+        // Picks the moment of the kill, somewhere in the capture: no wait for the program.
         QThread::msleep(random.bounded(0, 600));
         app.kill9();
         for (const QString &name : captures()) {
@@ -159,7 +200,7 @@ TEST_F(Robustness, KillsDuringCapturesLeaveNoEmptyPictureAndNoTemporaryFile)
     // The next start sweeps what the killed runs left half-written.
     AppRun app;
     ASSERT_TRUE(app.waitUntilServing());
-    EXPECT_TRUE(waitFor([] { return hiddenFiles(picturesFolder()).isEmpty() && hiddenFiles(dataFolder()).isEmpty(); }, 5000))
+    EXPECT_TRUE(waitFor([] { return hiddenFiles(picturesFolder()).isEmpty() && hiddenFiles(dataFolder()).isEmpty(); }))
         << hiddenFiles(picturesFolder()).join(' ').toStdString() << " " << hiddenFiles(dataFolder()).join(' ').toStdString();
     EXPECT_EQ(app.terminate(), 0);
 }
@@ -194,12 +235,14 @@ TEST_F(Robustness, AHistoryOfNonFilesStartsShowsWhatItCanAndQuitsAtOnce)
     {
         realprocess::RealVellumark app;
         ASSERT_TRUE(app.start());
-        QThread::msleep(1500);  // the History page is up and its thumbnails are loading
-        QElapsedTimer quitting;
-        quitting.start();
+        // The History page is up and shows the real picture's thumbnail: the
+        // thumbnails are being read.
+        EXPECT_TRUE(waitFor([&] { return showsColour(*app.mainWindow(), kSeededColour); }))
+            << "the History page never showed the picture it can read";
+        // Quits at all: a read stuck on the FIFO would hold the quit forever.
+        // How fast it quits belongs to the benchmarks.
         ::kill(pid_t(app.pid()), SIGTERM);
-        EXPECT_EQ(app.waitForExit(5000), 0);
-        EXPECT_LT(quitting.elapsed(), 1000);
+        EXPECT_EQ(app.waitForExit(), 0);
     }
     EXPECT_EQ(realprocess::historyFileNames(), QStringList({"pipe.png", "real.png"}));
 
@@ -209,13 +252,12 @@ TEST_F(Robustness, AHistoryOfNonFilesStartsShowsWhatItCanAndQuitsAtOnce)
     {
         realprocess::RealVellumark app;
         ASSERT_TRUE(app.start());
-        const QStringList aside = QDir(dataFolder()).entryList({"history.json.unreadable-*"}, QDir::System | QDir::Files);
-        EXPECT_EQ(aside.size(), 1);
-        QElapsedTimer quitting;
-        quitting.start();
+        QStringList aside;
+        EXPECT_TRUE(waitFor([&] {
+            return (aside = QDir(dataFolder()).entryList({"history.json.unreadable-*"}, QDir::System | QDir::Files)).size() == 1;
+        })) << "set aside: " << aside.join(' ').toStdString();
         ::kill(pid_t(app.pid()), SIGTERM);
-        EXPECT_EQ(app.waitForExit(5000), 0);
-        EXPECT_LT(quitting.elapsed(), 1000);
+        EXPECT_EQ(app.waitForExit(), 0);
     }
     EXPECT_FALSE(QFileInfo(historyFile()).isSymLink());
 }
