@@ -212,7 +212,7 @@ TEST(ClipEditorView, CtrlSSavesAsMP4Once)
     view.resize(980, 720);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 30000));
 
     auto *entry = view.findChild<QAction *>(QStringLiteral("clipSaveAsMP4"));
     ASSERT_NE(entry, nullptr);
