@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QLineEdit>
@@ -142,11 +143,13 @@ TEST_F(RecordingFlowTest, EscapeDuringTheCountdownCancelsAndOtherKeysDoNot)
     input->key('a', QStringLiteral("a"), QStringLiteral("a"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(flows->isRecordingPrepPending());
+    QPointer<RecordingPrepOverlayView> countdown = flows->prepOverlay().windows()[0];
     input->key(kEscape, QStringLiteral("Escape"));
     ASSERT_TRUE(pumpUntil([&] { return !flows->isRecordingPrepPending(); }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Recording cancelled."));
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
-    QTest::qWait(100);
+    // Once the countdown's window (and its timer) is gone, nothing can start.
+    ASSERT_TRUE(pumpUntil([&] { return countdown.isNull(); }));
     EXPECT_TRUE(primary->calls().isEmpty());
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
 }
@@ -156,7 +159,8 @@ TEST_F(RecordingFlowTest, CountdownCountsOncePerSecondThenStarts)
     auto state = makeState(1);
     flows->startRecording();
     ASSERT_EQ(flows->prepOverlay().windows().size(), 1u);
-    QTest::qWait(600);
+    // Whichever comes first: the count's window goes before anything records.
+    ASSERT_TRUE(pumpUntil([&] { return !primary->calls().isEmpty() || flows->prepOverlay().windows().empty(); }));
     EXPECT_TRUE(primary->calls().isEmpty()) << "nothing records before the count is over";
     ASSERT_TRUE(recordingRuns(*state));
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
@@ -290,8 +294,8 @@ TEST_F(RecordingFlowTest, CompanionThatFailsToStopKeepsItsFile)
         }
         const auto before = size_t(state->history().items.size());
         flows->stopRecording();
+        // The stop is over once its entries are in the history.
         ASSERT_TRUE(pumpUntil([&] { return !flows->isActive() && state->lastCaptureError().has_value(); }));
-        QTest::qWait(50);
         EXPECT_EQ(size_t(state->history().items.size()) - before, c.entries);
         EXPECT_TRUE(QFile::exists(path)) << "the file is never deleted";
         EXPECT_TRUE(state->lastCaptureError()->contains(QStringLiteral("RIGHT")));
@@ -315,7 +319,6 @@ TEST_F(RecordingFlowTest, UnexpectedEndSaysSavedOnlyWhenSomethingWasSaved)
         const auto before = state->history().items.size();
         primary->onUnexpectedStop(AnyCaptureError(SystemError{"x", 1, "gone", "gone"}));
         ASSERT_TRUE(idleAgain(*state));
-        QTest::qWait(50);
         if (stopFails) {
             EXPECT_NE(state->lastCaptureNotice(), interrupted);
             EXPECT_EQ(state->lastCaptureError(), captureErrorMessage(RecordingError::writerFailed));
