@@ -19,14 +19,8 @@ inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 30
     return GuiStallProbe::runUntil(condition, timeoutMs);
 }
 
-// Runs the event loop until everything posted before this call has run
-// (posted events are handled in order): what a step leaves for "a turn later".
-inline void runPostedEvents()
-{
-    bool reached = false;
-    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
-    pumpUntil([&reached] { return reached; });
-}
+// Runs the event loop until everything posted before this call has run.
+inline void runPostedEvents() { GuiStallProbe::runPostedEvents(); }
 
 // Waits, with the event loop running, for a pass that ends once its changes
 // are in the history.

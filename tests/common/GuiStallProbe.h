@@ -64,6 +64,16 @@ public:
         return true;
     }
 
+    // Runs the event loop until everything posted to this thread before the
+    // call has run (posted events are handled in order): what a step leaves
+    // for "a later turn".
+    static void runPostedEvents()
+    {
+        bool reached = false;
+        QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+        runUntil([&reached] { return reached; });
+    }
+
     // Runs the event loop for a while, for a test that checks that nothing
     // happens within that time (a negative wait); never to wait for a state.
     static void runFor(int ms)
