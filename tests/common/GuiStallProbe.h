@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -66,23 +67,24 @@ public:
 
     // Runs the event loop until everything posted to this thread before the
     // call has run (posted events are handled in order): what a step leaves
-    // for "a later turn".
-    static void runPostedEvents()
+    // for "a later turn". Each further turn also runs what the one before
+    // it posted.
+    static void runPostedEvents(int turns = 1)
     {
-        bool reached = false;
-        QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
-        runUntil([&reached] { return reached; });
+        for (int i = 0; i < turns; ++i) {
+            bool reached = false;
+            QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+            runUntil([&reached] { return reached; });
+        }
     }
 
     // Runs the event loop for a while, for a test that checks that nothing
     // happens within that time (a negative wait); never to wait for a state.
     static void runFor(int ms)
     {
-        QDeadlineTimer deadline(ms);
-        QTimer end;
-        end.setSingleShot(true);
-        end.start(ms);
-        while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     // Called by a test double on the worker where it stands for slow work (a
