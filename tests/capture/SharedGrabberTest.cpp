@@ -102,7 +102,7 @@ TEST(SharedGrabber, ReleasesOnlyAfterAQuietSpellAndKeepsWorking)
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 8; ++i) {
             ASSERT_TRUE(shared.grabRoot(QRect(0, 0, 4, 4)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the callers' pace
         }
         const size_t want = static_cast<size_t>(round) + 1;
         ASSERT_TRUE(log.waitFor([&] { return log.releases.size() >= want; }));

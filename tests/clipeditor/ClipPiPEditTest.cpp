@@ -216,7 +216,7 @@ TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
     open({keyframe(0, QStringLiteral("medium"))});
     for (int i = 0; i < 5; ++i) model->setPiPBorderWidth(i + 1);
     EXPECT_FALSE(QFileInfo::exists(sidecar()));
-    ASSERT_TRUE(pump([&] { return QFileInfo::exists(sidecar()); }, 2000));
+    ASSERT_TRUE(pump([&] { return QFileInfo::exists(sidecar()); }));
     auto saved = WebcamPiPEditProject::fromJsonBytes([&] {
         QFile f(sidecar());
         f.open(QIODevice::ReadOnly);

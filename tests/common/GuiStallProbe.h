@@ -32,7 +32,7 @@ public:
                     if (delay > state->largestUs) state->largestUs = delay;
                     ++state->handled;
                 }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));  // the probe's period
             }
         });
     }
