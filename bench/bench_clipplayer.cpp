@@ -1,9 +1,11 @@
 // The clip editor's player on a 1080p30 H.264 movie with sound and a key
 // frame every 2 s, made by the ffmpeg command line: frames dropped per
-// second of playback, and the time of a precise seek to a random point
-// (decoding forward from the key frame before it). Run inside the test
+// second of playback, the time of a precise seek to a random point
+// (decoding forward from the key frame before it), and how long the GUI
+// thread stalls while the movie is opened. Run inside the test
 // desktop: scripts/bench.sh bench_clipplayer
 #include "clipeditor/ClipMediaPlayer.h"
+#include "common/GuiStallProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -67,6 +70,29 @@ void BM_PlaybackDroppedFramesPerSecond(benchmark::State &state)
     }
 }
 
+// How long the GUI thread stops answering while a movie is opened (read
+// off the GUI thread): a thread of its own posts an event every 2 ms; the
+// largest delay between posting one and its handling, from the open until
+// the movie is read, is `largest_stall_ms`.
+void BM_OpenGuiStall(benchmark::State &state)
+{
+    const QString path = movie();
+    double worst = 0;
+    for (auto _ : state) {
+        ClipMediaPlayer player;
+        GuiStallProbe probe(2);
+        player.open(path);
+        const bool read = GuiStallProbe::runUntil([&] { return !player.isLoading(); }, 120000);
+        probe.stop();
+        if (!read || !player.isOpen()) {
+            state.SkipWithError("the movie was not read");
+            return;
+        }
+        worst = std::max(worst, probe.largestDelayMs());
+    }
+    state.counters["largest_stall_ms"] = worst;
+}
+
 void BM_PreciseSeek(benchmark::State &state)
 {
     ClipMediaPlayer player;
@@ -87,6 +113,7 @@ void BM_PreciseSeek(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_PlaybackDroppedFramesPerSecond)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OpenGuiStall)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreciseSeek)->Iterations(25)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -1,8 +1,11 @@
 // The image editor's heavy paths: text recognition against the tesseract
-// command line on the same images, saving a 4K picture, telling a 4K
+// command line on the same images, saving a 4K picture (and how long the GUI
+// thread stalls while the editor does it in the background), telling a 4K
 // picture's size (from its header: well under a millisecond), and repainting
 // the canvas for one pointer move over 500 elements on a 4K picture.
+#include "common/GuiStallProbe.h"
 #include "imageeditor/CanvasInteraction.h"
+#include "imageeditor/EditorTestSupport.h"
 #include "imageeditor/CanvasPainter.h"
 #include "imageeditor/ImageEditorController.h"
 #include "imageeditor/ImageEditorSaving.h"
@@ -15,6 +18,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,13 +91,20 @@ void BM_RecognizeTesseractCLI(benchmark::State &state)
     }
 }
 
-void BM_Save4K(benchmark::State &state)
+// A 3840 × 2160 picture that compresses as a busy screen does.
+QImage pattern4K()
 {
     QImage image(3840, 2160, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) row[x] = qRgb((x * 7) & 255, (y * 3) & 255, ((x ^ y) >> 3) & 255);
     }
+    return image;
+}
+
+void BM_Save4K(benchmark::State &state)
+{
+    const QImage image = pattern4K();
     const QString path = g_dir->filePath(QStringLiteral("Shot.png"));
     for (auto _ : state) {
         if (!ImageEditorSaving::overwrite(image, path)) {
@@ -100,6 +112,46 @@ void BM_Save4K(benchmark::State &state)
             return;
         }
     }
+}
+
+// How long the GUI thread stops answering while the editor saves an edited
+// 4K picture in the background: a thread of its own posts an event to the
+// GUI thread every 2 ms, and the largest delay between posting one and its
+// handling, over the whole save, is `largest_stall_ms`.
+void BM_BackgroundSaveGuiStall(benchmark::State &state)
+{
+    const QString path = savedFixture(QStringLiteral("Edited4K.png"), pattern4K());
+    RecordingHost host;
+    double worst = 0, sum = 0;
+    int saves = 0;
+    for (auto _ : state) {
+        auto session = ImageEditorSession::open(path);
+        if (!session) {
+            state.SkipWithError("the picture did not open");
+            return;
+        }
+        ImageEditorController editor(*session, &host);
+        editor.applyDocumentChange([](AnnotationDocument &d) {
+            AnnotationElement e;
+            e.id = QUuid::createUuid();
+            e.color = RGBAColor{0.92, 0.25, 0.25, 1};
+            e.kind = AnnotationElement::Rectangle{CGRectCodable(400, 300, 900, 500), false};
+            d.add(e);
+        });
+        GuiStallProbe probe(2);
+        editor.save();
+        const bool saved = GuiStallProbe::runUntil([&] { return !editor.isSaving(); }, 120000);
+        probe.stop();
+        if (!saved) {
+            state.SkipWithError("the save never ended");
+            return;
+        }
+        worst = std::max(worst, probe.largestDelayMs());
+        sum += probe.largestDelayMs();
+        ++saves;
+    }
+    state.counters["largest_stall_ms"] = worst;
+    state.counters["mean_largest_stall_ms"] = saves ? sum / saves : 0;
 }
 
 void BM_PixelSize4K(benchmark::State &state)
@@ -173,6 +225,7 @@ BENCHMARK(BM_RecognizeOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_RecognizeTesseractCLI)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Save4K)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_BackgroundSaveGuiStall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PixelSize4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CanvasRepaint500)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 

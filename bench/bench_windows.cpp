@@ -1,10 +1,12 @@
 // Window snapping speed on the test desktop (scripts/bench.sh bench_windows):
 // the perform latency of a snap (queued to the service's worker: read, write,
-// confirmed read-back, result back on this thread) against
+// confirmed read-back, result back on this thread; and the GUI thread's
+// largest stall meanwhile) against
 // `wmctrl -e` moving the same window in the same run, and capturing the
 // layout of 50 windows; and handling one pointer motion event of a drag
 // (hit test of the zones and the preview's update, drawn). The windows belong
 // to a child process: the window tests' stand-in client.
+#include "common/GuiStallProbe.h"
 #include "platform/SettingsStore.h"
 #include "platform/x11/X11RunningApplications.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -109,6 +111,9 @@ void BM_SnapPerform(benchmark::State &state)
     const TargetWindow target{client.windows.at(0), client.pid};
     std::vector<double> samples;
     bool left = true;
+    // How long the GUI thread stops answering while the snaps run on the
+    // service's worker: the largest delay of an event posted every 2 ms.
+    GuiStallProbe probe(2);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const bool ok = waitFor<bool>([&](auto done) {
@@ -118,9 +123,11 @@ void BM_SnapPerform(benchmark::State &state)
         if (!ok) state.SkipWithError(service.lastErrorText().toUtf8().constData());
         left = !left;
     }
+    probe.stop();
     const auto p = percentiles(samples);
     state.counters["median_ms"] = p.median;
     state.counters["p99_ms"] = p.p99;
+    state.counters["largest_stall_ms"] = probe.largestDelayMs();
 }
 
 // The same window moved between the same two frames by wmctrl: the time

@@ -128,12 +128,16 @@ void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
     if (!m_isDragging) {
         m_isDragging = true;
         const std::optional<Press> press = std::exchange(m_press, std::nullopt);
-        m_dragTarget = press ? press->target : windowAt(position);
+        // A press read late (a busy machine) may find no window where the
+        // window manager has already moved it from; the window a move drags
+        // stays under the pointer.
+        const bool fromPress = press && press->target;
+        m_dragTarget = fromPress ? press->target : windowAt(position);
         // This program's own windows are its own business: dragging one
         // shows nothing and snaps nothing.
         m_dragIsOwn = isOwn(m_dragTarget);
         if (m_dragIsOwn) m_dragTarget.reset();
-        if (press) m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
+        if (fromPress) m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
         else
             m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
                                                                   : std::nullopt;

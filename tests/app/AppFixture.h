@@ -1,5 +1,6 @@
 #pragma once
 #include "app/coordinator/AppState.h"
+#include "common/GuiStallProbe.h"
 #include "common/WhatsNewSeen.h"
 #include "fakes/CoordinatorFakes.h"
 #include "hotkeys/SystemHotkeyCenter.h"
@@ -7,24 +8,19 @@
 #include "windows/WindowSnapService.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Runs the event loop until the condition holds (or the time is up): every
 // asynchronous step of the coordinator posts back through it.
-inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    // Events are handled at least once, however late this thread runs: a
-    // short settle on a busy machine must still deliver what was queued.
-    while (!condition()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (deadline.hasExpired()) return condition();
-    }
-    return true;
+    return GuiStallProbe::runUntil(condition, timeoutMs);
 }
+
+// Runs the event loop until everything posted before this call has run.
+inline void runPostedEvents() { GuiStallProbe::runPostedEvents(); }
 
 // Waits, with the event loop running, for a pass that ends once its changes
 // are in the history.

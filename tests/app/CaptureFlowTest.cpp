@@ -139,7 +139,8 @@ TEST_F(AppFixture, RefusedPermissionAndBusyCapturesStartNothing)
     defaults->setBool("screenCapture.systemPromptShown", true);
     state->captureArea();
     state->captureFullscreen();
-    pumpUntil([] { return false; }, 200);
+    // Each refusal is told; by then each capture has decided not to start.
+    ASSERT_TRUE(pumpUntil([&] { return alerts->titles.size() >= 2; }));
     EXPECT_EQ(overlay->begun, 0);
     EXPECT_TRUE(capturer->calls.isEmpty());
     EXPECT_EQ(alerts->titles.size(), 2);

@@ -11,7 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
+#include <atomic>
 
 namespace {
 
@@ -24,6 +24,14 @@ std::optional<QString> finishCapture(AppState &state)
     pumpUntil([&] { return outcome.has_value(); });
     QObject::disconnect(c);
     return outcome ? *outcome : std::nullopt;
+}
+
+// Dates a file's last change back, as a file left from an earlier session.
+void ageFile(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
 }
 
 QStringList namesIn(const HistoryStore &store)
@@ -87,16 +95,20 @@ TEST_F(HistoryFullDisk, AHistoryTheDiskRefusedIsWrittenOnceThereIsRoomWithoutAno
     EXPECT_TRUE(namesOnDisk().isEmpty());
 
     // Dismissed, the message stays away while the retries keep failing.
+    std::atomic<int> failedRetries{0};
+    state->historyWriter().setWriteObserver([&](const HistoryStore &, bool written) { failedRetries += !written; });
     state->setLastCaptureError(std::nullopt);
-    pumpUntil([] { return false; }, HistoryFlows::kFirstWriteRetryMs + 500);
+    ASSERT_TRUE(pumpUntil([&] { return failedRetries > 0; })) << "the history is tried again";
+    state->historyWriter().flush();  // the retry's outcome is on its way to this thread
+    state->historyWriter().setWriteObserver({});
+    QCoreApplication::processEvents();
     EXPECT_FALSE(state->lastCaptureError());
     EXPECT_TRUE(namesOnDisk().isEmpty());
     EXPECT_TRUE(state->historyWriter().hasUnwrittenStore());
 
     // Space comes back; nothing else changes, and the timer writes it.
     disk.release();
-    EXPECT_TRUE(pumpUntil([&] { return namesOnDisk() == QStringList{name}; },
-                          4 * HistoryFlows::kFirstWriteRetryMs + 2000));
+    EXPECT_TRUE(pumpUntil([&] { return namesOnDisk() == QStringList{name}; }));
     EXPECT_FALSE(state->historyWriter().hasUnwrittenStore());
 }
 
@@ -129,7 +141,10 @@ TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
     other.fill(Qt::red);
     ASSERT_TRUE(other.save(folder + "/Screenshot from 2026-03-07.png"));
     ASSERT_TRUE(other.save(folder + "/" + QString(missed).replace(".png", "-edited-101500.png")));
-    QThread::msleep(20);  // older than the next start
+    // All from before the next start, as the search asks.
+    for (const QString &name : {missed, QStringLiteral("Screenshot from 2026-03-07.png"),
+                                QString(missed).replace(".png", "-edited-101500.png")})
+        ageFile(folder + "/" + name);
 
     auto state = makeStarted();
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }));

@@ -9,7 +9,6 @@
 #include "media/MediaFixtures.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,15 +87,18 @@ protected:
         return state;
     }
 
-    // Chooses the file through the open dialog and waits for the import to end.
-    void importThroughDialog(AppState &state, const QString &file)
+    // Chooses the file through the open dialog and waits for the import to
+    // end (false when it never does), then for the editor it opens a turn later.
+    bool importThroughDialog(AppState &state, const QString &file)
     {
         fileChooser->answer = file;
         const auto before = state.history().items.size();
         const auto error = state.lastCaptureError();
         state.chooseFileToEdit();
-        pumpUntil([&] { return state.history().items.size() != before || state.lastCaptureError() != error; });
-        pumpUntil([] { return false; }, 30);  // the editor opens a turn later
+        const bool ended =
+            pumpUntil([&] { return state.history().items.size() != before || state.lastCaptureError() != error; });
+        runPostedEvents();
+        return ended;
     }
 
     int activations = 0;
@@ -337,10 +339,12 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
     state->setLastCaptureNotice(QString("earlier notice"));
     for (const auto &c : cases) {
         state->setLastCaptureError(std::nullopt);
-        QElapsedTimer clock;
-        clock.start();
-        importThroughDialog(*state, c.file);
-        EXPECT_LT(clock.elapsed(), 1000) << c.file.toStdString();  // nothing waits on a pipe
+        if (!importThroughDialog(*state, c.file)) {
+            ADD_FAILURE() << c.file.toStdString() << ": the import never ended; it waits for a writer";
+            // A writer lets the read go on, so the worker can end.
+            const int fd = ::open(QFile::encodeName(path("Desktop/Pipe.mp4")).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
         EXPECT_EQ(state->lastCaptureError(), c.error) << c.file.toStdString();
         EXPECT_EQ(entriesOf(path("Movies")), QStringList()) << c.file.toStdString();
     }
@@ -420,6 +424,7 @@ TEST_F(ImportFixture, APlaylistDisguisedAsAVideoReadsNeitherALocalFileNorTheNetw
     // The thumbnail of a history entry naming such a file reads nothing either.
     EXPECT_FALSE(CaptureThumbnail::makeVideoThumbnail(path("Desktop/Trailer.mp4")));
 
+    // A negative wait: an import that followed the list would have connected.
     EXPECT_FALSE(server.waitForNewConnection(200));
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(secret).constData(), &after), 0);
@@ -431,7 +436,7 @@ TEST_F(ImportFixture, CancellingTheDialogDoesNothing)
     auto state = makeImporter();
     fileChooser->answer = std::nullopt;
     state->chooseFileToEdit();
-    pumpUntil([] { return false; }, 100);
+    runPostedEvents();
     EXPECT_EQ(fileChooser->requests.size(), 1u);
     EXPECT_TRUE(state->history().items.isEmpty());
     EXPECT_EQ(state->lastCaptureError(), std::nullopt);
@@ -446,7 +451,7 @@ TEST_F(ImportFixture, CtrlOInTheMainWindowAsksForAFile)
     MainWindow window(*state, true);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(fileChooser->requests.size(), 1u);
     EXPECT_EQ(fileChooser->requests[0].prompt, "Open");
@@ -462,7 +467,8 @@ TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
 
     // Not a picture: the panel stays and nothing opens.
     state->openImageEditor(path("Desktop/fake.png"));
-    pumpUntil([] { return false; }, 50);
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
+    runPostedEvents();
     EXPECT_EQ(state->lastCaptureError(), "Could not open editor");
     EXPECT_TRUE(quickAccess->current());
     EXPECT_FALSE(state->hasOpenSheet());
@@ -488,7 +494,7 @@ TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
     // A coordinator gone before its turn comes opens nothing.
     state->openClipEditor(path("Desktop/clip.mp4"), 30, 1);
     state.reset();
-    pumpUntil([] { return false; }, 50);
+    runPostedEvents();
 
     // The first-run folder question alone counts as an open sheet.
     defaults->remove("vellumark.didConfirmSaveLocation");

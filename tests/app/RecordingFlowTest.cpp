@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QLineEdit>
@@ -145,6 +146,7 @@ TEST_F(RecordingFlowTest, EscapeDuringTheCountdownCancelsAndOtherKeysDoNot)
     input->key('a', QStringLiteral("a"), QStringLiteral("a"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(flows->isRecordingPrepPending());
+    QPointer<RecordingPrepOverlayView> countdown = flows->prepOverlay().windows()[0];
     input->key(kEscape, QStringLiteral("Escape"));
     ASSERT_TRUE(pumpUntil([&] { return !flows->isRecordingPrepPending(); }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Recording cancelled."));
@@ -313,8 +315,8 @@ TEST_F(RecordingFlowTest, CompanionThatFailsToStopKeepsItsFile)
         }
         const auto before = size_t(state->history().items.size());
         flows->stopRecording();
+        // The stop is over once its entries are in the history.
         ASSERT_TRUE(pumpUntil([&] { return !flows->isActive() && state->lastCaptureError().has_value(); }));
-        QTest::qWait(50);
         EXPECT_EQ(size_t(state->history().items.size()) - before, c.entries);
         EXPECT_TRUE(QFile::exists(path)) << "the file is never deleted";
         EXPECT_TRUE(state->lastCaptureError()->contains(QStringLiteral("RIGHT")));
@@ -338,7 +340,6 @@ TEST_F(RecordingFlowTest, UnexpectedEndSaysSavedOnlyWhenSomethingWasSaved)
         const auto before = state->history().items.size();
         primary->onUnexpectedStop(AnyCaptureError(SystemError{"x", 1, "gone", "gone"}));
         ASSERT_TRUE(idleAgain(*state));
-        QTest::qWait(50);
         if (stopFails) {
             EXPECT_NE(state->lastCaptureNotice(), interrupted);
             EXPECT_EQ(state->lastCaptureError(), captureErrorMessage(RecordingError::writerFailed));

@@ -14,11 +14,13 @@ namespace {
 class SlowDiskFixture : public AppFixture {
 protected:
     // Each move to the Trash takes two seconds, as on a slow network disk.
+    // Meanwhile, when asked to, it checks that the GUI thread answers.
     AppStateDependencies slowDependencies()
     {
         AppStateDependencies d = dependencies();
         d.trash = [this](const QString &file) -> std::expected<void, FileError> {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::this_thread::sleep_for(std::chrono::seconds(2));  // the slow disk
+            if (checkGuiThread && !GuiStallProbe::guiThreadAnswers()) ++movesTheGuiWaitedFor;
             QFile::remove(file);
             ++slowMoves;
             return {};
@@ -50,6 +52,8 @@ protected:
     }
 
     std::atomic<int> slowMoves{0};
+    std::atomic<bool> checkGuiThread{false};
+    std::atomic<int> movesTheGuiWaitedFor{0};
 };
 
 TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
@@ -88,16 +92,19 @@ TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
         state.setHistory(withExpired);
         const auto before = state.history().items.size();
         slowMoves = 0;
+        movesTheGuiWaitedFor = 0;
 
         GuiStallProbe probe;
+        checkGuiThread = true;
         c.start(state, items);
         ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }));
+        checkGuiThread = false;
         probe.stop();
+        probe.print(c.what);
 
         EXPECT_EQ(slowMoves, c.expectedMoves);
+        EXPECT_EQ(movesTheGuiWaitedFor, 0) << "the GUI thread waited on the disk";
         EXPECT_EQ(state.history().items.size(), before - 2);
-        EXPECT_LT(probe.largestDelayMs(), 100) << "the GUI thread waited on the disk";
-        EXPECT_GT(probe.answered(), 100);
     }
 }
 

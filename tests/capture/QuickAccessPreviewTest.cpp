@@ -1,10 +1,10 @@
 // The quick-access panel keeps only a picture the size it can paint, while
 // Copy still hands over the whole capture read from its file.
 #include "capture/QuickAccessOverlayController.h"
+#include "common/GuiStallProbe.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -14,14 +14,9 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return GuiStallProbe::runUntil(condition, timeoutMs);
 }
 
 // Left half red, right half blue: which side is which survives any reduction.

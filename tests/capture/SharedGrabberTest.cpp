@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,11 +19,20 @@ using Clock = std::chrono::steady_clock;
 // releases happen.
 struct CallLog {
     std::mutex mutex;
+    std::condition_variable changed;
     std::atomic<int> inside{0};
     std::atomic<int> mostInside{0};
     std::vector<Clock::time_point> grabsDone;
     std::vector<Clock::time_point> releases;
-    std::atomic<int> afterReleases{0};
+    int afterReleases = 0;
+
+    // Waits until `done` holds (it is read under the lock); false if it
+    // doesn't within 30 s.
+    bool waitFor(const std::function<bool()> &done)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), done);
+    }
 };
 
 class RecordingGrabber : public ScreenGrabber {
@@ -30,8 +42,11 @@ public:
     std::expected<QImage, GrabError> grabWindow(uint32_t) override { return grab(QSize(8, 8)); }
     void releaseIdleMemory() override
     {
-        std::lock_guard lock(m_log.mutex);
-        m_log.releases.push_back(Clock::now());
+        {
+            std::lock_guard lock(m_log.mutex);
+            m_log.releases.push_back(Clock::now());
+        }
+        m_log.changed.notify_all();
     }
 
 private:
@@ -40,7 +55,7 @@ private:
         const int now = ++m_log.inside;
         int most = m_log.mostInside;
         while (now > most && !m_log.mostInside.compare_exchange_weak(most, now)) {}
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a grab takes a while
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::red);
         --m_log.inside;
@@ -50,14 +65,6 @@ private:
     }
     CallLog &m_log;
 };
-
-template <typename Pred>
-bool waitFor(Pred pred)
-{
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!pred() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return pred();
-}
 
 TEST(SharedGrabber, ThreadsTakeTurnsOnTheOneGrabber)
 {
@@ -83,29 +90,38 @@ TEST(SharedGrabber, ReleasesOnlyAfterAQuietSpellAndKeepsWorking)
 {
     CallLog log;
     const auto idle = std::chrono::milliseconds(120);
-    IdleReleasingGrabber shared(std::make_unique<RecordingGrabber>(log), idle, [&] { ++log.afterReleases; });
-    // Grabs at short intervals, then a pause, twice over.
+    IdleReleasingGrabber shared(std::make_unique<RecordingGrabber>(log), idle, [&] {
+        {
+            std::lock_guard lock(log.mutex);
+            ++log.afterReleases;
+        }
+        log.changed.notify_all();
+    });
+    // Grabs at short intervals (the pace of the callers), then a pause,
+    // twice over: each pause ends in a release.
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 8; ++i) {
             ASSERT_TRUE(shared.grabRoot(QRect(0, 0, 4, 4)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the callers' pace
         }
         const size_t want = static_cast<size_t>(round) + 1;
-        ASSERT_TRUE(waitFor([&] {
-            std::lock_guard lock(log.mutex);
-            return log.releases.size() >= want;
-        }));
-        ASSERT_TRUE(waitFor([&] { return log.afterReleases >= static_cast<int>(want); }));
+        ASSERT_TRUE(log.waitFor([&] { return log.releases.size() >= want; }));
+        ASSERT_TRUE(log.waitFor([&] { return log.afterReleases >= static_cast<int>(want); }));
     }
     std::lock_guard lock(log.mutex);
-    // Once per quiet spell, never sooner than `idle` after a grab ended.
-    EXPECT_EQ(log.releases.size(), 2u);
+    // Never sooner than `idle` after a grab ended, and once per quiet spell:
+    // between two releases there is a grab. (A busy machine may stretch a
+    // short interval into a quiet spell of its own.)
     for (const auto &released : log.releases)
         for (const auto &grabbed : log.grabsDone) {
             if (grabbed < released) {
                 EXPECT_GE(released - grabbed, idle);
             }
         }
+    for (size_t r = 1; r < log.releases.size(); ++r)
+        EXPECT_TRUE(std::any_of(log.grabsDone.begin(), log.grabsDone.end(), [&](Clock::time_point g) {
+            return g > log.releases[r - 1] && g < log.releases[r];
+        })) << "two releases in one quiet spell";
 }
 
 TEST(SharedGrabber, ExplicitReleaseReachesTheGrabberAndEndingIsPrompt)

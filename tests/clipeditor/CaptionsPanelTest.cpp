@@ -3,12 +3,13 @@
 #include "../media/SpeechFixtures.h"
 #include "clipeditor/CaptionsPanel.h"
 #include "clipeditor/ClipEditorModel.h"
+#include "common/GuiStallProbe.h"
 #include "media/NarrationExport.h"
+#include "platform/OffGuiThread.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,14 +23,7 @@
 
 namespace {
 
-template <typename Done>
-bool pump(Done done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+bool pump(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 SubtitleCue cue(double start, double end, const QString &text) { return {QUuid::createUuid(), start, end, text}; }
 
@@ -56,7 +50,7 @@ struct Clip {
     // What the captions file beside the movie holds once the writes landed.
     std::optional<SubtitleProject> onDisk()
     {
-        pump([] { return false; }, 50);
+        offgui::waitForFileWork();
         QFile f(SubtitleProject::sidecarURL(source));
         if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
         return SubtitleProject::fromJsonBytes(f.readAll());

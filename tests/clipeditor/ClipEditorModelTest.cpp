@@ -1,10 +1,10 @@
 #include "clipeditor/ClipEditorModel.h"
+#include "common/GuiStallProbe.h"
 #include "clipeditor/EditedPlayback.h"
 #include "platform/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,15 +17,10 @@ using edited_playback::Step;
 
 namespace {
 
-template <typename Done>
-bool pump(Done done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-void wait(int ms) { pump([] { return false; }, ms); }
+bool pump(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+// An edit's resync runs on a later turn, and the seek it asks for answers on
+// the turn after.
+void resynced() { GuiStallProbe::runPostedEvents(2); }
 
 // A player that does what the script says: its clock is set by the test,
 // and each seek finishes or not as the queue of answers says.
@@ -81,7 +76,7 @@ struct ModelFixture : ::testing::Test {
         ClipProject p = model->project();
         p.addCutout(a, b);
         model->applyEdit(p);
-        wait(20);  // the resync runs on a later turn
+        resynced();
     }
 };
 
@@ -196,7 +191,6 @@ TEST_F(ModelFixture, ThreeUnfinishedSkipsPauseWithAMessageAndTheCountStartsAgain
 {
     open(sessionOf(10), [](ScriptedPlayer &p) { p.answers = {true}; });  // the opening seek lands
     cut(2, 5);
-    wait(20);
     model->togglePlayback();
     player->answers = {false, false, false};
     for (int i = 0; i < 3; ++i) {
@@ -224,7 +218,7 @@ TEST_F(ModelFixture, PlayFromInsideACutStartsAtTheFirstKeptSegmentAndRefusesWhen
     model->seek(true, 4);  // inside the cut, allowed in the original mode
     model->setPreviewMode(ClipPreviewMode::edited);
     EXPECT_EQ(model->statusText(), previewModeDescription(ClipPreviewMode::edited));
-    wait(20);
+    resynced();
     // The resync moved the playhead to the next kept start; put it back in the cut.
     model->setPreviewMode(ClipPreviewMode::original);
     model->seek(true, 4);
@@ -282,25 +276,27 @@ TEST_F(ModelFixture, PictureInPictureEditsAreSavedOnceAfterTheyStopAndAtDone)
     ClipEditorSession session = sessionOf(10, movie);
     session.pipEdit = WebcamPiPEditProject{};
     open(session);
+    // Edits in a row: none is written while they come, one save follows.
     for (int i = 0; i < 5; ++i) {
         model->schedulePersist();
-        wait(100);
         EXPECT_FALSE(QFile::exists(pip)) << "edit " << i;
     }
-    ASSERT_TRUE(pump([&] { return QFile::exists(pip); }, 1000));
+    ASSERT_TRUE(pump([&] { return QFile::exists(pip); }));
     offgui::waitForFileWork();
     EXPECT_TRUE(fileops::hasCompanionMarker(pip));
-    const auto written = QFileInfo(pip).lastModified();
-
     QFile::remove(pip);
+    // A negative wait, twice the quiet period: no second save follows.
+    GuiStallProbe::runFor(700);
+    EXPECT_FALSE(QFile::exists(pip)) << "the edits were saved more than once";
+
     model->schedulePersist();
     model->closeEditor();
     offgui::waitForFileWork();  // no event loop: the quiet period can't end here
     EXPECT_TRUE(QFile::exists(pip)) << "Done writes at once";
     QFile::remove(pip);
-    wait(500);
+    // A negative wait, longer than the quiet period the cancelled save had.
+    GuiStallProbe::runFor(700);
     EXPECT_FALSE(QFile::exists(pip)) << "the cancelled save never runs";
-    Q_UNUSED(written);
 }
 
 TEST_F(ModelFixture, ClosingNeverRemovesACaptionsFileTheEditorDidNotOpen)
@@ -440,7 +436,7 @@ TEST_F(ModelFixture, TheCutsMenuRemovesOneCutAndResetRestoresTheWholeClip)
     p.pendingCutStart = 7;
     model->applyEdit(p);
     model->seek(true, 7.5);
-    wait(20);
+    resynced();
     EXPECT_EQ(model->trimLegendText(), QStringLiteral("Scissors at 0:07.0 · red preview follows the playhead"));
 
     const ClipCutout second = model->project().cutouts[1];

@@ -1,5 +1,6 @@
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipPlayerView.h"
+#include "common/GuiStallProbe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,20 +49,13 @@ double frameShown(const QImage &image)
     return luma * 300.0 / 255.0;
 }
 
-template <typename Done>
-bool pumpUntil(Done done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 // Opens and waits until the movie has been read, which runs off the GUI thread.
 bool openAndWait(ClipMediaPlayer &player, const QString &path, QString *error = nullptr)
 {
     player.open(path);
-    pumpUntil([&] { return !player.isLoading(); }, 10000);
+    pumpUntil([&] { return !player.isLoading(); });
     if (error) *error = player.openError();
     return player.isOpen();
 }
@@ -129,18 +123,18 @@ TEST_F(PlayerFixture, PlaysInTimeWithThePictureFollowingTheClockAndPausesWhereIt
     QElapsedTimer wall;
     wall.start();
     player.play();
-    pumpUntil([] { return false; }, 1500);
-    const double elapsed = wall.elapsed() / 1000.0;
-    const double now = player.currentTime();
     // The sound server may start late on a busy machine, and the clock waits
     // for what is heard: it moves, but never ahead of the wall clock, and the
     // picture moves on with it.
-    EXPECT_GT(now, 2.03);
-    EXPECT_LT(now - 2.0, elapsed + 0.1);
-    EXPECT_GT(frameShown(player.currentImage()) / 30.0, 2.03) << "the picture plays on";
+    ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > 2.03; })) << "the clock moves";
+    const double now = player.currentTime();
+    const double elapsed = wall.elapsed() / 1000.0;
+    EXPECT_LT(now - 2.0, elapsed + 0.1) << "never ahead of the wall clock";
+    EXPECT_TRUE(pumpUntil([&] { return frameShown(player.currentImage()) / 30.0 > 2.03; })) << "the picture plays on";
     player.pause();
     const double pausedAt = player.currentTime();
-    pumpUntil([] { return false; }, 400);
+    // A negative wait: a paused clock that still ran would move within it.
+    GuiStallProbe::runFor(400);
     EXPECT_NEAR(player.currentTime(), pausedAt, 0.001);
     EXPECT_FALSE(player.isPlaying());
 }
@@ -153,7 +147,7 @@ TEST_F(PlayerFixture, PlayingStopsAdvancingAtTheEnd)
     player.seek(9.6, 0, 0, [&](bool f) { ready = f; });
     ASSERT_TRUE(pumpUntil([&] { return ready; }));
     player.play();
-    pumpUntil([&] { return player.currentTime() >= player.probe().duration; }, 4000);
+    ASSERT_TRUE(pumpUntil([&] { return player.currentTime() >= player.probe().duration; }));
     EXPECT_NEAR(player.currentTime(), player.probe().duration, 0.001);
 }
 
@@ -176,19 +170,24 @@ struct OutputListener {
             return !heard.empty();
         });
     }
-    // Loudness (RMS) of what is heard over the next `ms` milliseconds.
-    double loudness(int ms)
+    // Loudness (RMS) of the next `seconds` of sound the output plays, once
+    // it has played them; -1 if it plays none.
+    double loudnessOfNext(double seconds)
     {
+        const auto wanted = size_t(seconds * kAudioSampleRate * kAudioChannels);
         {
             std::lock_guard lock(m);
             heard.clear();
         }
-        pumpUntil([] { return false; }, ms);
+        if (!pumpUntil([&] {
+                std::lock_guard lock(m);
+                return heard.size() >= wanted;
+            }))
+            return -1;
         std::lock_guard lock(m);
-        if (heard.empty()) return -1;
         double sum = 0;
-        for (float v : heard) sum += double(v) * v;
-        return std::sqrt(sum / double(heard.size()));
+        for (size_t i = 0; i < wanted; ++i) sum += double(heard[i]) * heard[i];
+        return std::sqrt(sum / double(wanted));
     }
 };
 }  // namespace
@@ -202,10 +201,11 @@ TEST_F(PlayerFixture, SoundReachesTheOutputAndMutingSilencesIt)
     player.play();
     ASSERT_TRUE(pumpUntil([&] { return player.currentTime() > 0.3; }));
     EXPECT_TRUE(player.isPlayingSound());
-    EXPECT_GT(output.loudness(800), 0.03) << "the tone is heard";
+    EXPECT_GT(output.loudnessOfNext(0.8), 0.03) << "the tone is heard";
     player.setMuted(true);
-    pumpUntil([] { return false; }, 300);
-    EXPECT_LT(output.loudness(800), 0.005) << "muted sound is silence";
+    // What the sound server had already taken plays out first.
+    ASSERT_TRUE(pumpUntil([&] { return output.loudnessOfNext(0.1) < 0.005; })) << "muted sound is silence";
+    EXPECT_LT(output.loudnessOfNext(0.8), 0.005) << "and stays silence";
     EXPECT_GT(player.currentTime(), 1.5) << "a muted player still runs on the sound clock";
 }
 

@@ -1,12 +1,13 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipPiPOverlay.h"
+#include "common/GuiStallProbe.h"
 #include "media/WebcamPiPCompositor.h"
 #include "media/WebcamPiPEditProject.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,17 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
 
 namespace {
 
-template <typename Done>
-bool pump(Done done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+bool pump(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 struct StillPlayer : ClipPlayerControl {
     double time = 0;
@@ -75,6 +71,10 @@ struct BubbleEdit : ::testing::Test {
     std::atomic<int> stills{0};
     QString source() const { return dir.filePath(QStringLiteral("clip.mp4")); }
     QString sidecar() const { return dir.filePath(QStringLiteral("clip-pip.json")); }
+    // A still for this time is held back until the test lets it go.
+    std::optional<double> heldTime;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     void open(std::vector<WebcamPiPKeyframe> keyframes, ClipEditorModel::PlayerFactory players = {})
     {
         ClipEditorSession s;
@@ -87,7 +87,9 @@ struct BubbleEdit : ::testing::Test {
         s.webcamMovieFound = true;
         if (!players) players = [](const QString &) { return std::make_unique<StillPlayer>(); };
         model = std::make_unique<ClipEditorModel>(std::move(s), std::move(players));
-        model->setStillRenderer([this](const QString &, const QString &, const WebcamPiPCompositor::Style &, double t, int) {
+        model->setStillRenderer([this, held = released](const QString &, const QString &, const WebcamPiPCompositor::Style &,
+                                                        double t, int) {
+            if (heldTime == t) held.wait();
             ++stills;
             QImage still(16, 9, QImage::Format_RGB32);
             still.fill(QColor(int(t * 10), 0, 0));
@@ -276,7 +278,7 @@ TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
     open({keyframe(0, QStringLiteral("medium"))});
     for (int i = 0; i < 5; ++i) model->setPiPBorderWidth(i + 1);
     EXPECT_FALSE(QFileInfo::exists(sidecar()));
-    ASSERT_TRUE(pump([&] { return QFileInfo::exists(sidecar()); }, 2000));
+    ASSERT_TRUE(pump([&] { return QFileInfo::exists(sidecar()); }));
     auto saved = WebcamPiPEditProject::fromJsonBytes([&] {
         QFile f(sidecar());
         f.open(QIODevice::ReadOnly);
@@ -308,14 +310,20 @@ TEST_F(BubbleEdit, RemoveKeyframeDropsTheOneInEffectButNeverTheLast)
 
 TEST_F(BubbleEdit, OnlyTheLatestStillIsShownAndNoneWhilePlaying)
 {
+    heldTime = 1;
     open({keyframe(0, QStringLiteral("medium"))});
     ASSERT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
-    const int before = stills;
     at(1);
     at(2);
-    ASSERT_TRUE(pump([&] { return stills >= before + 2; }));
-    pump([] { return false; }, 150);
-    // Whichever render ends last, the still of the latest request is shown.
+    // The still for the latest request is shown while the one before it is
+    // still being made; that one, ending last, is not shown.
+    ASSERT_TRUE(pump([&] {
+        const QImage &still = model->pipPreviewImage();
+        return !still.isNull() && still.pixelColor(0, 0).red() == 20;
+    }));
+    release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    GuiStallProbe::runPostedEvents();
     EXPECT_EQ(model->pipPreviewImage().pixelColor(0, 0).red(), 20);
     model->togglePlayback();
     EXPECT_TRUE(model->pipPreviewImage().isNull());

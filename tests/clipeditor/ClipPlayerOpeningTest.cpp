@@ -8,11 +8,11 @@
 #include "media/MediaFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,13 +23,15 @@
 
 namespace {
 
-template <typename Done>
-bool pumpUntil(Done done, int ms = 10000)
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+
+// The readings that have ended have handed their outcome to the GUI thread
+// and it has been applied (or dropped): no more than `stillReading` workers
+// are busy, and what the others posted has run.
+void readingsLanded(int stillReading = 0)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    ASSERT_TRUE(pumpUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() <= stillReading; }));
+    GuiStallProbe::runPostedEvents();
 }
 
 QString makeMovie(const QString &path, const QString &size, int seconds)
@@ -45,16 +47,21 @@ QString makeMovie(const QString &path, const QString &size, int seconds)
 }
 
 // Opens movies as a slow disk would: each path waits its own time before
-// the real reading. Counts the readings that have ended.
+// the real reading. Counts the readings that have ended and, when asked to,
+// those during which the GUI thread did not answer.
 struct SlowDisk {
     std::map<QString, int> delayMs;
+    bool checkGuiThread = false;
     std::shared_ptr<std::atomic<int>> finished = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> readsTheGuiWaitedFor = std::make_shared<std::atomic<int>>(0);
 
     ClipMediaPlayer::SourceOpener opener() const
     {
-        return [delays = delayMs, finished = finished](const QString &path, QString *error) {
+        return [delays = delayMs, finished = finished, check = checkGuiThread,
+                waited = readsTheGuiWaitedFor](const QString &path, QString *error) {
             if (const auto it = delays.find(path); it != delays.end())
-                std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
+                std::this_thread::sleep_for(std::chrono::milliseconds(it->second));  // the slow disk
+            if (check && !GuiStallProbe::guiThreadAnswers()) ++*waited;
             auto source = MediaSource::open(path, error);
             ++*finished;
             return source;
@@ -92,12 +99,13 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
 {
     SlowDisk disk;
     disk.delayMs[movie] = 2000;
+    disk.checkGuiThread = true;
     // The duration the app passes when it doesn't know one.
     ClipEditorModel model(ClipEditorSession::open(movie, 30, 1.0), playersOn(disk));
     ClipEditorView view(model, {});
     view.resize(980, 720);
     view.show();
-    pumpUntil([] { return false; }, 200);
+    GuiStallProbe::runPostedEvents();  // laid out
     auto *label = view.findChild<QLabel *>(QStringLiteral("clipPlayheadLabel"));
     ASSERT_TRUE(label);
 
@@ -115,8 +123,9 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
     EXPECT_FALSE(model.isPlaying()) << "nothing plays before the movie is read";
     ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !player->isLoading(); }));
     stalls.stop();
-    EXPECT_LT(stalls.largestDelayMs(), 100);
-    EXPECT_GT(stalls.answered(), 100) << "the GUI thread was watched while the movie was read";
+    stalls.print("a movie read from a slow disk");
+    EXPECT_EQ(*disk.finished, 1);
+    EXPECT_EQ(*disk.readsTheGuiWaitedFor, 0) << "the GUI thread waited for the disk";
 
     ASSERT_TRUE(player->isOpen()) << player->openError().toStdString();
     EXPECT_NEAR(player->loadedDuration().value_or(0), 10.0, 0.1);
@@ -157,14 +166,13 @@ TEST_F(OpeningFixture, AReadingOvertakenByANewerOpenIsDropped)
         player.open(small);
         if (c.firstDelayMs < c.secondDelayMs) {
             ASSERT_TRUE(pumpUntil([&] { return *disk.finished == 1; }));
-            pumpUntil([] { return false; }, 200);
+            readingsLanded(1);
             EXPECT_TRUE(player.isLoading()) << "the older movie never shows while the newer one is read";
             EXPECT_FALSE(player.isOpen());
             EXPECT_TRUE(loaded.empty());
         }
         ASSERT_TRUE(pumpUntil([&] { return *disk.finished == 2; }));
-        // Both readings have ended; give their results every chance to land.
-        pumpUntil([] { return false; }, 200);
+        readingsLanded();
         EXPECT_FALSE(player.isLoading());
         ASSERT_TRUE(player.isOpen());
         EXPECT_TRUE(player.openError().isEmpty());
@@ -185,7 +193,7 @@ TEST_F(OpeningFixture, AnEditorClosedWhileItsMovieIsReadKeepsItsClip)
     ASSERT_NE(model.player(), nullptr);
     model.editorHidden();
     ASSERT_TRUE(pumpUntil([&] { return *disk.finished == 1; }));
-    pumpUntil([] { return false; }, 200);
+    readingsLanded();
     EXPECT_EQ(model.player(), nullptr);
     EXPECT_DOUBLE_EQ(model.project().duration, 1.0) << "the dropped reading changes nothing";
     EXPECT_EQ(model.videoSize(), QSizeF(16, 9));

@@ -1,24 +1,17 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipSaveAs.h"
 #include "clipeditor/MediaSource.h"
+#include "common/GuiStallProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-template <typename Done>
-bool pumpUntil(Done done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+bool pumpUntil(const std::function<bool()> &done, int ms = 60000) { return GuiStallProbe::runUntil(done, ms); }
 
 QString makeMovie(const QString &path)
 {
@@ -89,7 +82,7 @@ struct SaveFixture : ::testing::Test {
         });
         saver->start(format);
         const bool ran = pumpUntil([&] { return result.has_value() || !saver->isRunning(); });
-        pumpUntil([&] { return result.has_value(); }, 2000);
+        pumpUntil([&] { return result.has_value(); });
         QObject::disconnect(c1);
         QObject::disconnect(c2);
         return ran && result.value_or(false);

@@ -1,10 +1,14 @@
 #pragma once
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -28,7 +32,7 @@ public:
                     if (delay > state->largestUs) state->largestUs = delay;
                     ++state->handled;
                 }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));  // the probe's period
             }
         });
     }
@@ -64,10 +68,53 @@ public:
         return true;
     }
 
+    // Runs the event loop until everything posted to this thread before the
+    // call has run (posted events are handled in order): what a step leaves
+    // for "a later turn". Each further turn also runs what the one before
+    // it posted.
+    static void runPostedEvents(int turns = 1)
+    {
+        for (int i = 0; i < turns; ++i) {
+            bool reached = false;
+            QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+            runUntil([&reached] { return reached; });
+        }
+    }
+
+    // Runs the event loop for a while, for a test that checks that nothing
+    // happens within that time (a negative wait); never to wait for a state.
+    static void runFor(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Called by a test double on the worker where it stands for slow work (a
+    // slow disk, a slow window manager): whether the GUI thread runs an
+    // event posted now while that work is still under way. False on the GUI
+    // thread itself, and when the GUI thread gives no answer within
+    // `timeoutMs` (it is waiting for the work).
+    static bool guiThreadAnswers(int timeoutMs = 30000)
+    {
+        if (QThread::currentThread() == qApp->thread()) return false;
+        auto answer = std::make_shared<std::promise<void>>();
+        std::future<void> answered = answer->get_future();
+        QMetaObject::invokeMethod(qApp, [answer] { answer->set_value(); }, Qt::QueuedConnection);
+        return answered.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    }
+
     // The largest delay seen so far, in milliseconds.
     double largestDelayMs() const { return double(m_state->largestUs) / 1000.0; }
     long long answered() const { return m_state->handled; }
     long long posted() const { return m_state->posted; }
+    // Prints the largest delay for the run's log: how long the GUI thread
+    // stalls is measured by the benchmarks, where a bound belongs.
+    void print(const char *what) const
+    {
+        std::fprintf(stderr, "%s: largest GUI thread delay %.1f ms over %lld events\n", what, largestDelayMs(),
+                     answered());
+    }
 
 private:
     struct State {

@@ -2,11 +2,10 @@
 
 #include "platform/x11/XConnection.h"
 
-#include <QThread>
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <thread>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,13 +74,43 @@ void X11TestWindow::destroy()
     XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(*m_conn, xcb_get_input_focus(*m_conn), nullptr));
 }
 
+namespace {
+
+// Blocks until the connection has an event or the deadline passes; the events
+// themselves only wake the caller, which reads the state it waits for again.
+bool awaitEvent(xcb_connection_t *c, std::chrono::steady_clock::time_point deadline)
+{
+    while (true) {
+        if (XReply<xcb_generic_event_t> ev{xcb_poll_for_event(c)}) {
+            while (XReply<xcb_generic_event_t> more{xcb_poll_for_event(c)}) {}
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(c)) return false;
+        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&pfd, 1, static_cast<int>(left.count()));
+    }
+}
+
+}  // namespace
+
 bool X11TestWindow::waitShown(int timeoutMs)
 {
     if (!ok()) return false;
+    xcb_connection_t *c = *m_conn;
+    // Every change that can end the wait wakes it: the window's mapping, its
+    // properties (the frame extents) and the root's (the client list).
+    const uint32_t windowEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(c, m_window, XCB_CW_EVENT_MASK, windowEvents);
+    const uint32_t rootEvents[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    if (m_managed) xcb_change_window_attributes(c, m_conn->root(), XCB_CW_EVENT_MASK, rootEvents);
+    xcb_flush(c);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    do {
+        // Asked after the events were selected, so a change after this
+        // answer always wakes the wait.
         XReply<xcb_get_window_attributes_reply_t> attrs(
-            xcb_get_window_attributes_reply(*m_conn, xcb_get_window_attributes(*m_conn, m_window), nullptr));
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_window), nullptr));
         bool listed = !m_managed;
         if (m_managed) {
             for (uint32_t w : x11::cardinals(*m_conn, m_conn->root(), m_conn->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
@@ -89,11 +118,10 @@ bool X11TestWindow::waitShown(int timeoutMs)
             // The frame extents appear once the window manager has decorated it.
             listed = listed && !x11::cardinals(*m_conn, m_window, m_conn->atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).empty();
         }
-        if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && listed) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the server paint the background
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+        // Without a compositing manager the server paints the background
+        // pixmap while it maps the window, before any later request of any
+        // client is served: a viewable window is on screen.
+        if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && listed) return true;
+    } while (awaitEvent(c, deadline));
     return false;
 }

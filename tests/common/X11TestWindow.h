@@ -27,9 +27,10 @@ public:
 
     uint32_t id() const { return m_window; }
     bool ok() const { return m_window != 0; }
-    // Waits (bounded) until the window is viewable and, when managed, listed
-    // by the window manager.
-    bool waitShown(int timeoutMs = 3000);
+    // Waits until the window is viewable and, when managed, listed and
+    // framed by the window manager; false when that hasn't happened within
+    // the time given.
+    bool waitShown(int timeoutMs = 30000);
     void destroy();
     XConnection &connection() { return *m_conn; }
 

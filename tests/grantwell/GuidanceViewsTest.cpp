@@ -73,8 +73,11 @@ private:
     bool m_owned;
 };
 
+// The monitor asks first: the bus answers in order, so once the test's own
+// question is answered, the monitor's has been too.
 State refreshed(NotificationPermissionMonitor &monitor)
 {
+    monitor.refresh();
     bool answered = false;
     State answer = monitor.state();
     NotificationPermissionChecker::currentState(&monitor, [&](State s) {
@@ -82,9 +85,7 @@ State refreshed(NotificationPermissionMonitor &monitor)
         answer = s;
     });
     EXPECT_FALSE(answered) << "the answer never arrives inside the call";
-    monitor.refresh();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
     return answer;
 }
 
@@ -138,8 +139,7 @@ TEST(NotificationPermissionMonitor, FollowsTheNotificationServiceOnTheSessionBus
     EXPECT_EQ(guidance.banner()->title(), "Notifications are off for Vellumark");
     NotificationService service;
     guidance.banner()->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == State::enabled; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == State::enabled; }, 30000));
     EXPECT_FALSE(guidance.banner());
 
     NotificationPermissionGuidance silent(monitor, "Vellumark", "Hint.", "id", true);
@@ -154,7 +154,7 @@ TEST(NotificationPermissionMonitor, AnAutomatedRunNeverAsksTheDesktop)
     EXPECT_EQ(monitor.state(), State::enabled) << "set at once, without the bus";
     bool granted = false;
     NotificationPermissionChecker::requestAuthorization(&monitor, [&](bool g) { granted = g; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return granted; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return granted; }, 30000));
     qunsetenv("XCTestConfigurationFilePath");
 }
 

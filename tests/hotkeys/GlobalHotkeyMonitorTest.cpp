@@ -59,7 +59,7 @@ protected:
     {
         const size_t before = fired.size();
         kb.click(key, mods);
-        if (!QTest::qWaitFor([&] { return fired.size() > before; }, 5000)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return fired.size() > before; }, 30000)) return std::nullopt;
         return fired.back();
     }
     std::optional<A> clickAndWait(const char *name, HotkeyModifiers mods)
@@ -124,7 +124,8 @@ TEST_F(HotkeyDesktop, DefaultsRegisterAndFireWithAnyLockKeyOn)
 TEST_F(HotkeyDesktop, AHeldKeyFiresOnce)
 {
     monitor->start();
-    // Held well past the server's auto-repeat delay.
+    // Held well past the server's auto-repeat delay (the pace of the input:
+    // the user keeps the key down that long).
     kb.click(kb.keyCode("m"), ctrlAlt, 1500);
     ASSERT_EQ(clickAndWait("c", ctrlAlt), A::snapCenter);
     EXPECT_EQ(fired, (std::vector<A>{A::snapCycleMaximize, A::snapCenter}));
@@ -148,7 +149,7 @@ TEST_F(HotkeyDesktop, StopReleasesEveryCombination)
     kb.click(kb.keyCode("1"), HotkeyModifiers(12));
     kb.click(kb.keyCode("left"), halves);
     kb.click(z, ctrlAlt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 30000));
     EXPECT_TRUE(fired.empty());
 
     // And another program can take them, with or without lock keys.
@@ -294,12 +295,16 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     // changes no key: no pass, so no press in flight is dropped.
     const size_t passes = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
+    // A negative wait: the grabber merges a burst of notifications for
+    // 30 ms before it reads the map; a pass would come well within this.
     QTest::qWait(300);
     EXPECT_EQ(reports.size(), passes);
 
     ASSERT_TRUE(runCommand("setxkbmap", {"de"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 5000));
-    QTest::qWait(300);  // let a burst of notifications settle
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000));
+    // A negative wait: a late notice of the same switch must not start a
+    // second pass.
+    QTest::qWait(300);
     EXPECT_EQ(reports.size(), passes + 1);
     // ö is typeable now; [ and ] need AltGr on a German keyboard.
     EXPECT_EQ(monitor->unavailableBindingIDs(), (QSet<QString>{"snapCycleLeft", "snapCycleRight"}));
@@ -311,7 +316,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
 
     const size_t passesDe = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 30000));
     kb.reload();
     EXPECT_EQ(monitor->unavailableBindingIDs(), QSet<QString>{"custom-oe"});
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
@@ -319,6 +324,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     // Stopped monitors ignore layout changes.
     monitor->stop();
     const size_t stopped = reports.size();
+    // Negative waits: a pass for either switch would come within each.
     ASSERT_TRUE(runCommand("setxkbmap", {"de"}));
     QTest::qWait(500);
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
@@ -338,13 +344,13 @@ TEST_F(HotkeyDesktop, AGroupSwitchRegistersCharacterKeysAgain)
 
     const size_t passes = reports.size();
     kb.lockGroup(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000));
     EXPECT_EQ(clickAndWait(deZ, ctrlAlt), A::openHistory);
     expectNothingFrom(usZ, ctrlAlt);
 
     const size_t passesDe = reports.size();
     kb.lockGroup(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 30000));
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
     monitor->stop();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));

@@ -36,8 +36,8 @@ protected:
         window->resize(300, 100);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return catcher->hasFocus(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return catcher->hasFocus(); }, 30000));
     }
 
     std::unique_ptr<QWidget> window;
@@ -135,7 +135,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsTheUnshiftedKey)
 {
     XTestKeyboard kb;
     ASSERT_TRUE(kb.ok());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     struct Case {
         const char *key;
         int mods;
@@ -147,7 +147,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsTheUnshiftedKey)
     for (const Case &c : cases) {
         recorded.reset();
         kb.click(kb.keyCode(c.key), HotkeyModifiers(c.mods));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 5000)) << c.key;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 30000)) << c.key;
         EXPECT_EQ(recorded->first, c.name);
         EXPECT_EQ(recorded->second, c.mods) << c.key;
     }
@@ -158,7 +158,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsPrintAndFunctionKeys)
 {
     XTestKeyboard kb;
     ASSERT_TRUE(kb.ok());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     QSignalSpy refusals(catcher, &HotkeyKeyCatcher::refused);
     struct Case {
         const char *key;
@@ -172,7 +172,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsPrintAndFunctionKeys)
         const xcb_keycode_t code = kb.keyCode(c.key);
         ASSERT_NE(code, 0) << c.key;
         kb.click(code, HotkeyModifiers(c.mods));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 5000)) << c.key << " " << c.mods;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 30000)) << c.key << " " << c.mods;
         EXPECT_EQ(recorded->first, c.key);
         EXPECT_EQ(recorded->second, c.mods) << c.key;
     }

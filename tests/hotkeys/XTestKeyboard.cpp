@@ -39,7 +39,7 @@ void XTestKeyboard::click(xcb_keycode_t code, HotkeyModifiers modifiers, int hol
     key(code, true);
     if (holdMs > 0) {
         sync();
-        QThread::msleep(static_cast<unsigned long>(holdMs));
+        QThread::msleep(static_cast<unsigned long>(holdMs));  // the pace of the input: a key held down
     }
     key(code, false);
     for (auto it = mods.rbegin(); it != mods.rend(); ++it) key(*it, false);

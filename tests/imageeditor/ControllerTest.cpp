@@ -244,6 +244,6 @@ TEST_F(EditorFixture, RecognisedTextGoesToTheClipboardUnlessTheEditorClosed)
     editor->recognizeText();
     editor.reset();
     QThreadPool::globalInstance()->waitForDone();
-    pumpUntil([] { return false; }, 200);
+    GuiStallProbe::runPostedEvents();  // the result the worker posted is handled (and dropped)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }

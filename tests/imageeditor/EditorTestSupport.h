@@ -1,9 +1,9 @@
 #pragma once
 #include "annotation/AnnotationElement.h"
+#include "common/GuiStallProbe.h"
 #include "imageeditor/ImageEditorHost.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -51,12 +51,7 @@ public:
     QObject life;
 };
 
-inline bool pumpUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+inline bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 // An opaque picture with a few coloured blocks, so copies can be compared.
 inline QImage patternImage(int w, int h)

@@ -62,7 +62,7 @@ TEST(ImageEditorView, ShowsEveryElementKindOnTheCanvas)
     view.controller().selectTool(AnnotationTool::text);
     view.resize(1180, 720);
     view.show();
-    pumpUntil([] { return false; }, 100);
+    GuiStallProbe::runPostedEvents();  // laid out
     const QImage shot = view.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(view.controller().document().elements.size(), 13);

@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "common/GuiStallProbe.h"
 #include "media/ClipExportJob.h"
 #include "media/ClipExporter.h"
 #include "media/ClipMovieRender.h"
@@ -10,9 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -497,9 +496,7 @@ TEST_F(ExportTest, CancellingOrDroppingARunningExportLeavesNothing)
                 if (QFileInfo(folder.filePath(name)).size() > 50000) return true;
             return false;
         };
-        QElapsedTimer waited;
-        waited.start();
-        while (!growing() && finished.isEmpty() && waited.elapsed() < 60000) QTest::qWait(5);
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return growing() || !finished.isEmpty(); }, 60000));
         ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
         ASSERT_TRUE(growing());
         if (c.dropJob) {

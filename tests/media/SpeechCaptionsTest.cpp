@@ -1,12 +1,12 @@
 // Speech captions on the real recogniser, from movies with espeak-ng speech.
 #include "SpeechFixtures.h"
+#include "common/GuiStallProbe.h"
 #include "media/NarrationExport.h"
 #include "media/SpeechCaptioner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -185,10 +185,7 @@ TEST_F(SpeechCaptions, CancelLeavesNoCuesAndNoFile)
     ASSERT_TRUE(captioner.start(talk, project(talk, 22, 0, 22), kEnglish,
                                 [&](const SpeechCaptioner::Result &r) { outcome = r; }));
     EXPECT_FALSE(captioner.start(talk, project(talk, 22, 0, 22), kEnglish, {})) << "one run at a time";
-    QElapsedTimer timer;
-    timer.start();
-    while (!outcome && timer.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return outcome.has_value(); }, 120000));
     ASSERT_TRUE(cancelled);
     ASSERT_FALSE(outcome->has_value());
     EXPECT_EQ(outcome->error(), AutoCaptionsError(SubtitleSpeechError::cancelled));

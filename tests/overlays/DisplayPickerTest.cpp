@@ -24,6 +24,18 @@ struct DisplayPicker : ::testing::Test {
         return list;
     }
     QAbstractButton *find(DisplayPickerOverlayView *w, const QString &id) { return w->findChild<QAbstractButton *>(id); }
+    // A real click on the card of a display, in the window of that display.
+    bool clickCard(uint32_t displayId)
+    {
+        for (auto *w : controller.windows()) {
+            if (w->display().id != displayId) continue;
+            QAbstractButton *card = find(w, QStringLiteral("displayPickerSelect-%1").arg(displayId));
+            if (!card) return false;
+            const QPoint at = card->mapToGlobal(card->rect().center());
+            return xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        }
+        return false;
+    }
     bool allShown()
     {
         return waitFor([&] {
@@ -52,14 +64,7 @@ TEST_F(DisplayPicker, StartsWithThePointersMonitorAndConfirmsInListOrder)
     }
 
     // A real click on the left monitor's card selects it; every window follows.
-    DisplayPickerOverlayView *left = nullptr;
-    for (auto *w : controller.windows())
-        if (w->display().id == monitors.left.id) left = w;
-    ASSERT_TRUE(left);
-    QAbstractButton *card = find(left, QStringLiteral("displayPickerSelect-%1").arg(monitors.left.id));
-    ASSERT_TRUE(card);
-    const QPoint at = card->mapToGlobal(card->rect().center());
-    ASSERT_TRUE(xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+    ASSERT_TRUE(clickCard(monitors.left.id));
     ASSERT_TRUE(waitFor([&] { return controller.store()->selectedIDs().size() == 2; }));
     for (auto *w : controller.windows())
         EXPECT_EQ(find(w, "displayPickerConfirm")->text(), QStringLiteral("Record 2 displays"));
@@ -118,7 +123,11 @@ TEST_F(DisplayPicker, EscapeYieldsAnEmptyChoiceOnceAndSelectAllTakesEveryDisplay
         if (controller.store()->selectedIDs().count(id)) controller.store()->toggleSelection(id);
     ASSERT_TRUE(controller.store()->selectedIDs().empty());
     ASSERT_TRUE(xdo({"key", "Return"}));
-    QTest::qWait(150);
+    // A click on a card after it: once the click has selected that display,
+    // the key before it has been handled too (the server delivers in order).
+    ASSERT_TRUE(clickCard(monitors.left.id));
+    ASSERT_TRUE(waitFor([&] { return controller.store()->selectedIDs() == std::set<uint32_t>{monitors.left.id}; }))
+        << "the click after Enter never arrived";
     EXPECT_EQ(choices.size(), 1u);
     EXPECT_EQ(controller.windows().size(), 2u);
     ASSERT_TRUE(xdo({"key", "Escape"}));

@@ -153,13 +153,16 @@ TEST_F(OpenWith, ExecLinesBecomeArgumentLists)
 TEST_F(OpenWith, LaunchingPassesTheFileNameAsOneArgument)
 {
     const QString script = write("bin/record-args",
-                                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+                                 "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.part\"\n"
+                                 "mv \"$d/args.part\" \"$d/args.txt\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString desktop = app("home-data", "recorder.desktop", "Recorder", script + " --open %f", "image/png;");
     const QString file = write("shot; $(touch PWNED) 'q' \"d\".png", "x");
     ASSERT_TRUE(desktopapps::openFileWithApplication(file, desktop));
     const QString out = dir.filePath("bin/args.txt");
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(out).size() > 0; }));
+    // The program renames its list into place once it is whole.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(out); }));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "--open\n" + QFileInfo(file).absoluteFilePath() + "\n");

@@ -17,7 +17,7 @@ inline bool xdo(const QStringList &args)
     return rc == 0;
 }
 
-inline bool waitFor(const std::function<bool()> &done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+inline bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
 // The two monitors of the test desktop.
 struct TestMonitors {
@@ -36,8 +36,10 @@ struct TestMonitors {
 
 #include "platform/x11/XConnection.h"
 
+#include "common/GuiStallProbe.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <gtest/gtest.h>
 
 // Reads one format of the clipboard as another X client would: a selection
 // request from a connection of its own, answered by whoever owns the
@@ -52,23 +54,24 @@ inline QByteArray readClipboardAs(const char *target)
     const xcb_atom_t property = c.atom("VELLUMARK_TEST_CLIP");
     xcb_convert_selection(c, w, c.atom("CLIPBOARD"), c.atom(target), property, XCB_CURRENT_TIME);
     xcb_flush(c);
-    QElapsedTimer timer;
-    timer.start();
     QByteArray out;
-    while (timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        XReply<xcb_generic_event_t> ev(xcb_poll_for_event(c));
-        if (!ev) continue;
-        if ((ev->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
-        auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(ev.get());
-        if (notify->property == XCB_ATOM_NONE) break;
-        XReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(c, xcb_get_property(c, 1, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr));
-        if (reply && reply->type != c.atom("INCR"))
-            out = QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                             xcb_get_property_value_length(reply.get()));
-        break;
-    }
+    bool answered = false;
+    GuiStallProbe::runUntil([&] {
+        while (XReply<xcb_generic_event_t> ev{xcb_poll_for_event(c)}) {
+            if ((ev->response_type & 0x7F) != XCB_SELECTION_NOTIFY) continue;
+            answered = true;
+            auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(ev.get());
+            if (notify->property == XCB_ATOM_NONE) return true;
+            XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 1, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr));
+            if (reply && reply->type != c.atom("INCR"))
+                out = QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                 xcb_get_property_value_length(reply.get()));
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(answered) << "no answer from the clipboard's owner";
     xcb_destroy_window(c, w);
     xcb_flush(c);
     return out;

@@ -111,7 +111,6 @@ TEST_F(QuickAccess, AppearsBottomRightOnThePointersMonitorAndASecondCaptureRepla
     const auto second = makeCapture({100, 50});
     int newPrint = 0;
     controller.show(second, nullptr, [&] { ++newPrint; }, nullptr, nullptr);
-    QTest::qWait(50);
     EXPECT_EQ(visiblePanels(), 1);
     EXPECT_EQ(controller.current()->id, second.id);
     EXPECT_EQ(controller.panel()->size(), QSize(460, 260));
@@ -129,8 +128,14 @@ TEST_F(QuickAccess, TheEKeyOpensTheEditorAfterThePanelClosesShiftEDoesNot)
     show(makeCapture());
     QWidget *panel = controller.panel();
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == panel; })) << "the panel takes the keyboard";
+    std::vector<bool> copies;
+    QObject::connect(&controller, &QuickAccessOverlayController::copyFinished, [&](bool ok) { copies.push_back(ok); });
     ASSERT_TRUE(xdo({"key", "shift+e"}));
-    QTest::qWait(150);
+    // A real click on Copy after it: once the copy is done, the key before
+    // it has been handled too (the server delivers in order).
+    const QPoint copy = button("quickAccessCopy")->mapToGlobal(button("quickAccessCopy")->rect().center());
+    ASSERT_TRUE(xdo({"mousemove", QString::number(copy.x()), QString::number(copy.y()), "click", "1"}));
+    ASSERT_TRUE(waitFor([&] { return !copies.empty(); })) << "the click after Shift+E never arrived";
     EXPECT_EQ(annotated, 0);
     ASSERT_TRUE(controller.panel());
     ASSERT_TRUE(xdo({"key", "e"}));
@@ -167,7 +172,7 @@ TEST_F(QuickAccess, CopyPutsPngAndTiffOnTheClipboardOnlyWhenTheFileWasRead)
     EXPECT_EQ(fromTiff.size(), QSize(640, 360));
 
     // The file is gone: no "Copied", the failure is reported, the clipboard keeps what it had.
-    ASSERT_TRUE(waitFor([&] { return !controller.view()->copiedFlash(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !controller.view()->copiedFlash(); }));
     ASSERT_TRUE(QFile::remove(capture.fileURL));
     click("quickAccessCopy");
     ASSERT_TRUE(waitFor([&] { return outcomes.size() == 2; }));

@@ -110,16 +110,20 @@ TEST_F(SelectionOverlay, ClickWithoutDragKeepsOverlaysThenEscapeCancelsAndCloses
     const auto ids = windowIds();
 
     ASSERT_TRUE(xdo({"mousemove", "500", "500", "click", "1"}));
-    QTest::qWait(200);
-    EXPECT_EQ(outcome.completions, 0);
-    EXPECT_EQ(controller.windows().size(), 2u);
-    EXPECT_EQ(controller.session().phase.kind, SelectionSession::Phase::Kind::armed);
 
     // Escape in the middle of a drag, with the pointer on the other monitor.
     ASSERT_TRUE(xdo({"mousemove", "2100", "100", "mousedown", "1", "mousemove", "2200", "200"}));
+    // The drag under way shows that the click before it has been handled
+    // (the server delivers in order): it chose nothing and closed nothing.
+    ASSERT_TRUE(waitFor([&] { return controller.session().phase.kind == SelectionSession::Phase::Kind::dragging; }))
+        << "the drag after the click never arrived";
+    EXPECT_EQ(outcome.completions, 0);
+    EXPECT_EQ(controller.windows().size(), 2u);
     ASSERT_TRUE(xdo({"key", "Escape"}));
     ASSERT_TRUE(waitFor([&] { return outcome.cancels == 1; }));
     xdo({"mouseup", "1"});
+    // A negative wait: a release that still reached a closed overlay would
+    // complete the selection within this time.
     QTest::qWait(100);
     EXPECT_EQ(outcome.completions, 0);
     EXPECT_TRUE(controller.windows().empty());

@@ -184,7 +184,16 @@ TEST_F(Thumbnails, TheViewLoadsOnShowDropsStaleResultsAndForgetsWhenHidden)
     view.show();
     view.setUrl(path("clip.mp4"));
     ASSERT_TRUE(waitFor([&] { return loads >= 1; }));
-    QTest::qWait(300);
+    // A negative wait as long as the work it waits out: two more decodes of
+    // the old file on the same two workers, queued after it. Both can end
+    // before it only if one worker decoded the file twice meanwhile; its
+    // result, posted before theirs, is then handled before theirs.
+    int markers = 0;
+    QObject context;
+    for (int i = 0; i < 2; ++i)
+        CaptureThumbnail::loadThumbnail(path("big.png"), CaptureKind::screenshot, &context,
+                                        [&](std::optional<QImage>) { ++markers; });
+    ASSERT_TRUE(waitFor([&] { return markers == 2; }));
     EXPECT_EQ(loads, 1) << "the result for the old file is dropped";
     ASSERT_TRUE(view.image());
     EXPECT_EQ(view.image()->size(), QSize(240, 180));

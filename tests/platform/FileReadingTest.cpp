@@ -2,14 +2,15 @@
 #include "platform/LocalMediaFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,21 @@ void backdateAccess(const QString &path)
 {
     struct timespec times[2] = {{946684800, 0}, {0, UTIME_NOW}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// Runs `read` on a worker. A read that waits for a writer fails the test
+// instead of hanging it; the pipe is then opened for writing, which lets the
+// read go on.
+template <typename Read>
+std::invoke_result_t<Read> readWithoutWaiting(Read read, const QString &pipe)
+{
+    auto pending = std::async(std::launch::async, std::move(read));
+    if (pending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waited for a writer";
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    return pending.get();
 }
 
 qint64 accessTime(const QString &path)
@@ -77,10 +93,10 @@ TEST(RegularFileReading, OnlyRegularFilesWithinTheLimitAreRead)
         {"missing.json", true, FileError::notFound},
     };
     for (const auto &c : cases) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto read = fileops::readRegularFile(tmp.filePath(c.name), {.maxBytes = 1024, .followLink = c.followLink});
-        EXPECT_LT(clock.elapsed(), 1000) << c.name;  // nothing waits for a writer
+        SCOPED_TRACE(c.name);
+        const auto read = readWithoutWaiting(
+            [&] { return fileops::readRegularFile(tmp.filePath(c.name), {.maxBytes = 1024, .followLink = c.followLink}); },
+            tmp.filePath("pipe.json"));
         if (c.error) {
             ASSERT_FALSE(read) << c.name;
             EXPECT_EQ(read.error(), *c.error) << c.name;
@@ -121,7 +137,8 @@ TEST(LocalMediaFile, OpensAVideoAndRefusesWhatIsNone)
         {"missing.mp4", LocalMediaFile::Error::notFound},
     };
     for (const auto &c : cases) {
-        const auto opened = LocalMediaFile::open(tmp.filePath(c.name));
+        const auto opened =
+            readWithoutWaiting([&] { return LocalMediaFile::open(tmp.filePath(c.name)); }, tmp.filePath("pipe.mp4"));
         ASSERT_FALSE(opened) << c.name;
         EXPECT_EQ(opened.error(), c.error) << c.name;
     }
@@ -156,6 +173,7 @@ TEST(LocalMediaFile, APlaylistReachesNeitherLocalFilesNorTheNetwork)
         const auto opened = LocalMediaFile::open(tmp.filePath(name));
         EXPECT_FALSE(opened) << name;
     }
+    // A negative wait: a reader that followed the list would have connected.
     EXPECT_FALSE(server.waitForNewConnection(200));
     EXPECT_EQ(accessTime(secret), before);
 }

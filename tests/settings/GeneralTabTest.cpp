@@ -8,7 +8,6 @@
 #include "common/QtPrinters.h"
 #include "settings/SegmentedPicker.h"
 
-#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -20,7 +19,7 @@ using GeneralTabTest = SettingsFixture;
 TEST_F(GeneralTabTest, WindowHasItsSizeAndFourTabs)
 {
     SettingsWindow *window = SettingsWindow::present(*state);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     EXPECT_EQ(window->size(), QSize(560, 640));
     EXPECT_EQ(SettingsWindow::present(*state), window) << "asking again brings the same window forward";
     QTabWidget *tabs = window->view()->tabs();
@@ -125,9 +124,7 @@ TEST_F(GeneralTabTest, CleanUpNowReportsEvenWithNothingToClean)
     state->setLastCaptureNotice(std::nullopt);
     click("settingsHousekeepingNow");
     // The pass runs off the GUI thread; its report shows when it ends.
-    QDeadlineTimer deadline(30000);
-    while (!state->lastCaptureNotice() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(state->lastCaptureNotice().has_value());
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureNotice().has_value(); }));
     EXPECT_FALSE(state->lastCaptureNotice()->isEmpty());
 }
 

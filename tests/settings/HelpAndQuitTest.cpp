@@ -39,7 +39,7 @@ TEST(SectionHelpSheet, ReturnAndDoneClose)
     for (bool useReturn : {true, false}) {
         SectionHelpSheet sheet("How History works", {{"A", "a"}}, "historyHelpSheet", "historyHelpDone");
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, 30000));
         if (useReturn) QTest::keyClick(&sheet, Qt::Key_Return);
         else sheet.findChild<QPushButton *>("historyHelpDone")->click();
         EXPECT_FALSE(sheet.isVisible());

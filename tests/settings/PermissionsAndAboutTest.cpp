@@ -109,22 +109,22 @@ TEST_F(PermissionsTabTest, RefreshRunsEverySecondOnlyWhileTheTabIsShownAndPublis
 
     QSignalSpy changes(state.get(), &AppState::changed);
     const int asked = tab.refreshCount();
-    ASSERT_TRUE(pumpUntil([&] { return tab.refreshCount() >= asked + 2; }, 4000)) << "ticks while shown";
+    ASSERT_TRUE(pumpUntil([&] { return tab.refreshCount() >= asked + 2; })) << "ticks while shown";
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 0) << "the same answers publish nothing";
 
-    // The user grants something elsewhere: it shows within about a second.
+    // The user grants something elsewhere: the next tick shows it.
     probe->microphone = true;
     ASSERT_TRUE(pumpUntil([&] {
         settle();
         return statusWord(PermissionKind::microphone) == "granted";
-    }, 3000));
+    }));
 
     view->selectTab(SettingsView::Tab::general);
     EXPECT_FALSE(tab.isRefreshing());
-    QTest::qWait(50);
     const int hidden = tab.refreshCount();
-    QTest::qWait(1300);
+    // A negative wait: longer than a tick, which would read them again.
+    QTest::qWait(PermissionsTab::kRefreshIntervalMs + 300);
     EXPECT_EQ(tab.refreshCount(), hidden) << "no probing while the tab is off screen";
 }
 
@@ -150,9 +150,10 @@ TEST_F(PermissionsTabTest, RequestAsksTheDesktopOnlyWhileScreenReadingIsMissing)
         access->granted = probe->screen = allowed;
         awaitAnswer(tab);
         const int before = access->requests;
+        const int reads = tab.refreshCount();
         click("settingsRequestScreenCapture");
-        ASSERT_TRUE(pumpUntil([&] { return !allowed ? access->requests > before : true; }));
-        QTest::qWait(100);
+        // The read the press started (after one under way, if any) has ended.
+        ASSERT_TRUE(pumpUntil([&] { return tab.refreshCount() > reads && !tab.isProbing(); }));
         EXPECT_EQ(access->requests - before, allowed ? 0 : 1);
     }
     // The guidance banner's button asks too, and says what would pass the check.
@@ -175,11 +176,11 @@ TEST_F(PermissionsTabTest, TheWindowManagerFixAnswersOnceInLinuxWords)
     EXPECT_EQ(banner->title(), "No window manager that supports EWMH");
     const int asked = tab.refreshCount();
     banner->primaryButton()->click();
-    // Longer than any delayed alert would take to come up.
-    QTest::qWait(1500);
+    // The check the press started has ended, and its answer is on the tab.
+    ASSERT_TRUE(pumpUntil([&] { return tab.refreshCount() > asked && !tab.isProbing(); })) << "the press checks again";
+    settle();
     EXPECT_TRUE(alerts->messages.isEmpty()) << alerts->messages.join(" | ").toStdString();
     EXPECT_EQ(textOf("settingsPermissionsNotice"), PermissionsTab::kNoWindowManagerNotice);
-    EXPECT_GT(tab.refreshCount(), asked) << "the press checks again";
     // No text on the tab speaks of settings that Linux doesn't have.
     for (auto *label : view->findChildren<QLabel *>())
         if (label->isVisibleTo(view.get())) {
@@ -215,7 +216,7 @@ TEST_F(AboutTabTest, LegalButtonsOpenTheirDocumentsAndReturnCloses)
         auto *text = sheet->findChild<QTextEdit *>("legalDocumentText");
         EXPECT_TRUE(text->isReadOnly());
         EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
         QTest::keyClick(sheet, Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return !view->legalSheet(); }));
         EXPECT_FALSE(view->selectedDoc().has_value());

@@ -26,7 +26,7 @@ protected:
         view = std::make_unique<SettingsView>(*state);
         view->resize(560, 640);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
         return *view;
     }
 

@@ -58,6 +58,8 @@ private:
 
     mutable XConnection m_conn;
     uint8_t m_xiOpcode = 0;
+    // The sequence number of the request that selected the raw events.
+    uint32_t m_selectedSequence = 0;
     uint8_t m_xkbFirstEvent = 0;
     int32_t m_keyboardId = -1;
     bool m_running = false;

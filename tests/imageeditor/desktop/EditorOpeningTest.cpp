@@ -3,6 +3,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/hosts/ImageEditorOpening.h"
 #include "app/shell/MainWindow.h"
+#include "common/GuiStallProbe.h"
 #include "fakes/CoordinatorFakes.h"
 #include "imageeditor/HeicFixture.h"
 #include "imageeditor/ImageEditorController.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,12 +25,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 QImage picture(int w, int h)
 {

@@ -35,14 +35,16 @@ TEST(DisplayChangeMonitor, ReportsMonitorsAddedAndRemovedOncePerChange)
 
     const QRect extra(2560, 512, 640, 512);
     setMonitor("VM-EXTRA", extra);
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30000));
     EXPECT_EQ(monitor->displays().size(), before + 1);
     EXPECT_TRUE(hasMonitor(monitor->displays(), "VM-EXTRA", extra));
-    QTest::qWait(2500);
-    EXPECT_EQ(changed.count(), 1) << "one change, one report";
+    // A negative wait: the list is also read every 2 s, which must not
+    // report the same change again.
+    EXPECT_FALSE(changed.wait(2500)) << "one change, one report";
+    EXPECT_EQ(changed.count(), 1);
 
     removeMonitor("VM-EXTRA");
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(30000));
     EXPECT_EQ(monitor->displays().size(), before);
     EXPECT_FALSE(hasMonitor(monitor->displays(), "VM-EXTRA", extra));
 }
@@ -53,6 +55,7 @@ TEST(DisplayChangeMonitor, StaysQuietWhileNothingChanges)
     auto monitor = platform::makeDisplayChangeMonitor();
     ASSERT_TRUE(monitor->isActive());
     QSignalSpy changed(monitor.get(), &DisplayChangeMonitor::displaysChanged);
+    // A negative wait over two readings of the list (every 2 s).
     EXPECT_FALSE(changed.wait(4500)) << "reading the same monitors again is no change";
 }
 

@@ -1,3 +1,4 @@
+#include "common/GuiStallProbe.h"
 #include "platform/InputEvents.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/XConnection.h"
@@ -6,7 +7,6 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,8 @@ struct FakeUser {
         xcb_test_fake_input(conn, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? conn.root() : XCB_NONE, x, y, 0);
         xcb_flush(conn);
     }
+    // Waits until the server has made everything sent so far into input.
+    void sync() { XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
     void moveTo(int x, int y) { send(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(x), static_cast<int16_t>(y)); }
     void button(int n, bool down) { send(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(n)); }
     void key(xkb_keysym_t sym, bool down)
@@ -42,14 +44,7 @@ struct Recorder {
     }
 };
 
-template <typename Done>
-bool pumpUntil(Done done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
 
 }  // namespace
 
@@ -137,18 +132,28 @@ TEST(GlobalInputMonitor, StoppedMonitorIsSilent)
 {
     auto monitor = makeGlobalInputMonitor();
     ASSERT_TRUE(monitor->start());
-    monitor->stop();
-    EXPECT_FALSE(monitor->isRunning());
     Recorder seen(*monitor);
     FakeUser user;
+    // Input the server makes before it has taken in the stop (it serves the
+    // user's connection alone meanwhile), and input after.
+    xcb_grab_server(user.conn);
+    user.sync();
+    monitor->stop();
+    EXPECT_FALSE(monitor->isRunning());
     user.moveTo(10, 10);
     user.key(XKB_KEY_b, true);
     user.key(XKB_KEY_b, false);
-    pumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(seen.pointer.empty());
-    EXPECT_TRUE(seen.keys.empty());
-    // It starts again after a stop.
+    xcb_ungrab_server(user.conn);
+    user.sync();
+    user.moveTo(20, 20);
+    user.key(XKB_KEY_c, true);
+    user.key(XKB_KEY_c, false);
+    user.sync();
+    // It starts again after a stop; what it reports from then on comes after
+    // anything it would have passed on from before (the server keeps order).
     ASSERT_TRUE(monitor->start());
     user.moveTo(40, 40);
-    EXPECT_TRUE(pumpUntil([&] { return !seen.pointer.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !seen.pointer.empty() && seen.pointer.back().pixel == QPoint(40, 40); }));
+    for (const auto &e : seen.pointer) EXPECT_EQ(e.pixel, QPoint(40, 40)) << "reported while stopped";
+    EXPECT_TRUE(seen.keys.empty()) << "reported while stopped";
 }

@@ -2,10 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include "common/GuiStallProbe.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QThread>
 #include <cstring>
 
 namespace {
@@ -63,9 +63,11 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
         while (m_process->canReadLine()) {
             const QByteArray line = m_process->readLine().trimmed();
             if (line == "ready") {
+                // Managed, and shown unless mapped iconic: a window manager
+                // that focuses new windows has done so by then.
                 m_ok = desk::waitUntil([this] {
                     for (uint32_t w : m_windows)
-                        if (!desk::isManaged(w)) return false;
+                        if (!desk::isManaged(w) || (desk::wmState(w) != 3 && !desk::isViewable(w))) return false;
                     return true;
                 });
                 for (uint32_t w : m_windows)
@@ -85,42 +87,41 @@ TestClient::~TestClient()
 {
     if (m_process->state() == QProcess::NotRunning) return;
     m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(3000)) kill();
-    // Let the window manager forget the windows before the next test.
-    desk::waitUntil([this] {
-        for (uint32_t w : m_windows)
-            if (desk::exists(w)) return false;
-        return true;
-    });
+    if (!m_process->waitForFinished(30000)) m_process->kill();
+    m_process->waitForFinished(30000);
+    waitForgotten();
 }
 
 void TestClient::kill()
 {
     m_process->kill();
-    m_process->waitForFinished(3000);
+    m_process->waitForFinished(30000);
+    waitForgotten();
+}
+
+void TestClient::waitForgotten()
+{
+    // Gone from the server and from the window manager's list: the next
+    // client may get the same window ids, which the window manager must not
+    // take for these.
+    desk::waitUntil([this] {
+        for (uint32_t w : m_windows)
+            if (desk::exists(w) || desk::isListed(w)) return false;
+        return true;
+    });
 }
 
 QStringList TestClient::output()
 {
-    QStringList lines;
-    m_process->waitForReadyRead(100);
-    while (m_process->canReadLine()) lines << QString::fromUtf8(m_process->readLine().trimmed());
-    return lines;
+    // What has arrived so far: the caller's wait runs the event loop, which
+    // reads the client's output.
+    while (m_process->canReadLine()) m_output << QString::fromUtf8(m_process->readLine().trimmed());
+    return m_output;
 }
 
 namespace desk {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()> &done, int ms) { return GuiStallProbe::runUntil(done, ms); }
 
 QRect clientOnScreen(uint32_t window)
 {
@@ -179,6 +180,8 @@ QString windowManager() { return qEnvironmentVariable("VELLUMARK_WM", QStringLit
 
 bool keepsMovedWindowsOnScreen() { return windowManager() == QLatin1String("metacity"); }
 
+bool keepsWindowsOutOfReservedSpace() { return windowManager() == QLatin1String("metacity"); }
+
 QRect toPixels(const QRectF &p)
 {
     return QRect(qRound(p.x()), qRound(1080 - p.y() - p.height()), qRound(p.width()), qRound(p.height()));
@@ -187,49 +190,56 @@ QRect toPixels(const QRectF &p)
 bool activate(uint32_t window)
 {
     auto &x = conn();
-    auto ask = [&] {
-        xcb_client_message_event_t ev;
-        memset(&ev, 0, sizeof ev);
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = window;
-        ev.type = x.atom("_NET_ACTIVE_WINDOW");
-        ev.data.data32[0] = 2;
-        xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&ev));
-        xcb_flush(x.c);
-    };
-    // Window ids are reused between clients, so the property may still name
-    // a departed window with this id: the activation must also hold a while.
-    // A window manager may still hand the focus to a window mapped just
-    // before (its own rule for new windows): then the request is repeated.
-    auto isActive = [&] {
-        auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-        return !v.empty() && v[0] == window;
-    };
-    QElapsedTimer held, asked;
-    ask();
-    asked.start();
+    xcb_client_message_event_t ev;
+    memset(&ev, 0, sizeof ev);
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = x.atom("_NET_ACTIVE_WINDOW");
+    ev.data.data32[0] = 2;
+    xcb_send_event(x.c, 0, x.root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(x.c);
+    // The window manager names it, and the server's input focus is in it:
+    // the property alone may still name a departed window of the same id.
     return waitUntil([&] {
-        if (!isActive()) {
-            held.invalidate();
-            if (asked.elapsed() > 250) {
-                ask();
-                asked.restart();
-            }
-            return false;
+        auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        if (v.empty() || v[0] != window) return false;
+        auto *focus = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
+        xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
+        free(focus);
+        // The focus may sit in a window of the client's inside it.
+        for (int depth = 0; depth < 16 && focused != XCB_WINDOW_NONE && focused != x.root; ++depth) {
+            if (focused == window) return true;
+            auto *tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, focused), nullptr);
+            focused = tree ? tree->parent : XCB_WINDOW_NONE;
+            free(tree);
         }
-        if (!held.isValid()) held.start();
-        return held.elapsed() >= 150;
+        return false;
     });
+}
+
+bool isListed(uint32_t window)
+{
+    auto &x = conn();
+    auto list = x.words(x.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    return std::find(list.begin(), list.end(), window) != list.end();
 }
 
 bool isManaged(uint32_t window)
 {
     auto &x = conn();
-    auto list = x.words(x.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-    if (std::find(list.begin(), list.end(), window) == list.end()) return false;
+    if (!isListed(window)) return false;
     return !x.words(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty() || wmState(window) != 0;
+}
+
+bool isViewable(uint32_t window)
+{
+    auto &x = conn();
+    auto *attrs = xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr);
+    const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attrs);
+    return viewable;
 }
 
 bool exists(uint32_t window)

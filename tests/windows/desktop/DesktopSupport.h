@@ -23,13 +23,16 @@ public:
     int64_t pid() const { return m_pid; }
     const std::vector<uint32_t> &windows() const { return m_windows; }
     uint32_t window(size_t i = 0) const { return m_windows.at(i); }
-    // Ends the process (SIGKILL) and waits for it.
+    // Ends the process (SIGKILL) and waits until its windows are gone.
     void kill();
     // Lines the client printed since it became ready ("closed <id>").
     QStringList output();
 
 private:
+    void waitForgotten();
+
     std::unique_ptr<QProcess> m_process;
+    QStringList m_output;
     std::vector<uint32_t> m_windows;
     int64_t m_pid = 0;
     bool m_ok = false;
@@ -61,12 +64,20 @@ QPoint resizeGrip(uint32_t window);
 // moves fully on screen and on one monitor (metacity does; openbox lets it
 // go where it is asked).
 bool keepsMovedWindowsOnScreen();
+// Whether it moves windows out of space a dock comes to reserve (metacity
+// does; openbox leaves them).
+bool keepsWindowsOutOfReservedSpace();
 // A frame in the global point space as root pixels on the test desktop
 // (primary monitor 1080 pixels high, one pixel per point).
 QRect toPixels(const QRectF &points);
-// Makes the window active through the window manager and waits for it.
+// Asks the window manager once to make the window active, and waits until
+// it is, with the keyboard focus in it.
 bool activate(uint32_t window);
 bool isManaged(uint32_t window);
+// In the window manager's list of the windows it manages (_NET_CLIENT_LIST).
+bool isListed(uint32_t window);
+// Mapped, with every ancestor mapped (the window manager's frame included).
+bool isViewable(uint32_t window);
 bool exists(uint32_t window);
 // WM_STATE of the client window (1 normal, 3 iconic, 0 unknown).
 uint32_t wmState(uint32_t window);

@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -46,15 +47,6 @@ struct FakeUser {
     {
         send(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<uint8_t>(keymap.keyCodeForKeysym(sym).value_or(0)));
     }
-    // Moves in steps at a person's pace, letting the event loop run.
-    void glide(QPoint from, QPoint to, int steps = 12, bool warp = false)
-    {
-        for (int i = 1; i <= steps; ++i) {
-            const QPoint p = from + (to - from) * i / steps;
-            warp ? warpTo(p) : moveTo(p);
-            desk::waitUntil([] { return false; }, 15);
-        }
-    }
 };
 
 // The desktop's real monitor, window operations and snap service, as the
@@ -67,9 +59,12 @@ protected:
         service = std::make_unique<WindowSnapService>(
             WindowSnapService::Platform{ops, std::make_shared<X11RunningApplications>(), screens, store},
             WindowSnapPreferences{});
+        std::shared_ptr<GlobalInputMonitor> input(makeGlobalInputMonitor());
+        // What the monitor is told, seen through the same input.
+        QObject::connect(input.get(), &GlobalInputMonitor::pointerEvent,
+                         [this](const GlobalPointerEvent &e) { seen = e.pixel; });
         monitor = std::make_unique<DragEdgeSnapMonitor>(
-            DragEdgeSnapMonitor::Platform{std::shared_ptr<GlobalInputMonitor>(makeGlobalInputMonitor()), ops, screens,
-                                          platform::displays()});
+            DragEdgeSnapMonitor::Platform{input, ops, screens, platform::displays()});
         monitor->preferences = [this] { return service->preferences(); };
         monitor->onZoneAction = [this](A action, std::optional<TargetWindow> target) {
             ++performed;
@@ -96,12 +91,36 @@ protected:
     }
     static bool at(uint32_t w, const QRectF &points) { return desk::near(desk::frameOnScreen(w), desk::toPixels(points)); }
 
+    // Moves the pointer and waits until the monitor's input has it there.
+    void moveTo(QPoint p, bool warp = false)
+    {
+        if (QCursor::pos() == p) return;
+        warp ? user.warpTo(p) : user.moveTo(p);
+        ASSERT_TRUE(desk::waitUntil([&] { return seen == p; })) << "the pointer never reached " << p.x() << "," << p.y();
+    }
+    // Moves in steps at a person's pace: each step is seen before the next.
+    void glide(QPoint from, QPoint to, int steps = 12, bool warp = false)
+    {
+        for (int i = 1; i <= steps; ++i) moveTo(from + (to - from) * i / steps, warp);
+    }
+    // Everything the monitor was given so far has been acted on: a move made
+    // after it has come through the same input, and what the monitor left for
+    // a later turn of the event loop has run.
+    void waitUntilHandled(QPoint marker)
+    {
+        moveTo(marker);
+        bool turned = false;
+        QMetaObject::invokeMethod(qApp, [&turned] { turned = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(desk::waitUntil([&] { return turned; }));
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<X11WindowOperations> ops = std::make_shared<X11WindowOperations>();
     std::shared_ptr<X11ScreenAreas> screens = std::make_shared<X11ScreenAreas>();
     std::unique_ptr<WindowSnapService> service;
     std::unique_ptr<DragEdgeSnapMonitor> monitor;
     FakeUser user;
+    QPoint seen;
     int performed = 0;
     std::vector<A> actions;
     std::string log() const { std::string s; for (A a : actions) s += rawValue(a).toStdString() + " "; return s; }
@@ -125,10 +144,9 @@ TEST_F(DragSnapDesktop, DraggingATitleBarToTheLeftEdgePreviewsAndSnapsTheWindow)
         const QRect frame = desk::frameOnScreen(client.window());
         const QPoint grip(frame.center().x(), frame.top() + 8);  // the title bar
 
-        user.moveTo(grip);
-        desk::waitUntil([] { return false; }, 50);
+        moveTo(grip);
         user.button(true);
-        user.glide(grip, {1, 540}, 12, way.warp);
+        glide(grip, {1, 540}, 12, way.warp);
         const QRectF expected = *targetFrame(A::leftHalf, leftUsable(), QRectF(), 0);
         ASSERT_TRUE(desk::waitUntil([&] { return monitor->preview().shownFrame() == expected; }));
         QWidget *overlay = monitor->preview().window();
@@ -157,13 +175,13 @@ TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)
     // 3 pixels along a title bar that starts in the left zone.
     // (Clear of the corner, where some window managers resize instead.)
     const QPoint grip(frame.left() + 20, frame.top() + 8);
-    user.moveTo(grip);
-    desk::waitUntil([] { return false; }, 50);
+    moveTo(grip);
     user.button(true);
-    user.glide(grip, grip + QPoint(3, 0), 3);
+    glide(grip, grip + QPoint(3, 0), 3);
     ASSERT_TRUE(desk::waitUntil([&] { return monitor->isDragging(); }));
     user.button(false);
-    desk::waitUntil([] { return false; }, 400);
+    waitUntilHandled(grip + QPoint(3, 40));
+    EXPECT_FALSE(monitor->isDragging());
     EXPECT_EQ(performed, 0);
     // The window manager may have moved the window along with the pointer,
     // but no more.
@@ -173,14 +191,13 @@ TEST_F(DragSnapDesktop, SmallMovesAndCornerResizesSnapNothing)
 
     // The bottom-right corner dragged into the right edge of the monitor.
     const QPoint corner = desk::resizeGrip(client.window());
-    user.moveTo(corner);
-    desk::waitUntil([] { return false; }, 50);
+    moveTo(corner);
     user.button(true);
-    user.glide(corner, {1918, 700});
+    glide(corner, {1918, 700});
     user.button(false);
     ASSERT_TRUE(desk::waitUntil([&] { return desk::frameOnScreen(client.window()).width() > frame.width() + 100; }))
         << "the window manager resized the window";
-    desk::waitUntil([] { return false; }, 400);
+    waitUntilHandled({1900, 700});
     EXPECT_EQ(performed, 0) << "a resize never snaps";
 }
 
@@ -189,26 +206,25 @@ TEST_F(DragSnapDesktop, ControlAltAndThePointerSnapOncePerZoneEntry)
     TestClient client({"--class", "Gestured", "--window", "doc", "20", "60", "500", "400"});
     ASSERT_TRUE(client.ok());
     const QRect frame = desk::frameOnScreen(client.window());
-    user.moveTo(frame.center());
-    desk::waitUntil([] { return false; }, 50);
+    moveTo(frame.center());
     user.key(XKB_KEY_Control_L, true);
     user.key(XKB_KEY_Alt_L, true);
     // Straight into the top-left corner, over the window's own frame.
-    user.glide(frame.center(), {3, 3}, 1);
+    glide(frame.center(), {3, 3}, 1);
     const QRectF topLeft = *targetFrame(A::topLeft, leftUsable(), QRectF(), 0);
     ASSERT_TRUE(desk::waitUntil([&] { return at(client.window(), topLeft); })) << "entering the corner snaps";
     EXPECT_EQ(performed, 1) << log();
 
     // Moving on inside the same zone fires nothing more.
-    user.glide({3, 3}, {6, 5}, 3);
-    desk::waitUntil([] { return false; }, 300);
+    glide({3, 3}, {6, 5}, 3);
+    waitUntilHandled({6, 6});
     EXPECT_EQ(performed, 1);
 
     // Letting go of Alt arms it again: the next entry fires.
     user.key(XKB_KEY_Alt_L, false);
-    user.glide({6, 5}, {7, 6}, 2);
+    glide({6, 6}, {7, 6}, 2);
     user.key(XKB_KEY_Alt_L, true);
-    user.glide({7, 6}, {5, 5}, 2);
+    glide({7, 6}, {5, 5}, 2);
     ASSERT_TRUE(desk::waitUntil([&] { return performed == 2; }));
 }
 

@@ -38,7 +38,7 @@ protected:
     {
         auto result = std::make_shared<std::optional<T>>();
         start([result](T value) { *result = std::move(value); });
-        desk::waitUntil([&] { return result->has_value(); }, 20000);
+        desk::waitUntil([&] { return result->has_value(); });
         return result->value_or(ifUnfinished);
     }
     bool perform(A action, std::optional<TargetWindow> target = std::nullopt)
@@ -387,7 +387,8 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         ASSERT_TRUE(wall.ok());
         // Some window managers push windows out of reserved space: then the
         // window is on the other monitor, where snapping works.
-        desk::waitUntil([&] { return !kRightArea.contains(frame(t.window).center()); }, 500);
+        if (desk::keepsWindowsOutOfReservedSpace())
+            ASSERT_TRUE(desk::waitUntil([&] { return !kRightArea.contains(frame(t.window).center()); })) << show(t.window);
         const QRectF before = frame(t.window);
         if (kRightArea.contains(before.center())) {
             EXPECT_FALSE(perform(A::almostMaximize, t));

@@ -289,3 +289,21 @@ TEST_F(DragEdgeSnapTest, ADragWhoseFirstMotionComesLateStillSnaps)
     EXPECT_EQ(performed[0].action, A::leftHalf);
     EXPECT_EQ(windows->hitTests, 1);
 }
+
+// The press may be read after the window manager has moved the window from
+// under the place pressed (a busy machine): the window is then the one the
+// drag carries under the pointer, and its move from there still snaps.
+TEST_F(DragEdgeSnapTest, APressReadAfterTheWindowMovedAwayStillSnaps)
+{
+    windows->under.reset();
+    input->press({700, 300});
+    windows->under = TargetWindow{7, 42};
+    input->motion({650, 320}, FakeInputMonitor::kLeft);
+    windows->current.translate(-648, 220);
+    input->motion(kLeftEdge, FakeInputMonitor::kLeft);
+    input->release(kLeftEdge);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_EQ(performed[0].action, A::leftHalf);
+    EXPECT_EQ(performed[0].target, (TargetWindow{7, 42}));
+}

@@ -11,12 +11,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,7 +31,8 @@ constexpr int kWindows = 10;
 
 // Ten windows of one application behind a window manager that is slow to
 // answer: every call sleeps, a move longest, as a confirmation does. It
-// notes which thread called and whether two calls ever overlapped.
+// notes which thread called and whether two calls ever overlapped and, when
+// asked to, whether the GUI thread answered while each move went on.
 class SlowWindows : public WindowOperations {
 public:
     static constexpr int kReadMs = 15;
@@ -65,6 +66,12 @@ public:
     }
     bool setFrame(uint32_t window, const QRectF &frame) override
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_movesBegun.push_back(window);
+        }
+        m_moveBegun.notify_all();
+        if (checkGuiThread && !GuiStallProbe::guiThreadAnswers()) ++movesTheGuiWaitedFor;
         return call(kMoveMs, [&] {
             if (!m_frames.count(window)) return false;
             m_frames[window] = frame;
@@ -94,12 +101,26 @@ public:
         std::lock_guard lock(m_mutex);
         return m_moves;
     }
+    // Blocks until a move has begun; false if none does within 30 s.
+    bool waitForAMove()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_moveBegun.wait_for(lock, std::chrono::seconds(30), [this] { return !m_movesBegun.empty(); });
+    }
+    size_t movesBegun()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_movesBegun.size();
+    }
     bool calledFrom(std::thread::id thread)
     {
         std::lock_guard lock(m_mutex);
         return m_threads.count(thread) > 0;
     }
     int mostAtOnce() const { return m_mostAtOnce; }
+
+    std::atomic<bool> checkGuiThread{false};
+    std::atomic<int> movesTheGuiWaitedFor{0};
 
 private:
     template <typename F>
@@ -108,7 +129,7 @@ private:
         const int now = ++m_running;
         for (int most = m_mostAtOnce; now > most && !m_mostAtOnce.compare_exchange_weak(most, now);) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));  // the slow window manager
         std::lock_guard lock(m_mutex);
         m_threads.insert(std::this_thread::get_id());
         --m_running;
@@ -118,6 +139,8 @@ private:
     std::mutex m_mutex;
     std::map<uint32_t, QRectF> m_frames;
     std::vector<uint32_t> m_moves;
+    std::vector<uint32_t> m_movesBegun;
+    std::condition_variable m_moveBegun;
     std::set<std::thread::id> m_threads;
     std::atomic<int> m_running{0};
     std::atomic<int> m_mostAtOnce{0};
@@ -200,16 +223,18 @@ TEST_F(SnapWorker, PuttingTenWindowsBackLeavesTheGuiThreadAnswering)
 
     keepChangingSettings(*service);
     GuiStallProbe probe;
+    windows->checkGuiThread = true;
     screensNow = two;  // the second monitor is back
     coordinator.screenParametersChanged();
     clock->advance(DisplayLayoutCoordinator::kSettleDelayMs);
     EXPECT_TRUE(notices.isEmpty()) << "the settle hands the windows to the worker and returns";
     ASSERT_TRUE(pumpUntil([&] { return !notices.isEmpty(); }));
+    windows->checkGuiThread = false;
     probe.stop();
     busyGui.stop();
+    probe.print("putting ten windows back");
 
-    EXPECT_LT(probe.largestDelayMs(), 100);
-    EXPECT_GT(probe.answered(), 100) << "the put back took seconds, and the probe ran all along";
+    EXPECT_EQ(windows->movesTheGuiWaitedFor, 0) << "the GUI thread waited for the window manager";
     EXPECT_EQ(notices, QStringList{QStringLiteral("Put 10 windows back for 2 displays.")});
     const auto entries = layout();
     for (int w = 1; w <= kWindows; ++w) EXPECT_EQ(windows->frameOf(w), entries[w - 1].frame.rect()) << w;
@@ -229,15 +254,18 @@ TEST_F(SnapWorker, SnapsRunOneAtATimeInTheOrderAskedWithTheirResultsPublished)
 
     keepChangingSettings(*service);
     GuiStallProbe probe;
+    windows->checkGuiThread = true;
     // A cycle needs the step before it: each press goes one size further.
     for (A a : {A::cycleLeft, A::cycleLeft, A::cycleLeft, A::tileApp, A::restore, A::restore})
         service->perform(a, std::nullopt, [&finished, a](bool ok) { finished.emplace_back(a, ok); });
     EXPECT_EQ(service->pendingOperations(), 6) << "perform returns at once";
     ASSERT_TRUE(pumpUntil([&] { return finished.size() == 6; }));
+    windows->checkGuiThread = false;
     probe.stop();
     busyGui.stop();
+    probe.print("six snaps in a row");
 
-    EXPECT_LT(probe.largestDelayMs(), 100);
+    EXPECT_EQ(windows->movesTheGuiWaitedFor, 0) << "the GUI thread waited for the window manager";
     EXPECT_EQ(windows->mostAtOnce(), 1) << "never two window calls at once";
     EXPECT_EQ(finished, (std::vector<std::pair<A, bool>>{{A::cycleLeft, true},
                                                          {A::cycleLeft, true},
@@ -287,15 +315,13 @@ TEST_F(SnapWorker, DestroyingTheServiceDropsWhatIsQueued)
     auto service = makeService();
     bool called = false;
     for (int i = 0; i < 5; ++i) service->perform(A::tileApp, std::nullopt, [&called](bool) { called = true; });
-    QThread::msleep(SlowWindows::kMoveMs);  // the first arrangement is under way
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(windows->waitForAMove()) << "the first arrangement never began";
     service.reset();
-    const auto waited = std::chrono::steady_clock::now() - start;
     QCoreApplication::processEvents();
     EXPECT_FALSE(called) << "no result reaches a service that is gone";
-    EXPECT_LT(windows->moves().size(), size_t(kWindows)) << "the running arrangement stopped between windows";
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 5 * SlowWindows::kMoveMs)
-        << "the queued arrangements never ran";
+    // Each arrangement moves every window: fewer moves than one arrangement
+    // has means the running one stopped between windows and none queued ran.
+    EXPECT_LT(windows->movesBegun(), size_t(kWindows)) << "the arrangements went on after the service was gone";
 }
 
 }  // namespace

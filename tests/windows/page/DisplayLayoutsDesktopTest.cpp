@@ -44,19 +44,19 @@ TEST_F(DisplayLayoutsDesktop, ARealMonitorChangePutsTheRememberedWindowsBack)
 
     // Three monitors: the window's place is remembered for them.
     ASSERT_TRUE(plugIn());
-    ASSERT_TRUE(pumpUntil([&] { return coordinator.currentSetup()->summary() == QStringLiteral("3 displays"); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return coordinator.currentSetup()->summary() == QStringLiteral("3 displays"); }));
     layouts.rememberNow();
     ASSERT_TRUE(pumpUntil([&] { return !service->isBusy(); })) << "the windows are read on the service's worker";
     ASSERT_EQ(service->preferences().displayLayoutMemory.layouts.size(), 1u);
     const QRectF remembered = windowOps->current;
 
     ASSERT_TRUE(unplug());
-    ASSERT_TRUE(pumpUntil([&] { return coordinator.currentSetup()->summary() == QStringLiteral("2 displays"); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return coordinator.currentSetup()->summary() == QStringLiteral("2 displays"); }));
     windowOps->current = QRectF(10, 10, 700, 500);  // the window crowded elsewhere
     EXPECT_TRUE(notices.isEmpty()) << "nothing was remembered for two displays";
 
     ASSERT_TRUE(plugIn());
-    ASSERT_TRUE(pumpUntil([&] { return !notices.isEmpty(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return !notices.isEmpty(); }));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Put 1 window back for 3 displays.")});
     EXPECT_EQ(windowOps->current, remembered);
 }

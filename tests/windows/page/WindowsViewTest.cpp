@@ -46,7 +46,7 @@ protected:
     }
     static void settle()
     {
-        pumpUntil([] { return false; }, 30);
+        runPostedEvents();
         // A refresh in the last round rebuilds the page; its new items are
         // shown by events it posts, so those are delivered too.
         QCoreApplication::sendPostedEvents();

@@ -43,6 +43,8 @@ public:
 
     bool isRefreshing() const;
     int refreshCount() const { return m_refreshes; }
+    // A read of the permissions is under way on its worker.
+    bool isProbing() const { return m_probing; }
     static constexpr int kRefreshIntervalMs = 1000;
 
 protected:
