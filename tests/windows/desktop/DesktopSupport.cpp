@@ -206,13 +206,13 @@ bool activate(uint32_t window)
         auto v = x.words(x.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
         if (v.empty() || v[0] != window) return false;
         auto *focus = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
-        xcb_window_t focused = focus ? focus->focus : XCB_WINDOW_NONE;
+        xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
         free(focus);
         // The focus may sit in a window of the client's inside it.
         for (int depth = 0; depth < 16 && focused != XCB_WINDOW_NONE && focused != x.root; ++depth) {
             if (focused == window) return true;
             auto *tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, focused), nullptr);
-            focused = tree ? tree->parent : XCB_WINDOW_NONE;
+            focused = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
             free(tree);
         }
         return false;

@@ -387,8 +387,9 @@ TEST_F(SnapDesktop, UsableAreaHonoursDocksAndAnEmptyAreaRefusesToSnap)
         ASSERT_TRUE(wall.ok());
         // Some window managers push windows out of reserved space: then the
         // window is on the other monitor, where snapping works.
-        if (desk::keepsWindowsOutOfReservedSpace())
+        if (desk::keepsWindowsOutOfReservedSpace()) {
             ASSERT_TRUE(desk::waitUntil([&] { return !kRightArea.contains(frame(t.window).center()); })) << show(t.window);
+        }
         const QRectF before = frame(t.window);
         if (kRightArea.contains(before.center())) {
             EXPECT_FALSE(perform(A::almostMaximize, t));
