@@ -49,31 +49,10 @@ QString firstVideoStream(const QString &path)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Whether the program shows its full-screen overlay (the display picker) on
-// the monitor with this frame: an override-redirect window of its own that
-// covers it.
-bool overlayCovers(qint64 pid, QRect monitor)
-{
-    XConnection c;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return false;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        XReply<xcb_get_window_attributes_reply_t> a(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, children[i], c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) return true;
-    }
-    return false;
-}
-
 TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
 {
     realprocess::freshRecordings();
-    realprocess::RealVellumark app;
+    realprocess::RecordingVellumark app;
     ASSERT_TRUE(app.start());
 #ifdef VELLUMARK_LAZY_LIBRARIES_ON
     EXPECT_EQ(mappedOf(app.pid()), "") << "mapped before the main window showed";
@@ -89,20 +68,10 @@ TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
 
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    const auto confirm = realprocess::displayPickerButton("displayPickerConfirm", false);
-    ASSERT_TRUE(confirm);
-    // The picker's overlay on the display the probe laid out.
-    X11Displays provider;
-    const auto left = screenForDisplayID(currentRecordableDisplays(provider).front().id, provider.displays());
-    ASSERT_TRUE(left);
-    realprocess::pressRecordShortcut();
-    ASSERT_TRUE(waitFor([&] { return overlayCovers(app.pid(), left->pixelFrame); })) << "the shortcut showed no display picker";
-    input.click(*confirm);
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1; })) << "a recording starts after the countdown";
+    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     // A recording holds its first picture from its start: stopped at once,
     // it still has something to play.
-    realprocess::pressRecordShortcut();
-    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; })) << "the recording never reached the history";
+    ASSERT_TRUE(realprocess::stopRecordingInto(1));
     EXPECT_NE(mappedOf(app.pid()).find("/libavcodec.so"), std::string::npos) << mappedOf(app.pid());
     const QStringList stream = firstVideoStream(picturesFolder() + QLatin1Char('/') + recordings().value(0)).split(',');
     ASSERT_EQ(stream.size(), 2) << stream.join(',').toStdString();

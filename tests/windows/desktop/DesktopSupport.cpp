@@ -63,11 +63,13 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
         while (m_process->canReadLine()) {
             const QByteArray line = m_process->readLine().trimmed();
             if (line == "ready") {
-                // Managed, and shown unless mapped iconic: a window manager
+                // Managed, and shown unless mapped iconic or on another
+                // desktop: a window manager
                 // that focuses new windows has done so by then.
                 m_ok = desk::waitUntil([this] {
                     for (uint32_t w : m_windows)
-                        if (!desk::isManaged(w) || (desk::wmState(w) != 3 && !desk::isViewable(w))) return false;
+                        if (!desk::isManaged(w) || (desk::wmState(w) != 3 && desk::onCurrentDesktop(w) && !desk::isViewable(w)))
+                            return false;
                     return true;
                 });
                 for (uint32_t w : m_windows)
@@ -240,6 +242,15 @@ bool isViewable(uint32_t window)
     const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
     free(attrs);
     return viewable;
+}
+
+bool onCurrentDesktop(uint32_t window)
+{
+    auto &x = conn();
+    const auto mine = x.words(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    const auto current = x.words(x.root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    // 0xFFFFFFFF: on every desktop.
+    return mine.empty() || current.empty() || mine[0] == 0xFFFFFFFFu || mine[0] == current[0];
 }
 
 bool exists(uint32_t window)

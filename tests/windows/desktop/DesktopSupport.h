@@ -13,8 +13,9 @@
 class TestClient {
 public:
     // `args` as the client takes them; waits (long: the machine may be busy)
-    // until its windows are managed: listed in _NET_CLIENT_LIST with the
-    // window manager's WM_STATE or frame extents on them.
+    // until its windows are managed (listed in _NET_CLIENT_LIST with the
+    // window manager's WM_STATE or frame extents on them) and those on the
+    // desktop shown, not iconic, are mapped.
     explicit TestClient(const QStringList &args);
     ~TestClient();
     bool ok() const { return m_ok; }
@@ -78,6 +79,8 @@ bool isManaged(uint32_t window);
 bool isListed(uint32_t window);
 // Mapped, with every ancestor mapped (the window manager's frame included).
 bool isViewable(uint32_t window);
+// On the desktop shown now, or on all of them (_NET_WM_DESKTOP).
+bool onCurrentDesktop(uint32_t window);
 bool exists(uint32_t window);
 // WM_STATE of the client window (1 normal, 3 iconic, 0 unknown).
 uint32_t wmState(uint32_t window);
