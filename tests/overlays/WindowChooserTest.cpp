@@ -157,6 +157,7 @@ TEST(WindowChooser, TheChosenWindowIsCapturedAndCancelChoosesNothing)
     });
     presentWindowChooser("Capture Window", "Choose which window to capture.", "Capture", list,
                          [&](const RecordableWindow &) { called = true; }, true);
+    // A negative wait: a choice the cancel still reported would come in it.
     QTest::qWait(50);
     EXPECT_FALSE(called);
 
