@@ -16,6 +16,8 @@ extern "C" {
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <vector>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -169,6 +171,38 @@ bool Mp4Writer::trimToWholeFragments(const QString &path)
     return keep == end || file.resize(keep);
 }
 
+namespace {
+
+// From the first picture shown to the end of the last one, which lasts one
+// frame. A frame is the step of the grid the pictures lie on (the greatest
+// common step between their times): a recording that skipped pictures on a
+// busy machine still has its pictures on its frame rate's grid, where an
+// average rate or a packet's own length (the step to the next picture in
+// decoding order) would stretch the last one over the gap before it. Times
+// on no grid finer than 1/240 s (a variable-rate movie) take the smallest
+// step instead.
+std::optional<std::pair<int64_t, int64_t>> pictureTimelineEnd(std::vector<int64_t> times, int64_t lastLength,
+                                                              AVRational timeBase)
+{
+    if (times.empty()) return std::nullopt;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    int64_t grid = 0, smallest = 0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const int64_t step = times[i] - times[i - 1];
+        grid = std::gcd(grid, step);
+        smallest = smallest ? std::min(smallest, step) : step;
+    }
+    const int64_t finest = av_rescale_q(1, AVRational{1, 240}, timeBase);
+    int64_t frame = grid >= std::max<int64_t>(1, finest) ? grid : smallest;
+    if (frame <= 0) frame = lastLength;
+    const int64_t end = times.back() + std::max<int64_t>(0, frame);
+    if (end <= times.front()) return std::nullopt;
+    return std::pair{times.front(), end};
+}
+
+}  // namespace
+
 std::optional<double> Mp4Writer::videoSeconds(const QString &path)
 {
     AVFormatContext *fmt = nullptr;
@@ -179,26 +213,24 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
                           ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
                           : -1;
     if (index >= 0 && packet) {
-        // From the first picture shown to the end of the last one, each
-        // lasting a frame. (A packet's own length is the step to the next
-        // one in decoding order, which says nothing of how long a picture
-        // is shown once frames were skipped.)
-        const AVStream *stream = fmt->streams[index];
-        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-        const int64_t frame = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
-        std::optional<int64_t> first, last;
+        std::vector<int64_t> times;
+        int64_t lastLength = 0, latest = 0;
         while (av_read_frame(fmt, packet) >= 0) {
             if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-                const int64_t length = frame > 0 ? frame : packet->duration;
                 if (t != AV_NOPTS_VALUE) {
-                    first = first ? std::min(*first, t) : t;
-                    last = last ? std::max(*last, t + length) : t + length;
+                    if (times.empty() || t >= latest) {
+                        latest = t;
+                        lastLength = packet->duration;
+                    }
+                    times.push_back(t);
                 }
             }
             av_packet_unref(packet);
         }
-        if (first && last && *last > *first) seconds = double(*last - *first) * av_q2d(fmt->streams[index]->time_base);
+        const AVStream *stream = fmt->streams[index];
+        if (const auto end = pictureTimelineEnd(std::move(times), lastLength, stream->time_base))
+            seconds = double(end->second - end->first) * av_q2d(stream->time_base);
     }
     av_packet_free(&packet);
     avformat_close_input(&fmt);

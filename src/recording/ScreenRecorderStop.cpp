@@ -116,8 +116,15 @@ void ScreenRecorder::endAt(int64_t stopNs)
     std::lock_guard st(m_state);
     if (!m_isRecording.load() || m_stopAtNs) return;
     const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
-    m_audioStopNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
-    m_stopAtNs = m_audioStopNs;
+    m_stopAtNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
+    m_audioStopNs = m_stopAtNs;
+    if (m_firstPTS && !m_pauseBeganNs) {
+        // The closing picture ends the movie on its frame grid, up to half a
+        // frame from the stop: the sound ends there too, not at the stop.
+        const double frameNs = 1e9 / std::max(1, m_fps);
+        const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
+        if (stopSlot > 0) m_audioStopNs = *m_firstPTS + m_pausedOffsetNs + std::llround(double(stopSlot) * frameNs);
+    }
     if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
     m_stateCv.notify_all();
 }

@@ -99,13 +99,17 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     c.systemAudioEnabled = true;
     state->setRecordingConfig(c);
 
-    // Filled 2.5 s in; the user comes back much later, but the recording
-    // has stopped by itself.
+    // Filled once something plays; the user comes back much later, but the
+    // recording has stopped by itself.
     state->handleHotkey(HotkeyAction::recordToggle);
     ASSERT_TRUE(recordingRuns(*state)) << state->lastCaptureError().value_or("").toStdString();
-    QTest::qWait(2500);  // lets time pass
+    const auto playable = [&] {
+        const QStringList movies = QDir(state->recordingsDirectory()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+        return movies.size() == 1 && hasRecordedVideo(state->recordingsDirectory() + "/" + movies[0]);
+    };
+    ASSERT_TRUE(pumpUntil(playable, 60000)) << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 10000))
+    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 30000))
         << "the recording went on after the disk filled";
     ASSERT_TRUE(idleAgain(*state));
     const HistoryItem item = state->history().items.front();

@@ -115,7 +115,10 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-    std::this_thread::sleep_for(2500ms);  // lets time pass
+    // Something that plays is on the disk before it fills.
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 1 && hasRecordedVideo(picturesFolder() + "/" + recordings()[0]); },
+                        60000))
+        << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
     const int64_t filledAt = monotonicNowNs();
     // Nobody presses stop: the full disk ends the recording, and what was

@@ -45,7 +45,8 @@ TEST_F(Pins, CascadeAndStartOverWhenAllAreClosed)
             << i << ": " << controller.panels()[i]->geometry().x() << "," << controller.panels()[i]->geometry().y();
     for (auto *p : controller.panels()) {
         EXPECT_TRUE(waitFor([&] { return x11overlay::isViewable(static_cast<uint32_t>(p->winId())); }));
-        EXPECT_EQ(windowDesktop(static_cast<uint32_t>(p->winId())), 0xFFFFFFFFu) << "on every desktop";
+        EXPECT_TRUE(waitFor([&] { return windowDesktop(static_cast<uint32_t>(p->winId())) == 0xFFFFFFFFu; }))
+            << "on every desktop";
     }
 
     while (!controller.panels().empty()) controller.closePanel(controller.panels().front());

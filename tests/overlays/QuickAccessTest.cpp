@@ -102,7 +102,9 @@ TEST_F(QuickAccess, AppearsBottomRightOnThePointersMonitorAndASecondCaptureRepla
     ASSERT_TRUE(at);
     EXPECT_EQ(QPoint(at->dst_x, at->dst_y), want.topLeft());
     EXPECT_EQ(controller.current()->id, first.id);
-    EXPECT_EQ(windowDesktop(static_cast<uint32_t>(controller.panel()->winId())), 0xFFFFFFFFu) << "on every desktop";
+    // The window manager takes the request after it managed the window.
+    EXPECT_TRUE(waitFor([&] { return windowDesktop(static_cast<uint32_t>(controller.panel()->winId())) == 0xFFFFFFFFu; }))
+        << "on every desktop";
     ASSERT_TRUE(waitFor([&] { return !controller.view()->previewImage().isNull(); }));
     EXPECT_FALSE(controller.view()->previewFailed());
 

@@ -70,7 +70,8 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     const QString file = folder + QStringLiteral("/full.mp4");
     auto started = beginNow(file, leftDisplay().id, std::nullopt, config30(true));
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
-    std::this_thread::sleep_for(2500ms);  // lets time pass
+    // Something that plays is on the disk before it fills.
+    ASSERT_TRUE(pumpUntil([&] { return hasRecordedVideo(file); }, 60000)) << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
     const int64_t filledAt = monotonicNowNs();
     // The next fragment can't be written: the owner hears of it.
