@@ -353,7 +353,7 @@ bool X11WindowOperations::activate(uint32_t window, uint32_t serverTime)
     sendRootMessage(c, window, activeAtom, {kSourcePager, time, 0});
     xcb_flush(c);
     // Confirmed once the window manager names it the active window.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kActivateTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         drainEvents(c);
         const auto active = x11::cardinals(c, c.root(), activeAtom, XCB_ATOM_WINDOW);

@@ -24,6 +24,9 @@ public:
 
     // How long a move may take to be confirmed.
     static constexpr int kTimeoutMs = 1000;
+    // How long an activation may take to be confirmed: a busy window manager
+    // answers late, and a window it activates late was still activated.
+    static constexpr int kActivateTimeoutMs = 5000;
     // How long the window manager may stay quiet after answering a move
     // before the window's place counts as final.
     static constexpr int kSettleMs = 250;

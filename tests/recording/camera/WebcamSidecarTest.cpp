@@ -1,6 +1,7 @@
 // The camera movie beside a recording: its name, its timeline, and what the
 // writer leaves on disk for frames from the test pattern.
 #include "platform/FileOps.h"
+#include "recording/Mp4Writer.h"
 #include "recording/camera/CameraCapture.h"
 #include "recording/camera/RecordingWebcamSidecarWriter.h"
 #include "support/MediaProbe.h"
@@ -134,7 +135,9 @@ TEST_F(SidecarFixture, ThirtyFramesGiveAMarkedH264MovieOfTheWantedSize)
         EXPECT_NEAR(fedSeconds[i] * 30, std::round(fedSeconds[i] * 30), 0.03) << "frame " << i << " off the pattern's rate";
     }
     for (size_t i = 1; i < m.frameTimes.size(); ++i) EXPECT_GT(m.frameTimes[i], m.frameTimes[i - 1]);
-    EXPECT_NEAR(m.durationSeconds, fedSeconds.back() + 1.0 / 30, 1.0 / 60);
+    const auto plays = Mp4Writer::videoSeconds(moviePath());
+    ASSERT_TRUE(plays);
+    EXPECT_NEAR(*plays, fedSeconds.back() + 1.0 / 30, 1.0 / 60);
     EXPECT_FALSE(frameSlots(moviePath()).sharedPts());
 }
 
