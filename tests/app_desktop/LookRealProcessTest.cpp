@@ -200,7 +200,7 @@ void keepScreenshot(const WindowInfo &window, const QString &name)
         const bool still = !now.isNull() && now == last;
         last = now;
         // A check that nothing changes: the picture stays the same a moment later.
-        if (!still) QThread::msleep(100);
+        if (!still) QThread::msleep(100);  // a negative wait: the picture stays put
         return still;
     });
     last.save(dir + "/" + name, "PNG");

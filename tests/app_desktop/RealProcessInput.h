@@ -53,7 +53,7 @@ public:
         // double click, not as a click of its own.
         if (m_lastClick.isValid() && button == m_lastButton && (rootPixel - m_lastAt).manhattanLength() <= 10) {
             const qint64 left = doubleClickInterval() + 100 - m_lastClick.elapsed();
-            if (left > 0) QThread::msleep(left);
+            if (left > 0) QThread::msleep(left);  // paces the input
         }
         moveTo(rootPixel);
         send(XCB_BUTTON_PRESS, button);
@@ -72,7 +72,7 @@ public:
         for (int step = 1; step <= steps; ++step) {
             // Paces the moves as a hand makes them, so that the program sees
             // a drag and not one jump.
-            QThread::msleep(20);
+            QThread::msleep(20);  // paces the input
             moveTo(from + (to - from) * step / steps);
         }
         send(XCB_BUTTON_RELEASE, 1);

@@ -27,7 +27,7 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000
     while (!condition()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
+        QThread::msleep(10);  // between two looks at the state
     }
     return true;
 }

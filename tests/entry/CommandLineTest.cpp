@@ -35,7 +35,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
     while (!condition()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
+        QThread::msleep(10);  // between two looks at the state
     }
     return true;
 }
