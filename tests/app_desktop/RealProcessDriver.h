@@ -194,9 +194,7 @@ public:
     // A window of the program with this title, once it is on screen.
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
     {
-        std::optional<WindowInfo> found;
-        waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
-        return found;
+        return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
     // The centre of the program's tray icon, once a tray host shows it.
     std::optional<QPoint> trayIcon()

@@ -44,6 +44,13 @@ public:
             if (w.pid == pid && w.title == title && w.viewable) return w;
         return std::nullopt;
     }
+    // That window, once it is on screen.
+    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = 30000)
+    {
+        std::optional<WindowInfo> found;
+        waitFor([&] { return (found = window(pid, title)).has_value(); }, timeoutMs);
+        return found;
+    }
     // The same, of one type (a main window beside a panel of the same title).
     std::optional<WindowInfo> window(qint64 pid, const QString &title, WindowType type)
     {

@@ -95,9 +95,7 @@ public:
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
     {
-        std::optional<WindowInfo> found;
-        waitFor([&] { return (found = m_screen.window(pid(), title)).has_value(); }, timeoutMs);
-        return found;
+        return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
     bool mainWindowShown() { return m_screen.window(pid(), QStringLiteral("Vellumark")).has_value(); }
 
