@@ -3,10 +3,16 @@
 // hands its arguments to.
 #pragma once
 
+#include "app/shell/SingleInstance.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QString>
+
+#include <optional>
+#include <sys/socket.h>
 
 struct LaunchResult {
     int exitCode = -1;  // -1: it did not start, crashed or never ended
@@ -40,4 +46,16 @@ inline LaunchResult launchProgram(const QStringList &arguments,
     run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(p.readAllStandardError());
     return run;
+}
+
+// The process that answers on the running copy's socket, when one does.
+inline std::optional<pid_t> runningCopy()
+{
+    QLocalSocket s;
+    s.connectToServer(SingleInstance::socketDirectory() + QStringLiteral("/instance.sock"));
+    if (!s.waitForConnected(100)) return std::nullopt;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+    return peer.pid;
 }

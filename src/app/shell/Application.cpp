@@ -233,11 +233,15 @@ int runVellumark(int argc, char **argv)
     // A URL the app refuses still goes to a running copy, which shows the user
     // what it refused and answers "refused"; no copy is started for it.
     const std::optional<QString> refused = refusedCommandURL(arguments);
-    switch (instance.claim(arguments, refused ? SingleInstance::Claim::forwardOnly : SingleInstance::Claim::primaryOrForward)) {
+    switch (instance.claim(arguments, refused ? SingleInstance::Claim::forwardOnly
+                                              : SingleInstance::Claim::primaryListeningLater)) {
     case SingleInstance::Role::forwarded: return 0;
     case SingleInstance::Role::refused:
         std::fprintf(stderr, "vellumark: the running instance refused the arguments: %s\n", qPrintable(instance.refusal()));
         return 2;
+    case SingleInstance::Role::noAnswer:
+        std::fprintf(stderr, "vellumark: %s\n", qPrintable(instance.refusal()));
+        return 1;
     case SingleInstance::Role::notRunning:
         std::fprintf(stderr, "vellumark: %s\n", qPrintable(*refused));
         return 2;
@@ -270,16 +274,19 @@ int runVellumark(int argc, char **argv)
     RecordingRecovery recovery(state);
     recovery.start();
     GeneralPreferences::apply(state.showDockIcon());
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
     // The legal gate or the main content, the tray, and the one quit path.
     AppScenes scenes(state, decideLegalGate(app.arguments(), state.defaults()));
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &scenes, &AppScenes::handleLaunchArguments);
     g_quit = [&scenes] { scenes.quit(); };
     // Command URLs given to the first launch run once the start block has run.
     QStringList urls;
     for (const QString &argument : app.arguments().mid(1))
         if (argument.startsWith(QStringLiteral("vellumark:"), Qt::CaseInsensitive)) urls << argument;
     if (!urls.isEmpty())
-        QMetaObject::invokeMethod(&state, [&state, urls] { state.handleLaunchArguments(urls); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&scenes, [&scenes, urls] { scenes.handleLaunchArguments(urls); }, Qt::QueuedConnection);
+    // Later launches connect from now on and get their answer at once.
+    if (!instance.listen())
+        qCWarning(lcApp, "later launches cannot reach this one: %s", qPrintable(instance.refusal()));
 
     const int code = app.exec();
     g_quit = [] { QApplication::quit(); };
