@@ -10,7 +10,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 
+#include <functional>
 #include <optional>
 #include <sys/socket.h>
 
@@ -19,6 +21,18 @@ struct LaunchResult {
     QString out;
     QString err;
 };
+
+// Waits for a state; long, since it ends as soon as the state holds.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 // The wait is long: it ends as soon as the program does.
 inline LaunchResult launchProgram(const QStringList &arguments,

@@ -15,18 +15,6 @@
 
 namespace {
 
-// Waits for a state; long, since it ends as soon as the state holds.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 TEST(StartForURL, ALaunchWithNoCopyRunningReturnsAndLeavesTheCopyRunning)
 {
     ASSERT_FALSE(runningCopy()) << "a copy runs already";
@@ -68,7 +56,7 @@ TEST(StartForURL, ACopyThatNeverAnswersIsReportedAsNotAnswering)
         const LaunchResult run = launchProgram(arguments);
         const std::string what = arguments.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, 1) << what;
-        EXPECT_EQ(run.err.trimmed().section('\n', -1), "vellumark: the running instance did not answer")
+        EXPECT_EQ(run.err.trimmed().section('\n', -1).toStdString(), "vellumark: the running instance did not answer")
             << what << "\n" << run.err.toStdString();
     }
 }
