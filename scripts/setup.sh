@@ -19,6 +19,8 @@ packages=(
   # run
   ffmpeg pulseaudio pulseaudio-utils tesseract-ocr-eng pocketsphinx-en-us
   xdg-utils xdg-user-dirs dbus dbus-x11 fonts-dejavu-core
+  # the GTK platform theme GNOME-family desktops run Qt programs with (its folder chooser)
+  qt6-gtk-platformtheme
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
   scrot wmctrl tesseract-ocr ksnip

@@ -1,11 +1,18 @@
 #include "capture/SaveFolderChooser.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
 std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget *parent)
 {
+    // The chooser belongs to the window that asked for it, usually a question
+    // still on screen: without that window as its parent a desktop's own
+    // chooser (a GTK platform theme's) is mapped with no transient parent,
+    // and the question, kept above other windows, covers it.
+    if (!parent) parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
     QFileDialog dialog(parent, QStringLiteral("Vellumark will save captures here."));
     dialog.setObjectName(QStringLiteral("chooseSaveFolderPanel"));
     dialog.setFileMode(QFileDialog::Directory);

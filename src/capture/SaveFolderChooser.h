@@ -14,5 +14,6 @@ struct ChosenSaveFolder {
 };
 
 // Asks for one folder (new folders allowed) with `prompt` on the confirming
-// button. None when the user cancels.
+// button. None when the user cancels. Without `parent` it opens over the
+// application's modal window, else its active one.
 std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget *parent = nullptr);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -110,6 +111,12 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
     buttons->addStretch(1);
     buttons->addWidget(accept);
     column->addLayout(buttons);
+
+    // The keyboard starts on the default answer, not on the selectable path.
+    accept->setFocus();
+    // Ctrl+W closes a window on this desktop: here it answers as Escape does.
+    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &SaveLocationSetupView::reject);
 
     connect(choose, &QPushButton::clicked, this, &SaveLocationSetupView::chooseFolderRequested);
     connect(accept, &QPushButton::clicked, this, &SaveLocationSetupView::useDefaultFolderRequested);

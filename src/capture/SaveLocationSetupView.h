@@ -7,7 +7,7 @@ class QPushButton;
 // The first-run question where captures should be saved: the default folder
 // and two answers. The sheet keeps no state; the coordinator acts on the
 // answers and closes it (dismiss()) once one of them succeeded. Enter,
-// Escape and the window's close button take the default folder. The sheet is
+// Escape, Ctrl+W and the window's close button take the default folder. The sheet is
 // as tall as its wrapped texts need at any font size.
 class SaveLocationSetupView : public QDialog {
     Q_OBJECT

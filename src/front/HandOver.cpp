@@ -16,9 +16,12 @@
 namespace handover {
 namespace {
 
-// The running copy's limits and waits, as its own side keeps them.
-constexpr long kPrimaryStartMs = 10000;
-constexpr long kAnswerMs = kPrimaryStartMs + 5000;
+// The running copy's limits and waits, as its own side keeps them. A copy
+// that holds the lock is starting and listens once it can answer, which on
+// a busy machine takes a while; once it listens it answers from its event
+// loop at once, so a copy silent after the connection is not coming back.
+constexpr long kPrimaryStartMs = 30000;
+constexpr long kAnswerMs = 5000;
 constexpr int kReasonChars = 200;
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -142,12 +145,18 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 Result answered(char *line)
 {
-    if (char *end = strchr(line, '\n')) *end = '\0';
+    Result result;
+    // Silence, or a connection closed without a whole line: nothing was decided.
+    char *end = strchr(line, '\n');
+    if (!end) {
+        result.outcome = Outcome::noAnswer;
+        return result;
+    }
+    *end = '\0';
     while (isSpace(*line)) ++line;
     size_t length = strlen(line);
     while (length > 0 && isSpace(line[length - 1])) line[--length] = '\0';
 
-    Result result;
     if (strcmp(line, "ok") == 0) {
         result.outcome = Outcome::delivered;
         return result;
@@ -187,6 +196,31 @@ bool isPlainCommandURL(const char *argument)
     return true;
 }
 
+long monotonicMs() { return nowMs(); }
+
+namespace {
+// The socket's folder and address; false when either is not as expected.
+bool socketAddress(char (&directory)[4096], sockaddr_un *address)
+{
+    if (!socketDirectory(directory, sizeof directory)) return false;
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    const int n = snprintf(address->sun_path, sizeof address->sun_path, "%s/instance.sock", directory);
+    return n >= 0 && size_t(n) < sizeof address->sun_path;
+}
+}  // namespace
+
+bool runningCopyListens()
+{
+    char directory[4096];
+    sockaddr_un address{};
+    if (!socketAddress(directory, &address)) return false;
+    const int fd = connectTo(address);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 Result handOver(int argc, char *const *arguments)
 {
     Result result;
@@ -194,11 +228,8 @@ Result handOver(int argc, char *const *arguments)
         if (!isPlainCommandURL(arguments[i])) return result;
 
     char directory[4096];
-    if (!socketDirectory(directory, sizeof directory)) return result;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const int n = snprintf(address.sun_path, sizeof address.sun_path, "%s/instance.sock", directory);
-    if (n < 0 || size_t(n) >= sizeof address.sun_path) return result;
+    if (!socketAddress(directory, &address)) return result;
 
     // A listening socket means a running copy; only when none listens does
     // the lock tell a copy that is still starting from no copy at all.
@@ -223,7 +254,7 @@ Result handOver(int argc, char *const *arguments)
     const bool sent = text && sendAll(fd, text, size);
     free(text);
     char line[2048];
-    if (sent) readAnswer(fd, line, sizeof line, started + kAnswerMs);
+    if (sent) readAnswer(fd, line, sizeof line, nowMs() + kAnswerMs);
     else line[0] = '\0';
     ::close(fd);
     return answered(line);

@@ -32,4 +32,11 @@ struct Result {
 // plain command URLs are never sent (`undecided`).
 Result handOver(int argc, char *const *arguments);
 
+// True when a running copy accepts connections on its socket: it has
+// claimed the instance and answers from then on.
+bool runningCopyListens();
+
+// Milliseconds on the monotonic clock.
+long monotonicMs();
+
 }  // namespace handover

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 QWidget *panel(const QColor &bg)
 {
@@ -128,6 +130,15 @@ LegalAcceptanceView::LegalAcceptanceView(SettingsStore &defaults, std::function<
 
     // The disclaimer is on screen from the start.
     setSelectedDoc(LegalDocument::disclaimer);
+}
+
+void LegalAcceptanceView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once, in the window that now carries the gate: its window gives the
+    // keyboard to this box when it becomes active.
+    if (std::exchange(m_focusPlaced, true)) return;
+    m_agree->setFocus(Qt::OtherFocusReason);
 }
 
 void LegalAcceptanceView::setSelectedDoc(LegalDocument d)

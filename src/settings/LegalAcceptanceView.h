@@ -11,7 +11,9 @@ class QPushButton;
 class SegmentedPicker;
 class SettingsStore;
 
-// The first-run gate: the three documents, the agree box and Continue.
+// The first-run gate: the three documents, the agree box and Continue. The
+// agree box has the keyboard when the gate comes up: Space ticks it, Tab
+// goes on to Continue and Enter presses it.
 class LegalAcceptanceView : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     // The shown document as the user reads it, as plain text.
     QString renderedText() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
     void accept();
@@ -42,4 +47,5 @@ private:
     LegalDocumentView *m_text = nullptr;
     QCheckBox *m_agree = nullptr;
     QPushButton *m_continue = nullptr;
+    bool m_focusPlaced = false;
 };

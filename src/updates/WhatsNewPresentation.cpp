@@ -39,7 +39,7 @@ void WhatsNewPresentation::update()
         m_sheet->deleteLater();
         m_sheet = nullptr;
     }
-    if (!entry || m_sheet || !m_host || !m_host->isVisible()) return;
+    if (!entry || m_sheet || !m_host || !m_host->isVisible() || (m_held && m_held())) return;
     auto *sheet = new WhatsNewSheet(
         *entry,
         [this] {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -95,6 +96,8 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
         accept();
     });
     footer->addWidget(continueButton);
+    // Ctrl+W closes it as Escape does: the notes stay unread.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this, &QDialog::reject);
     column->addLayout(footer);
 
     // As tall as the content needs, within the limit: the bullets scroll

@@ -28,18 +28,6 @@ bool socketAnswers()
     return s.waitForConnected(100);
 }
 
-// Waits for a state; long, since it ends as soon as the state holds.
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);  // between two looks at the state
-    }
-    return true;
-}
-
 // What a launch must answer on the command line.
 struct Expected {
     QStringList arguments;

@@ -3,16 +3,36 @@
 // hands its arguments to.
 #pragma once
 
+#include "app/shell/SingleInstance.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QString>
+#include <QThread>
+
+#include <functional>
+#include <optional>
+#include <sys/socket.h>
 
 struct LaunchResult {
     int exitCode = -1;  // -1: it did not start, crashed or never ended
     QString out;
     QString err;
 };
+
+// Waits for a state; long, since it ends as soon as the state holds.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 // The wait is long: it ends as soon as the program does.
 inline LaunchResult launchProgram(const QStringList &arguments,
@@ -40,4 +60,16 @@ inline LaunchResult launchProgram(const QStringList &arguments,
     run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(p.readAllStandardError());
     return run;
+}
+
+// The process that answers on the running copy's socket, when one does.
+inline std::optional<pid_t> runningCopy()
+{
+    QLocalSocket s;
+    s.connectToServer(SingleInstance::socketDirectory() + QStringLiteral("/instance.sock"));
+    if (!s.waitForConnected(100)) return std::nullopt;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+    return peer.pid;
 }

@@ -10,7 +10,9 @@
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "app/shell/UpdateViewTheme.h"
+#include "capture/SaveLocationPreferences.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "settings/LegalDocument.h"
 #include "settings/SheetClosingQuitter.h"
@@ -32,6 +34,9 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -142,9 +147,17 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
 
 void AppScenes::presentWhatsNew()
 {
-    if (m_window)
-        new updates::WhatsNewPresentation(updates::UpdateCoordinator::shared(), m_state.defaults(), m_window,
-                                          updateViewColors());
+    if (!m_window) return;
+    auto *presentation = new updates::WhatsNewPresentation(updates::UpdateCoordinator::shared(), m_state.defaults(),
+                                                           m_window, updateViewColors());
+    // The first-run question comes first, the notes once it is answered: two
+    // window-modal sheets on one window leave only the later one answering,
+    // and the question, kept above, would cover it.
+    presentation->holdWhile([this] {
+        return m_state.isPresentingSaveLocationSetup() ||
+               SaveLocationPreferences::needsSetup(m_state.saveLocations(), m_state.defaults());
+    });
+    connect(&m_state, &AppState::changed, presentation, &updates::WhatsNewPresentation::update);
 }
 
 void AppScenes::followLegalGate()
@@ -166,7 +179,22 @@ void AppScenes::followLegalGate()
         m_state.setLegalGateShown(false);
         if (open) open->setEnabled(true);
         presentWhatsNew();
+        for (const QStringList &held : std::exchange(m_heldLaunches, {})) m_state.handleLaunchArguments(held);
     });
+}
+
+void AppScenes::handleLaunchArguments(const QStringList &arguments)
+{
+    const bool commands = std::any_of(arguments.begin(), arguments.end(), [](const QString &argument) {
+        return argument.startsWith(QStringLiteral("vellumark:"), Qt::CaseInsensitive);
+    });
+    if (!commands || !m_state.isLegalGateShown()) {
+        m_state.handleLaunchArguments(arguments);
+        return;
+    }
+    qCInfo(lcApp, "a command URL waits until the terms are accepted");
+    m_heldLaunches << arguments;
+    showMainWindow();
 }
 
 void AppScenes::leaveOnlyOpenAndQuit(const QList<QAction *> &actions)

@@ -37,6 +37,10 @@ public:
     // The application's own icon, in the sizes desktops ask for.
     static QIcon applicationIcon();
     void closeSheets();
+    // A launch's command URLs, or a reopen when there are none. URLs that
+    // arrive while the legal gate holds are kept and run once it is passed;
+    // the gate comes forward meanwhile.
+    void handleLaunchArguments(const QStringList &arguments);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,4 +64,5 @@ private:
     bool m_appliedShowDockIcon = true;
     bool m_noteUnderWay = false;
     bool m_quitRequested = false;
+    QList<QStringList> m_heldLaunches;
 };

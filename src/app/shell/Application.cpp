@@ -189,7 +189,8 @@ QString usageText()
                "right-third.\n"
                "\n"
                "Exit status: 0 when it ran or the running copy took the URLs, 1 when it\n"
-               "could not start, 2 for an unknown option or a URL it refuses.\n"
+               "could not start or the running copy did not answer, 2 for an unknown\n"
+               "option or a URL it refuses.\n"
                "\n"
                "Files:\n"
                "  $XDG_CONFIG_HOME/vellumark/vellumark.conf  settings (~/.config when unset)\n"
@@ -233,11 +234,15 @@ int runVellumark(int argc, char **argv)
     // A URL the app refuses still goes to a running copy, which shows the user
     // what it refused and answers "refused"; no copy is started for it.
     const std::optional<QString> refused = refusedCommandURL(arguments);
-    switch (instance.claim(arguments, refused ? SingleInstance::Claim::forwardOnly : SingleInstance::Claim::primaryOrForward)) {
+    switch (instance.claim(arguments, refused ? SingleInstance::Claim::forwardOnly
+                                              : SingleInstance::Claim::primaryListeningLater)) {
     case SingleInstance::Role::forwarded: return 0;
     case SingleInstance::Role::refused:
         std::fprintf(stderr, "vellumark: the running instance refused the arguments: %s\n", qPrintable(instance.refusal()));
         return 2;
+    case SingleInstance::Role::noAnswer:
+        std::fprintf(stderr, "vellumark: %s\n", qPrintable(instance.refusal()));
+        return 1;
     case SingleInstance::Role::notRunning:
         std::fprintf(stderr, "vellumark: %s\n", qPrintable(*refused));
         return 2;
@@ -270,16 +275,19 @@ int runVellumark(int argc, char **argv)
     RecordingRecovery recovery(state);
     recovery.start();
     GeneralPreferences::apply(state.showDockIcon());
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &state, &AppState::handleLaunchArguments);
     // The legal gate or the main content, the tray, and the one quit path.
     AppScenes scenes(state, decideLegalGate(app.arguments(), state.defaults()));
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &scenes, &AppScenes::handleLaunchArguments);
     g_quit = [&scenes] { scenes.quit(); };
     // Command URLs given to the first launch run once the start block has run.
     QStringList urls;
     for (const QString &argument : app.arguments().mid(1))
         if (argument.startsWith(QStringLiteral("vellumark:"), Qt::CaseInsensitive)) urls << argument;
     if (!urls.isEmpty())
-        QMetaObject::invokeMethod(&state, [&state, urls] { state.handleLaunchArguments(urls); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&scenes, [&scenes, urls] { scenes.handleLaunchArguments(urls); }, Qt::QueuedConnection);
+    // Later launches connect from now on and get their answer at once.
+    if (!instance.listen())
+        qCWarning(lcApp, "later launches cannot reach this one: %s", qPrintable(instance.refusal()));
 
     const int code = app.exec();
     g_quit = [] { QApplication::quit(); };

@@ -13,6 +13,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,8 +24,11 @@
 namespace {
 constexpr int kMaxMessage = 64 * 1024;
 constexpr int kMaxArguments = 64;
-// How long a launch waits for a primary that holds the lock to start listening.
-constexpr int kPrimaryStartMs = 10000;
+// How long a launch waits for a primary that holds the lock to start
+// listening (it is starting, which on a busy machine takes a while), and for
+// its answer once connected (it answers from its event loop at once).
+constexpr int kPrimaryStartMs = 30000;
+constexpr int kAnswerMs = 5000;
 
 // The primary's one-line answer: "ok", or "refused <reason>".
 QByteArray answerFor(const QByteArray &line, QStringList *arguments)
@@ -103,14 +107,22 @@ SingleInstance::Role SingleInstance::claim(const QStringList &arguments, Claim h
     }
     // The lock is ours: a socket left here belongs to a run that crashed.
     QLocalServer::removeServer(m_path);
+    if (how == Claim::primaryListeningLater || listen()) return Role::primary;
+    return Role::failed;
+}
+
+bool SingleInstance::listen()
+{
+    if (m_lockFd < 0) return false;
+    if (m_server) return true;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
         m_refusal = QStringLiteral("cannot listen on ") + m_path + QStringLiteral(": ") + m_server->errorString();
-        return Role::failed;
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-    return Role::primary;
+    return true;
 }
 
 SingleInstance::Role SingleInstance::forward(const QStringList &arguments)
@@ -127,8 +139,8 @@ SingleInstance::Role SingleInstance::forward(const QStringList &arguments)
         socket.connectToServer(m_path);
         if (socket.waitForConnected(1000)) break;
         if (waited.elapsed() > kPrimaryStartMs) {
-            m_refusal = QStringLiteral("the running instance does not answer");
-            return Role::failed;
+            m_refusal = QStringLiteral("the running instance did not answer");
+            return Role::noAnswer;
         }
         QThread::msleep(20);
     }
@@ -136,11 +148,19 @@ SingleInstance::Role SingleInstance::forward(const QStringList &arguments)
     socket.flush();
     // Wait for the primary's answer, so the launcher's exit means "delivered".
     QByteArray answer;
-    while (!answer.contains('\n') && waited.elapsed() < kPrimaryStartMs + 5000) {
-        if (!socket.waitForReadyRead(1000) && socket.state() != QLocalSocket::ConnectedState) break;
+    QElapsedTimer answering;
+    answering.start();
+    while (!answer.contains('\n') && answering.elapsed() < kAnswerMs) {
+        if (!socket.waitForReadyRead(int(std::max<qint64>(1, kAnswerMs - answering.elapsed()))) &&
+            socket.state() != QLocalSocket::ConnectedState)
+            break;
         answer += socket.readAll();
     }
     socket.disconnectFromServer();
+    if (!answer.contains('\n')) {
+        m_refusal = QStringLiteral("the running instance did not answer");
+        return Role::noAnswer;
+    }
     const QByteArray line = answer.left(answer.indexOf('\n')).trimmed();
     if (line == "ok") return Role::forwarded;
     m_refusal = line.startsWith("refused ") ? QString::fromUtf8(line.mid(8)).left(200)

@@ -18,12 +18,18 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    enum class Role { primary, forwarded, refused, failed, notRunning };
-    enum class Claim { primaryOrForward, forwardOnly };
+    enum class Role { primary, forwarded, refused, failed, notRunning, noAnswer };
+    enum class Claim { primaryOrForward, forwardOnly, primaryListeningLater };
     // Becomes the primary instance, or forwards `arguments` to it. `refused`:
-    // the primary turned the message down (see refusal()). With forwardOnly
-    // a launch never becomes the primary: `notRunning` when none runs.
+    // the primary turned the message down (see refusal()); `noAnswer`: it
+    // took the message and said nothing. With forwardOnly a launch never
+    // becomes the primary: `notRunning` when none runs. With
+    // primaryListeningLater the primary listens only from listen() on.
     Role claim(const QStringList &arguments, Claim how = Claim::primaryOrForward);
+    // Starts answering later launches. A launch that connects expects its
+    // answer at once, so the primary calls this when its event loop is about
+    // to run; until then later launches wait for it while the lock is held.
+    bool listen();
     // Why the primary turns a later launch's arguments down (one line), or
     // none when it takes them. The primary answers "refused <why>" and still
     // hands the arguments on, so the app can show what it refused; without a
