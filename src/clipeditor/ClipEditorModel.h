@@ -229,6 +229,8 @@ private:
     void finishTrimEdit(const QString &status);
     // Normalises, stores and writes the captions beside the movie.
     void replaceCaptions(std::optional<SubtitleProject> captions);
+    // The same for captions normalised already (on a worker).
+    void installCaptions(std::optional<SubtitleProject> captions);
     // Loads the field after auto captions or an import.
     void loadEditingTextFrom(const SubtitleProject &captions);
 

@@ -123,10 +123,13 @@ void ClipEditorModel::commitCaptionEdit()
 
 void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
 {
-    if (captions) {
-        captions->normalize();
-        if (captions->cues.empty()) captions.reset();
-    }
+    if (captions) captions->normalize();
+    installCaptions(std::move(captions));
+}
+
+void ClipEditorModel::installCaptions(std::optional<SubtitleProject> captions)
+{
+    if (captions && captions->cues.empty()) captions.reset();
     m_session.subtitles = captions;
     // From now on the editor wrote this file and may rewrite or remove it.
     m_ownsCaptions = true;
@@ -193,39 +196,53 @@ void ClipEditorModel::cancelAutoCaptions() { m_captioner->cancel(); }
 void ClipEditorModel::importSRT(const QString &path)
 {
     if (isCaptionsBusy()) return;
+    // A large file takes seconds to read, decode, parse and normalise: all of
+    // it happens on the worker, the GUI thread only takes the result.
+    struct Imported {
+        bool read = false;
+        size_t cues = 0;  // as parsed, before normalising
+        SubtitleProject normalized;
+    };
     QPointer<ClipEditorModel> self(this);
     runOffGuiThread(
         this,
-        [path]() -> std::optional<QString> {
+        [path]() -> Imported {
             const auto bytes = fileops::readRegularFile(path, {.maxBytes = kLargestSubRip});
-            if (!bytes) return std::nullopt;
-            return SubtitleProject::readSRTBytes(*bytes);
+            if (!bytes) return {};
+            const auto text = SubtitleProject::readSRTBytes(*bytes);
+            if (!text) return {};
+            Imported out{true, 0, SubtitleProject{SubtitleProject::parseSRT(*text)}};
+            out.cues = out.normalized.cues.size();
+            out.normalized.normalize();
+            return out;
         },
-        [self](const std::optional<QString> &text) {
+        [self](const Imported &result) {
             if (!self) return;
-            if (!text) {
+            if (!result.read) {
                 self->setStatusMessage(QStringLiteral("Couldn’t read that SRT file"));
                 return;
             }
-            const SubtitleProject imported{SubtitleProject::parseSRT(*text)};
-            if (imported.cues.empty()) {
+            if (result.cues == 0) {
                 self->setStatusMessage(QStringLiteral("No caption cues found in that SRT"));
                 return;
             }
-            self->replaceCaptions(imported);
-            self->loadEditingTextFrom(imported);
-            self->setStatusMessage(cueCount(QStringLiteral("Imported"), imported.cues.size()));
+            self->installCaptions(result.normalized);
+            self->loadEditingTextFrom(result.normalized);
+            self->setStatusMessage(cueCount(QStringLiteral("Imported"), result.cues));
         });
 }
 
 void ClipEditorModel::exportSRT(const QString &path)
 {
     if (!hasCaptions() || isCaptionsBusy()) return;
-    const QByteArray text = SubtitleProject::srtText(m_session.subtitles->cues).toUtf8();
     QPointer<ClipEditorModel> self(this);
+    // The text is made on the worker too: for many cues it takes a while.
     runFileWorkOffGuiThread(
         sidecarFiles(), this,
-        [path, text] { return fileops::writeAtomically(path, text, {.userDocument = true}).has_value(); },
+        [path, cues = m_session.subtitles->cues] {
+            const QByteArray text = SubtitleProject::srtText(cues).toUtf8();
+            return fileops::writeAtomically(path, text, {.userDocument = true}).has_value();
+        },
         [self, path](bool ok) {
             if (!self) return;
             self->setStatusMessage(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
