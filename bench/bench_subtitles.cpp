@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cmath>
+#include <string>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -115,7 +116,12 @@ void BM_SubRipImport16MBGuiStall(benchmark::State &state)
     }
     state.counters["import_ms"] = importMs;
     state.counters["gui_stall_ms"] = stallMs;
-    if (stallMs > 100) state.SkipWithError("the GUI thread stalled over 100 ms during the import");
+    if (stallMs > 100) {
+        static std::string why;
+        why = "the GUI thread stalled " + std::to_string(stallMs) + " ms (over 100 ms) during an import of " +
+              std::to_string(importMs) + " ms";
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_SubRipImport16MBGuiStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -265,7 +265,9 @@ private:
     std::optional<WebcamPiPEditProject> m_storedPiPEdit;
     // The bubble project last handed to the file worker, written or not yet.
     std::optional<WebcamPiPEditProject> m_queuedPiPEdit;
-    std::optional<SubtitleProject> m_storedSubtitles;
+    // Shared with the write that stored it: a large set of captions is not
+    // copied again on the GUI thread when its write lands.
+    std::shared_ptr<const std::optional<SubtitleProject>> m_storedSubtitles;
     // Captions writes handed to the worker whose result hasn't come back.
     int m_captionWritesQueued = 0;
     // A bubble edit asked for a save (schedulePersist) that hasn't been done.

@@ -130,26 +130,31 @@ void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
 void ClipEditorModel::installCaptions(std::optional<SubtitleProject> captions)
 {
     if (captions && captions->cues.empty()) captions.reset();
-    m_session.subtitles = captions;
     // From now on the editor wrote this file and may rewrite or remove it.
     m_ownsCaptions = true;
     writeCaptions(captions, true);
+    m_session.subtitles = std::move(captions);
     emit changed();
 }
 
 void ClipEditorModel::writeCaptions(const std::optional<SubtitleProject> &captions, bool announce)
 {
-    ClipEditorSession writer;
-    writer.sourceURL = m_session.sourceURL;
-    writer.subtitles = captions;
+    // One copy, shared by the write and by what it stored.
+    auto snapshot = std::make_shared<const std::optional<SubtitleProject>>(captions);
     ++m_captionWritesQueued;
     QPointer<ClipEditorModel> self(this);
     runFileWorkOffGuiThread(
-        sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
-        [self, captions, announce](bool ok) {
+        sidecarFiles(), this,
+        [source = m_session.sourceURL, snapshot] {
+            ClipEditorSession writer;
+            writer.sourceURL = source;
+            writer.subtitles = *snapshot;
+            return writer.persistSubtitles();
+        },
+        [self, snapshot, announce](bool ok) {
             if (!self) return;
             --self->m_captionWritesQueued;
-            if (ok) self->m_storedSubtitles = captions;
+            if (ok) self->m_storedSubtitles = snapshot;
             if (announce) emit self->captionsWritten(ok);
         });
 }
@@ -204,31 +209,34 @@ void ClipEditorModel::importSRT(const QString &path)
         SubtitleProject normalized;
     };
     QPointer<ClipEditorModel> self(this);
+    // Handed over by pointer: the cues move into the model, never copied.
     runOffGuiThread(
         this,
-        [path]() -> Imported {
+        [path]() {
+            auto out = std::make_shared<Imported>();
             const auto bytes = fileops::readRegularFile(path, {.maxBytes = kLargestSubRip});
-            if (!bytes) return {};
+            if (!bytes) return out;
             const auto text = SubtitleProject::readSRTBytes(*bytes);
-            if (!text) return {};
-            Imported out{true, 0, SubtitleProject{SubtitleProject::parseSRT(*text)}};
-            out.cues = out.normalized.cues.size();
-            out.normalized.normalize();
+            if (!text) return out;
+            out->read = true;
+            out->normalized.cues = SubtitleProject::parseSRT(*text);
+            out->cues = out->normalized.cues.size();
+            out->normalized.normalize();
             return out;
         },
-        [self](const Imported &result) {
+        [self](const std::shared_ptr<Imported> &result) {
             if (!self) return;
-            if (!result.read) {
+            if (!result->read) {
                 self->setStatusMessage(QStringLiteral("Couldn’t read that SRT file"));
                 return;
             }
-            if (result.cues == 0) {
+            if (result->cues == 0) {
                 self->setStatusMessage(QStringLiteral("No caption cues found in that SRT"));
                 return;
             }
-            self->installCaptions(result.normalized);
-            self->loadEditingTextFrom(result.normalized);
-            self->setStatusMessage(cueCount(QStringLiteral("Imported"), result.cues));
+            self->installCaptions(std::move(result->normalized));
+            if (self->m_session.subtitles) self->loadEditingTextFrom(*self->m_session.subtitles);
+            self->setStatusMessage(cueCount(QStringLiteral("Imported"), result->cues));
         });
 }
 
