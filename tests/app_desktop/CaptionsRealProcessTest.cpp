@@ -241,7 +241,11 @@ TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
     ASSERT_EQ(captions->cues.size(), 1u);
     EXPECT_EQ(captions->cues.front().text, QStringLiteral("Line one\nline two"));
 
-    // Ctrl+S saves with Burn in on (the default).
+    // Ctrl+S saves with Burn in on (the default), once the editor has the
+    // keyboard back from the dialog.
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(dialog->id); })) << "the import dialog stayed up";
+    ASSERT_TRUE(app.settledWindow(QString::fromLatin1(kClipEditorTitle)).has_value())
+        << "the editor never had the keyboard back: " << app.describe(QString::fromLatin1(kClipEditorTitle));
     const QRegularExpression saved(QStringLiteral("^") + QRegularExpression::escape(source.completeBaseName()) +
                                    QStringLiteral("-edited-.*\\.mp4$"));
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
