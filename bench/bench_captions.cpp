@@ -98,8 +98,8 @@ const Speech &speech()
 void BM_RecognitionOfSpeech(benchmark::State &state)
 {
     const Speech &s = speech();
-    const QString model = SpeechRecognizer::modelFolder(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (s.samples.empty() || model.isEmpty()) {
+    const auto model = SpeechRecognizer::modelFolder(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (s.samples.empty() || !model) {
         state.SkipWithError("no speech fixture or no model");
         return;
     }
@@ -109,7 +109,7 @@ void BM_RecognitionOfSpeech(benchmark::State &state)
     qint64 elapsed = 0;
     for (auto _ : state) {
         timer.start();
-        const auto heard = SpeechRecognizer::recognize(s.samples, model);
+        const auto heard = SpeechRecognizer::recognize(s.samples, *model);
         elapsed += timer.elapsed();
         if (!heard) {
             state.SkipWithError("recognition failed");

@@ -1,10 +1,18 @@
 // Caption costs: burning a caption into a 1080p frame (and passing a frame
-// without one through), and reading and writing an hour of SubRip captions.
+// without one through), reading and writing an hour of SubRip captions, and
+// how long a large SubRip import holds up the GUI thread.
+#include "clipeditor/ClipEditorModel.h"
+#include "common/GuiStallProbe.h"
 #include "media/SubtitleBurnInCompositor.h"
 #include "media/SubtitleProject.h"
+#include "platform/OffGuiThread.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cmath>
+#include <string>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -65,6 +73,57 @@ void BM_SubRipWriteHour(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(SubtitleProject::srtText(cues).size());
 }
 BENCHMARK(BM_SubRipWriteHour)->Unit(benchmark::kMillisecond);
+
+// Importing a 16 MB SubRip file into the clip editor: the whole import and
+// the longest the GUI thread goes unanswered meanwhile, which must stay
+// under 100 ms (the file is read, parsed and normalised on a worker).
+void BM_SubRipImport16MBGuiStall(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int n = 0; text.size() < 16'000'000; ++n)
+        text += QStringLiteral("%1\n%2 --> %3\nCaption number %1 of the long file\n\n")
+                    .arg(n + 1)
+                    .arg(formatSRTTimestamp(n * 2.0), formatSRTTimestamp(n * 2.0 + 1.5))
+                    .toUtf8();
+    const QString path = dir.filePath(QStringLiteral("long.srt"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+        state.SkipWithError("couldn't write the SubRip file");
+        return;
+    }
+    f.close();
+    double stallMs = 0, importMs = 0;
+    for (auto _ : state) {
+        ClipEditorSession s;
+        s.id = QUuid::createUuid();
+        s.sourceURL = dir.filePath(QStringLiteral("talk.mov"));
+        s.project = ClipProject::make(s.sourceURL, 30, 1e6);
+        ClipEditorModel model(s, ClipEditorModel::PlayerFactory{});
+        GuiStallProbe probe(2);
+        QElapsedTimer clock;
+        clock.start();
+        model.importSRT(path);
+        if (!GuiStallProbe::runUntil([&] { return model.statusMessage().has_value(); }, 300000)) {
+            state.SkipWithError("the import never finished");
+            return;
+        }
+        importMs = double(clock.nsecsElapsed()) / 1e6;
+        probe.stop();
+        stallMs = std::max(stallMs, probe.largestDelayMs());
+        state.SetIterationTime(importMs / 1000);
+        offgui::waitForFileWork();
+    }
+    state.counters["import_ms"] = importMs;
+    state.counters["gui_stall_ms"] = stallMs;
+    if (stallMs > 100) {
+        static std::string why;
+        why = "the GUI thread stalled " + std::to_string(stallMs) + " ms (over 100 ms) during an import of " +
+              std::to_string(importMs) + " ms";
+        state.SkipWithError(why.c_str());
+    }
+}
+BENCHMARK(BM_SubRipImport16MBGuiStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,9 +26,9 @@ can be trimmed and exported, and snaps other programs' windows to halves,
 thirds and grids. It is driven by global hot keys, a system tray menu,
 vellumark:// command URLs and one main window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, not linked: the English text-recognition data and the
-# SVG and TIFF image plugins.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, libqt6svg6, qt6-image-formats-plugins")
+# Loaded at run time, not linked: the English text-recognition data, the
+# English speech model auto captions read, and the SVG and TIFF image plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, pocketsphinx-en-us, libqt6svg6, qt6-image-formats-plugins")
 # The libraries the application module opens on first use (FFmpeg, Tesseract,
 # libheif, the speech recogniser, PulseAudio's client) are not linked, so dpkg-shlibdeps can't see
 # them: their packages are named here, found from the files built against.

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,31 @@ QLabel *mutedLabel(const QString &id, double pointSize, bool mono, const QColor 
     p.setColor(QPalette::WindowText, colour);
     l->setPalette(p);
     return l;
+}
+
+// The dialog's message above its file list, where it is read before a file
+// is chosen (a tooltip is only seen by a pointer that rests on the dialog).
+void showDialogMessage(QFileDialog *dialog, const QString &text)
+{
+    auto *message = new QLabel(text, dialog);
+    message->setObjectName(QStringLiteral("clipCaptionsDialogMessage"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) {
+        // Qt's own dialog lays itself out on a grid: a new first row.
+        const int columns = std::max(1, grid->columnCount());
+        QList<std::tuple<QLayoutItem *, int, int, int, int>> items;
+        while (grid->count() > 0) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
+            items.append({grid->takeAt(0), row, column, rowSpan, columnSpan});
+        }
+        grid->addWidget(message, 0, 0, 1, columns);
+        for (const auto &[item, row, column, rowSpan, columnSpan] : items)
+            grid->addItem(item, row + 1, column, rowSpan, columnSpan);
+    } else {
+        dialog->setToolTip(text);
+    }
 }
 
 QAction *menuItem(QMenu *menu, const QString &text, const QString &id)
@@ -133,9 +159,16 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     m_commit->setAccessibleName(QStringLiteral("clipCaptionUpdate"));
     m_commit->setDefault(false);
     m_commit->setAutoDefault(false);
+    // The accent only while it can be pressed: disabled (auto captions
+    // running, nothing to add) it looks it, greyed like the row's other
+    // controls.
     QPalette accent = m_commit->palette();
-    accent.setColor(QPalette::Button, colors.accent);
-    accent.setColor(QPalette::ButtonText, Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        accent.setColor(group, QPalette::Button, colors.accent);
+        accent.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    accent.setColor(QPalette::Disabled, QPalette::Button, colors.surfaceAlt);
+    accent.setColor(QPalette::Disabled, QPalette::ButtonText, colors.inkMuted);
     m_commit->setPalette(accent);
     connect(m_commit, &QPushButton::clicked, this, [this] { m_model.commitCaptionEdit(); });
     row->addWidget(m_commit);
@@ -218,7 +251,7 @@ void CaptionsPanel::chooseWithDialog(FileRequest request, const QString &propose
     switch (request) {
     case FileRequest::importSRT:
         dialog->setWindowTitle(QStringLiteral("Import SubRip captions"));
-        dialog->setToolTip(QStringLiteral("Choose an .srt file. Cue times should match this recording’s timeline."));
+        showDialogMessage(dialog, QStringLiteral("Choose an .srt file. Cue times should match this recording’s timeline."));
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setNameFilters({QStringLiteral("SubRip captions (*.srt)"), QStringLiteral("Text files (*.txt *.srt)"),
@@ -233,7 +266,8 @@ void CaptionsPanel::chooseWithDialog(FileRequest request, const QString &propose
         break;
     case FileRequest::exportAudio:
         dialog->setWindowTitle(QStringLiteral("Export narration audio"));
-        dialog->setToolTip(QStringLiteral("AAC audio for the trimmed range — drop into a caption tool, then Import SRT…"));
+        showDialogMessage(dialog,
+                          QStringLiteral("AAC audio for the trimmed range — drop into a caption tool, then Import SRT…"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setNameFilter(QStringLiteral("MPEG-4 audio (*.m4a)"));
         dialog->setDefaultSuffix(QStringLiteral("m4a"));

@@ -34,7 +34,7 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
 {
     m_ownsCaptions = m_session.subtitles.has_value();
     m_storedPiPEdit = m_session.pipEdit;
-    m_storedSubtitles = m_session.subtitles;
+    m_storedSubtitles = std::make_shared<const std::optional<SubtitleProject>>(m_session.subtitles);
     // What the session found beside the movie, read before the editor opened.
     m_canEditPiP = m_session.pipEdit.has_value() && m_session.webcamMovieFound;
     m_tick = new QTimer(this);
@@ -448,7 +448,7 @@ void ClipEditorModel::flushPersist()
 {
     m_persistTimer->stop();
     persistPiPEdit();
-    if (!m_ownsCaptions || m_session.subtitles == m_storedSubtitles) return;
+    if (!m_ownsCaptions || m_session.subtitles == *m_storedSubtitles) return;
     // Captions are handed to the worker as they change (replaceCaptions); this
     // writes them again only after a write that failed.
     if (m_captionWritesQueued > 0) return;

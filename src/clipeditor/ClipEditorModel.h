@@ -229,6 +229,8 @@ private:
     void finishTrimEdit(const QString &status);
     // Normalises, stores and writes the captions beside the movie.
     void replaceCaptions(std::optional<SubtitleProject> captions);
+    // The same for captions normalised already (on a worker).
+    void installCaptions(std::optional<SubtitleProject> captions);
     // Loads the field after auto captions or an import.
     void loadEditingTextFrom(const SubtitleProject &captions);
 
@@ -263,7 +265,9 @@ private:
     std::optional<WebcamPiPEditProject> m_storedPiPEdit;
     // The bubble project last handed to the file worker, written or not yet.
     std::optional<WebcamPiPEditProject> m_queuedPiPEdit;
-    std::optional<SubtitleProject> m_storedSubtitles;
+    // Shared with the write that stored it: a large set of captions is not
+    // copied again on the GUI thread when its write lands.
+    std::shared_ptr<const std::optional<SubtitleProject>> m_storedSubtitles;
     // Captions writes handed to the worker whose result hasn't come back.
     int m_captionWritesQueued = 0;
     // A bubble edit asked for a save (schedulePersist) that hasn't been done.

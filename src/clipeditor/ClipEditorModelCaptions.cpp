@@ -123,30 +123,38 @@ void ClipEditorModel::commitCaptionEdit()
 
 void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
 {
-    if (captions) {
-        captions->normalize();
-        if (captions->cues.empty()) captions.reset();
-    }
-    m_session.subtitles = captions;
+    if (captions) captions->normalize();
+    installCaptions(std::move(captions));
+}
+
+void ClipEditorModel::installCaptions(std::optional<SubtitleProject> captions)
+{
+    if (captions && captions->cues.empty()) captions.reset();
     // From now on the editor wrote this file and may rewrite or remove it.
     m_ownsCaptions = true;
     writeCaptions(captions, true);
+    m_session.subtitles = std::move(captions);
     emit changed();
 }
 
 void ClipEditorModel::writeCaptions(const std::optional<SubtitleProject> &captions, bool announce)
 {
-    ClipEditorSession writer;
-    writer.sourceURL = m_session.sourceURL;
-    writer.subtitles = captions;
+    // One copy, shared by the write and by what it stored.
+    auto snapshot = std::make_shared<const std::optional<SubtitleProject>>(captions);
     ++m_captionWritesQueued;
     QPointer<ClipEditorModel> self(this);
     runFileWorkOffGuiThread(
-        sidecarFiles(), this, [writer]() mutable { return writer.persistSubtitles(); },
-        [self, captions, announce](bool ok) {
+        sidecarFiles(), this,
+        [source = m_session.sourceURL, snapshot] {
+            ClipEditorSession writer;
+            writer.sourceURL = source;
+            writer.subtitles = *snapshot;
+            return writer.persistSubtitles();
+        },
+        [self, snapshot, announce](bool ok) {
             if (!self) return;
             --self->m_captionWritesQueued;
-            if (ok) self->m_storedSubtitles = captions;
+            if (ok) self->m_storedSubtitles = snapshot;
             if (announce) emit self->captionsWritten(ok);
         });
 }
@@ -193,39 +201,56 @@ void ClipEditorModel::cancelAutoCaptions() { m_captioner->cancel(); }
 void ClipEditorModel::importSRT(const QString &path)
 {
     if (isCaptionsBusy()) return;
+    // A large file takes seconds to read, decode, parse and normalise: all of
+    // it happens on the worker, the GUI thread only takes the result.
+    struct Imported {
+        bool read = false;
+        size_t cues = 0;  // as parsed, before normalising
+        SubtitleProject normalized;
+    };
     QPointer<ClipEditorModel> self(this);
+    // Handed over by pointer: the cues move into the model, never copied.
     runOffGuiThread(
         this,
-        [path]() -> std::optional<QString> {
+        [path]() {
+            auto out = std::make_shared<Imported>();
             const auto bytes = fileops::readRegularFile(path, {.maxBytes = kLargestSubRip});
-            if (!bytes) return std::nullopt;
-            return SubtitleProject::readSRTBytes(*bytes);
+            if (!bytes) return out;
+            const auto text = SubtitleProject::readSRTBytes(*bytes);
+            if (!text) return out;
+            out->read = true;
+            out->normalized.cues = SubtitleProject::parseSRT(*text);
+            out->cues = out->normalized.cues.size();
+            out->normalized.normalize();
+            return out;
         },
-        [self](const std::optional<QString> &text) {
+        [self](const std::shared_ptr<Imported> &result) {
             if (!self) return;
-            if (!text) {
+            if (!result->read) {
                 self->setStatusMessage(QStringLiteral("Couldn’t read that SRT file"));
                 return;
             }
-            const SubtitleProject imported{SubtitleProject::parseSRT(*text)};
-            if (imported.cues.empty()) {
+            if (result->cues == 0) {
                 self->setStatusMessage(QStringLiteral("No caption cues found in that SRT"));
                 return;
             }
-            self->replaceCaptions(imported);
-            self->loadEditingTextFrom(imported);
-            self->setStatusMessage(cueCount(QStringLiteral("Imported"), imported.cues.size()));
+            self->installCaptions(std::move(result->normalized));
+            if (self->m_session.subtitles) self->loadEditingTextFrom(*self->m_session.subtitles);
+            self->setStatusMessage(cueCount(QStringLiteral("Imported"), result->cues));
         });
 }
 
 void ClipEditorModel::exportSRT(const QString &path)
 {
     if (!hasCaptions() || isCaptionsBusy()) return;
-    const QByteArray text = SubtitleProject::srtText(m_session.subtitles->cues).toUtf8();
     QPointer<ClipEditorModel> self(this);
+    // The text is made on the worker too: for many cues it takes a while.
     runFileWorkOffGuiThread(
         sidecarFiles(), this,
-        [path, text] { return fileops::writeAtomically(path, text, {.userDocument = true}).has_value(); },
+        [path, cues = m_session.subtitles->cues] {
+            const QByteArray text = SubtitleProject::srtText(cues).toUtf8();
+            return fileops::writeAtomically(path, text, {.userDocument = true}).has_value();
+        },
         [self, path](bool ok) {
             if (!self) return;
             self->setStatusMessage(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()

@@ -61,6 +61,15 @@ double rms(const int16_t *samples, int count)
     return count > 0 ? std::sqrt(sum / count) : 0;
 }
 
+// The acoustic model, the language model and the dictionary are all there.
+bool isCompleteModel(const QString &folder)
+{
+    const QDir dir(folder);
+    return !folder.isEmpty() && QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir() &&
+           QFileInfo(dir.filePath(QStringLiteral("en-us.lm.bin"))).isFile() &&
+           QFileInfo(dir.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile();
+}
+
 // Removes the temporary audio whatever happens to the run.
 struct RemoveWhenDone {
     QString path;
@@ -74,15 +83,16 @@ struct RemoveWhenDone {
 
 namespace SpeechRecognizer {
 
-QString modelFolder(const QLocale &locale)
+QString defaultModelRoot() { return QStringLiteral(VELLUMARK_SPEECH_MODEL_DIR); }
+
+std::expected<QString, SubtitleSpeechError> modelFolder(const QLocale &locale, const QString &root)
 {
     // The "C" locale of a desktop without regional settings speaks English.
-    if (locale.language() != QLocale::English && locale.language() != QLocale::C) return {};
-    const QDir dir(QStringLiteral(VELLUMARK_SPEECH_MODEL_DIR "/en-us"));
-    const bool complete = QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir() &&
-                          QFileInfo(dir.filePath(QStringLiteral("en-us.lm.bin"))).isFile() &&
-                          QFileInfo(dir.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile();
-    return complete ? dir.path() : QString();
+    if (locale.language() != QLocale::English && locale.language() != QLocale::C)
+        return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    const QString folder = QDir(root).filePath(QStringLiteral("en-us"));
+    if (!isCompleteModel(folder)) return std::unexpected(SubtitleSpeechError::modelMissing);
+    return folder;
 }
 
 std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QString &path, const std::atomic<bool> *cancel)
@@ -125,7 +135,7 @@ std::expected<std::vector<TimedWord>, SubtitleSpeechError>
 recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const std::function<void(double)> &onProgress,
           const std::atomic<bool> *cancel)
 {
-    if (modelFolder.isEmpty()) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    if (!isCompleteModel(modelFolder)) return std::unexpected(SubtitleSpeechError::modelMissing);
     {
         // The library's log is process-wide and talks a lot.
         static std::once_flag quiet;
@@ -138,11 +148,13 @@ recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const
     // Every frame is kept, so a word's frame numbers are its time in the audio.
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                                    dict.constData(), "-remove_silence", "no", "-samprate", "16000", nullptr);
-    if (!config) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    if (!config) return std::unexpected(SubtitleSpeechError::failed);
+    // The files are there; one the recogniser can't load is damaged or
+    // unreadable, which is a model missing as far as the user can mend it.
     ps_decoder_t *ps = ps_init(config);
     if (!ps) {
         cmd_ln_free_r(config);
-        return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+        return std::unexpected(SubtitleSpeechError::modelMissing);
     }
     struct Free {
         ps_decoder_t *ps;
@@ -170,7 +182,10 @@ recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const
     const size_t total = samples.size();
     size_t position = 0;
     while (position < total) {
-        if (ps_start_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
+        // Each utterance is a stream of its own: without that the recogniser
+        // keeps counting frames from the first utterance on, and a word's
+        // frame would hold the utterance's offset a second time.
+        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
         const size_t begin = position;
         int quiet = 0;
         while (position < total) {
@@ -207,8 +222,8 @@ std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &so
     const auto report = [&](double value) {
         if (onProgress) onProgress(value);
     };
-    const QString model = SpeechRecognizer::modelFolder(locale);
-    if (model.isEmpty()) return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
+    const auto model = SpeechRecognizer::modelFolder(locale);
+    if (!model) return std::unexpected(model.error());
     report(0.02);
     auto file = ClipAudioExporter::exportSpeechAudio(source, project, cancel);
     if (!file) {
@@ -220,7 +235,7 @@ std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &so
     report(0.1);
     auto samples = SpeechRecognizer::readSamples(*file, cancel);
     if (!samples) return std::unexpected(samples.error());
-    auto words = SpeechRecognizer::recognize(*samples, model, [&](double f) { report(0.1 + 0.9 * f); }, cancel);
+    auto words = SpeechRecognizer::recognize(*samples, *model, [&](double f) { report(0.1 + 0.9 * f); }, cancel);
     if (!words) return std::unexpected(words.error());
     const auto cues = SubtitleProject::cuesFromWords(*words, 64, 0.7, 5.0);
     if (cues.empty()) return std::unexpected(SubtitleSpeechError::noSpeech);
@@ -234,6 +249,9 @@ QString autoCaptionsFailureText(const AutoCaptionsError &error)
         case SubtitleSpeechError::recognizerUnavailable:
             return QStringLiteral("On-device speech recognition isn’t available for your language on this computer. "
                                   "Export audio… and Import SRT… instead.");
+        case SubtitleSpeechError::modelMissing:
+            return QStringLiteral("The English speech model (package pocketsphinx-en-us) is missing or can’t be read "
+                                  "on this computer. Install it, or Export audio… and Import SRT… instead.");
         case SubtitleSpeechError::notAuthorized:
             // Linux asks no permission for recognition on the machine itself;
             // the text stays true should a sandbox ever refuse it.

@@ -16,11 +16,12 @@
 
 // Why speech captions could not be made.
 enum class SubtitleSpeechError {
-    recognizerUnavailable,  // no recogniser for the language, or its model is missing
+    recognizerUnavailable,  // no recogniser for the language
     notAuthorized,          // kept for the stored error set; recognition here needs no permission
     noSpeech,               // recognition ran but found no word
     failed,                 // the recogniser or the reading of the audio failed
     cancelled,              // the user stopped the run
+    modelMissing,           // the language has a recogniser, but its model isn't installed
 };
 
 // A failure of one auto-captions run: the recogniser's, or the audio
@@ -33,15 +34,20 @@ using AutoCaptionsError = std::variant<SubtitleSpeechError, ClipAudioExporter::E
 // ("word(2)") read as the word. It adds no punctuation.
 namespace SpeechRecognizer {
 
-// The model folder for the locale, or empty when there is none: only English
-// (and the "C" locale, whose language is English) has a model.
-QString modelFolder(const QLocale &locale);
+// Where the installed models live.
+QString defaultModelRoot();
+
+// The locale's model folder under `root`. Only English (and the "C" locale,
+// whose language is English) has a recogniser: any other language gives
+// recognizerUnavailable, an English model that isn't all there modelMissing.
+std::expected<QString, SubtitleSpeechError> modelFolder(const QLocale &locale, const QString &root = defaultModelRoot());
 
 // Reads a media file's first sound stream as 16 kHz mono samples.
 std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QString &path,
                                                                      const std::atomic<bool> *cancel = nullptr);
 
-// Recognises the samples; `onProgress` gets the fraction heard so far.
+// Recognises the samples with the model in `modelFolder`; `onProgress` gets
+// the fraction heard so far.
 std::expected<std::vector<TimedWord>, SubtitleSpeechError>
 recognize(const std::vector<int16_t> &samples, const QString &modelFolder,
           const std::function<void(double)> &onProgress = {}, const std::atomic<bool> *cancel = nullptr);

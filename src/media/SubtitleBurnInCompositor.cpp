@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace SubtitleBurnInCompositor {
@@ -44,6 +45,19 @@ LineMetrics measure(const QFontMetricsF &fm, const QString &line)
     return {fm.horizontalAdvance(line), fm.ascent(), fm.descent(), fm.leading()};
 }
 
+// The wrapped lines as they are seen: a line break the caption holds (kept
+// inside a word by the wrapping) starts a new line, as in the preview, where
+// a painter would drop it and run the two lines together.
+QStringList drawnLines(const QString &text, int maxCharactersPerLine)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
+    QStringList lines;
+    for (const QString &wrapped : wrapSubtitleLines(text, maxCharactersPerLine))
+        for (const QString &line : wrapped.split(breaks))
+            if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
+    return lines;
+}
+
 }  // namespace
 
 Layout layout(const QString &text, int maxCharactersPerLine, double width, double height, const QPaintDevice *device)
@@ -52,7 +66,7 @@ Layout layout(const QString &text, int maxCharactersPerLine, double width, doubl
     const double W = std::max(width, 1.0), H = std::max(height, 1.0);
     Layout l;
     l.fontSize = std::max(0.028 * std::min(W, H), 16.0);
-    l.lines = wrapSubtitleLines(text, maxCharactersPerLine).mid(0, 3);
+    l.lines = drawnLines(text, maxCharactersPerLine).mid(0, 3);
     if (l.lines.isEmpty()) l.lines = QStringList{QString()};
     const QFontMetricsF fm(captionFont(l.fontSize, pd), const_cast<QPaintDevice *>(&pd));
     double textWidth = 0, textHeight = 0;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
@@ -51,8 +52,8 @@ protected:
         };
         s.readyTimeoutMs = readyTimeoutMs;
         s.cameraAccess = [this] { return cameraGranted; };
-        // A camera is there; whether it opens is cameraGranted.
-        s.cameraPresent = [] { return true; };
+        // Whether a camera is there; whether it opens is cameraGranted.
+        s.cameraPresent = [this] { return cameraExists; };
         s.pickDisplays = [this](const std::vector<RecordableDisplay> &list, auto choice) {
             ++pickerShown;
             std::vector<RecordableDisplay> chosen;
@@ -91,6 +92,7 @@ protected:
     FakeInputMonitor *input = nullptr;
     bool inputAvailable = true;
     bool cameraGranted = false;
+    bool cameraExists = true;
     int readyTimeoutMs = 20000;
     QSet<uint32_t> pickIDs;
     int pickerShown = 0;
@@ -474,6 +476,54 @@ TEST_F(RecordingFlowTest, CameraSwitchAsksForTheCamera)
             EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Webcam PiP on — configure placement below, then record."));
         else
             EXPECT_TRUE(state->lastCaptureError()->startsWith(QStringLiteral("Camera access is required for Webcam PiP.")));
+        state_ = std::move(state);
+    }
+}
+
+// Turning the camera switch on without a camera (or without access) says
+// why right under the switch, scrolled into view on a page too long for its
+// window; an error from before the switch is not taken for the answer, and
+// turning the switch again puts the message away until the next answer.
+TEST_F(RecordingFlowTest, TheCameraSwitchSaysWhyUnderTheSwitch)
+{
+    struct Case {
+        bool exists;
+        QString message;
+    };
+    for (const Case &c : {Case{false, QStringLiteral("No camera found. Connect a camera to use Webcam PiP.")},
+                          Case{true, QStringLiteral("Camera access is required for Webcam PiP.")}}) {
+        SCOPED_TRACE(c.message.toStdString());
+        state_.reset();
+        cameraGranted = false;
+        cameraExists = c.exists;
+        auto state = makeState();
+        state->setLastCaptureError(QStringLiteral("An older failure"));
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        auto *page = new RecordingControlsView(*state);
+        scroll.setWidget(page);
+        scroll.resize(640, 220);
+        scroll.show();
+        auto *toggle = page->findChild<QCheckBox *>("recordingWebcamToggle");
+        auto *message = page->findChild<QLabel *>("recordingWebcamMessage");
+        ASSERT_TRUE(toggle && message);
+        EXPECT_FALSE(message->isVisibleTo(page));
+        scroll.ensureWidgetVisible(toggle, 0, 0);
+        toggle->click();
+        ASSERT_TRUE(pumpUntil([&] { return message->isVisibleTo(page); })) << "the answer never showed under the switch";
+        EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
+        EXPECT_FALSE(toggle->isChecked());
+        // In sight: the message lies within the scrolled view, top to bottom.
+        ASSERT_TRUE(pumpUntil([&] {
+            const int top = message->mapTo(scroll.viewport(), QPoint(0, 0)).y();
+            return top >= 0 && top + message->height() <= scroll.viewport()->height();
+        })) << "the message stays out of sight: at " << message->mapTo(scroll.viewport(), QPoint(0, 0)).y() << ", "
+             << message->height() << " high, in a view " << scroll.viewport()->height() << " high";
+
+        // On again: the old message goes until the camera answers anew.
+        toggle->click();
+        EXPECT_FALSE(message->isVisibleTo(page));
+        EXPECT_TRUE(pumpUntil([&] { return message->isVisibleTo(page); }));
         state_ = std::move(state);
     }
 }

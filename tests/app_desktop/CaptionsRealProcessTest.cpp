@@ -187,3 +187,81 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
         EXPECT_LT(bandDifference(off, plain, 0.7, 1.0), 4.0) << "Burn in off draws nothing";
     }
 }
+
+// A caption of two lines, imported from a SubRip file through Tools →
+// Import SRT…, is saved with Burn in on as two lines of text, as the
+// preview shows it, not as one line run together.
+TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
+{
+    // A flat grey picture: only the caption's text is white.
+    ASSERT_TRUE(speechfixtures::run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("color=c=0x606060:s=640x360:r=30:d=4"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anullsrc=r=48000:cl=mono:d=4"),
+         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), QDir::home().filePath(QStringLiteral("grey.mov"))}));
+    Input input;
+    ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
+    RealVellumark app;
+    ASSERT_TRUE(app.start());
+    const auto editor = openInClipEditor(app, input, QStringLiteral("grey.mov"));
+    ASSERT_TRUE(editor) << "the clip editor never opened grey.mov";
+    const QStringList imported = filesNamed(QRegularExpression(QStringLiteral("^Imported-grey-.*\\.mov$")));
+    ASSERT_EQ(imported.size(), 1) << imported.join(QLatin1Char(' ')).toStdString();
+    const QFileInfo source(imported[0]);
+    const QPoint client = editor->clientPixelFrame.topLeft();
+    const QSize size = editor->clientPixelFrame.size();
+
+    // The SubRip file where the import dialog starts: beside the movie.
+    QFile srt(source.dir().filePath(QStringLiteral("two.srt")));
+    ASSERT_TRUE(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:00,500 --> 00:00:03,500\nLine one\nline two\n");
+    srt.close();
+
+    // Tools, then its second entry, Import SRT…
+    const auto tools = captionslayout::editorWidgetOffset(size, QStringLiteral("clipCaptionsTools"));
+    ASSERT_TRUE(tools.has_value());
+    input.click(client + *tools);
+    ASSERT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "the Tools menu never opened";
+    input.chord({XKB_KEY_Down});
+    input.chord({XKB_KEY_Down});
+    input.chord({XKB_KEY_Return});
+    const auto dialog = app.settledWindow(QStringLiteral("Import SubRip captions"));
+    ASSERT_TRUE(dialog.has_value()) << "Import SRT… opened no dialog with the keyboard: "
+                                    << app.describe(QStringLiteral("Import SubRip captions"));
+    input.moveTo(dialog->pixelFrame.topLeft() - QPoint(0, 1));
+    typeText(input, QStringLiteral("two.srt"));
+    ASSERT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "the dialog offered no completion of two.srt";
+    input.chord({XKB_KEY_Return});
+    const QString sidecar = SubtitleProject::sidecarURL(source.filePath());
+    std::optional<SubtitleProject> captions;
+    ASSERT_TRUE(waitFor([&] { return (captions = readCaptions(sidecar)).has_value(); }, 60000))
+        << "the import wrote no captions file";
+    ASSERT_EQ(captions->cues.size(), 1u);
+    EXPECT_EQ(captions->cues.front().text, QStringLiteral("Line one\nline two"));
+
+    // Ctrl+S saves with Burn in on (the default), once the editor has the
+    // keyboard back from the dialog.
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(dialog->id); })) << "the import dialog stayed up";
+    ASSERT_TRUE(app.settledWindow(QString::fromLatin1(kClipEditorTitle)).has_value())
+        << "the editor never had the keyboard back: " << app.describe(QString::fromLatin1(kClipEditorTitle));
+    const QRegularExpression saved(QStringLiteral("^") + QRegularExpression::escape(source.completeBaseName()) +
+                                   QStringLiteral("-edited-.*\\.mp4$"));
+    input.chord({XKB_KEY_Control_L, XKB_KEY_s});
+    QStringList saves;
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000)) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(saves[0]).fileName()); }, 60000));
+
+    // Bands of rows in the lower half with white text in them.
+    const QImage frame = frameAt(saves[0], 2.0);
+    ASSERT_FALSE(frame.isNull());
+    int bands = 0, quiet = 2;
+    for (int y = frame.height() / 2; y < frame.height(); ++y) {
+        bool bright = false;
+        for (int x = 0; x < frame.width() && !bright; ++x) bright = frame.constScanLine(y)[x] > 200;
+        if (bright && quiet >= 2) ++bands;
+        quiet = bright ? 0 : quiet + 1;
+    }
+    EXPECT_EQ(bands, 2) << "the caption's two lines";
+}

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -226,6 +228,79 @@ TEST(CaptionsPanel, SubRipImportAndExport)
     EXPECT_TRUE(pump([&] { return !QFile::exists(SubtitleProject::sidecarURL(clip.source)); }));
 }
 
+// A SubRip file of 16 MB (about 270,000 cues) is read, parsed and
+// normalised on a worker: the result is the file's cues, and the GUI thread
+// keeps answering all the while (its longest stall is a small part of the
+// import; the bound in milliseconds is bench_subtitles' to check).
+TEST(CaptionsPanel, ALargeSubRipImportLeavesTheGuiThreadAnswering)
+{
+    Clip clip({}, 1e6);
+    QByteArray text;
+    int n = 0;
+    while (text.size() < 16'000'000) {
+        const double start = n * 2.0;
+        text += QStringLiteral("%1\r\n%2 --> %3\r\nCaption number %1 of the long file\r\n\r\n")
+                    .arg(n + 1)
+                    .arg(formatSRTTimestamp(start), formatSRTTimestamp(start + 1.5))
+                    .toUtf8();
+        ++n;
+    }
+    const QString path = clip.dir.filePath(QStringLiteral("long.srt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+    f.close();
+    text.clear();
+
+    GuiStallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    clip.m().importSRT(path);
+    ASSERT_TRUE(pump([&] { return status(clip.m()).has_value(); }, 300000));
+    const double importMs = double(clock.elapsed());
+    probe.stop();
+    probe.print("16 MB SubRip import");
+
+    EXPECT_EQ(status(clip.m()), QStringLiteral("Imported %1 caption cues").arg(n));
+    const auto cues = clip.cues();
+    ASSERT_EQ(int(cues.size()), n);
+    EXPECT_EQ(cues.front().start, 0.0);
+    EXPECT_EQ(cues.back().text, QStringLiteral("Caption number %1 of the long file").arg(n));
+    EXPECT_NEAR(cues.back().end, (n - 1) * 2.0 + 1.5, 1e-9);
+    EXPECT_GT(probe.answered(), 0);
+    EXPECT_LT(probe.largestDelayMs(), importMs / 4)
+        << "the GUI thread stalled " << probe.largestDelayMs() << " ms of an import of " << importMs << " ms";
+    EXPECT_TRUE(pump([&] {
+        const auto disk = clip.onDisk();
+        return disk && int(disk->cues.size()) == n;
+    }, 300000)) << "the captions file beside the movie holds the import";
+}
+
+// The import dialog says what to choose in words on the dialog itself, not
+// in a tooltip only a resting pointer finds.
+TEST(CaptionsPanel, TheImportDialogShowsItsMessage)
+{
+    Clip clip;
+    QWidget window;
+    auto *panel = new CaptionsPanel(clip.m(), {}, clip.dir.path(), &window);
+    window.resize(900, 300);
+    panel->resize(900, 40);
+    window.show();
+    panel->importSRT();
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(pump([&] {
+        dialog = window.findChild<QFileDialog *>(QStringLiteral("clipCaptionsFileDialog"));
+        return dialog && dialog->isVisible();
+    })) << "Import SRT… opened no dialog";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Import SubRip captions"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("clipCaptionsDialogMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Choose an .srt file. Cue times should match this recording’s timeline."));
+    EXPECT_GT(message->height(), 0);
+    dialog->reject();
+}
+
 // The row's controls follow the captions: without cues the count is "—",
 // Burn in and Export SRT are off and Clear is absent; the button reads Add
 // or Update; Burn in drives the export flag.
@@ -285,13 +360,37 @@ TEST(CaptionsPanel, AutoCaptionsReplaceTheCaptions)
     Clip clip({cue(0.5, 1, QStringLiteral("Stale"))}, 9);
     ASSERT_TRUE(speechfixtures::speechMovie(clip.source, 9, {{3, QStringLiteral("hello world this is a test")}}));
     CaptionsPanel panel(clip.m(), {}, QString());
+    panel.resize(900, 40);
     clip.m().seek(true, 0.2);
+    // Something typed: only the run keeps the button from being pressed.
+    clip.m().setEditingCueText(QStringLiteral("typed"));
     clip.m().runAutoCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(clip.m().isGeneratingCaptions());
     EXPECT_EQ(status(clip.m()), QStringLiteral("Creating captions…"));
     EXPECT_FALSE(panel.findChild<QToolButton *>(QStringLiteral("clipCaptionsTools"))->isEnabled());
     EXPECT_FALSE(panel.findChild<QLineEdit *>(QStringLiteral("clipCaptionTextField"))->isEnabled());
+    auto *commit = panel.findChild<QPushButton *>(QStringLiteral("clipCaptionUpdate"));
+    ASSERT_TRUE(commit);
+    EXPECT_FALSE(commit->isEnabled());
+    // How blue the button is drawn: the accent while it can be pressed, not
+    // while it can't.
+    const auto blueness = [](QWidget *w) {
+        const QImage image = w->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                sum += c.blue() - c.red();
+            }
+        return image.isNull() ? 0.0 : sum / (double(image.width()) * image.height());
+    };
+    EXPECT_LT(blueness(commit), 25) << "the disabled Add button is drawn as if it could be pressed";
     ASSERT_TRUE(pump([&] { return !clip.m().isGeneratingCaptions(); }, 120000));
+    clip.m().seek(true, 0.2);
+    clip.m().setEditingCueText(QStringLiteral("typed"));
+    ASSERT_TRUE(commit->isEnabled());
+    EXPECT_GT(blueness(commit), 60) << "the enabled Add button shows the accent";
+    clip.m().setEditingCueText(QString());
     const auto cues = clip.cues();
     ASSERT_FALSE(cues.empty()) << status(clip.m()).value_or(QString()).toStdString();
     EXPECT_EQ(status(clip.m()), QStringLiteral("Added %1 caption cue%2").arg(cues.size()).arg(cues.size() == 1 ? "" : "s"));

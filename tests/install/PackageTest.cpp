@@ -45,10 +45,10 @@ TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnTheLinkedLibraries)
     EXPECT_TRUE(fields.out.contains(QStringLiteral("Version: %1\n").arg(VELLUMARK_PROJECT_VERSION)));
     EXPECT_TRUE(fields.out.contains("Architecture: amd64\n"));
     // From dpkg-shlibdeps: Qt, FFmpeg, PulseAudio, Tesseract, xcb; and the
-    // text-recognition data, which is read, not linked.
+    // text-recognition data and the speech model, which are read, not linked.
     for (const char *library : {"libqt6widgets6", "libqt6gui6", "libqt6network6", "libavcodec59", "libavformat59",
                                 "libswscale6", "libpulse0", "libtesseract5", "libxcb1", "libxcb-randr0",
-                                "libxkbcommon-x11-0", "libheif1", "libc6", "tesseract-ocr-eng"})
+                                "libxkbcommon-x11-0", "libheif1", "libc6", "tesseract-ocr-eng", "pocketsphinx-en-us"})
         EXPECT_TRUE(QRegularExpression(QStringLiteral("[ ,]%1( |,|$)").arg(library)).match(fields.out).hasMatch())
             << library << "\n" << fields.out.toStdString();
 

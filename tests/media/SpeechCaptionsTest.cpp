@@ -56,6 +56,9 @@ struct SpeechCaptions : ::testing::Test {
         if (!speechfixtures::speechMovie(quiet, 4, {})) quiet.clear();
         mute = dir->filePath(QStringLiteral("mute.mp4"));
         if (!speechfixtures::speechMovie(mute, 3, {}, false)) mute.clear();
+        // Seven sentences spread over a minute: heard as several utterances.
+        minute = dir->filePath(QStringLiteral("minute.mov"));
+        if (!speechfixtures::speechMovie(minute, 60, kMinuteLines, true, &minuteSpoken)) minute.clear();
     }
     static void TearDownTestSuite()
     {
@@ -63,8 +66,53 @@ struct SpeechCaptions : ::testing::Test {
         dir = nullptr;
     }
     static inline QTemporaryDir *dir = nullptr;
-    static inline QString talk, quiet, mute;
+    static inline QString talk, quiet, mute, minute;
+    static inline std::vector<std::pair<double, double>> minuteSpoken;
+    static inline const std::vector<speechfixtures::Line> kMinuteLines{
+        {1.5, QStringLiteral("the quick brown fox jumps over the lazy dog")},
+        {9.0, QStringLiteral("please call me when you get home tonight")},
+        {17.0, QStringLiteral("seven people will meet at the station")},
+        {24.5, QStringLiteral("the weather is nice today and the sun is shining")},
+        {32.0, QStringLiteral("she sells sea shells by the sea shore")},
+        {40.5, QStringLiteral("hello world this is a test of the captions")},
+        {49.0, QStringLiteral("thank you very much for watching this video")},
+    };
 };
+
+// Every cue lies on one of the `kept` sentences' voiced spans, and each of
+// those sentences is covered from its first to its last sound, both within
+// 0.3 s; no cue lands anywhere else (a removed sentence, the silence).
+void expectCuesOnTheSpeech(const std::vector<SubtitleCue> &cues, const std::vector<std::pair<double, double>> &kept)
+{
+    constexpr double kSlack = 0.3;
+    testing::Message heard;
+    for (const SubtitleCue &c : cues) heard << "\n  " << c.start << "–" << c.end << " s: " << c.text.toStdString();
+    SCOPED_TRACE(testing::Message() << "the cues:" << heard);
+    std::vector<std::vector<const SubtitleCue *>> bySentence(kept.size());
+    for (const SubtitleCue &c : cues) {
+        const auto on = std::find_if(kept.begin(), kept.end(), [&](const auto &span) {
+            return c.start >= span.first - kSlack && c.end <= span.second + kSlack;
+        });
+        if (on == kept.end()) {
+            ADD_FAILURE() << "cue \"" << c.text.toStdString() << "\" at " << c.start << "–" << c.end
+                          << " s lies on no spoken sentence";
+            continue;
+        }
+        bySentence[size_t(on - kept.begin())].push_back(&c);
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "sentence spoken " << kept[i].first << "–" << kept[i].second << " s");
+        const auto &mine = bySentence[i];
+        ASSERT_FALSE(mine.empty()) << "no cue for it";
+        double first = mine.front()->start, last = mine.front()->end;
+        for (const SubtitleCue *c : mine) {
+            first = std::min(first, c->start);
+            last = std::max(last, c->end);
+        }
+        EXPECT_NEAR(first, kept[i].first, kSlack);
+        EXPECT_NEAR(last, kept[i].second, kSlack);
+    }
+}
 
 }  // namespace
 
@@ -112,6 +160,46 @@ TEST_F(SpeechCaptions, CutsMapBackOntoTheSource)
     EXPECT_TRUE(speechFiles().isEmpty());
 }
 
+// A minute of speech: the cues keep their sentences' times all the way
+// through, not only in the first utterance the recogniser hears, on the
+// whole clip and on a trimmed one with a sentence cut out.
+TEST_F(SpeechCaptions, CuesKeepTheirTimesOverAMinuteWholeTrimmedAndCut)
+{
+    ASSERT_FALSE(minute.isEmpty());
+    ASSERT_EQ(minuteSpoken.size(), kMinuteLines.size());
+    const auto keptOf = [&](double from, double to, std::pair<double, double> cut) {
+        std::vector<std::pair<double, double>> kept;
+        for (const auto &span : minuteSpoken) {
+            if (span.first >= from && span.second <= to && (span.second <= cut.first || span.first >= cut.second))
+                kept.push_back(span);
+        }
+        return kept;
+    };
+    // The trim starts and the cut lies in silence: the third sentence is cut
+    // out whole, the first trimmed away.
+    const std::pair<double, double> cut{15.5, 23.0};
+    ASSERT_LT(minuteSpoken[1].second, cut.first);
+    ASSERT_GT(minuteSpoken[2].first, cut.first);
+    ASSERT_LT(minuteSpoken[2].second, cut.second);
+    ASSERT_GT(minuteSpoken[3].first, cut.second);
+    ASSERT_LT(minuteSpoken[0].second, 7.0);
+    struct Case {
+        const char *name;
+        ClipProject project;
+        std::vector<std::pair<double, double>> kept;
+    };
+    const std::vector<Case> cases{
+        {"whole clip", project(minute, 60, 0, 60), keptOf(0, 60, {60, 60})},
+        {"trimmed and cut", project(minute, 60, 7, 60, {cut}), keptOf(7, 60, cut)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = autoCaptions(minute, c.project, kEnglish);
+        ASSERT_TRUE(result.has_value());
+        expectCuesOnTheSpeech(result->cues, c.kept);
+    }
+}
+
 // Every way a run fails says why, and none leaves a temporary file.
 TEST_F(SpeechCaptions, FailuresSayWhyAndLeaveNoFile)
 {
@@ -147,6 +235,40 @@ TEST_F(SpeechCaptions, FailuresSayWhyAndLeaveNoFile)
     EXPECT_EQ(autoCaptionsFailureText(ClipAudioExporter::ExportError::tooShort), QStringLiteral("Trimmed range is too short"));
 }
 
+// A recogniser pointed at a model that isn't there says the model is
+// missing, naming it, not that the language has no recogniser.
+TEST(SpeechRecognizerModel, AMissingModelIsNamedAsSuch)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    EXPECT_EQ(SpeechRecognizer::modelFolder(kEnglish, empty.path()).error(), SubtitleSpeechError::modelMissing);
+    EXPECT_EQ(SpeechRecognizer::modelFolder(QLocale::c(), empty.filePath(QStringLiteral("gone"))).error(),
+              SubtitleSpeechError::modelMissing);
+    EXPECT_EQ(SpeechRecognizer::modelFolder(QLocale(QLocale::German, QLocale::Germany), empty.path()).error(),
+              SubtitleSpeechError::recognizerUnavailable);
+
+    // Half a model (the dictionary gone) and a damaged one are no better.
+    const auto installed = SpeechRecognizer::modelFolder(kEnglish);
+    ASSERT_TRUE(installed.has_value());
+    const QDir half(empty.filePath(QStringLiteral("en-us")));
+    ASSERT_TRUE(QDir().mkpath(half.filePath(QStringLiteral("en-us"))));
+    ASSERT_TRUE(QFile::copy(QDir(*installed).filePath(QStringLiteral("en-us.lm.bin")), half.filePath(QStringLiteral("en-us.lm.bin"))));
+    const std::vector<int16_t> sound(16000, 0);
+    EXPECT_EQ(SpeechRecognizer::recognize(sound, half.path()).error(), SubtitleSpeechError::modelMissing);
+    EXPECT_EQ(SpeechRecognizer::recognize(sound, empty.filePath(QStringLiteral("nowhere"))).error(),
+              SubtitleSpeechError::modelMissing);
+    QFile dict(half.filePath(QStringLiteral("cmudict-en-us.dict")));
+    ASSERT_TRUE(dict.open(QIODevice::WriteOnly));
+    dict.close();
+    EXPECT_EQ(SpeechRecognizer::recognize(sound, half.path()).error(), SubtitleSpeechError::modelMissing)
+        << "an acoustic model folder with nothing in it can't be loaded";
+
+    const QString text = autoCaptionsFailureText(SubtitleSpeechError::modelMissing);
+    EXPECT_TRUE(text.contains(QStringLiteral("speech model"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("pocketsphinx-en-us"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("your language"))) << text.toStdString();
+}
+
 // Only English has a model; the "C" locale of a bare desktop speaks English.
 TEST(SpeechRecognizerModel, OnlyEnglishHasAModel)
 {
@@ -158,10 +280,12 @@ TEST(SpeechRecognizerModel, OnlyEnglishHasAModel)
                           Case{QLocale::c(), true}, Case{QLocale(QLocale::French, QLocale::France), false},
                           Case{QLocale(QLocale::Japanese, QLocale::Japan), false}}) {
         SCOPED_TRACE(c.locale.name().toStdString());
-        const QString folder = SpeechRecognizer::modelFolder(c.locale);
-        EXPECT_EQ(!folder.isEmpty(), c.model);
+        const auto folder = SpeechRecognizer::modelFolder(c.locale);
+        EXPECT_EQ(folder.has_value(), c.model);
         if (c.model) {
-            EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/en-us.lm.bin")).isFile());
+            EXPECT_TRUE(QFileInfo(*folder + QStringLiteral("/en-us.lm.bin")).isFile());
+        } else {
+            EXPECT_EQ(folder.error(), SubtitleSpeechError::recognizerUnavailable);
         }
     }
 }

@@ -10,9 +10,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -225,16 +228,28 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     e->addWidget(m_subtitles);
     e->addStretch(1);
     column->addWidget(extras);
+    m_webcamMessage = label(QString(), systemFont(12), ThemePalette::danger());
+    identify(m_webcamMessage, QStringLiteral("recordingWebcamMessage"));
+    m_webcamMessage->setWordWrap(true);
+    m_webcamMessage->hide();
+    column->addWidget(m_webcamMessage);
     bind(m_subtitles, &RecordingConfig::subtitlesEnabled);
     connect(m_webcam, &QCheckBox::clicked, this, [this, flows](bool on) {
+        m_awaitingCamera = false;
+        m_webcamMessage->hide();
         if (!on) {
             edit([](RecordingConfig &c) { c.webcamEnabled = false; });
             return;
         }
-        // Stays off until the camera answers.
+        // Stays off until the camera answers. An older error would pass for
+        // the answer: the answer replaces it.
         QSignalBlocker block(m_webcam);
         m_webcam->setChecked(false);
-        if (auto *f = flows()) f->requestCameraForWebcam();
+        auto *f = flows();
+        if (!f) return;
+        m_awaitingCamera = true;
+        m_state.setLastCaptureError(std::nullopt);
+        f->requestCameraForWebcam();
     });
     m_webcamCard = new QFrame;
     identify(m_webcamCard, QStringLiteral("recordingWebcamSettings"));
@@ -262,6 +277,31 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
 
     connect(&m_state, &AppState::changed, this, &RecordingControlsView::refresh);
     refresh();
+}
+
+void RecordingControlsView::showCameraAnswer()
+{
+    const RecordingConfig &c = m_state.recordingConfig();
+    if (c.webcamEnabled) {
+        m_awaitingCamera = false;
+        m_webcamMessage->hide();
+        return;
+    }
+    const auto &error = m_state.lastCaptureError();
+    if (!m_awaitingCamera || !error) return;
+    m_awaitingCamera = false;
+    m_webcamMessage->setText(*error);
+    m_webcamMessage->show();
+    // Scrolled into view once the page has made room for it: the page lays
+    // itself out anew, then the scroll area takes its new height.
+    QTimer::singleShot(0, this, [this] {
+        for (int pass = 0; pass < 2; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(m_webcamMessage, 0, 24);
+                return;
+            }
+    });
 }
 
 template <typename Edit>
@@ -312,6 +352,7 @@ void RecordingControlsView::refresh()
     }
     m_modifiersOnly->setVisible(c.showKeystrokes);
     m_webcamCard->setVisible(c.webcamEnabled);
+    showCameraAnswer();
     {
         QSignalBlocker b(m_countdown);
         m_countdown->setValue(int(std::clamp<int64_t>(c.countdownSeconds, 0, 10)));

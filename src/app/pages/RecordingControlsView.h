@@ -22,6 +22,8 @@ public:
 private:
     template <typename Edit>
     void edit(Edit change);
+    // Shows the camera's refusal under its switch once the answer is in.
+    void showCameraAnswer();
 
     AppState &m_state;
     QWidget *m_prepRow = nullptr;
@@ -39,5 +41,9 @@ private:
     QCheckBox *m_hideUI = nullptr;
     QCheckBox *m_webcam = nullptr, *m_subtitles = nullptr;
     QWidget *m_webcamCard = nullptr;
+    // Why the camera couldn't be turned on, under the switch the user just
+    // turned: the page's own error line lies far below, out of sight.
+    QLabel *m_webcamMessage = nullptr;
+    bool m_awaitingCamera = false;
     QSpinBox *m_countdown = nullptr;
 };
