@@ -9,6 +9,7 @@
 #include "switcher/WindowPeekPreferences.h"
 
 #include <QFile>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,10 +68,10 @@ protected:
     std::unique_ptr<realprocess::RealVellumark> app;
 };
 
-// Opened by URL the panel takes the focus but not the keyboard: a click on a
+// Opened by URL the panel takes the focus but not the keyboard: picking a
 // terminal moves the focus there, and what is typed next reaches the
 // terminal (read back from what it wrote), not the switcher's search.
-TEST_F(SwitcherKeepOpen, AClickElsewhereTakesTheKeyboardAway)
+TEST_F(SwitcherKeepOpen, TheKeyboardFollowsTheFocusToAnotherWindow)
 {
     switcherprocess::ClientWindows client;
     ASSERT_TRUE(client.start(QStringLiteral("VmKeepOpenClient"), {QStringLiteral("Alpha"), QStringLiteral("Beta")}));
@@ -79,14 +80,36 @@ TEST_F(SwitcherKeepOpen, AClickElsewhereTakesTheKeyboardAway)
     // The terminal at the top-left corner, clear of the panel in the middle
     // of the monitor; it writes the line typed into it to a file.
     QProcess xterm;
-    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("VmTypingTarget"),
-                                          QStringLiteral("-geometry"), QStringLiteral("40x4+0+0"), QStringLiteral("-e"),
-                                          QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("read line; printf %s \"$line\" > \"$0\""), typed});
+    xterm.setStandardInputFile(QProcess::nullDevice());
+    QStringList command{QStringLiteral("xterm"), QStringLiteral("-T"), QStringLiteral("VmTypingTarget"),
+                        QStringLiteral("-geometry"), QStringLiteral("40x4+0+0"), QStringLiteral("-e"),
+                        QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("read line; printf %s \"$line\" > \"$0\""), typed};
+    // The test runs as root of a user namespace of its own, where xterm, as
+    // root, fails to set its groups and quits: it runs as an ordinary user
+    // of a namespace inside that one.
+    if (::getuid() == 0)
+        command = QStringList{QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-user=1000"),
+                              QStringLiteral("--map-group=1000")} +
+                  command;
+    xterm.start(command.takeFirst(), command);
     ASSERT_TRUE(xterm.waitForStarted());
-    const auto terminal = realprocess::settledWindow(screen, xterm.processId(), QStringLiteral("VmTypingTarget"),
-                                                     realprocess::Settled::managed);
-    ASSERT_TRUE(terminal.has_value()) << "the terminal never came up";
+    // Found by its title: xterm does not say whose it is.
+    const auto terminal = realprocess::settledWindow(
+        screen,
+        [] {
+            std::optional<WindowInfo> found;
+            for (const WindowInfo &w : X11WindowList().windows())
+                if (w.title == QLatin1String("VmTypingTarget") && w.viewable) found = w;
+            return found;
+        },
+        realprocess::Settled::managed);
+    ASSERT_TRUE(terminal.has_value()) << "the terminal never came up: " << [] {
+        std::string seen;
+        for (const WindowInfo &w : X11WindowList().windows())
+            seen += "\"" + w.title.toStdString() + (w.viewable ? "\" " : "\" (not viewable) ");
+        return seen;
+    }() << "; the terminal said: " << xterm.readAllStandardError().toStdString();
     startProgram();
 
     ASSERT_TRUE(openByUrl()) << "the command URL was not handed over";
@@ -95,9 +118,13 @@ TEST_F(SwitcherKeepOpen, AClickElsewhereTakesTheKeyboardAway)
         << "the switcher opened by URL never had the focus: " << app->describe(QStringLiteral("Switcher"));
     ASSERT_FALSE(shown->pixelFrame.intersects(terminal->pixelFrame)) << "the panel covers the terminal";
 
-    input.click(terminal->clientPixelFrame.center());
+    // Metacity focuses a window clicked into; the test desktop's openbox has
+    // no such binding, so there the terminal is picked as a taskbar does.
+    if (switcherprocess::windowManagerOwnsAltTab()) input.click(terminal->clientPixelFrame.center());
+    else switcherprocess::WindowManagerView().activate(terminal->id);
     ASSERT_TRUE(waitFor([&] { return screen.hasFocus(terminal->id); }))
-        << "the click did not give the terminal the focus; active window " << screen.activeWindow();
+        << "the terminal " << terminal->id << " never got the focus; active window "
+        << screen.activeWindow() << ", the switcher " << shown->id;
     for (xkb_keysym_t sym : {XKB_KEY_h, XKB_KEY_e, XKB_KEY_l, XKB_KEY_l, XKB_KEY_o, XKB_KEY_Return})
         input.chord({sym});
     QByteArray got;
