@@ -340,7 +340,7 @@ TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEv
 
     ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 120000)) << "the pictures never all came";
     int missing = 0;
-    for (uint32_t window : client.ids()) missing += controller.thumbnailCache().contains(window) ? 0 : 1;
+    for (uint32_t window : client.ids) missing += controller.thumbnailCache().contains(window) ? 0 : 1;
     EXPECT_EQ(missing, 0) << missing << " of " << kWindows << " windows got no picture";
     host.dismiss(false);
     EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
