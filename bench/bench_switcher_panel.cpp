@@ -3,8 +3,8 @@
 // appear (what the shortcut's handler does) to its panel mapped on screen
 // with every title, and to every window picture shown, with 20 and 500
 // windows of another program (the window tests' stand-in client, built
-// beside this program); with the largest stall of the GUI thread meanwhile
-// (gui_stall_ms). `wmctrl -lG` listing the same windows in the same run is
+// beside this program); with the largest stall of the GUI thread until the
+// panel maps and while the pictures come (gui_stall_*_ms). `wmctrl -lG` listing the same windows in the same run is
 // the peer (BM_WmctrlList).
 #include "app/hosts/WindowSwitcherHost.h"
 #include "common/GuiStallProbe.h"
@@ -96,7 +96,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
     WindowPeekController &controller = host.controller();
     bool pictures = false;
     QObject::connect(&controller, &WindowPeekController::picturesLoaded, [&] { pictures = true; });
-    double listedTotal = 0, panelTotal = 0, picturesTotal = 0, stallMs = 0;
+    double listedTotal = 0, panelTotal = 0, picturesTotal = 0, stallToPanelMs = 0, stallMs = 0;
     size_t titles = 0;
     for (auto _ : state) {
         pictures = false;
@@ -113,10 +113,13 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
             return panel && platform::overlayWindows().isViewable(static_cast<uint32_t>(panel->winId()));
         });
         const double panelMs = t.nsecsElapsed() / 1e6;
+        probe.stop();
+        stallToPanelMs = std::max(stallToPanelMs, probe.largestDelayMs());
+        GuiStallProbe picturesProbe;
         const bool loaded = pumpUntil([&] { return pictures; }, 120000);
         const double picturesMs = t.nsecsElapsed() / 1e6;
-        probe.stop();
-        stallMs = std::max(stallMs, probe.largestDelayMs());
+        picturesProbe.stop();
+        stallMs = std::max(stallMs, picturesProbe.largestDelayMs());
         titles = controller.session() ? controller.session()->filtered.size() : 0;
         if (!mapped || !loaded) {
             state.SkipWithError("the panel or its pictures never came");
@@ -133,7 +136,8 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
     state.counters["listed_ms"] = n > 0 ? listedTotal / n : 0;
     state.counters["panel_ms"] = n > 0 ? panelTotal / n : 0;
     state.counters["all_pictures_ms"] = n > 0 ? picturesTotal / n : 0;
-    state.counters["gui_stall_ms"] = stallMs;
+    state.counters["gui_stall_to_panel_ms"] = stallToPanelMs;
+    state.counters["gui_stall_pictures_ms"] = stallMs;
     state.counters["titles"] = static_cast<double>(titles);
 }
 
