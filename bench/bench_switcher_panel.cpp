@@ -96,6 +96,11 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
     WindowPeekController &controller = host.controller();
     bool pictures = false;
     QObject::connect(&controller, &WindowPeekController::picturesLoaded, [&] { pictures = true; });
+    // When this program has built and shown its panel; mapping it is then the
+    // window manager's part.
+    QElapsedTimer t;
+    double shownMs = 0, shownTotal = 0;
+    QObject::connect(&controller, &WindowPeekController::panelShown, [&] { shownMs = t.nsecsElapsed() / 1e6; });
     double listedTotal = 0, panelTotal = 0, picturesTotal = 0, stallToPanelMs = 0, stallMs = 0;
     size_t titles = 0;
     for (auto _ : state) {
@@ -103,7 +108,6 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
         // The cache from the last round would show the pictures at once.
         controller.purgeCaches();
         GuiStallProbe probe;
-        QElapsedTimer t;
         t.start();
         host.present(std::nullopt);
         pumpUntil([&] { return controller.session().has_value(); });
@@ -127,6 +131,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
         }
         listedTotal += listedMs;
         panelTotal += panelMs;
+        shownTotal += shownMs;
         picturesTotal += picturesMs;
         state.SetIterationTime(panelMs / 1000.0);
         host.dismiss(false);
@@ -135,6 +140,7 @@ void BM_PresentToPanelAndPictures(benchmark::State &state)
     const double n = static_cast<double>(state.iterations());
     state.counters["listed_ms"] = n > 0 ? listedTotal / n : 0;
     state.counters["panel_ms"] = n > 0 ? panelTotal / n : 0;
+    state.counters["shown_ms"] = n > 0 ? shownTotal / n : 0;
     state.counters["all_pictures_ms"] = n > 0 ? picturesTotal / n : 0;
     state.counters["gui_stall_to_panel_ms"] = stallToPanelMs;
     state.counters["gui_stall_pictures_ms"] = stallMs;
