@@ -1,9 +1,10 @@
 // The switcher's core on the test desktop (scripts/bench.sh bench_switcher_core):
-// listing latency with 20 and 200 windows (asked on this thread, listed on
-// the listing worker, entries back on this thread), and the time to the
+// listing latency with 20 and 500 windows (asked on this thread, listed on
+// the listing worker, entries back on this thread) beside `wmctrl -lG`
+// listing the same windows in the same run, and the time to the
 // first and to the last picture of 20 windows (pictures on up to four
 // workers) with the largest stall of this thread meanwhile (gui_stall_ms,
-// which should stay under the 100 ms a user notices). The windows (20, then 180 more) belong to child processes, the window tests'
+// which should stay under the 100 ms a user notices). The windows (20, then 480 more) belong to child processes, the window tests'
 // stand-in client (found beside this program's build, or given by
 // VELLUMARK_WINDOW_CLIENT).
 #include "common/GuiStallProbe.h"
@@ -54,7 +55,7 @@ struct Client {
         QObject context;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000) {
+        while (t.elapsed() < 120000) {
             std::optional<size_t> n;
             services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) {
                 n = static_cast<size_t>(std::count_if(e.begin(), e.end(), [&](const WindowPeekEntry &x) {
@@ -78,7 +79,7 @@ void pumpUntil(const std::function<bool()> &done)
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-// The windows stay for the whole run: 20 first, 180 more for the second size.
+// The windows stay for the whole run: 20 first, 480 more for the second size.
 Client &windows20()
 {
     static Client client(20);
@@ -88,7 +89,7 @@ Client &windows20()
 void ensureWindows(int count)
 {
     windows20();
-    if (count > 20) static Client more(180, 20);
+    if (count > 20) static Client more(480, 20);
 }
 
 void BM_ListWindows(benchmark::State &state)
@@ -144,5 +145,26 @@ void BM_Pictures20(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_ListWindows)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+// The peer: `wmctrl -lG` listing the same windows, until it has exited.
+void BM_WmctrlList(benchmark::State &state)
+{
+    ensureWindows(static_cast<int>(state.range(0)));
+    int lines = 0;
+    for (auto _ : state) {
+        QProcess wmctrl;
+        wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-lG")});
+        if (!wmctrl.waitForFinished(30000)) {
+            state.SkipWithError("wmctrl did not finish");
+            break;
+        }
+        lines = static_cast<int>(wmctrl.readAllStandardOutput().count('\n'));
+    }
+    state.counters["windows"] = lines;
+}
+
+// Each size with its peer, before the next size's windows are made.
+BENCHMARK(BM_ListWindows)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WmctrlList)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListWindows)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WmctrlList)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pictures20)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The icon a window carries itself (_NET_WM_ICON).
 class WindowIconReader {
@@ -19,3 +21,15 @@ public:
 // comes from another program: sizes that overrun the data, zero or huge
 // sizes end the walk, so only icons wholly inside the data are considered.
 std::optional<QImage> pickWindowIcon(const uint32_t *data, size_t count, int preferredSize);
+
+// Of icons of these sides (width, height), the index of the one nearest
+// `preferredSize`: the nearest larger one wins a tie with a smaller one.
+// None for an empty list.
+std::optional<size_t> nearestWindowIcon(const std::vector<std::pair<uint32_t, uint32_t>> &sides, int preferredSize);
+
+// An icon of _NET_WM_ICON's ARGB pixels, row by row; none for a size out of
+// bounds.
+std::optional<QImage> windowIconImage(const uint32_t *pixels, uint32_t width, uint32_t height);
+
+// Icons bigger than this on a side are refused before anything is allocated.
+inline constexpr uint32_t kMaxWindowIconSide = 1024;

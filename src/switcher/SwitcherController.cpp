@@ -28,7 +28,7 @@ WindowPeekController::WindowPeekController(Services services, QObject *parent)
 {
     if (KeyboardGrab *keyboard = m_services.keyboard) {
         connect(keyboard, &KeyboardGrab::keyEvent, this, [this](const GrabbedKeyEvent &event) {
-            if (!m_monitorsInstalled || !event.press) return;
+            if (!m_monitorsInstalled || !m_keyboardGrabbed || !event.press) return;
             const WindowPeekKeyPress key = windowPeekKeyPress(event);
             m_lastKeyTime = key.serverTime;
             if (m_pending) m_pending->keys.push_back(key);
@@ -100,9 +100,11 @@ void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, s
     const uint64_t generation = ++m_presentGeneration;
     m_pending = PendingPresent{generation, prefs, chosen, armed, targetBundleID, targetPID, std::nullopt, std::nullopt};
     m_presenting = true;
-    // The keyboard is asked for now: keys pressed while the list is read are
-    // kept for the panel instead of going to the window that had the focus.
-    installMonitors();
+    // A release-to-select showing asks for the keyboard now: keys pressed
+    // while the list is read are kept for the panel instead of going to the
+    // window that had the focus. A showing that stays until dismissed is an
+    // ordinary focused window: the keyboard goes wherever the user clicks.
+    installMonitors(armed && prefs.activation == WindowPeekActivation::releaseToSelect);
 
     if (m_services.windows)
         m_services.windows->listWindows(prefs.excludeOwnApp, prefs.ignoredBundleIDs, this,
@@ -205,6 +207,15 @@ void WindowPeekController::finishPresent()
         // The keys went up while the list was being read.
         commitSelection();
         return;
+    }
+    // Icons and pictures fill in as they come, after the titles are up.
+    if (m_services.pictures) {
+        const uint64_t generation = pending.generation;
+        m_services.pictures->loadIcons(m_session->entries, this, [this, generation] {
+            if (m_presentGeneration != generation) return;
+            emit iconsLoaded();
+            emit changed();
+        });
     }
     if (m_session->style == WindowPeekStyle::thumbnails) {
         std::vector<uint32_t> ids;
@@ -342,12 +353,13 @@ void WindowPeekController::closeStrayPanels()
     }
 }
 
-void WindowPeekController::installMonitors()
+void WindowPeekController::installMonitors(bool grabKeyboard)
 {
     removeMonitors();
     m_monitorsInstalled = true;
-    KeyboardGrab *keyboard = m_services.keyboard;
+    KeyboardGrab *keyboard = grabKeyboard ? m_services.keyboard : nullptr;
     m_keyboardSettled = !keyboard || !keyboard->isAvailable();
+    m_keyboardGrabbed = keyboard != nullptr;
     if (keyboard) keyboard->begin();
 }
 
@@ -367,7 +379,8 @@ void WindowPeekController::removeMonitors()
 {
     if (!m_monitorsInstalled) return;
     m_monitorsInstalled = false;
-    if (m_services.keyboard) m_services.keyboard->end();
+    if (m_services.keyboard && m_keyboardGrabbed) m_services.keyboard->end();
+    m_keyboardGrabbed = false;
 }
 
 void WindowPeekController::onKeyboardModifiers(uint32_t modifiers)
@@ -398,7 +411,9 @@ void WindowPeekController::storeThumbnail(const QImage &picture, uint32_t window
     if (WindowPeekCapture::isBlank(picture)) return;
     m_thumbnailCache.insert(windowID, picture);
     ++m_thumbnailEpoch;
-    emit changed();
+    // Only the tile of this window shows something new: announcing a change
+    // of everything would redraw every tile for every picture.
+    emit thumbnailStored(windowID);
 }
 
 void WindowPeekController::publish(const WindowPeekSession &session) { m_session = session; }

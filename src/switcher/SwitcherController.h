@@ -47,8 +47,10 @@ public:
 
 // The spine of the window switcher: turns a request into a showing (a
 // session built from the window list, in a panel on the screen under the
-// pointer), holds the keyboard while it is up, loads window pictures and
-// ends the showing by focusing the chosen window or handing the focus back.
+// pointer), holds the keyboard while a release-to-select showing is up (a
+// showing that stays until dismissed is an ordinary focused window), loads
+// window pictures and ends the showing by focusing the chosen window or
+// handing the focus back.
 // GUI thread only. Work that waits (the list, the pictures, the actions)
 // runs off the GUI thread; each answer carries the generation of the showing
 // that asked, and is dropped when that showing has ended.
@@ -113,6 +115,9 @@ public:
     void moveSelection(WindowPeekNavDirection direction);
     void focusSearch();
     void selectEntry(int index, const WindowPeekEntry &entry);
+    // A middle click on an entry: closes its window when the preferences say
+    // so, and does nothing otherwise.
+    void middleClickEntry(const WindowPeekEntry &entry);
     void performAction(WindowPeekEntryAction action, const WindowPeekEntry &entry);
 
     // Arrange mode (SwitcherArrangeMode.cpp).
@@ -132,6 +137,10 @@ signals:
     // The panel of a showing is on screen / every picture asked for is in.
     void panelShown();
     void picturesLoaded();
+    // A picture was stored for this window (`thumbnailEpoch` rose).
+    void thumbnailStored(uint32_t windowID);
+    // The icons of the showing's windows are in.
+    void iconsLoaded();
 
 private:
     struct PendingPresent {
@@ -152,7 +161,7 @@ private:
     bool makePanel();
     std::optional<ScreenArea> targetScreen() const;
     QRectF panelFrame(const ScreenArea &screen) const;
-    void installMonitors();
+    void installMonitors(bool grabKeyboard);
     void removeMonitors();
     void loadThumbnails(const std::vector<uint32_t> &windowIDs, uint64_t generation);
     void storeThumbnail(const QImage &picture, uint32_t windowID);
@@ -170,6 +179,8 @@ private:
     // The keyboard grab was answered (held or refused): the panel shows only
     // then, so that no key pressed once it is visible goes anywhere else.
     bool m_keyboardSettled = true;
+    // This showing holds the keyboard (release to select only).
+    bool m_keyboardGrabbed = false;
     WindowPeekReleaseTracker m_releaseTracker{WindowPeekActivation::keepOpen, {}, {}};
     std::optional<WindowPeekShortcut> m_activeShortcut;
     QHash<uint32_t, QImage> m_thumbnailCache;

@@ -257,6 +257,13 @@ void WindowPeekController::selectEntry(int index, const WindowPeekEntry &entry)
     performAction(WindowPeekEntryAction::focus, entry);
 }
 
+void WindowPeekController::middleClickEntry(const WindowPeekEntry &entry)
+{
+    if (!m_session || m_session->mode == WindowPeekMode::arrange) return;
+    const WindowPeekPreferences prefs = preferences ? preferences() : WindowPeekPreferences::defaults();
+    if (prefs.middleClickCloses) performAction(WindowPeekEntryAction::close, entry);
+}
+
 void WindowPeekController::performAction(WindowPeekEntryAction action, const WindowPeekEntry &entry)
 {
     if (action == WindowPeekEntryAction::focus) {

@@ -95,8 +95,8 @@ void WindowPeekPanel::forwardKey(const WindowPeekKeyPress &key)
 
 void WindowPeekPanel::keyPressEvent(QKeyEvent *event)
 {
-    // Keys that reach the window through the toolkit: the keyboard grab was
-    // refused or is still on its way.
+    // Keys that reach the window through the toolkit: a showing that stays
+    // until dismissed holds no grab, or the grab was refused.
     if (m_controller->handleKeyDown(windowPeekKeyPress(*event))) return;
     QWidget::keyPressEvent(event);
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,6 +104,9 @@ WindowPeekView::WindowPeekView(WindowPeekController *controller, const QSizeF &m
     card->addLayout(footer);
 
     connect(m_controller, &WindowPeekController::changed, this, &WindowPeekView::refresh);
+    connect(m_controller, &WindowPeekController::thumbnailStored, this, &WindowPeekView::showPicture);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &WindowPeekView::buildVisibleItems);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &WindowPeekView::buildVisibleItems);
     refresh();
 }
 
@@ -207,7 +211,18 @@ QSize WindowPeekView::cardSize() const
     if (arranging) chrome += kSpacing + m_toolbar->sizeHint().height();
     const int needed = chrome + m_items->height() + 2;
     const double height = std::min(std::max(size.height(), double(needed)), maxHeight);
-    return QSize(qRound(size.width()), qRound(height));
+    // Never narrower than what the header, the footer and the toolbar need
+    // to show their texts whole: with one or two windows the tiles alone
+    // would make the card too narrow for them.
+    int least = std::max(m_headerRow->minimumSize().width(), m_footerRow->minimumSize().width());
+    if (arranging) least = std::max(least, m_toolbar->minimumSizeHint().width());
+    // A list taller than the card scrolls: its scroll bar takes room beside
+    // the tiles rather than over their last column.
+    int content = m_items->width();
+    if (needed > maxHeight) content += m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    least = std::max(least, content);
+    const double width = std::min(std::max(size.width(), double(least + 32)), m_maxPanel.width());
+    return QSize(qRound(width), qRound(height));
 }
 
 void WindowPeekView::refresh()
@@ -238,6 +253,7 @@ void WindowPeekView::refresh()
                         ? QStringLiteral("Type to search · ⌫ delete · ←→ navigate · ↩ select · Esc clears / dismisses")
                         : QStringLiteral("Type to search · ←→ navigate · ↩ select · Esc dismiss"));
     m_styleLabel->setText(arranging ? QStringLiteral("Arrange") : styleName(session->style));
+    m_windowControls = m_controller->preferences ? m_controller->preferences().showWindowControls : true;
     refreshItems(layout);
     const QSize card = cardSize();
     if (card != size()) {
@@ -270,6 +286,7 @@ void WindowPeekView::refreshItems(const WindowPeekLayout &layout)
     const bool list = layout.isList || session.style == WindowPeekStyle::titles;
     m_scroll->setObjectName(list ? QStringLiteral("windowPeekList") : QStringLiteral("windowPeekGrid"));
     QStringList ids;
+    ids.reserve(static_cast<qsizetype>(session.filtered.size()));
     for (const auto &entry : session.filtered) ids << entry.id;
     const QString shape = QStringLiteral("%1/%2/%3x%4/%5/%6")
                               .arg(list)
@@ -279,56 +296,97 @@ void WindowPeekView::refreshItems(const WindowPeekLayout &layout)
                               .arg(layout.columns)
                               .arg(int(layout.isList));
     if (ids != m_builtIDs || shape != m_builtShape) {
-        for (QWidget *w : m_itemWidgets) w->deleteLater();
-        m_itemWidgets.clear();
-        for (size_t i = 0; i < session.filtered.size(); ++i) {
-            QWidget *item = list ? static_cast<QWidget *>(new WindowPeekRow(m_controller, m_items))
-                                 : static_cast<QWidget *>(new WindowPeekTile(m_controller, m_items));
-            m_itemWidgets.push_back(item);
-        }
+        for (QWidget *w : m_itemWidgets)
+            if (w) w->deleteLater();
+        m_itemWidgets.assign(session.filtered.size(), nullptr);
         m_builtIDs = ids;
         m_builtShape = shape;
     }
-    const bool controls = m_controller->preferences ? m_controller->preferences().showWindowControls : true;
-    const int columns = std::max(layout.columns, 1);
-    int width = 0, height = 0;
-    for (size_t i = 0; i < session.filtered.size(); ++i) {
-        WindowPeekItemState state;
-        state.entry = session.filtered[i];
-        state.index = static_cast<int>(i);
-        state.selected = state.index == session.selectedIndex;
-        const auto markAt = session.markedIDs.indexOf(state.entry.id);
-        state.marked = markAt >= 0;
-        state.markNumber = static_cast<int>(markAt) + 1;
-        state.arranging = session.mode == WindowPeekMode::arrange;
-        state.style = session.style;
-        state.tileSize = layout.tileSize;
-        state.picture = m_controller->thumbnailCache().value(state.entry.windowID);
-        state.usablePicture = !state.picture.isNull() && !WindowPeekCapture::isBlank(state.picture);
-        state.icon = m_controller->appIcon(state.entry);
-        state.windowControls = controls;
-        QWidget *item = m_itemWidgets[i];
-        if (list) {
-            auto *row = static_cast<WindowPeekRow *>(item);
-            row->setState(state);
-            const bool horizontal = session.listDirection == WindowPeekListDirection::horizontal && layout.isList;
-            const QPoint at = horizontal ? QPoint(int(i) * (row->width() + kSpacing), 0)
-                                         : QPoint(0, int(i) * (row->height() + 8));
-            row->move(at);
-            width = std::max(width, at.x() + row->width());
-            height = std::max(height, at.y() + row->height());
-        } else {
-            auto *tile = static_cast<WindowPeekTile *>(item);
-            tile->setState(state);
-            const int col = int(i) % columns, row = int(i) / columns;
-            const QPoint at(col * (tile->width()), row * (tile->height()));
-            tile->move(at);
-            width = std::max(width, at.x() + tile->width());
-            height = std::max(height, at.y() + tile->height());
-        }
-        item->show();
+    m_grid.list = list;
+    m_grid.horizontal = list && layout.isList && session.listDirection == WindowPeekListDirection::horizontal;
+    m_grid.columns = std::max(layout.columns, 1);
+    m_grid.tileSize = layout.tileSize;
+    m_grid.item = list ? QSize(qRound(layout.tileSize.width()), WindowPeekRow::rowHeight())
+                       : WindowPeekTile::sizeFor(layout.tileSize, session.style);
+    QRect all;
+    for (int i = 0; i < static_cast<int>(session.filtered.size()); ++i) all |= itemRect(i);
+    m_items->resize(all.isEmpty() ? QSize(0, 0) : QSize(all.right() + 1, all.bottom() + 1));
+    // The items already made show the new state; the rest are made when they
+    // scroll into view.
+    for (size_t i = 0; i < m_itemWidgets.size(); ++i)
+        if (m_itemWidgets[i]) applyState(static_cast<int>(i));
+    buildVisibleItems();
+}
+
+QRect WindowPeekView::itemRect(int index) const
+{
+    if (m_grid.list) {
+        const QPoint at = m_grid.horizontal ? QPoint(index * (m_grid.item.width() + kSpacing), 0)
+                                            : QPoint(0, index * (m_grid.item.height() + 8));
+        return QRect(at, m_grid.item);
     }
-    m_items->resize(width, height);
+    const int col = index % m_grid.columns, row = index / m_grid.columns;
+    return QRect(QPoint(col * m_grid.item.width(), row * m_grid.item.height()), m_grid.item);
+}
+
+WindowPeekItemState WindowPeekView::itemState(int index) const
+{
+    const auto &session = *m_controller->session();
+    WindowPeekItemState state;
+    state.entry = session.filtered[size_t(index)];
+    state.index = index;
+    state.selected = index == session.selectedIndex;
+    const auto markAt = session.markedIDs.indexOf(state.entry.id);
+    state.marked = markAt >= 0;
+    state.markNumber = static_cast<int>(markAt) + 1;
+    state.arranging = session.mode == WindowPeekMode::arrange;
+    state.style = session.style;
+    state.tileSize = m_grid.tileSize;
+    // Only pictures that are not blank enter the cache.
+    state.picture = m_controller->thumbnailCache().value(state.entry.windowID);
+    state.usablePicture = !state.picture.isNull();
+    state.icon = m_controller->appIcon(state.entry);
+    state.windowControls = m_windowControls;
+    return state;
+}
+
+void WindowPeekView::applyState(int index)
+{
+    QWidget *item = m_itemWidgets[size_t(index)];
+    if (m_grid.list) static_cast<WindowPeekRow *>(item)->setState(itemState(index));
+    else static_cast<WindowPeekTile *>(item)->setState(itemState(index));
+    item->move(itemRect(index).topLeft());
+}
+
+void WindowPeekView::buildVisibleItems()
+{
+    if (!m_controller->session()) return;
+    // What the scroll area shows, and as much again beyond it; before the
+    // first layout the viewport's size is not known, so the panel's largest.
+    const QSize viewport = m_scroll->viewport()->size().expandedTo(m_maxPanel.toSize());
+    const QPoint offset(m_scroll->horizontalScrollBar()->value(), m_scroll->verticalScrollBar()->value());
+    const QRect wanted = QRect(offset, viewport).adjusted(-viewport.width(), -viewport.height(), viewport.width(),
+                                                          viewport.height());
+    for (size_t i = 0; i < m_itemWidgets.size(); ++i) {
+        if (m_itemWidgets[i] || !itemRect(static_cast<int>(i)).intersects(wanted)) continue;
+        m_itemWidgets[i] = m_grid.list ? static_cast<QWidget *>(new WindowPeekRow(m_controller, m_items))
+                                       : static_cast<QWidget *>(new WindowPeekTile(m_controller, m_items));
+        applyState(static_cast<int>(i));
+        m_itemWidgets[i]->show();
+    }
+}
+
+void WindowPeekView::showPicture(uint32_t windowID)
+{
+    const auto &session = m_controller->session();
+    if (!session) return;
+    for (size_t i = 0; i < session->filtered.size() && i < m_itemWidgets.size(); ++i)
+        if (session->filtered[i].windowID == windowID && m_itemWidgets[i]) applyState(static_cast<int>(i));
+}
+
+QWidget *WindowPeekView::itemWidget(int index) const
+{
+    return index >= 0 && size_t(index) < m_itemWidgets.size() ? m_itemWidgets[size_t(index)] : nullptr;
 }
 
 void WindowPeekView::paintEvent(QPaintEvent *)

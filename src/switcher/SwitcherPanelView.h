@@ -1,5 +1,6 @@
 #pragma once
 #include "switcher/WindowPeekArrange.h"
+#include "switcher/SwitcherTile.h"
 #include "switcher/WindowPeekLayout.h"
 
 #include <QSizeF>
@@ -34,6 +35,9 @@ public:
     // The size the card takes for the current session: the layout's panel,
     // with the height the toolkit's header and footer really take.
     QSize cardSize() const;
+    // The tile or row of the entry at this place in the filtered list; none
+    // while it has not been scrolled near enough to be made.
+    QWidget *itemWidget(int index) const;
 
 signals:
     void cardSizeChanged();
@@ -46,6 +50,11 @@ private:
     void buildToolbar();
     void refreshToolbar();
     void refreshItems(const WindowPeekLayout &layout);
+    QRect itemRect(int index) const;
+    WindowPeekItemState itemState(int index) const;
+    void applyState(int index);
+    void buildVisibleItems();
+    void showPicture(uint32_t windowID);
     QPushButton *makePresetButton(WindowPeekArrangePreset preset);
 
     WindowPeekController *m_controller;
@@ -72,5 +81,15 @@ private:
     // What the items were last built for; a change of it builds them anew.
     QStringList m_builtIDs;
     QString m_builtShape;
+    // One per filtered entry; made only once it comes near the visible part
+    // of the list, so a showing of hundreds of windows maps at once.
     std::vector<QWidget *> m_itemWidgets;
+    struct ItemGrid {
+        bool list = false;
+        bool horizontal = false;
+        int columns = 1;
+        QSize item;
+        QSizeF tileSize;
+    } m_grid;
+    bool m_windowControls = true;
 };

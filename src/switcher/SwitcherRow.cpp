@@ -21,6 +21,9 @@ QFont itemFont(double pt, QFont::Weight weight)
     return f;
 }
 
+QFont titleFont() { return itemFont(13, QFont::Medium); }
+QFont ownerFont() { return itemFont(11, QFont::Normal); }
+
 }  // namespace
 
 class WindowPeekRow::Preview : public QWidget {
@@ -83,15 +86,14 @@ void WindowPeekRow::setState(const WindowPeekItemState &state)
     m_close->setObjectName(QStringLiteral("windowPeekClose-") + id);
     m_mark->setObjectName(QStringLiteral("windowPeekMark-") + id);
     setProperty("selected", state.selected);
-    const int height = std::max(kPreviewHeight, QFontMetrics(itemFont(13, QFont::Medium)).height() + 2 +
-                                                    QFontMetrics(itemFont(11, QFont::Normal)).height()) + 2 * kPadY;
+    const int height = rowHeight();
     setFixedSize(qRound(state.tileSize.width()), height);
     m_preview->move(kPadX, (height - kPreviewHeight) / 2);
     const bool controls = !state.arranging && state.windowControls;
     m_close->setVisible(controls);
     m_close->move(width() - kPadX - m_close->width(), (height - m_close->height()) / 2);
     m_mark->setVisible(state.arranging && state.marked);
-    if (m_mark->isVisible()) {
+    if (state.arranging && state.marked) {
         m_mark->setText(QString::number(state.markNumber));
         m_mark->adjustSize();
         m_mark->move(width() - kPadX - m_mark->width(), (height - m_mark->height()) / 2);
@@ -111,27 +113,45 @@ void WindowPeekRow::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 10, 10);
 
-    const QFont titleFont = itemFont(13, QFont::Medium);
-    const QFont ownerFont = itemFont(11, QFont::Normal);
-    const int titleH = QFontMetrics(titleFont).height();
-    const int ownerH = QFontMetrics(ownerFont).height();
-    const int left = kPadX + kPreviewWidth + 10;
-    const int right = (m_close->isVisible() ? m_close->x() : m_mark->isVisible() ? m_mark->x() : width() - kPadX) - 10;
-    const int top = (height() - titleH - 2 - ownerH) / 2;
     QString title = m_state.entry.displayTitle();
     title.replace(u'\n', u' ');
-    p.setFont(titleFont);
+    const QRect titleBox = titleRect();
+    const QRect ownerBox = ownerRect();
+    p.setFont(titleFont());
     p.setPen(QColor(0, 0, 0, 220));
-    p.drawText(QRect(left, top, right - left, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, right - left));
-    p.setFont(ownerFont);
+    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(titleFont()).elidedText(title, Qt::ElideRight, titleBox.width()));
+    p.setFont(ownerFont());
     p.setPen(windowpeekitem::secondaryText());
-    p.drawText(QRect(left, top + titleH + 2, right - left, ownerH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(ownerFont).elidedText(m_state.entry.ownerName, Qt::ElideRight, right - left));
+    p.drawText(ownerBox, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(ownerFont()).elidedText(m_state.entry.ownerName, Qt::ElideRight, ownerBox.width()));
+}
+
+int WindowPeekRow::rowHeight()
+{
+    return std::max(kPreviewHeight,
+                    QFontMetrics(titleFont()).height() + 2 + QFontMetrics(ownerFont()).height()) + 2 * kPadY;
+}
+
+QRect WindowPeekRow::titleRect() const
+{
+    const int titleH = QFontMetrics(titleFont()).height();
+    const int ownerH = QFontMetrics(ownerFont()).height();
+    const int left = kPadX + kPreviewWidth + 10;
+    const int right =
+        (m_close->isVisibleTo(this) ? m_close->x() : m_mark->isVisibleTo(this) ? m_mark->x() : width() - kPadX) - 10;
+    return QRect(left, (height() - titleH - 2 - ownerH) / 2, right - left, titleH);
+}
+
+QRect WindowPeekRow::ownerRect() const
+{
+    const QRect title = titleRect();
+    return QRect(title.left(), title.bottom() + 1 + 2, title.width(), QFontMetrics(ownerFont()).height());
 }
 
 void WindowPeekRow::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton) return m_controller->middleClickEntry(m_state.entry);
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     m_controller->selectEntry(m_state.index, m_state.entry);
 }

@@ -11,6 +11,11 @@ public:
     WindowPeekRow(WindowPeekController *controller, QWidget *parent = nullptr);
     void setState(const WindowPeekItemState &state);
     const WindowPeekItemState &state() const { return m_state; }
+    // The height of every row: the preview or both text lines, padded.
+    static int rowHeight();
+    // Where the title and application lines are drawn.
+    QRect titleRect() const;
+    QRect ownerRect() const;
     static constexpr int kPreviewWidth = 52;
     static constexpr int kPreviewHeight = 34;
 

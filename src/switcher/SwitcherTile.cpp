@@ -196,9 +196,41 @@ WindowPeekTile::WindowPeekTile(WindowPeekController *controller, QWidget *parent
     });
 }
 
-QSize WindowPeekTile::sizeFor(const QSizeF &tileSize)
+namespace {
+
+QFont titleFont() { return itemFont(11, QFont::DemiBold); }
+QFont ownerFont() { return itemFont(10, QFont::Normal); }
+// The caption's two lines: the title, 1 pt, the application.
+int captionHeight() { return QFontMetrics(titleFont()).height() + 1 + QFontMetrics(ownerFont()).height(); }
+
+}  // namespace
+
+QSize WindowPeekTile::sizeFor(const QSizeF &tileSize, WindowPeekStyle style)
 {
-    return QSize(qRound(tileSize.width()) + 2 * kPad, qRound(tileSize.height()) + 2 * kPad);
+    // The layout allows the caption a fixed height; where this desktop's
+    // fonts need more, the tile grows rather than cutting the text.
+    const int preview = qRound(windowpeekitem::previewHeight(style, tileSize.height()));
+    const int height = std::max(qRound(tileSize.height()), preview + 6 + captionHeight());
+    return QSize(qRound(tileSize.width()) + 2 * kPad, height + 2 * kPad);
+}
+
+QRect WindowPeekTile::titleRect() const
+{
+    const int top = m_preview->geometry().bottom() + 1 + 6;
+    return QRect(captionLeft(), top, kPad + m_preview->width() - captionLeft(), QFontMetrics(titleFont()).height());
+}
+
+QRect WindowPeekTile::ownerRect() const
+{
+    const QRect title = titleRect();
+    return QRect(title.left(), title.bottom() + 1 + 1, title.width(), QFontMetrics(ownerFont()).height());
+}
+
+int WindowPeekTile::captionLeft() const
+{
+    // The icon leads the caption, except in the thumbnails style (its badge
+    // is on the picture).
+    return m_state.style != WindowPeekStyle::thumbnails && !m_state.icon.isNull() ? kPad + 14 + 6 : kPad;
 }
 
 void WindowPeekTile::setState(const WindowPeekItemState &state)
@@ -214,7 +246,7 @@ void WindowPeekTile::setState(const WindowPeekItemState &state)
     setAccessibleDescription(state.accessibleValue());
     setProperty("selected", state.selected);
 
-    setFixedSize(sizeFor(state.tileSize));
+    setFixedSize(sizeFor(state.tileSize, state.style));
     const int width = qRound(state.tileSize.width());
     const int h = qRound(windowpeekitem::previewHeight(state.style, state.tileSize.height()));
     m_preview->setGeometry(kPad, kPad, width, h);
@@ -228,7 +260,7 @@ void WindowPeekTile::setState(const WindowPeekItemState &state)
     }
     auto *mark = static_cast<QLabel *>(m_mark);
     mark->setVisible(state.arranging && state.marked);
-    if (mark->isVisible()) {
+    if (state.arranging && state.marked) {
         mark->setText(QString::number(state.markNumber));
         mark->adjustSize();
         mark->move(kPad + width - 6 - mark->width(), kPad + 6);
@@ -251,25 +283,17 @@ void WindowPeekTile::paintEvent(QPaintEvent *)
     p.drawRoundedRect(frame, 12, 12);
 
     // Caption: the icon (not in the thumbnails style), title and application.
-    const int top = m_preview->geometry().bottom() + 1 + 6;
-    int left = kPad;
-    const int width = m_preview->width();
-    const QFont titleFont = itemFont(11, QFont::DemiBold);
-    const QFont ownerFont = itemFont(10, QFont::Normal);
-    const int titleH = QFontMetrics(titleFont).height();
-    const int ownerH = QFontMetrics(ownerFont).height();
-    if (m_state.style != WindowPeekStyle::thumbnails && !m_state.icon.isNull()) {
-        drawCentredIcon(p, QRectF(left, top + (titleH + 1 + ownerH - 14) / 2.0, 14, 14), m_state.icon, 14);
-        left += 14 + 6;
-    }
-    const int textWidth = kPad + width - left;
-    drawElided(p, QRect(left, top, textWidth, titleH), m_state.entry.displayTitle(), titleFont, QColor(0, 0, 0, 220));
-    drawElided(p, QRect(left, top + titleH + 1, textWidth, ownerH), m_state.entry.ownerName, ownerFont,
-               windowpeekitem::secondaryText());
+    const QRect title = titleRect();
+    const QRect owner = ownerRect();
+    if (captionLeft() != kPad)
+        drawCentredIcon(p, QRectF(kPad, (title.top() + owner.bottom() + 1 - 14) / 2.0, 14, 14), m_state.icon, 14);
+    drawElided(p, title, m_state.entry.displayTitle(), titleFont(), QColor(0, 0, 0, 220));
+    drawElided(p, owner, m_state.entry.ownerName, ownerFont(), windowpeekitem::secondaryText());
 }
 
 void WindowPeekTile::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton) return m_controller->middleClickEntry(m_state.entry);
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     m_controller->selectEntry(m_state.index, m_state.entry);
 }

@@ -49,8 +49,12 @@ public:
     WindowPeekTile(WindowPeekController *controller, QWidget *parent = nullptr);
     void setState(const WindowPeekItemState &state);
     const WindowPeekItemState &state() const { return m_state; }
-    // The tile's outer size: the column width plus its 6 pt padding each side.
-    static QSize sizeFor(const QSizeF &tileSize);
+    // The tile's outer size: the column width plus its 6 pt padding each
+    // side, high enough for the preview and both caption lines.
+    static QSize sizeFor(const QSizeF &tileSize, WindowPeekStyle style);
+    // Where the caption's title and application lines are drawn.
+    QRect titleRect() const;
+    QRect ownerRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -58,6 +62,7 @@ protected:
 
 private:
     class Preview;
+    int captionLeft() const;
     WindowPeekController *m_controller;
     WindowPeekItemState m_state;
     Preview *m_preview = nullptr;

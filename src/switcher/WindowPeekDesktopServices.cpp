@@ -92,7 +92,25 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
             if (w.pixelFrame.isValid() && w.clientPixelFrame.isValid())
                 contentAreas.insert(w.id, w.clientPixelFrame.translated(-w.pixelFrame.topLeft()));
 
-        // Icons are read here, beside the list, so the panel never waits for them.
+        {
+            std::lock_guard lock(shared->iconMutex);
+            shared->contentAreas = std::move(contentAreas);
+        }
+        if (guard) deliver(guard.data(), [done = std::move(done), entries = std::move(entries)]() mutable { done(std::move(entries)); });
+    });
+}
+
+void WindowPeekDesktopServices::loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
+                                          std::function<void()> done)
+{
+    std::weak_ptr<Shared> weak = m_shared;
+    QPointer<QObject> guard(context);
+    // On the listing worker, after the list it follows.
+    m_shared->listing.start([weak, entries, guard, done = std::move(done)]() mutable {
+        auto shared = weak.lock();
+        if (!shared) return;
+        const Platform &p = shared->platform;
+        const WindowPeekAppDirectory &apps = WindowPeekAppDirectory::installed();
         QHash<uint32_t, QImage> windowIcons;
         QHash<QString, QImage> newDesktopIcons;
         for (const WindowPeekEntry &e : entries) {
@@ -113,10 +131,11 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
         {
             std::lock_guard lock(shared->iconMutex);
             shared->windowIcons = std::move(windowIcons);
-            shared->contentAreas = std::move(contentAreas);
             shared->desktopIcons.insert(newDesktopIcons);
         }
-        if (guard) deliver(guard.data(), [done = std::move(done), entries = std::move(entries)]() mutable { done(std::move(entries)); });
+        if (guard) deliver(guard.data(), [done = std::move(done)] {
+            if (done) done();
+        });
     });
 }
 

@@ -40,6 +40,8 @@ public:
                      ListDone done) override;
     void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent, const QSizeF &maxPixelSize,
                            QObject *context, ImageReady onImage, PicturesDone done) override;
+    void loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
+                   std::function<void()> done) override;
     QImage appIcon(const WindowPeekEntry &entry) const override;
     void perform(WindowPeekEntryAction action, const WindowPeekEntry &entry, uint32_t serverTime, QObject *context,
                  std::function<void(bool)> done) override;
@@ -47,7 +49,7 @@ public:
                          const std::vector<WindowPeekEntry> &entries, QObject *context,
                          std::function<void(int)> done) override;
 
-    // The icon size asked of windows.
+    // The icon size asked of windows: the largest the panel draws (56 pt).
     static constexpr int kIconSize = 64;
     static constexpr int kMaxPictureWorkers = 4;
 

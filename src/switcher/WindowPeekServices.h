@@ -21,7 +21,7 @@ public:
     virtual ~WindowPeekWindowSource() = default;
     using ListDone = std::function<void(std::vector<WindowPeekEntry>)>;
     // The windows of this moment, front-most first; never fails (an empty
-    // list at worst). Also reads each listed window's icon for `appIcon`.
+    // list at worst).
     virtual void listWindows(bool excludeOwnApp, const QStringList &ignoredBundleIDs, QObject *context,
                              ListDone done) = 0;
 };
@@ -46,9 +46,19 @@ public:
     virtual void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent,
                                    const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
                                    PicturesDone done) = 0;
+    // Reads the icons of these entries (at the size the panel draws them)
+    // for `appIcon`; `done` follows once they are in. Asked after the list
+    // arrived, so the panel shows its titles without waiting for icons.
+    virtual void loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
+                           std::function<void()> done)
+    {
+        (void)entries;
+        (void)context;
+        if (done) done();
+    }
     // The application icon of a listed entry (its window's own icon, else
     // its .desktop entry's); a null image when there is none. Answers from
-    // what the last listing read, so it never waits.
+    // what was read last, so it never waits.
     virtual QImage appIcon(const WindowPeekEntry &entry) const = 0;
 };
 

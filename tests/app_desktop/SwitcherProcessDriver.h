@@ -5,6 +5,7 @@
 // stacking and minimised windows.
 #include "RealProcessDriver.h"
 
+#include <QColor>
 #include <QProcess>
 #include <QStringList>
 
@@ -47,13 +48,15 @@ private:
 // Top-level windows of another program (the project's test window client).
 class ClientWindows {
 public:
-    bool start(const QString &windowClass, const QStringList &titles)
+    // `colours`, when given, fill the windows in order (white otherwise).
+    bool start(const QString &windowClass, const QStringList &titles, const std::vector<QColor> &colours = {})
     {
         QStringList args{QStringLiteral("--class"), windowClass};
         int x = 80;
-        for (const QString &title : titles) {
-            args << QStringLiteral("--window") << title << QString::number(x) << QStringLiteral("90")
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            args << QStringLiteral("--window") << titles[i] << QString::number(x) << QStringLiteral("90")
                  << QStringLiteral("360") << QStringLiteral("240");
+            if (size_t(i) < colours.size()) args << QStringLiteral("--color") << colours[size_t(i)].name().mid(1);
             x += 60;
         }
         m_process.start(QStringLiteral(VM_WINDOW_CLIENT), args);

@@ -1,11 +1,13 @@
 #pragma once
 #include "platform/WindowIcons.h"
 
-// Reads _NET_WM_ICON over a connection of the calling thread's own.
+// Reads _NET_WM_ICON over a connection of the calling thread's own: the
+// sizes on offer first, then the pixels of the chosen one alone.
 class X11WindowIcon : public WindowIconReader {
 public:
     std::optional<QImage> icon(uint32_t window, int preferredSize) override;
 
-    // The most of the property read: a 256 × 256 icon and a few smaller ones.
-    static constexpr uint32_t kMaxCardinals = 4 * 1024 * 1024 / 4;
+    // How far into the property icons are looked for: a 1024 × 1024 icon and
+    // a few smaller ones.
+    static constexpr uint32_t kMaxCardinals = 5 * 1024 * 1024 / 4;
 };

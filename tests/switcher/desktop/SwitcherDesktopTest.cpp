@@ -188,7 +188,11 @@ TEST_F(SwitcherDesktop, ListsOrdinaryWindowsFrontToBack)
     // Bounds in points: the primary monitor is 1080 high, one pixel a point.
     EXPECT_EQ(desk::toPixels(find(entries, red->window(0))->bounds), desk::frameOnScreen(red->window(0)));
 
-    // Icons: the size nearest 64 of the window's own; none from a forged one.
+    // Icons, read after the list: the size nearest 64 of the window's own;
+    // none from a forged one.
+    bool iconsIn = false;
+    services.loadIcons(entries, &context, [&] { iconsIn = true; });
+    ASSERT_TRUE(desk::waitUntil([&] { return iconsIn; }, kStateWaitMs)) << "the icons never came";
     const QImage icon = services.appIcon(*find(entries, red->window(0)));
     EXPECT_EQ(icon.size(), QSize(64, 64));
     EXPECT_EQ(QColor(icon.pixel(10, 10)), QColor(0, 255, 0));

@@ -182,6 +182,11 @@ struct Client {
                  << QStringLiteral("220") << QStringLiteral("--color") << colour(i).name().mid(1)
                  << QStringLiteral("--icon") << QStringLiteral("32") << QStringLiteral("32")
                  << colour(i).darker(160).name().mid(1);
+        return start(args);
+    }
+    // The windows the arguments describe, each printed id kept.
+    bool start(const QStringList &args, int timeoutMs = 30000)
+    {
         process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
         if (!process.waitForStarted()) return false;
         QByteArray out;
@@ -192,15 +197,17 @@ struct Client {
         });
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) ids.push_back(line.trimmed().toUInt(nullptr, 0));
-        return ids.size() == size_t(count) && pumpUntil([&] { return managedAndShown(); });
+        return ids.size() == size_t(args.count(QStringLiteral("--window"))) &&
+               pumpUntil([&] { return managedAndShown(); }, timeoutMs);
     }
     // Every window listed by the window manager and shown (WM_STATE normal).
     bool managedAndShown()
     {
         XConnection &c = XConnection::forThisThread();
-        const auto listed = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        auto listed = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        std::sort(listed.begin(), listed.end());
         for (uint32_t id : ids) {
-            if (std::find(listed.begin(), listed.end(), id) == listed.end()) return false;
+            if (!std::binary_search(listed.begin(), listed.end(), id)) return false;
             const auto state = x11::cardinals(c, id, c.atom("WM_STATE"), c.atom("WM_STATE"));
             if (state.empty() || state[0] != 1) return false;
         }
@@ -212,6 +219,13 @@ struct Client {
         process.terminate();
         process.waitForFinished(3000);
     }
+};
+
+// The application's switcher on this desktop, its settings in a folder of its own.
+struct SwitcherOnDesktop {
+    QTemporaryDir dir;
+    WindowSwitcherHost host{std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf"))), nullptr,
+                            nullptr};
 };
 
 QStringList netWmState(XConnection &c, uint32_t window)
@@ -244,9 +258,8 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
                      int16_t(targetPixels.center().y()));
     roundTrip(c);
 
-    QTemporaryDir dir;
-    auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf")));
-    WindowSwitcherHost host(store, nullptr, nullptr);
+    SwitcherOnDesktop rig;
+    WindowSwitcherHost &host = rig.host;
     WindowPeekController &controller = host.controller();
     QSignalSpy pictures(&controller, &WindowPeekController::picturesLoaded);
     host.present(std::nullopt);
@@ -292,6 +305,88 @@ TEST(SwitcherPanelOnDesktop, ShowsTenWindowsWithPicturesOnTheScreenUnderThePoint
 
     host.dismiss(false);
     EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
+}
+
+// Five hundred windows of another program: when the panel maps, every one
+// of them is listed with its title (nothing waits for pictures or icons),
+// and afterwards every window's picture arrives.
+TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEveryPictureArrives)
+{
+    constexpr int kWindows = 500;
+    QStringList args{QStringLiteral("--class"), QStringLiteral("VmManyClient")};
+    for (int i = 0; i < kWindows; ++i)
+        args << QStringLiteral("--window") << QStringLiteral("Many %1").arg(i + 1) << QString::number(20 + (i % 25) * 30)
+             << QString::number(20 + (i / 25) * 24) << QStringLiteral("96") << QStringLiteral("72")
+             << QStringLiteral("--color") << colour(i).name().mid(1);
+    Client client;
+    ASSERT_TRUE(client.start(args, 120000)) << "the window manager never took in all the windows";
+
+    SwitcherOnDesktop rig;
+    WindowSwitcherHost &host = rig.host;
+    WindowPeekController &controller = host.controller();
+    QStringList titlesAtMapping;
+    QObject::connect(&controller, &WindowPeekController::panelShown, [&] {
+        for (const auto &entry : controller.session()->filtered)
+            if (entry.title.startsWith(QLatin1String("Many "))) titlesAtMapping << entry.displayTitle();
+    });
+    QSignalSpy pictures(&controller, &WindowPeekController::picturesLoaded);
+    host.present(std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return controller.panel() != nullptr; }, 60000)) << "no panel";
+    const auto id = static_cast<uint32_t>(controller.panel()->winId());
+    ASSERT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); })) << "the panel never mapped";
+    EXPECT_EQ(titlesAtMapping.size(), kWindows) << "not every window was in the panel when it mapped";
+    EXPECT_TRUE(titlesAtMapping.contains(QStringLiteral("Many 1")));
+    EXPECT_TRUE(titlesAtMapping.contains(QStringLiteral("Many 500")));
+
+    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 120000)) << "the pictures never all came";
+    int missing = 0;
+    for (uint32_t window : client.ids) missing += controller.thumbnailCache().contains(window) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << missing << " of " << kWindows << " windows got no picture";
+    host.dismiss(false);
+    EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
+}
+
+// Windows offering megabytes of icons: each tile gets the icon of the size
+// it draws (64 pixels here, beside two of 1024), and one that offers only a
+// huge icon still gets it.
+TEST(SwitcherPanelOnDesktop, EachWindowGetsTheIconOfTheSizeDrawn)
+{
+    QStringList args{QStringLiteral("--class"), QStringLiteral("VmIconClient")};
+    for (int i = 0; i < 8; ++i)
+        args << QStringLiteral("--window") << QStringLiteral("Icons %1").arg(i + 1) << QString::number(40 + i * 40)
+             << QStringLiteral("80") << QStringLiteral("200") << QStringLiteral("150") << QStringLiteral("--icon")
+             << QStringLiteral("1024") << QStringLiteral("1024") << QStringLiteral("101010") << QStringLiteral("--icon")
+             << QStringLiteral("64") << QStringLiteral("64") << colour(i).name().mid(1) << QStringLiteral("--icon")
+             << QStringLiteral("1024") << QStringLiteral("1024") << QStringLiteral("202020");
+    args << QStringLiteral("--window") << QStringLiteral("Only huge") << QStringLiteral("400") << QStringLiteral("300")
+         << QStringLiteral("200") << QStringLiteral("150") << QStringLiteral("--icon") << QStringLiteral("1024")
+         << QStringLiteral("1024") << QStringLiteral("303030");
+    Client client;
+    ASSERT_TRUE(client.start(args));
+
+    SwitcherOnDesktop rig;
+    WindowSwitcherHost &host = rig.host;
+    WindowPeekController &controller = host.controller();
+    QSignalSpy icons(&controller, &WindowPeekController::iconsLoaded);
+    host.present(std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return !icons.isEmpty(); }, 60000)) << "the icons never came";
+    ASSERT_TRUE(controller.session().has_value());
+    int checked = 0;
+    for (const auto &entry : controller.session()->entries) {
+        if (!entry.title.startsWith(QLatin1String("Icons ")) && entry.title != QLatin1String("Only huge")) continue;
+        const QImage icon = controller.appIcon(entry);
+        ASSERT_FALSE(icon.isNull()) << entry.title.toStdString();
+        if (entry.title == QLatin1String("Only huge")) {
+            EXPECT_EQ(icon.size(), QSize(1024, 1024));
+        } else {
+            EXPECT_EQ(icon.size(), QSize(64, 64)) << entry.title.toStdString();
+            EXPECT_EQ(icon.pixelColor(32, 32).rgb(), colour(entry.title.mid(6).toInt() - 1).rgb())
+                << entry.title.toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 9);
+    host.dismiss(false);
 }
 
 }  // namespace
