@@ -256,7 +256,8 @@ TEST_F(AboutTabTest, ShowsTheLicenceAndTheThirdPartyNotices)
         {"Qt", "LGPL-3"},          {"FFmpeg", "GPL-2+"},       {"x264", "GPL-2+"},   {"PulseAudio", "LGPL-2.1+"},
         {"Tesseract", "Apache-2.0"}, {"Leptonica", "BSD-2-clause"}, {"PocketSphinx,", "BSD-2-clause"},
         {"libsodium", "ISC"},      {"libheif", "LGPL-3+"},     {"XCB", "MIT"},       {"xkbcommon", "MIT"},
-        {"zlib", "Zlib"},          {"OpenCV", "Apache-2.0"},   {"MediaPipe", "Apache-2.0"},
+        {"zlib", "Zlib"},          {"GCC", "GPL-3+ with GCC Runtime Library Exception"},
+        {"OpenCV", "Apache-2.0"},  {"MediaPipe", "Apache-2.0"},
     };
     for (const auto &[component, licenceName] : expected) {
         SCOPED_TRACE(component);
