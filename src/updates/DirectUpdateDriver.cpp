@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -228,6 +229,10 @@ void DirectUpdateDriver::download(const AppcastItem &item)
             verify(std::unexpected(FetchFailure{FetchError::cannotWrite, folder}));
             return;
         }
+        // What a download cut short by a quit left behind; one runs at a time.
+        const QDir dir(folder);
+        for (const QString &stale : dir.entryList({QStringLiteral(".*.unverified")}, QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(stale));
         fetcher.getToFile(url, partPath, cap, silenceMs, verify);
     });
 }

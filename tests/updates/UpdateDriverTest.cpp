@@ -87,6 +87,12 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     EXPECT_EQ(result.item->version, "1.2.0");
     EXPECT_EQ(result.item->title, "Vellumark 1.2.0");
 
+    // A download a quit cut short left its unchecked file behind.
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QFile stale(QDir(downloads).filePath(".Vellumark-1.1.5.tar.gz.1234.unverified"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write("half") == 4);
+    stale.close();
+
     wall.restart();
     const UpdateDownloadResult downloaded = download(*driver, *result.item);
     const qint64 downloadMs = wall.elapsed();
@@ -95,7 +101,8 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     QFile kept(*downloaded.file);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), payload);
-    EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"}) << "only the verified file stays";
+    EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"})
+        << "only the verified file stays, and nothing of an earlier download";
     std::cout << "[ wall time ] check against loopback: " << checkMs << " ms; download and verify of "
               << payload.size() << " bytes: " << downloadMs << " ms\n";
 
