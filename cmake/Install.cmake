@@ -2,7 +2,8 @@
 # loads, the desktop entry that declares the vellumark: URL scheme, the icon
 # in the hicolor theme and the AppStream description software centres read.
 # Everything else the program needs at run time (legal texts, icons for its
-# windows) is built in.
+# windows) is built in; the third-party notices it shows in About are also
+# installed as a file, for anyone who reads them without running it.
 
 include(GNUInstallDirs)
 
@@ -41,3 +42,6 @@ execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellumark)
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/legal/THIRD-PARTY-NOTICES.txt
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vellumark RENAME third-party-notices.txt)

@@ -4,13 +4,16 @@
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"
 #include "platform/SettingsStore.h"
+#include "updates/DownloadThread.h"
 #include "updates/HttpsFetcher.h"
 #include "updates/RelativeTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 
 namespace updates {
 
@@ -45,8 +48,9 @@ QString feedFailureText(FetchError error)
     case FetchError::untrusted:
         return QStringLiteral("The update server's identity could not be verified, so nothing was read from it.");
     case FetchError::tooLarge: return feedErrorText(FeedError::tooLarge);
+    case FetchError::cannotWrite: break;  // a feed is never written to a file
     }
-    return {};
+    return feedErrorText(FeedError::malformed);
 }
 
 DownloadError fromFetch(FetchError error)
@@ -56,13 +60,17 @@ DownloadError fromFetch(FetchError error)
     case FetchError::network: return DownloadError::network;
     case FetchError::untrusted: return DownloadError::untrusted;
     case FetchError::tooLarge: return DownloadError::tooLarge;
+    case FetchError::cannotWrite: return DownloadError::cannotKeep;
     }
     return DownloadError::network;
 }
 }  // namespace
 
 DirectUpdateDriver::DirectUpdateDriver(UpdateDriverOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_fetcher(new HttpsFetcher(this))
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_fetcher(new HttpsFetcher(this)),
+      m_downloads(new DownloadThread(m_options.extraCaCertificates, this))
 {
     if (!m_options.defaults) m_options.defaults = m_options.ownedDefaults.get();
     Q_ASSERT(m_options.defaults);
@@ -181,30 +189,51 @@ void DirectUpdateDriver::download(const AppcastItem &item)
     if (!isConfigured() || m_busy) return;
     setBusy(true);
     QPointer<DirectUpdateDriver> self(this);
-    const qint64 cap = item.length > 0 ? std::min(item.length, m_options.maxDownloadBytes) : m_options.maxDownloadBytes;
     auto finish = [self, item](std::expected<QString, DownloadError> file) {
         if (!self) return;
         if (!file) qCInfo(lcApp, "update download refused: %s", qUtf8Printable(downloadErrorText(file.error())));
         self->setBusy(false);
         emit self->downloadFinished(UpdateDownloadResult{item, std::move(file)});
     };
-    m_fetcher->get(item.url, cap, [self, item, finish](std::expected<QByteArray, FetchFailure> bytes) {
-        if (!self) return;
-        if (!bytes) return finish(std::unexpected(fromFetch(bytes.error().error)));
-        if (item.length > 0 && bytes->size() != item.length)
-            return finish(std::unexpected(DownloadError::lengthMismatch));
-        const QString folder = self->downloadFolder();
-        if (folder.isEmpty()) return finish(std::unexpected(DownloadError::cannotKeep));
-        const QString key = self->configuration().publicKey;
-        const QString name = safeFileName(item.url.fileName(),
-                                          QStringLiteral("Vellumark-%1.download").arg(safeFileName(item.version, {})));
-        // Writing and checking the file is file work: off the GUI thread.
-        runFileWorkOffGuiThread(
-            self.data(),
-            [data = std::move(*bytes), signature = item.signature, key, folder, name] {
-                return keepVerifiedDownload(data, signature, key, folder, name);
-            },
-            finish);
+    const QString folder = downloadFolder();
+    if (folder.isEmpty()) return finish(std::unexpected(DownloadError::cannotKeep));
+    const bool announced = item.length > 0 && item.length <= m_options.maxDownloadBytes;
+    const qint64 cap = announced ? item.length : m_options.maxDownloadBytes;
+    const QString name =
+        safeFileName(item.url.fileName(), QStringLiteral("Vellumark-%1.download").arg(safeFileName(item.version, {})));
+    // Until it is checked the file carries a name nobody would open.
+    const QString partPath = QDir(folder).filePath(
+        QStringLiteral(".%1.%2.unverified").arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const SignedRelease release{item.version, item.signature, item.length};
+    const QString key = configuration().publicKey;
+    DownloadThread *downloads = m_downloads;
+    auto verify = [self, downloads, finish, partPath, release, key, name, announced](
+                      std::expected<qint64, FetchFailure> fetched) {
+        downloads->deliver([self, finish, partPath, release, key, name, announced, fetched] {
+            if (!self) return;
+            if (!fetched) {
+                const FetchError error = fetched.error().error;
+                // More bytes than the feed announced is not the size cap.
+                if (error == FetchError::tooLarge && announced)
+                    return finish(std::unexpected(DownloadError::lengthMismatch));
+                return finish(std::unexpected(fromFetch(error)));
+            }
+            runFileWorkOffGuiThread(
+                self.data(), [partPath, release, key, name] { return keepVerifiedDownload(partPath, release, key, name); },
+                finish);
+        });
+    };
+    const int silenceMs = m_options.downloadSilenceMs;
+    m_downloads->post([folder, url = item.url, partPath, cap, silenceMs, verify](HttpsFetcher &fetcher) {
+        if (!fileops::ensureDirectory(folder)) {
+            verify(std::unexpected(FetchFailure{FetchError::cannotWrite, folder}));
+            return;
+        }
+        // What a download cut short by a quit left behind; one runs at a time.
+        const QDir dir(folder);
+        for (const QString &stale : dir.entryList({QStringLiteral(".*.unverified")}, QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(stale));
+        fetcher.getToFile(url, partPath, cap, silenceMs, verify);
     });
 }
 

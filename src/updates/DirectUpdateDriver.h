@@ -17,6 +17,7 @@ class SettingsStore;
 
 namespace updates {
 
+class DownloadThread;
 class HttpsFetcher;
 
 // When things happen: the real clock and timers, or a test's.
@@ -39,7 +40,8 @@ struct UpdateDriverOptions {
     QString runningVersion;               // default: the application's version, "0" without one
     QString downloadFolder;               // default: "Updates" in the private temporary folder
     QList<QSslCertificate> extraCaCertificates;  // trusted for update requests only
-    int timeoutMs = 30000;
+    int timeoutMs = 30000;                 // the feed: the whole request
+    int downloadSilenceMs = 30000;         // a download: how long without a byte ends it
     qint64 maxFeedBytes = kMaxFeedBytes;
     qint64 maxDownloadBytes = 512ll << 20;
 };
@@ -87,8 +89,9 @@ public:
     bool isBusy() const { return m_busy; }
     void checkForUpdates();    // the user asked
     void checkInBackground();  // the schedule asked
-    // Fetches an offered build into the download folder and keeps it only
-    // when it is verified.
+    // Fetches an offered build into the download folder, streaming it to
+    // disk, and keeps it only when the file on disk is verified as the
+    // offered version.
     void download(const AppcastItem &item);
 
     std::optional<QDateTime> lastCheckDate() const;
@@ -110,6 +113,7 @@ private:
 
     UpdateDriverOptions m_options;
     HttpsFetcher *m_fetcher = nullptr;
+    DownloadThread *m_downloads = nullptr;
     bool m_started = false;
     bool m_busy = false;
 };

@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <unistd.h>
 #include <sodium.h>
 
 namespace updates {
@@ -17,8 +22,8 @@ QString downloadErrorText(DownloadError error)
         return QStringLiteral("The update feed gave no readable signature for this download, so it was refused and "
                               "removed.");
     case DownloadError::mismatch:
-        return QStringLiteral("The download does not match its signature from Corvanta, so it was refused and "
-                              "removed. Nothing was installed.");
+        return QStringLiteral("The download does not match its signature from Corvanta for the version the update "
+                              "feed announced, so it was refused and removed. Nothing was installed.");
     case DownloadError::unsafeUrl:
         return QStringLiteral("The download was refused: it was not offered over a secure (https) connection.");
     case DownloadError::network:
@@ -78,38 +83,71 @@ QString safeFileName(const QString &name, const QString &fallback)
     return out.isEmpty() ? fallback : out;
 }
 
-std::expected<QString, DownloadError> keepVerifiedDownload(const QByteArray &bytes, const QString &signatureBase64,
-                                                           const QString &publicKeyBase64, const QString &folder,
-                                                           const QString &fileName)
+QByteArray signedUpdateMessage(const QString &version, qint64 length, const QByteArray &sha256)
 {
-    if (!fileops::ensureDirectory(folder)) return std::unexpected(DownloadError::cannotKeep);
-    const QString finalPath = QDir(folder).filePath(fileName);
-    // Until it is checked the file carries a name nobody would open.
-    auto written = fileops::writeNewFile(finalPath + QStringLiteral(".unverified"),
-                                         [&](QIODevice &out) { return out.write(bytes) == bytes.size(); });
-    if (!written) return std::unexpected(DownloadError::cannotKeep);
-    const QString unverified = *written;
+    return "vellumark-update-v1\nversion: " + version.toUtf8() + "\nlength: " + QByteArray::number(length) +
+           "\nsha256: " + sha256.toHex() + "\n";
+}
+
+namespace {
+struct FileDigest {
+    qint64 length = 0;
+    QByteArray sha256;
+};
+
+// The file's size and SHA-256, read in chunks so memory stays small.
+std::optional<FileDigest> digestOf(const QString &path, qint64 maxBytes)
+{
+    fileops::ReadLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.followLink = false;
+    auto handle = fileops::openRegularFile(path, limits);
+    if (!handle) return std::nullopt;
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    FileDigest digest;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(handle->fd(), chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(chunk.constData()),
+                                  static_cast<unsigned long long>(got));
+        digest.length += got;
+        if (digest.length > maxBytes) return std::nullopt;
+    }
+    digest.sha256.resize(crypto_hash_sha256_BYTES);
+    crypto_hash_sha256_final(&state, reinterpret_cast<unsigned char *>(digest.sha256.data()));
+    return digest;
+}
+}  // namespace
+
+std::expected<QString, DownloadError> keepVerifiedDownload(const QString &unverifiedPath, const SignedRelease &release,
+                                                           const QString &publicKeyBase64, const QString &fileName)
+{
     auto refuse = [&](DownloadError error) -> std::expected<QString, DownloadError> {
-        QFile::remove(unverified);
+        QFile::remove(unverifiedPath);
         return std::unexpected(error);
     };
+    if (!initSodium()) return refuse(DownloadError::mismatch);
     // What is checked is what is kept: the bytes as they are on disk.
-    fileops::ReadLimits limits;
-    limits.maxBytes = bytes.size();
-    limits.followLink = false;
-    const auto onDisk = fileops::readRegularFile(unverified, limits);
-    if (!onDisk) return refuse(DownloadError::cannotKeep);
-    if (auto ok = verifyDetachedSignature(*onDisk, signatureBase64, publicKeyBase64); !ok) {
+    const auto digest = digestOf(unverifiedPath, std::numeric_limits<qint64>::max());
+    if (!digest) return refuse(DownloadError::cannotKeep);
+    if (release.length > 0 && digest->length != release.length) return refuse(DownloadError::lengthMismatch);
+    const QByteArray message = signedUpdateMessage(release.version, digest->length, digest->sha256);
+    if (auto ok = verifyDetachedSignature(message, release.signature, publicKeyBase64); !ok) {
         switch (ok.error()) {
         case SignatureError::badKey: return refuse(DownloadError::badKey);
         case SignatureError::badSignature: return refuse(DownloadError::badSignature);
         case SignatureError::mismatch: return refuse(DownloadError::mismatch);
         }
     }
+    const QString finalPath = QFileInfo(unverifiedPath).dir().filePath(fileName);
     for (int n = 1; n <= 1000; ++n) {
         const QString candidate = n == 1 ? finalPath : fileops::numberedPath(finalPath, n);
         if (QFile::exists(candidate)) continue;
-        if (QFile::rename(unverified, candidate)) return candidate;
+        if (QFile::rename(unverifiedPath, candidate)) return candidate;
     }
     return refuse(DownloadError::cannotKeep);
 }

@@ -3,10 +3,22 @@
 #include "platform/FileManager.h"
 #include "updates/DirectUpdateDriver.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace updates {
+
+namespace {
+// Feed titles and paths come from outside: every line of a note is shown as
+// written, never as markup (no styling, links or pictures it names). A
+// message box gives its informative line a label of its own, made when that
+// text is set, which does not follow setTextFormat.
+void showAsPlainText(QMessageBox *box)
+{
+    for (QLabel *label : box->findChildren<QLabel *>()) label->setTextFormat(Qt::PlainText);
+}
+}  // namespace
 
 UpdatePrompter::UpdatePrompter(DirectUpdateDriver &driver, std::function<QWidget *()> window, QObject *parent)
     : QObject(parent), m_driver(driver), m_window(std::move(window)), m_reveal(&filemanager::reveal)
@@ -22,6 +34,7 @@ void UpdatePrompter::note(const QString &objectName, const QString &title, const
     box->setObjectName(objectName);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(text);
+    showAsPlainText(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -52,6 +65,7 @@ void UpdatePrompter::onCheck(const UpdateCheckResult &result)
         "Nothing is installed for you.");
     if (!item.title.isEmpty()) details = item.title + QStringLiteral("\n\n") + details;
     box->setInformativeText(details);
+    showAsPlainText(box);
     QPushButton *download = box->addButton(QStringLiteral("Download"), QMessageBox::AcceptRole);
     download->setObjectName(QStringLiteral("updateDownloadButton"));
     box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
     QStringList expected = {"usr/bin/vellumark", QStringLiteral("usr/" VELLUMARK_APP_MODULE),
                             QStringLiteral("usr/") + kEntry, QStringLiteral("usr/") + kMetainfo,
                             "usr/share/doc/vellumark/copyright", "usr/share/doc/vellumark/changelog.gz",
+                            "usr/share/vellumark/third-party-notices.txt",
                             "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
@@ -99,6 +101,7 @@ TEST(Install, TheAppStreamDataDescribesThisReleaseAndPassesTheValidator)
     EXPECT_TRUE(text.contains(R"(<launchable type="desktop-id">com.corvanta.vellumark.desktop</launchable>)"));
     EXPECT_TRUE(text.contains(QStringLiteral(R"(<release version="%1" date=")").arg(VELLUMARK_PROJECT_VERSION)));
     EXPECT_TRUE(text.contains(R"(<content_rating type="oars-1.1"/>)"));
+    EXPECT_TRUE(text.contains("<project_license>GPL-3.0-or-later</project_license>"));
     EXPECT_TRUE(text.contains("<summary>") && text.contains("<description>"));
     // Every screenshot is a picture kept in docs/.
     const QRegularExpression image(QStringLiteral("<image>[^<]*/screenshots/([^<]+)</image>"));
@@ -108,6 +111,88 @@ TEST(Install, TheAppStreamDataDescribesThisReleaseAndPassesTheValidator)
         EXPECT_FALSE(QImage(QStringLiteral(VELLUMARK_SOURCE_DIR "/docs/") + name).isNull()) << name.toStdString();
     }
     EXPECT_GE(screenshots, 3);
+}
+
+// A machine-readable copyright file (DEP-5): paragraphs of "Field: value"
+// lines, a value going on over lines that start with a space.
+using Paragraph = QMap<QString, QString>;
+QList<Paragraph> dep5Paragraphs(const QString &text, QStringList &problems)
+{
+    QList<Paragraph> paragraphs;
+    Paragraph current;
+    QString field;
+    const QRegularExpression fieldLine(QStringLiteral("^([A-Za-z][A-Za-z0-9-]*):[ \\t]*(.*)$"));
+    for (const QString &line : text.split('\n')) {
+        if (line.trimmed().isEmpty()) {
+            if (!current.isEmpty()) paragraphs << current;
+            current.clear();
+            field.clear();
+        } else if (line.startsWith(' ') || line.startsWith('\t')) {
+            if (field.isEmpty()) problems << "a continuation line with no field: " + line;
+            else current[field] += '\n' + line.trimmed();
+        } else if (const auto m = fieldLine.match(line); m.hasMatch()) {
+            field = m.captured(1);
+            if (current.contains(field)) problems << "a field given twice: " + field;
+            current[field] = m.captured(2);
+        } else {
+            problems << "not a field: " + line;
+        }
+    }
+    if (!current.isEmpty()) paragraphs << current;
+    return paragraphs;
+}
+
+// The package's licence is the program's: the copyright file parses as
+// DEP-5 and names it with its full grant, the AppStream data says the same
+// in SPDX words, and the licence's text ships at the top of the sources.
+TEST(Install, TheCopyrightFileIsMachineReadableAndNamesTheLicence)
+{
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+    QStringList problems;
+    const QList<Paragraph> paragraphs = dep5Paragraphs(readText(tree.usr("share/doc/vellumark/copyright")), problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    ASSERT_GE(paragraphs.size(), 3);
+    EXPECT_EQ(paragraphs[0].value("Format"), "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    EXPECT_EQ(paragraphs[0].value("Upstream-Name"), "Vellumark");
+    QStringList usedLicences;
+    QMap<QString, QString> licenceTexts;  // stand-alone License paragraphs
+    for (const Paragraph &p : paragraphs.mid(1)) {
+        const QString licence = p.value("License").section('\n', 0, 0).trimmed();
+        EXPECT_FALSE(licence.isEmpty()) << "a paragraph without a licence";
+        if (p.contains("Files")) {
+            EXPECT_FALSE(p.value("Copyright").trimmed().isEmpty()) << p.value("Files").toStdString();
+            usedLicences << licence;
+        } else {
+            licenceTexts.insert(licence, p.value("License").section('\n', 1));
+        }
+    }
+    ASSERT_FALSE(paragraphs[1].value("Files").isEmpty());
+    EXPECT_EQ(paragraphs[1].value("Files"), "*");
+    EXPECT_EQ(paragraphs[1].value("License"), "GPL-3+");
+    for (const QString &licence : usedLicences)
+        EXPECT_FALSE(licenceTexts.value(licence).trimmed().isEmpty()) << "no text for " << licence.toStdString();
+    const QString grant = licenceTexts.value("GPL-3+");
+    EXPECT_TRUE(grant.contains("either version 3 of the License, or\n(at your option) any later version."));
+    EXPECT_TRUE(grant.contains("/usr/share/common-licenses/GPL-3"));
+    EXPECT_TRUE(QFileInfo::exists("/usr/share/common-licenses/GPL-3"));
+    EXPECT_FALSE(readText(tree.usr("share/doc/vellumark/copyright")).contains("proprietary", Qt::CaseInsensitive));
+
+    // The licence's own text, as the system keeps it.
+    EXPECT_EQ(readText(QStringLiteral(VELLUMARK_SOURCE_DIR "/COPYING")), readText("/usr/share/common-licenses/GPL-3"));
+}
+
+// The notices About shows are installed as a file of their own.
+TEST(Install, TheThirdPartyNoticesAreInstalled)
+{
+    const InstalledTree &tree = InstalledTree::shared();
+    ASSERT_TRUE(tree.ok()) << tree.log().toStdString();
+    const QString installed = readText(tree.usr("share/vellumark/third-party-notices.txt"));
+    EXPECT_EQ(installed, readText(QStringLiteral(VELLUMARK_SOURCE_DIR "/resources/legal/THIRD-PARTY-NOTICES.txt")));
+    EXPECT_TRUE(installed.contains("GPL-3.0-or-later"));
+    for (const char *component : {"Component: Qt 6", "Component: FFmpeg", "Component: x264", "Component: libsodium",
+                                  "Component: MediaPipe selfie segmentation models"})
+        EXPECT_TRUE(installed.contains(component)) << component;
 }
 
 }  // namespace

@@ -83,7 +83,12 @@ TEST(DebianPackage, LintianFindsNoErrors)
     ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
     const auto lint = runTool("lintian", {"--tag-display-limit", "0", deb});
     ASSERT_NE(lint.exitCode, -1) << lint.err.toStdString();
-    for (const QString &line : lint.out.split('\n')) EXPECT_FALSE(line.startsWith("E:")) << line.toStdString();
+    for (const QString &line : lint.out.split('\n')) {
+        EXPECT_FALSE(line.startsWith("E:")) << line.toStdString();
+        // Nothing at all about the licence or the copyright file.
+        EXPECT_FALSE(line.contains("copyright") || line.contains("license") || line.contains("licence"))
+            << line.toStdString();
+    }
 }
 
 // apt installs the package in a throw-away copy of this system and removes

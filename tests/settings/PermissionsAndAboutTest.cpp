@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 #include "app/pages/settings/PermissionsTab.h"
+#include "app/pages/settings/ThirdPartyNotices.h"
 #include "common/QtPrinters.h"
 #include "grantwell/PermissionGuidanceBanner.h"
 #include "settings/LegalDocumentSheet.h"
@@ -7,6 +8,7 @@
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <QSignalSpy>
 
@@ -221,6 +223,55 @@ TEST_F(AboutTabTest, LegalButtonsOpenTheirDocumentsAndReturnCloses)
         ASSERT_TRUE(pumpUntil([&] { return !view->legalSheet(); }));
         EXPECT_FALSE(view->selectedDoc().has_value());
     }
+}
+
+// About says under which licence the program comes and lists what it is
+// built on: every library it links or loads and the segmentation model,
+// each with its licence and copyright holders.
+TEST_F(AboutTabTest, ShowsTheLicenceAndTheThirdPartyNotices)
+{
+    showView();
+    view->selectTab(SettingsView::Tab::about);
+    EXPECT_TRUE(textOf("settingsAboutLicence").contains("GNU General Public License, version 3 or any later version"));
+    click("settingsThirdPartyNotices");
+    ThirdPartyNoticesSheet *sheet = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        sheet = view->window()->findChild<ThirdPartyNoticesSheet *>("thirdPartyNoticesSheet");
+        return sheet && sheet->isVisible();
+    })) << "no notices were shown";
+    EXPECT_EQ(sheet->windowTitle(), "Third-party notices");
+    auto *licence = sheet->findChild<QLabel *>("thirdPartyNoticesLicence");
+    ASSERT_NE(licence, nullptr);
+    EXPECT_TRUE(licence->text().contains("(GPL-3.0-or-later)")) << licence->text().toStdString();
+    auto *list = sheet->findChild<QTreeWidget *>("thirdPartyNoticesList");
+    ASSERT_NE(list, nullptr);
+    QHash<QString, QTreeWidgetItem *> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = list->topLevelItem(i);
+        EXPECT_FALSE(row->text(1).isEmpty()) << row->text(0).toStdString();
+        EXPECT_FALSE(row->text(2).isEmpty()) << row->text(0).toStdString();
+        rows.insert(row->text(0).section(' ', 0, 0), row);
+    }
+    const std::pair<const char *, const char *> expected[] = {
+        {"Qt", "LGPL-3"},          {"FFmpeg", "GPL-2+"},       {"x264", "GPL-2+"},   {"PulseAudio", "LGPL-2.1+"},
+        {"Tesseract", "Apache-2.0"}, {"Leptonica", "BSD-2-clause"}, {"PocketSphinx,", "BSD-2-clause"},
+        {"libsodium", "ISC"},      {"libheif", "LGPL-3+"},     {"XCB", "MIT"},       {"xkbcommon", "MIT"},
+        {"zlib", "Zlib"},          {"GCC", "GPL-3+ with GCC Runtime Library Exception"},
+        {"OpenCV", "Apache-2.0"},  {"MediaPipe", "Apache-2.0"},
+    };
+    for (const auto &[component, licenceName] : expected) {
+        SCOPED_TRACE(component);
+        ASSERT_TRUE(rows.contains(component));
+        EXPECT_TRUE(rows[component]->text(1).startsWith(licenceName)) << rows[component]->text(1).toStdString();
+    }
+    EXPECT_TRUE(rows["x264"]->text(2).contains("x264 project"));
+    EXPECT_TRUE(rows["libsodium"]->text(2).contains("Frank Denis"));
+    EXPECT_EQ(list->topLevelItemCount(), int(std::size(expected)));
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
+    QPointer<ThirdPartyNoticesSheet> open(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return !open || !open->isVisible(); })) << "Esc left the notices open";
 }
 
 TEST(LegalDocumentSheet, AMissingFileStillOpensWithTheBuiltInText)

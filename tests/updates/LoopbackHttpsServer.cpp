@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace {
 bool run(const QString &folder, const QStringList &arguments)
@@ -94,11 +95,50 @@ void LoopbackHttpsServer::answer(QTcpSocket *socket, const QByteArray &request)
     const QString path = firstLine.size() > 1 ? QString::fromLatin1(firstLine[1]) : QString();
     m_paths << path;
     const Response response = m_routes.value(path, Response{404, "not here", {}});
+    const qint64 length = response.generate ? response.length : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     if (!response.location.isEmpty()) head += "Location: " + response.location + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (response.generate) {
+        socket->write(head);
+        return stream(socket, response);
+    }
     socket->write(head + response.body);
     // Closes once everything written has gone out.
     socket->disconnectFromHost();
+}
+
+void LoopbackHttpsServer::stream(QTcpSocket *socket, const Response &response)
+{
+    const qint64 end = response.stallAfter >= 0 ? std::min(response.stallAfter, response.length) : response.length;
+    auto sent = std::make_shared<qint64>(0);
+    // One piece; false once nothing more is to be sent.
+    auto sendPiece = [socket, response, end, sent] {
+        if (*sent >= end) return false;
+        const qint64 size = std::min(response.pieceBytes, end - *sent);
+        socket->write(response.generate(*sent, size));
+        *sent += size;
+        if (*sent >= response.length) socket->disconnectFromHost();
+        return *sent < end;
+    };
+    if (response.intervalMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [timer, sendPiece] {
+            if (!sendPiece()) timer->stop();
+        });
+        timer->start(response.intervalMs);
+        return;
+    }
+    // As fast as the client reads, never more than a little unsent.
+    auto *tls = qobject_cast<QSslSocket *>(socket);
+    auto fill = [socket, tls, sendPiece] {
+        // What is queued counts whether encrypted yet or not.
+        auto queued = [&] { return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+        while (queued() < (1 << 20) && sendPiece()) {
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, fill);
+    if (tls) connect(tls, &QSslSocket::encryptedBytesWritten, socket, fill);
+    fill();
 }

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 // A certificate authority and a server certificate for 127.0.0.1, made for
@@ -31,6 +32,17 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray location;  // for a redirect
+        // A body made as it is sent instead of `body`: `length` bytes,
+        // `generate(offset, size)` giving each piece, so a large body is
+        // never held whole. With `intervalMs` one piece of `pieceBytes` goes
+        // out per interval (a slow server); otherwise pieces go as fast as
+        // the socket takes them. After `stallAfter` bytes (when >= 0) the
+        // server sends nothing more and keeps the connection open.
+        std::function<QByteArray(qint64 offset, qint64 size)> generate;
+        qint64 length = 0;
+        qint64 pieceBytes = 256 << 10;
+        int intervalMs = 0;
+        qint64 stallAfter = -1;
     };
 
     explicit LoopbackHttpsServer(bool tls = true, QObject *parent = nullptr);
@@ -46,6 +58,7 @@ protected:
 
 private:
     void answer(QTcpSocket *socket, const QByteArray &request);
+    void stream(QTcpSocket *socket, const Response &response);
 
     bool m_tls;
     QHash<QString, Response> m_routes;

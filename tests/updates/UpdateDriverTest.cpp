@@ -1,5 +1,4 @@
-#include "LoopbackHttpsServer.h"
-#include "UpdateTestSupport.h"
+#include "UpdateDriverFixture.h"
 
 #include "updates/HttpsFetcher.h"
 #include "updates/UpdateCoordinator.h"
@@ -17,89 +16,12 @@ using namespace updates;
 
 namespace {
 
-QByteArray feed(const QString &version, const QUrl &url, qint64 length, const QString &signature)
-{
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-               "<rss version=\"2.0\" xmlns:up=\"http://example.invalid/update-ns\"><channel><title>Vellumark</title>"
-               "<item><title>Vellumark %1</title><up:shortVersionString>%1</up:shortVersionString>"
-               "<enclosure url=\"%2\" length=\"%3\" type=\"application/octet-stream\" up:edSignature=\"%4\"/>"
-               "</item></channel></rss>")
-        .arg(version, url.toString(), QString::number(length), signature)
-        .toUtf8();
-}
-
-class UpdateDriverTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(TestCertificates::make().ok) << "the test's certificates could not be made";
-        ASSERT_TRUE(server.start());
-        store = std::make_unique<SettingsStore>(dir.filePath("vellumark.conf"));
-        downloads = dir.filePath("private-tmp/Updates");
-        payload = QByteArray("Vellumark 1.2.0 build\n").repeated(4000);
-    }
-
-    // A configured driver over the loopback server, trusting the test's
-    // authority for its own requests only.
-    std::unique_ptr<DirectUpdateDriver> makeDriver(bool configured = true)
-    {
-        if (configured) store->setString(kPublicKeySetting, keys.publicBase64());
-        store->setString(kFeedUrlSetting, server.url("/appcast.xml").toString());
-        UpdateDriverOptions options;
-        options.defaults = store.get();
-        options.clock = clock;
-        options.runningVersion = "1.1.0";
-        options.downloadFolder = downloads;
-        options.extraCaCertificates = {TestCertificates::make().authority};
-        options.timeoutMs = 5000;
-        return std::make_unique<DirectUpdateDriver>(options);
-    }
-
-    void serveRelease(const QString &version, const QByteArray &served, const QString &signature,
-                      qint64 announcedLength = -1)
-    {
-        const QUrl download = server.url("/Vellumark-" + version + ".tar.gz");
-        server.route("/appcast.xml",
-                     {200, feed(version, download, announcedLength < 0 ? served.size() : announcedLength, signature)});
-        server.route(download.path(), {200, served});
-    }
-
-    UpdateCheckResult check(DirectUpdateDriver &driver)
-    {
-        std::optional<UpdateCheckResult> result;
-        QObject::connect(&driver, &DirectUpdateDriver::checkFinished, &driver,
-                         [&](const UpdateCheckResult &r) { result = r; });
-        driver.checkForUpdates();
-        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the check never ended";
-        return result.value_or(UpdateCheckResult{});
-    }
-
-    UpdateDownloadResult download(DirectUpdateDriver &driver, const AppcastItem &item)
-    {
-        std::optional<UpdateDownloadResult> result;
-        QObject::connect(&driver, &DirectUpdateDriver::downloadFinished, &driver,
-                         [&](const UpdateDownloadResult &r) { result = r; });
-        driver.download(item);
-        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the download never ended";
-        return result.value_or(UpdateDownloadResult{item, std::unexpected(DownloadError::network)});
-    }
-
-    QTemporaryDir dir;
-    LoopbackHttpsServer server;
-    std::unique_ptr<SettingsStore> store;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestKeys keys;
-    QString downloads;
-    QByteArray payload;
-};
-
 TEST_F(UpdateDriverTest, UnconfiguredBuildSchedulesNothingConnectsNowhereAndSaysSo)
 {
     for (const QString &key : {QString(), QString::fromLatin1(kPlaceholderPublicKey)}) {
         store->setString(kPublicKeySetting, key);
         auto driver = makeDriver(false);
-        serveRelease("1.2.0", payload, keys.sign(payload));
+        serveRelease("1.2.0", payload, keys.signRelease(payload, "1.2.0"));
         EXPECT_FALSE(driver->isConfigured());
         driver->start();
         EXPECT_FALSE(driver->isStarted());
@@ -129,7 +51,7 @@ TEST_F(UpdateDriverTest, UnconfiguredBuildSchedulesNothingConnectsNowhereAndSays
 TEST_F(UpdateDriverTest, ConfiguredBuildChecksAfterFortyFiveSecondsThenDaily)
 {
     auto driver = makeDriver();
-    serveRelease("1.1.0", payload, keys.sign(payload));
+    serveRelease("1.1.0", payload, keys.signRelease(payload, "1.1.0"));
     ASSERT_TRUE(driver->isConfigured());
     driver->start();
     driver->start();  // once per launch
@@ -155,7 +77,7 @@ TEST_F(UpdateDriverTest, ConfiguredBuildChecksAfterFortyFiveSecondsThenDaily)
 TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
 {
     auto driver = makeDriver();
-    serveRelease("1.2.0", payload, keys.sign(payload));
+    serveRelease("1.2.0", payload, keys.signRelease(payload, "1.2.0"));
     QElapsedTimer wall;
     wall.start();
     const UpdateCheckResult result = check(*driver);
@@ -165,6 +87,12 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     EXPECT_EQ(result.item->version, "1.2.0");
     EXPECT_EQ(result.item->title, "Vellumark 1.2.0");
 
+    // A download a quit cut short left its unchecked file behind.
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QFile stale(QDir(downloads).filePath(".Vellumark-1.1.5.tar.gz.1234.unverified"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write("half") == 4);
+    stale.close();
+
     wall.restart();
     const UpdateDownloadResult downloaded = download(*driver, *result.item);
     const qint64 downloadMs = wall.elapsed();
@@ -173,7 +101,8 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     QFile kept(*downloaded.file);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), payload);
-    EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"}) << "only the verified file stays";
+    EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"})
+        << "only the verified file stays, and nothing of an earlier download";
     std::cout << "[ wall time ] check against loopback: " << checkMs << " ms; download and verify of "
               << payload.size() << " bytes: " << downloadMs << " ms\n";
 
@@ -188,29 +117,35 @@ TEST_F(UpdateDriverTest, BadDownloadsAreRefusedAndNothingIsKept)
     TestKeys otherKeys;
     QByteArray tampered = payload;
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x01);
-    const QString goodSignature = keys.sign(payload);
+    const QString goodSignature = keys.signRelease(payload, "1.2.0");
     struct Case {
         const char *name;
         QByteArray served;
         QString signature;
         DownloadError expected;
+        qint64 announced = -1;  // the served size unless given
     };
     const Case cases[] = {
         {"a tampered byte", tampered, goodSignature, DownloadError::mismatch},
-        {"signed by another key", payload, otherKeys.sign(payload), DownloadError::mismatch},
+        {"signed by another key", payload, otherKeys.signRelease(payload, "1.2.0"), DownloadError::mismatch},
+        {"signed as an older version", payload, keys.signRelease(payload, "1.0.0"), DownloadError::mismatch},
+        {"signed as a version written otherwise", payload, keys.signRelease(payload, "1.2"), DownloadError::mismatch},
+        {"the bytes signed without their version", payload, keys.sign(payload), DownloadError::mismatch},
         {"signature not base64", payload, "!!not*base64!!", DownloadError::badSignature},
         {"signature of the wrong size", payload, QString::fromLatin1(QByteArray(40, 'x').toBase64()),
          DownloadError::badSignature},
+        {"fewer bytes than announced", payload, goodSignature, DownloadError::lengthMismatch, payload.size() + 1},
+        {"more bytes than announced", payload, goodSignature, DownloadError::lengthMismatch, payload.size() - 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto driver = makeDriver();
-        serveRelease("1.2.0", c.served, c.signature);
+        serveRelease("1.2.0", c.served, c.signature, c.announced);
         const UpdateCheckResult result = check(*driver);
         ASSERT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable);
         const UpdateDownloadResult downloaded = download(*driver, *result.item);
         ASSERT_FALSE(downloaded.file.has_value());
-        EXPECT_EQ(downloaded.file.error(), c.expected);
+        EXPECT_EQ(downloaded.file.error(), c.expected) << downloadErrorText(downloaded.file.error()).toStdString();
         EXPECT_FALSE(downloadErrorText(c.expected).isEmpty());
         EXPECT_TRUE(filesIn(downloads).isEmpty()) << filesIn(downloads).join(", ").toStdString();
     }
@@ -220,7 +155,7 @@ TEST_F(UpdateDriverTest, RedirectToPlainHttpIsRefusedForFeedAndDownload)
 {
     LoopbackHttpsServer plain(false);
     ASSERT_TRUE(plain.start());
-    plain.route("/appcast.xml", {200, feed("1.2.0", plain.url("/x.tar.gz"), payload.size(), keys.sign(payload))});
+    plain.route("/appcast.xml", {200, feed("1.2.0", plain.url("/x.tar.gz"), payload.size(), keys.signRelease(payload, "1.2.0"))});
     plain.route("/x.tar.gz", {200, payload});
 
     auto driver = makeDriver();
@@ -231,7 +166,7 @@ TEST_F(UpdateDriverTest, RedirectToPlainHttpIsRefusedForFeedAndDownload)
     EXPECT_EQ(plain.requests(), 0) << "nothing is asked of the plain server";
 
     // The feed is fine, but the download redirects away from https.
-    serveRelease("1.2.0", payload, keys.sign(payload));
+    serveRelease("1.2.0", payload, keys.signRelease(payload, "1.2.0"));
     server.route("/Vellumark-1.2.0.tar.gz", {301, {}, plain.url("/x.tar.gz").toEncoded()});
     const UpdateCheckResult offered = check(*driver);
     ASSERT_EQ(offered.kind, UpdateCheckResult::Kind::updateAvailable);
@@ -243,7 +178,7 @@ TEST_F(UpdateDriverTest, RedirectToPlainHttpIsRefusedForFeedAndDownload)
 
     // An https redirect is followed.
     server.route("/moved.xml", {200, feed("1.2.0", server.url("/Vellumark-1.2.0.tar.gz"), payload.size(),
-                                          keys.sign(payload))});
+                                          keys.signRelease(payload, "1.2.0"))});
     server.route("/appcast.xml", {302, {}, server.url("/moved.xml").toEncoded()});
     EXPECT_EQ(check(*driver).kind, UpdateCheckResult::Kind::updateAvailable);
 }
@@ -259,9 +194,9 @@ TEST_F(UpdateDriverTest, FeedsThatOfferNothingOrCannotBeReadEndWithoutAnOffer)
         UpdateCheckResult::Kind kind;
     };
     const Case cases[] = {
-        {"an older version", feed("1.0.1", download, payload.size(), keys.sign(payload)),
+        {"an older version", feed("1.0.1", download, payload.size(), keys.signRelease(payload, "1.0.1")),
          UpdateCheckResult::Kind::upToDate},
-        {"the running version", feed("1.1.0", download, payload.size(), keys.sign(payload)),
+        {"the running version", feed("1.1.0", download, payload.size(), keys.signRelease(payload, "1.1.0")),
          UpdateCheckResult::Kind::upToDate},
         {"malformed XML", "<rss><channel><item><title>x</title></channel>", UpdateCheckResult::Kind::failed},
         {"not a feed at all", "\x89PNG\r\n\x1a\n binary", UpdateCheckResult::Kind::failed},
@@ -287,7 +222,7 @@ TEST_F(UpdateDriverTest, ServerTrustedByNobodyElseIsRefused)
     // Without the test's authority the loopback certificate is not trusted.
     store->setString(kPublicKeySetting, keys.publicBase64());
     store->setString(kFeedUrlSetting, server.url("/appcast.xml").toString());
-    serveRelease("1.2.0", payload, keys.sign(payload));
+    serveRelease("1.2.0", payload, keys.signRelease(payload, "1.2.0"));
     UpdateDriverOptions options;
     options.defaults = store.get();
     options.clock = clock;
@@ -317,7 +252,7 @@ TEST_F(UpdateDriverTest, CoordinatorMenuAndSectionAskOneQuestion)
     EXPECT_EQ(UpdateSettingsSection::versionLine("0", "0"), "Vellumark 0 (0) · Direct");
 
     // While a check runs no second one starts, and the button says so.
-    serveRelease("1.1.0", payload, keys.sign(payload));
+    serveRelease("1.1.0", payload, keys.signRelease(payload, "1.1.0"));
     std::optional<UpdateCheckResult> result;
     QObject::connect(driver.get(), &DirectUpdateDriver::checkFinished, [&](const UpdateCheckResult &r) { result = r; });
     button->click();

@@ -66,6 +66,32 @@ struct TestKeys {
     {
         return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64());
     }
+    // What a release is signed as, written out here on its own so a change
+    // of the program's format shows as a failure:
+    //   "vellumark-update-v1\n"
+    //   "version: <the feed's version>\n"
+    //   "length: <the file's size in bytes>\n"
+    //   "sha256: <the file's SHA-256, lower-case hex>\n"
+    // and the feed carries the base64 Ed25519 signature of those bytes.
+    static QByteArray releaseMessage(const QString &version, qint64 length, const QByteArray &sha256)
+    {
+        return "vellumark-update-v1\nversion: " + version.toUtf8() + "\nlength: " + QByteArray::number(length) +
+               "\nsha256: " + sha256.toHex() + "\n";
+    }
+    static QByteArray sha256(const QByteArray &bytes)
+    {
+        QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+        crypto_hash_sha256(reinterpret_cast<unsigned char *>(digest.data()),
+                           reinterpret_cast<const unsigned char *>(bytes.constData()),
+                           static_cast<unsigned long long>(bytes.size()));
+        return digest;
+    }
+    // The signature a feed gives `file` offered as `version`.
+    QString signRelease(const QByteArray &file, const QString &version) const
+    {
+        return sign(releaseMessage(version, file.size(), sha256(file)));
+    }
+    // The plain Ed25519 signature of `bytes`.
     QString sign(const QByteArray &bytes) const
     {
         unsigned char signature[crypto_sign_BYTES];

@@ -4,6 +4,7 @@
 #include "app/shell/AppVersion.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
+#include "app/pages/settings/ThirdPartyNotices.h"
 #include "updates/UpdateCoordinator.h"
 #include "updates/UpdateSettingsSection.h"
 
@@ -29,6 +30,13 @@ AboutTab::AboutTab(SettingsView &view, QWidget *parent) : QWidget(parent)
     column->addWidget(
         new updates::UpdateSettingsSection(updates::UpdateCoordinator::shared(), version, build, updateViewColors()));
 
+    auto *licence = label(QStringLiteral("Vellumark is free software under the GNU General Public License, version 3 "
+                                         "or any later version. It comes with no warranty."),
+                          systemFont(12), ThemePalette::inkMuted());
+    licence->setWordWrap(true);
+    identify(licence, QStringLiteral("settingsAboutLicence"));
+    column->addWidget(licence);
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     const std::pair<LegalDocument, QString> docs[] = {{LegalDocument::disclaimer, QStringLiteral("Disclaimer")},
@@ -40,6 +48,14 @@ AboutTab::AboutTab(SettingsView &view, QWidget *parent) : QWidget(parent)
         connect(button, &QPushButton::clicked, this, [&view, document] { view.openLegalDocument(document); });
         buttons->addWidget(button);
     }
+    auto *notices = new QPushButton(QStringLiteral("Third-party notices"));
+    notices->setObjectName(QStringLiteral("settingsThirdPartyNotices"));
+    connect(notices, &QPushButton::clicked, this, [this] {
+        auto *sheet = new ThirdPartyNoticesSheet(window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+    buttons->addWidget(notices);
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);

@@ -4,7 +4,8 @@
 class SettingsView;
 
 // The About tab: the product, its publisher, the Updates section (version,
-// last check, update controls) and the way back to the legal documents.
+// last check, update controls), the program's licence, and the way back to
+// the legal documents and the third-party notices.
 class AboutTab : public QWidget {
     Q_OBJECT
 public:
