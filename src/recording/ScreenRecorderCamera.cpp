@@ -51,7 +51,7 @@ void ScreenRecorder::armWebcam(const QString &outputURL, uint32_t displayID)
     if (config.webcamLivePreview && m_previewAllowed) {
         if (!m_webcamPreview) {
             m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
-            m_webcamPreview->show(style, displayID);
+            m_webcamPreview->show(style, recordedDisplays(displayID));
         }
         if (auto latest = m_webcam->copyLatestFrame()) m_webcamPreview->updateFrame(*latest, style);
     }
@@ -78,6 +78,19 @@ void ScreenRecorder::handleWebcamFrame(const QImage &frame, int64_t timeNs, cons
         sidecar = m_webcamSidecar;
     }
     if (at) sidecar->append(frame, *at);
+}
+
+void ScreenRecorder::setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs)
+{
+    std::lock_guard lk(m_lifecycle);
+    m_recordedAlongside = std::move(displayIDs);
+}
+
+std::vector<uint32_t> ScreenRecorder::recordedDisplays(uint32_t displayID) const
+{
+    std::vector<uint32_t> all = m_recordedAlongside;
+    all.push_back(displayID);
+    return all;
 }
 
 QString ScreenRecorder::webcamSidecarPath() const
