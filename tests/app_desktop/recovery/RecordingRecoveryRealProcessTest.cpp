@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <vector>
 #include <thread>
@@ -111,6 +112,8 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> killed = streamSeconds(path);
+    std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
+                 killed.value("audio"), recorded);
     // At most the last second is lost, busy machine or not.
     EXPECT_GE(killed.value("video"), recorded - 1.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
