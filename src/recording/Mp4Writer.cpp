@@ -19,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,22 +185,29 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
         // lasting a frame. (A packet's own length is the step to the next
         // one in decoding order, which says nothing of how long a picture
         // is shown once frames were skipped.)
+        // A frame is the shortest step between two pictures, and no longer
+        // than the average rate says: the average alone counts skipped
+        // frames in when pictures came sparse.
         const AVStream *stream = fmt->streams[index];
         const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-        const int64_t frame = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
-        std::optional<int64_t> first, last;
+        const int64_t average = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
+        std::vector<int64_t> times;
+        int64_t lastDuration = 0;
         while (av_read_frame(fmt, packet) >= 0) {
             if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
                 const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-                const int64_t length = frame > 0 ? frame : packet->duration;
-                if (t != AV_NOPTS_VALUE) {
-                    first = first ? std::min(*first, t) : t;
-                    last = last ? std::max(*last, t + length) : t + length;
-                }
+                if (t != AV_NOPTS_VALUE) times.push_back(t);
+                lastDuration = packet->duration;
             }
             av_packet_unref(packet);
         }
-        if (first && last && *last > *first) seconds = double(*last - *first) * av_q2d(fmt->streams[index]->time_base);
+        std::sort(times.begin(), times.end());
+        int64_t frame = average;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (const int64_t step = times[i] - times[i - 1]; step > 0 && (frame <= 0 || step < frame)) frame = step;
+        if (frame <= 0) frame = lastDuration;
+        if (!times.empty() && times.back() + frame > times.front())
+            seconds = double(times.back() + frame - times.front()) * av_q2d(stream->time_base);
     }
     av_packet_free(&packet);
     avformat_close_input(&fmt);
@@ -246,11 +254,11 @@ std::expected<std::unique_ptr<Mp4Writer>, AnyCaptureError> Mp4Writer::create(con
     v->thread_count = 0;
     if (w->m_format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
-    // Every picture leaves the encoder as it goes in: no pictures held for
-    // looking ahead, reordering or threads taking turns. Held pictures are
+    // Every picture leaves the encoder as it goes in: none is held back for
+    // reordering, looking ahead or threads taking turns. Held pictures are
     // what a killed recording loses, and on a busy machine, where pictures
     // come sparse, a dozen of them span more than a second.
-    av_opt_set(v->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(v->priv_data, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
     rc = avcodec_open2(v, h264, nullptr);
     if (rc < 0) return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot start the video encoder"))));
     avcodec_parameters_from_context(w->m_videoStream->codecpar, v);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kFramePoolSize = 8;  // the stream queue depth
+constexpr int kFramePoolSize = 5;  // the stream queue depth: pictures waiting are lost to a kill
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
