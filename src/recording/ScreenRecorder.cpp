@@ -293,6 +293,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_webcamSidecarArmed = false;
         m_webcamTimeline = {};
+        m_webcamBeforeStart = QImage();
         m_webcamLost = false;
         m_webcamFailure.reset();
     }

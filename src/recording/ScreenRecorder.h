@@ -202,6 +202,7 @@ private:
     std::shared_ptr<RecordingWebcamSidecarWriter> m_webcamSidecar;
     bool m_webcamSidecarArmed = false;  // m_state
     WebcamSidecarTimeline m_webcamTimeline;  // m_state
+    QImage m_webcamBeforeStart;  // m_state: the camera's latest picture before the recording began
     bool m_webcamLost = false;
     std::optional<AnyCaptureError> m_webcamFailure;  // m_state
     bool m_previewAllowed = true;

@@ -18,6 +18,7 @@ void ScreenRecorder::stopWebcamLocked()
         std::lock_guard lk(m_state);
         m_webcamSidecarArmed = false;
         m_webcamTimeline = {};
+        m_webcamBeforeStart = QImage();
     }
     // No camera callback runs once stop returns: the preview can go.
     if (m_webcam) m_webcam->stop();
