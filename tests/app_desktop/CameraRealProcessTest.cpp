@@ -213,14 +213,7 @@ TEST_F(CameraRealProcess, RecordingEveryMonitorKeepsThePreviewOutOfThePicturesAn
     ASSERT_TRUE(app.start());
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    // Both monitors: Select all in the picker, then Enter.
-    ASSERT_TRUE(realprocess::waitForRecordShortcutHeld());
-    realprocess::pressRecordShortcut();
-    ASSERT_TRUE(realprocess::waitForDisplayPicker(app.pid())) << "the display picker never showed";
-    const auto all = realprocess::displayPickerButton("displayPickerSelectAll", false);
-    ASSERT_TRUE(all);
-    input.click(*all);
-    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(realprocess::startAllMonitorsRecording(app, input));
     ASSERT_TRUE(app.waitForBegin(1)) << "a recording of both monitors begins after the countdown";
     std::this_thread::sleep_for(2s);  // lets time pass, and checks that no panel comes meanwhile
     EXPECT_TRUE(camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview")).empty())

@@ -55,18 +55,24 @@ struct RecordingSilentSource : ::testing::Test {
     {
         realprocess::freshRecordings([](RecordingConfig &c) { c.microphoneEnabled = true; });
     }
+    // The program started, recording the left monitor for a moment.
+    ::testing::AssertionResult recordAMoment()
+    {
+        if (!microphone.ok()) return ::testing::AssertionFailure() << "the pipe source could not be made the default source";
+        if (!app.start()) return ::testing::AssertionFailure() << "the program did not start";
+        if (!input.ok()) return ::testing::AssertionFailure() << "no input to the display server";
+        if (auto begun = realprocess::beginLeftMonitorRecording(app, input); !begun) return begun;
+        std::this_thread::sleep_for(1500ms);  // lets time pass
+        return ::testing::AssertionSuccess();
+    }
     SilentMicrophone microphone;
+    realprocess::RecordingVellumark app;
+    realprocess::Input input;
 };
 
 TEST_F(RecordingSilentSource, TheStopShortcutStopsAndKeepsThePicture)
 {
-    ASSERT_TRUE(microphone.ok()) << "the pipe source could not be made the default source";
-    realprocess::RecordingVellumark app;
-    ASSERT_TRUE(app.start());
-    realprocess::Input input;
-    ASSERT_TRUE(input.ok());
-    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-    std::this_thread::sleep_for(1500ms);  // lets time pass
+    ASSERT_TRUE(recordAMoment());
     ASSERT_TRUE(realprocess::stopRecordingInto(1)) << "the stop never finished while the microphone was silent";
     ASSERT_FALSE(app.stopped().empty());
     const double seconds = realprocess::videoSeconds(realprocess::historyFilePath(0));
@@ -76,13 +82,7 @@ TEST_F(RecordingSilentSource, TheStopShortcutStopsAndKeepsThePicture)
 
 TEST_F(RecordingSilentSource, TerminatingTheProgramEndsItAndKeepsTheRecording)
 {
-    ASSERT_TRUE(microphone.ok()) << "the pipe source could not be made the default source";
-    realprocess::RecordingVellumark app;
-    ASSERT_TRUE(app.start());
-    realprocess::Input input;
-    ASSERT_TRUE(input.ok());
-    ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-    std::this_thread::sleep_for(1500ms);  // lets time pass
+    ASSERT_TRUE(recordAMoment());
     ASSERT_EQ(::kill(pid_t(app.pid()), SIGTERM), 0);
     EXPECT_EQ(app.waitForExit(30000), 0) << "the program never ended while the microphone was silent";
     ASSERT_EQ(realprocess::recordings().size(), 1);
