@@ -19,11 +19,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -117,6 +119,27 @@ void BM_BubbleComposite(benchmark::State &state)
 }
 BENCHMARK(BM_BubbleComposite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The times of a movie's pictures, in order, read from its packets.
+std::vector<double> pictureTimes(const QString &path)
+{
+    std::vector<double> times;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0) return times;
+    const int video = avformat_find_stream_info(format, nullptr) >= 0
+                          ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    AVPacket *packet = av_packet_alloc();
+    while (video >= 0 && packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == video && packet->pts != AV_NOPTS_VALUE)
+            times.push_back(double(packet->pts) * av_q2d(format->streams[video]->time_base));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 double cpuSeconds(const rusage &u)
 {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -158,6 +181,13 @@ void BM_RecorderCpu(benchmark::State &state)
             return;
         }
         state.counters["cpu_s_per_s"] = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
+        // What a viewer sees: pictures a second, and the longest a picture
+        // stood before the next.
+        const std::vector<double> times = pictureTimes(dir.filePath(QStringLiteral("bench.mp4")));
+        double gap = 0;
+        for (size_t i = 1; i < times.size(); ++i) gap = std::max(gap, times[i] - times[i - 1]);
+        state.counters["fps"] = times.empty() ? 0 : double(times.size()) / result->durationSeconds;
+        state.counters["max_gap_s"] = gap;
         state.counters["written"] = double(result->framesWritten);
         state.counters["dropped"] = double(result->framesDropped);
     }

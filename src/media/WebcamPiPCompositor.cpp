@@ -32,6 +32,16 @@ QRectF fillSource(QSizeF size, QSizeF target)
             target.width() / s, target.height() / s};
 }
 
+// Mirrors what is drawn next left to right within `r`, when asked: the
+// picture is turned as it is drawn, never copied for it. The centred crop
+// of a picture is its own mirror image, so the source part stays the same.
+void mirrorAcross(QPainter &p, const QRectF &r, bool mirror)
+{
+    if (!mirror) return;
+    p.translate(r.left() + r.right(), 0);
+    p.scale(-1, 1);
+}
+
 }  // namespace
 
 bool backgroundTreatmentsAvailable() { return false; }
@@ -80,12 +90,13 @@ QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int wid
     const double aspect = double(cameraFrame.width()) / (cameraFrame.height() > 0 ? cameraFrame.height() : 1);
     const double a = std::max(aspect, 0.5);
     const QSize target(width, std::max(1, int(std::lround(width / a))));
-    const QImage camera = style.mirror ? cameraFrame.mirrored(true, false) : cameraFrame;
     QImage out(target, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(0, 0), QSizeF(target)), camera, fillSource(QSizeF(camera.size()), QSizeF(target)));
+    const QRectF whole(QPointF(0, 0), QSizeF(target));
+    mirrorAcross(p, whole, style.mirror);
+    p.drawImage(whole, cameraFrame, fillSource(QSizeF(cameraFrame.size()), QSizeF(target)));
     p.end();
     return out;
 }
@@ -134,6 +145,18 @@ QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Sty
     return copy;
 }
 
+QRect bubblePixels(const Style &style, QSize frame, QSize camera)
+{
+    if (style.hidden || frame.isEmpty() || camera.isEmpty()) return {};
+    const double W = frame.width(), H = frame.height();
+    const QRectF r = bubbleRect(style, W, H, double(camera.width()) / camera.height());
+    // The border's stroke reaches half its width outside the shape, and
+    // smoothing a pixel more.
+    const double reach = std::max(style.borderWidth, 0.0) / 2 + 1;
+    const QRectF drawn = QRectF(r.x(), H - r.y() - r.height(), r.width(), r.height()).adjusted(-reach, -reach, reach, reach);
+    return drawn.toAlignedRect().intersected(QRect(QPoint(0, 0), frame));
+}
+
 void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
 {
     if (style.hidden || copy.isNull()) return;
@@ -144,9 +167,8 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
     // y-up rectangle to QPainter's y-down.
     const QRectF target(r.x(), H - r.y() - r.height(), r.width(), r.height());
 
-    QImage camera = style.mirror ? cameraFrame.mirrored(true, false) : cameraFrame;
     // Scale to fill, cropped around the centre.
-    const QRectF source = fillSource(QSizeF(camera.size()), target.size());
+    const QRectF source = fillSource(QSizeF(cameraFrame.size()), target.size());
 
     QPainter p;
     if (!p.begin(&copy)) return;
@@ -156,7 +178,8 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
     p.save();
     p.setClipPath(path);
     p.setOpacity(std::clamp(style.opacity, 0.0, 1.0));
-    p.drawImage(target, camera, source);
+    mirrorAcross(p, target, style.mirror);
+    p.drawImage(target, cameraFrame, source);
     p.restore();
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));

@@ -2,6 +2,7 @@
 #include "media/WebcamPiPLayout.h"
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <optional>
 #include <vector>
@@ -47,5 +48,8 @@ std::vector<double> dashPattern(WebcamPiPBorderStyle style, double borderWidth);
 QImage composite(const QImage &screenFrame, const QImage &cameraFrame, const Style &style);
 // The same drawing into a frame the caller owns (no copy).
 void drawBubble(QImage &frame, const QImage &cameraFrame, const Style &style);
+// The pixels drawBubble may change in a frame of `frame` size (y down),
+// border and smoothing included; empty when it draws nothing.
+QRect bubblePixels(const Style &style, QSize frame, QSize camera);
 
 }  // namespace WebcamPiPCompositor

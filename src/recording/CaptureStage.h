@@ -4,6 +4,8 @@
 #include "recording/FrameConverter.h"
 #include "recording/RecordingWebcamSource.h"
 
+#include <QImage>
+#include <QRect>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,10 +45,16 @@ public:
     const SystemError &error() const { return m_error; }
 
 private:
+    // Draws the camera into the picture when it is burned in; the part of a
+    // kept picture it drew over, which fill() puts back after converting.
+    QRect drawCamera(QImage &picture);
+
     ScreenFrameSource &m_source;
     std::optional<Camera> m_camera;
     FrameConverter m_converter;
     ChangeHistory m_history;
     std::vector<uint64_t> m_slotHolds;  // the picture each frame holds, 0 when unknown
     SystemError m_error;
+    std::vector<QRect> m_changes;
+    QImage m_underBubble;  // the screen under the bubble, while it is drawn over
 };

@@ -21,13 +21,15 @@ extern "C" {
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The longest stretch of a recording that a killed process can lose.
-constexpr const char *kFragmentMicroseconds = "1000000";
+// A killed process loses the fragment being gathered and the pictures the
+// encoder still holds: together well under a second.
+constexpr const char *kFragmentMicroseconds = "250000";
 
 // Copies the packets of a fragmented movie into an ordinary MP4 whose index
 // comes first, in a new file beside it, and puts that in its place. Nothing
@@ -277,6 +279,11 @@ std::expected<std::unique_ptr<Mp4Writer>, AnyCaptureError> Mp4Writer::create(con
     v->thread_count = 0;
     if (w->m_format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
+    // Every picture leaves the encoder as it goes in: none is held back for
+    // reordering, looking ahead or threads taking turns. Held pictures are
+    // what a killed recording loses, and on a busy machine, where pictures
+    // come sparse, a dozen of them span more than a second.
+    av_opt_set(v->priv_data, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
     rc = avcodec_open2(v, h264, nullptr);
     if (rc < 0) return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot start the video encoder"))));
     avcodec_parameters_from_context(w->m_videoStream->codecpar, v);

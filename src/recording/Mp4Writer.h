@@ -26,7 +26,7 @@ struct Mp4WriterSettings {
 };
 
 // Writes one MP4 (H.264 through libx264, AAC) with the "mp4" muxer: in
-// fragments of at most a second while recording, so what was recorded plays
+// fragments of a quarter second while recording, so what was recorded plays
 // even when the process never gets to finish; finishing turns it into an
 // ordinary MP4 with its index first, without encoding anything again. Not
 // thread-safe: one thread owns it from creation to finish.

@@ -33,6 +33,7 @@ public:
     virtual bool lost() const { return false; }
 };
 
-// Draws the camera picture into a screen frame in the given style.
+// Draws the camera picture into a screen frame in the given style, within
+// WebcamPiPCompositor::bubblePixels (the recorder converts again only there).
 using WebcamFrameCompositor =
     std::function<void(QImage &screenFrame, const QImage &cameraFrame, const WebcamPiPCompositor::Style &style)>;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kFramePoolSize = 8;  // the stream queue depth
+constexpr int kFramePoolSize = 5;  // the stream queue depth: pictures waiting are lost to a kill
 
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
@@ -276,6 +276,8 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_segments.clear();
         m_audioStopNs.reset();
         m_audioReachedStop = false;
+        m_lastAudioArrivalNs.reset();
+        m_audioRhythmNs = 0;
         m_audioClosed = false;
         m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
@@ -291,6 +293,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_webcamSidecarArmed = false;
         m_webcamTimeline = {};
+        m_webcamBeforeStart = QImage();
         m_webcamLost = false;
         m_webcamFailure.reset();
     }
@@ -298,7 +301,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     // camera doesn't.
     if (config.webcamEnabled && config.webcamLivePreview && m_previewAllowed) {
         m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
-        m_webcamPreview->show(webcamStyle(), display.id);
+        m_webcamPreview->show(webcamStyle(), recordedDisplays(display.id));
     }
     if (config.webcamEnabled) startWebcam();
     if (!activeConfig().webcamEnabled) m_webcamPreview.reset();
@@ -331,9 +334,10 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         std::lock_guard lk(m_state);
         return m_activeConfig.webcamEnabled && m_activeConfig.webcamPlacement != QLatin1String("afterRecording");
     }();
-    // A camera drawn into every picture changes it every frame: such
-    // pictures are not kept between frames.
-    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, !live);
+    // A camera drawn into every picture changes only the bubble: pictures
+    // are kept between frames with it too (the capture stage keeps the
+    // bubble out of the kept picture).
+    ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, true);
     std::optional<CaptureStage::Camera> camera;
     if (live && m_webcam && m_webcamCompositor) camera = CaptureStage::Camera{m_webcam.get(), m_webcamCompositor, webcamStyle()};
     CaptureStage stage(source, std::move(camera));
@@ -487,6 +491,10 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         // stretch are dropped, the others take the time offset of the
         // stretch they were captured in.
         std::lock_guard lk(m_state);
+        if (m_lastAudioArrivalNs && arrivalNs - *m_lastAudioArrivalNs <= kSoundStallNs)
+            m_audioRhythmNs = std::max(m_audioRhythmNs, arrivalNs - *m_lastAudioArrivalNs);
+        m_lastAudioArrivalNs = arrivalNs;
+        m_stateCv.notify_all();
         if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
         if (m_audioStopNs && tc >= *m_audioStopNs) {

@@ -56,6 +56,7 @@ public:
                                                         const std::optional<QRectF> &cropRect,
                                                         const RecordingConfig &config,
                                                         const std::optional<uint32_t> &windowID) override;
+    void setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs) override;
     void begin(int64_t originNs) override;
     void pause() override;
     void resume() override;
@@ -125,6 +126,14 @@ private:
     // at the moment the user stopped it.
     void handleFrame(int slot, int64_t rawNs, bool last = false);
     void handleAudio(AudioChunk &&chunk);
+    // At the stop: waits for the sound captured before it, as long as the
+    // source's rhythm says some is still on its way; then closes the sound.
+    void awaitSoundUpToStop();
+    static constexpr int64_t kSoundWaitLimitNs = 2'500'000'000;
+    static constexpr int64_t kSoundQuietMinNs = 250'000'000;
+    static constexpr int64_t kSoundQuietMaxNs = 750'000'000;
+    // A gap between deliveries longer than this is a stall, not a rhythm.
+    static constexpr int64_t kSoundStallNs = 1'000'000'000;
     void handleAudioFailure(const AudioCaptureError &error);
     void reportInterruption(const SystemError &error, bool diskFull = false);
     // The writer thread met a full disk: capture ends at once and the owner
@@ -149,6 +158,8 @@ private:
     std::vector<Segment> m_segments;
     std::optional<int64_t> m_audioStopNs;
     bool m_audioReachedStop = false;
+    std::optional<int64_t> m_lastAudioArrivalNs;  // when the source last delivered
+    int64_t m_audioRhythmNs = 0;  // the longest ordinary gap between deliveries
     bool m_audioClosed = false;
     bool m_awaitingResumeFrameWasSet = false;
     RecordingConfig m_activeConfig;
@@ -191,9 +202,13 @@ private:
     std::shared_ptr<RecordingWebcamSidecarWriter> m_webcamSidecar;
     bool m_webcamSidecarArmed = false;  // m_state
     WebcamSidecarTimeline m_webcamTimeline;  // m_state
+    QImage m_webcamBeforeStart;  // m_state: the camera's latest picture before the recording began
     bool m_webcamLost = false;
     std::optional<AnyCaptureError> m_webcamFailure;  // m_state
     bool m_previewAllowed = true;
+    std::vector<uint32_t> m_recordedAlongside;  // m_lifecycle
+    // Every display this and the recordings beside it record.
+    std::vector<uint32_t> recordedDisplays(uint32_t displayID) const;
     std::unique_ptr<WebcamPiPPreviewController> m_webcamPreview;
     std::thread m_captureThread;
 };

@@ -51,7 +51,7 @@ void ScreenRecorder::armWebcam(const QString &outputURL, uint32_t displayID)
     if (config.webcamLivePreview && m_previewAllowed) {
         if (!m_webcamPreview) {
             m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
-            m_webcamPreview->show(style, displayID);
+            m_webcamPreview->show(style, recordedDisplays(displayID));
         }
         if (auto latest = m_webcam->copyLatestFrame()) m_webcamPreview->updateFrame(*latest, style);
     }
@@ -69,15 +69,45 @@ void ScreenRecorder::handleWebcamFrame(const QImage &frame, int64_t timeNs, cons
     if (m_webcamPreview) m_webcamPreview->updateFrame(frame, style);
     std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     std::optional<int64_t> at;
+    QImage opening;
+    int64_t openingAt = 0;
     {
         std::lock_guard lk(m_state);
         if (m_isPaused || !m_webcamSidecarArmed || !m_firstPTS || !m_webcamSidecar) return;
         // The camera movie ends with the recording, at the stop.
         if (m_stopAtNs && timeNs > *m_stopAtNs) return;
+        const bool first = !m_webcamTimeline.lastPTS();
         at = m_webcamTimeline.relativeTime(timeNs, m_pausedOffsetNs, *m_firstPTS);
+        if (!at) {
+            // Taken before the recording began: what the camera showed then.
+            m_webcamBeforeStart = frame;
+            return;
+        }
+        if (first && *at > *m_firstPTS) {
+            // The camera movie starts with the recording, as the screen's
+            // does: the camera's picture of that moment (or its first one,
+            // when it had none yet) stands until its next.
+            opening = m_webcamBeforeStart.isNull() ? frame : m_webcamBeforeStart;
+            openingAt = *m_firstPTS;
+        }
+        m_webcamBeforeStart = QImage();
         sidecar = m_webcamSidecar;
     }
-    if (at) sidecar->append(frame, *at);
+    if (!opening.isNull()) sidecar->append(opening, openingAt);
+    sidecar->append(frame, *at);
+}
+
+void ScreenRecorder::setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs)
+{
+    std::lock_guard lk(m_lifecycle);
+    m_recordedAlongside = std::move(displayIDs);
+}
+
+std::vector<uint32_t> ScreenRecorder::recordedDisplays(uint32_t displayID) const
+{
+    std::vector<uint32_t> all = m_recordedAlongside;
+    all.push_back(displayID);
+    return all;
 }
 
 QString ScreenRecorder::webcamSidecarPath() const

@@ -18,6 +18,7 @@ void ScreenRecorder::stopWebcamLocked()
         std::lock_guard lk(m_state);
         m_webcamSidecarArmed = false;
         m_webcamTimeline = {};
+        m_webcamBeforeStart = QImage();
     }
     // No camera callback runs once stop returns: the preview can go.
     if (m_webcam) m_webcam->stop();
@@ -129,6 +130,30 @@ void ScreenRecorder::endAt(int64_t stopNs)
     m_stateCv.notify_all();
 }
 
+void ScreenRecorder::awaitSoundUpToStop()
+{
+    // Sound captured before the stop may still be on its way. A source
+    // delivers in its own rhythm: the wait lasts while that rhythm says more
+    // is coming, so a source that went quiet (or never spoke) holds the stop
+    // up for a moment only.
+    std::unique_lock st(m_state);
+    if (m_audio && m_sessionStarted && m_audioAppendEnabled) {
+        const int64_t entered = monotonicNowNs();
+        const int64_t deadline = entered + kSoundWaitLimitNs;
+        for (;;) {
+            if (m_audioReachedStop || !m_audioAppendEnabled) break;
+            const int64_t quiet = std::clamp<int64_t>(2 * m_audioRhythmNs, kSoundQuietMinNs, kSoundQuietMaxNs);
+            const int64_t heard = std::max(entered, m_lastAudioArrivalNs.value_or(entered));
+            const int64_t until = std::min(deadline, heard + quiet);
+            const int64_t now = monotonicNowNs();
+            if (now >= until) break;
+            m_stateCv.wait_for(st, std::chrono::nanoseconds(until - now));
+        }
+    }
+    m_audioClosed = true;
+    m_audioAppendEnabled = false;
+}
+
 std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64_t stopNs)
 {
     std::lock_guard lk(m_lifecycle);
@@ -148,21 +173,16 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         m_stateCv.notify_all();
     }
     m_stopCapture = true;
-    {
-        // Sound captured before the stop may still be on its way.
-        std::unique_lock st(m_state);
-        if (m_audio && m_sessionStarted && m_audioAppendEnabled)
-            m_stateCv.wait_for(st, std::chrono::milliseconds(2500), [&] { return m_audioReachedStop || !m_audioAppendEnabled; });
-        m_audioClosed = true;
-        m_audioAppendEnabled = false;
-    }
-    if (m_audio) m_audio->stop();
-    m_audio.reset();
+    // The camera stops with the screen's last picture: nothing it takes
+    // later enters its movie, so it need not wait for the sound.
     const bool cameraLost = m_webcam && m_webcam->lost();
     // The camera movie ends with the screen's: a camera too slow to have
     // given a picture by then has its latest stand until the screen's last.
     const std::optional<QImage> closingCamera = m_webcam ? m_webcam->copyLatestFrame() : std::nullopt;
     stopWebcamLocked();
+    awaitSoundUpToStop();
+    if (m_audio) m_audio->stop();
+    m_audio.reset();
     std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     RecordingConfig config;
     std::optional<int64_t> screenEnd;

@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What stop reports about the recording it finished.
 struct RecordingStopResult {
@@ -55,6 +56,10 @@ public:
     {
         return startSession(outputURL, displayID, cropRect, config, windowID);
     }
+    // Displays other recordings of the same moment record (every monitor
+    // recorded at once): the camera preview stays off them too. Set before
+    // prepareSession.
+    virtual void setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs) { (void)displayIDs; }
     // The prepared recording begins at `originNs` on the monotonic clock (the
     // end of the countdown), also when that has passed by the time the
     // recorder gets there: its first picture stands from then on. Returns at

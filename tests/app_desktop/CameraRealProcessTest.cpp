@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,29 @@ int hueCount(const QImage &image)
             if (c.hsvSaturation() > 150 && c.value() > 90 && c.hsvHue() >= 0) ++buckets[size_t(c.hsvHue() / 30)];
         }
     return int(std::count_if(buckets.begin(), buckets.end(), [](int n) { return n > 30; }));
+}
+
+// The mean difference of two pictures' grey levels over a patch.
+double meanDifference(const QImage &a, const QImage &b, QRect patch)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = patch.top(); y <= patch.bottom(); y += 2)
+        for (int x = patch.left(); x <= patch.right(); x += 2, ++n) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return n ? sum / n : 0;
+}
+
+// The presentation times of a movie's pictures, in order.
+std::vector<double> packetTimes(const QString &movie)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "csv=p=0", movie});
+    p.waitForFinished(30000);
+    std::vector<double> times;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        times.push_back(line.toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 struct CameraRealProcess : ::testing::Test {
@@ -159,6 +183,67 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     if (qEnvironmentVariableIsSet("VM_KEEP")) grabScreen(editor->pixelFrame).save("/tmp/cam_editor.png");
 }
 
+TEST_F(CameraRealProcess, WithTheMicrophoneOnTheCameraMovieEndsWithTheScreens)
+{
+    realprocess::storeRecordingConfig([](RecordingConfig &c) {
+        c.webcamEnabled = true;
+        c.webcamPlacement = QStringLiteral("afterRecording");
+        c.webcamLivePreview = false;
+        c.microphoneEnabled = true;
+    });
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    const QString movie = recordOnce(app, input, 3s);
+    ASSERT_FALSE(movie.isEmpty()) << "no recording was made";
+    const QString camera =
+        picturesFolder() + QLatin1Char('/') + QFileInfo(movie).completeBaseName() + QStringLiteral("-webcam.mp4");
+    ASSERT_TRUE(QFileInfo::exists(camera));
+    const double screenSeconds = realprocess::videoSeconds(movie);
+    expectCoversTheRecording(app, screenSeconds);
+    EXPECT_NEAR(realprocess::videoSeconds(camera), screenSeconds, 0.1)
+        << "the camera stops at the screen recording's last frame, with the microphone on too";
+}
+
+TEST_F(CameraRealProcess, RecordingEveryMonitorKeepsThePreviewOutOfThePicturesAndEditsTheCameraRecording)
+{
+    storeCameraSettings("afterRecording", true);
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(app.start());
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(realprocess::startAllMonitorsRecording(app, input));
+    ASSERT_TRUE(app.waitForBegin(1)) << "a recording of both monitors begins after the countdown";
+    std::this_thread::sleep_for(2s);  // lets time pass, and checks that no panel comes meanwhile
+    EXPECT_TRUE(camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview")).empty())
+        << "the preview panel is on a recorded monitor";
+    ASSERT_TRUE(realprocess::stopRecordingInto(2));
+
+    // The right monitor's recording (1280 wide) shows no panel where it
+    // would stand, 24 in from its bottom-left corner.
+    QString right, left;
+    for (int i : {0, 1})
+        (historyItems()[i].toObject().value("pixelWidth").toInt() == 1280 ? right : left) = realprocess::historyFilePath(i);
+    ASSERT_FALSE(right.isEmpty());
+    ASSERT_FALSE(left.isEmpty());
+    const QImage frame = frameAt(right, 1.0);
+    ASSERT_EQ(frame.size(), QSize(1280, 1024));
+    EXPECT_LT(hueCount(frame.copy(0, 1024 - 24 - 180 - 20, 24 + 280 + 20, 180 + 44)), 2)
+        << "the camera preview is in the right monitor's recording";
+    // The camera movie and the bubble's project belong to the left one.
+    const QString stem = QFileInfo(left).completeBaseName();
+    EXPECT_TRUE(QFileInfo::exists(picturesFolder() + QLatin1Char('/') + stem + QStringLiteral("-webcam.mp4")));
+    EXPECT_TRUE(WebcamPiPEditProject::canEdit(left));
+    EXPECT_FALSE(WebcamPiPEditProject::canEdit(right));
+
+    // The clip editor opens that one: its preview shows the camera.
+    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }, 10000))
+        << "the editor shows the recording without the camera";
+}
+
 TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
 {
     storeCameraSettings("duringRecording", false);
@@ -182,6 +267,21 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
     EXPECT_LT(colourShare(frame, QRect(1200, 800, 180, 240)), 0.05) << "left of the bubble";
     EXPECT_LT(colourShare(frame, QRect(1420, 700, 470, 70)), 0.05) << "above the bubble";
     EXPECT_LT(colourShare(frame, QRect(1406, 1066, 490, 12)), 0.05) << "below the bubble, in the margin";
+
+    // The bubble follows the camera in every picture, not only where the
+    // screen changed: a second earlier it showed another moment.
+    const QImage earlier = frameAt(movie, seconds - 1.2);
+    ASSERT_EQ(earlier.size(), QSize(1920, 1080));
+    EXPECT_GT(colourShare(earlier, QRect(1450, 820, 400, 200)), 0.3) << "the camera picture in an earlier frame";
+    EXPECT_GT(meanDifference(earlier, frame, QRect(1450, 820, 400, 200)), 2.0) << "the bubble stood still";
+    EXPECT_LT(meanDifference(earlier, frame, QRect(200, 200, 800, 400)), 1.0) << "the still screen changed";
+    // Its pictures stand on the frame grid the program stamped, one after another.
+    const std::vector<double> times = packetTimes(movie);
+    ASSERT_GT(times.size(), 10u);
+    for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i], times[i - 1]) << "picture " << i;
+        EXPECT_NEAR(times[i] * 30, std::round(times[i] * 30), 0.05) << "picture " << i << " at " << times[i];
+    }
 }
 
 TEST_F(CameraRealProcess, WithoutACameraTheScreenIsRecordedAlone)

@@ -70,12 +70,7 @@ TEST(RecordingRealProcess, ShortcutRecordsOneDisplayThenBoth)
 
     // Both displays, at once (a name taken this second gets a suffix):
     // Select all, then Enter; one file each.
-    pressRecordShortcut();
-    ASSERT_TRUE(realprocess::waitForDisplayPicker(app.pid())) << "the display picker never showed";
-    const auto all = realprocess::displayPickerButton("displayPickerSelectAll", false);
-    ASSERT_TRUE(all);
-    input.click(*all);
-    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(realprocess::startAllMonitorsRecording(app, input));
     ASSERT_TRUE(app.waitForBegin(2)) << "a recording of both displays begins after the countdown";
     std::this_thread::sleep_for(1500ms);  // lets time pass
     ASSERT_TRUE(realprocess::stopRecordingInto(3));

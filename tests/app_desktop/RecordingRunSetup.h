@@ -186,6 +186,20 @@ inline ::testing::AssertionResult beginLeftMonitorRecording(RecordingVellumark &
     return ::testing::AssertionSuccess();
 }
 
+// Starts a recording of every monitor as a user does: the shortcut, Select
+// all in the display picker, then Enter. Says what the program did not do.
+inline ::testing::AssertionResult startAllMonitorsRecording(RecordingVellumark &app, Input &input)
+{
+    if (!waitForRecordShortcutHeld()) return ::testing::AssertionFailure() << "the recording shortcut was never registered";
+    pressRecordShortcut();
+    if (!waitForDisplayPicker(app.pid())) return ::testing::AssertionFailure() << "the display picker never showed";
+    const auto all = displayPickerButton(QStringLiteral("displayPickerSelectAll"), false);
+    if (!all) return ::testing::AssertionFailure() << "no Select all button in the display picker's layout";
+    input.click(*all);
+    input.chord({XKB_KEY_Return});
+    return ::testing::AssertionSuccess();
+}
+
 // Stops the running recording with the shortcut and waits for the history
 // to list `entries` recordings.
 inline ::testing::AssertionResult stopRecordingInto(size_t entries)

@@ -317,18 +317,27 @@ void RecordingFlows::prepareRecorders(const Target &target)
     const QDateTime now = QDateTime::currentDateTime();
     QStringList taken{recordingFileURL(now)};
     m_primaryURL = taken.front();
-    auto prepare = [journal = m_journal, config](std::shared_ptr<ScreenRecording> rec, QString url, uint32_t displayID,
-                                                 std::optional<QRectF> crop, std::optional<uint32_t> windowID) {
+    // The camera belongs to the first recording alone (it has the camera
+    // movie and the bubble's project, and a camera opens once); its preview
+    // stays off every recorded monitor.
+    RecordingConfig companionConfig = config;
+    companionConfig.webcamEnabled = false;
+    std::vector<uint32_t> alongside;
+    for (const RecordableDisplay &display : m_pendingCompanions) alongside.push_back(display.id);
+    recorder()->setDisplaysRecordedAlongside(alongside);
+    auto prepare = [journal = m_journal](std::shared_ptr<ScreenRecording> rec, QString url, uint32_t displayID,
+                                         std::optional<QRectF> crop, std::optional<uint32_t> windowID,
+                                         RecordingConfig recorded) {
         return [=] {
             noteRecordingStarts(journal.get(), url);
-            auto prepared = rec->prepareSession(url, displayID, crop, config, windowID);
+            auto prepared = rec->prepareSession(url, displayID, crop, recorded, windowID);
             if (!prepared && journal) journal->remove(url);
             return prepared;
         };
     };
     m_preparing = 1;
     runFileWorkOffGuiThread(&m_primaryWork, this,
-                            prepare(recorder(), m_primaryURL, target.displayID, target.cropRect, target.windowID),
+                            prepare(recorder(), m_primaryURL, target.displayID, target.cropRect, target.windowID, config),
                             [this, generation](const Prepared &outcome) { primaryPrepared(generation, outcome); });
     for (const RecordableDisplay &display : std::exchange(m_pendingCompanions, {})) {
         auto rec = m_services.makeCompanionRecorder ? m_services.makeCompanionRecorder() : nullptr;
@@ -336,7 +345,7 @@ void RecordingFlows::prepareRecorders(const Target &target)
         const Companion companion{rec, recordingFileURL(now, taken), display};
         taken << companion.url;
         ++m_preparing;
-        runFileWorkOffGuiThread(this, prepare(rec, companion.url, display.id, std::nullopt, std::nullopt),
+        runFileWorkOffGuiThread(this, prepare(rec, companion.url, display.id, std::nullopt, std::nullopt, companionConfig),
                                 [this, generation, companion](const Prepared &outcome) {
                                     companionPrepared(generation, companion, outcome);
                                 });

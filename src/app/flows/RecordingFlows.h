@@ -146,7 +146,9 @@ private:
     void stopCompanions(RecordingMode mode, int fps, int64_t stopNs, std::function<void(CompanionStop)> done);
     void finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt,
                     int64_t stopNs);
-    void recordResult(const RecordingResult &result);
+    // Enters a recording in the history, and opens it in the clip editor
+    // when `openInEditor`.
+    void recordResult(const RecordingResult &result, bool openInEditor = true);
     void endRecording(bool recorded);
     void resetSession();
     void restoreWindows();

@@ -156,8 +156,10 @@ void RecordingFlows::finishStop(const std::expected<RecordingStopResult, AnyCapt
         // history expects the stop's state to be published.
         QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull, cameraLost] {
             if (!self || !self->m_state) return;
+            // The clip editor opens the first recording: the one with the
+            // camera movie and the bubble's project.
             self->recordResult(primary);
-            for (const RecordingResult &r : companions.results) self->recordResult(r);
+            for (const RecordingResult &r : companions.results) self->recordResult(r, false);
             if (!companions.results.empty())
                 self->m_state->setLastCaptureNotice(
                     QStringLiteral("Saved %1 recordings (one per display).").arg(companions.results.size() + 1));
@@ -243,7 +245,7 @@ void RecordingFlows::stopCompanions(RecordingMode mode, int fps, int64_t stopNs,
     (*next)(0);
 }
 
-void RecordingFlows::recordResult(const RecordingResult &result)
+void RecordingFlows::recordResult(const RecordingResult &result, bool openInEditor)
 {
     HistoryItem item;
     item.id = result.id;
@@ -258,6 +260,7 @@ void RecordingFlows::recordResult(const RecordingResult &result)
     m_state->setSection(AppSection::history);
     m_state->setLastCaptureNotice(QStringLiteral("Recording saved — ") + result.fileName +
                                   QStringLiteral(". Open it below, or use Show in Folder."));
+    if (!openInEditor) return;
     QPointer<AppState> state = m_state;
     QMetaObject::invokeMethod(this, [state, result] {
         if (state) state->openClipEditor(result.fileURL, result.fps, result.durationSeconds);

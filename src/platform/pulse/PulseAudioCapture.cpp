@@ -1,7 +1,8 @@
 #include "platform/AudioCapture.h"
+#include "platform/pulse/PulseRecordStream.h"
 
+#include <pulse/def.h>
 #include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <atomic>
 #include <cmath>
@@ -69,11 +70,10 @@ public:
             device = "@DEFAULT_MONITOR@";
         else if (m_device)
             device = m_device->toUtf8();
-        int error = 0;
-        m_pa = pa_simple_new(nullptr, "Vellumark", PA_STREAM_RECORD, device.isEmpty() ? nullptr : device.constData(),
-                             m_kind == AudioSourceKind::systemAudio ? "System audio" : "Microphone", &spec, nullptr,
-                             &attr, &error);
-        if (!m_pa) return std::unexpected(errorFromPulse(error));
+        if (const auto error = m_stream.open(device.isEmpty() ? nullptr : device.constData(),
+                                             m_kind == AudioSourceKind::systemAudio ? "System audio" : "Microphone", spec,
+                                             attr))
+            return std::unexpected(errorFromPulse(*error));
         m_stop = false;
         m_thread = std::thread([this, onChunk = std::move(onChunk), onFailure = std::move(onFailure)] {
             run(onChunk, onFailure);
@@ -83,10 +83,12 @@ public:
 
     void stop() override
     {
+        // The capture thread may be waiting for sound that never comes: the
+        // wait ends here, so stopping never hangs on a silent source.
         m_stop = true;
+        m_stream.interrupt();
         if (m_thread.joinable()) m_thread.join();
-        if (m_pa) pa_simple_free(m_pa);
-        m_pa = nullptr;
+        m_stream.close();
     }
 
 private:
@@ -119,12 +121,13 @@ private:
             chunk.samples.resize(kChunkFrames * kAudioChannels);
             int error = 0;
             const int64_t before = monotonicNowNs();
-            if (pa_simple_read(m_pa, chunk.samples.data(), chunk.samples.size() * sizeof(float), &error) < 0) {
-                if (!m_stop && onFailure) onFailure(errorFromPulse(error));
+            const auto read = m_stream.read(chunk.samples.data(), chunk.samples.size() * sizeof(float), error);
+            if (read != PulseRecordStream::Read::ok) {
+                if (read == PulseRecordStream::Read::failed && !m_stop && onFailure) onFailure(errorFromPulse(error));
                 return;
             }
             const int64_t now = monotonicNowNs();
-            const int64_t latency = static_cast<int64_t>(pa_simple_get_latency(m_pa, &error)) * 1000;
+            const int64_t latency = m_stream.latencyUs() * 1000;
             if (!anchored) {
                 const bool waited = now - before > kImmediateReadNs;
                 if (pending.empty()) {
@@ -163,7 +166,7 @@ private:
 
     AudioSourceKind m_kind;
     std::optional<QString> m_device;
-    pa_simple *m_pa = nullptr;
+    PulseRecordStream m_stream;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -210,7 +210,7 @@ void CameraCapture::readLoop()
                     std::this_thread::sleep_for(
                         std::chrono::nanoseconds(std::min<int64_t>(*takenNs - monotonicNowNs(), 5'000'000)));
             }
-            QImage picture(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
+            QImage picture = reusablePicture(QSize(f->width, f->height));
             if (picture.isNull()) continue;
             in.sws = sws_getCachedContext(in.sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -218,6 +218,7 @@ void CameraCapture::readLoop()
             uint8_t *dst[4] = {picture.bits(), nullptr, nullptr, nullptr};
             int dstStride[4] = {int(picture.bytesPerLine()), 0, 0, 0};
             sws_scale(in.sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+            keepForReuse(picture);
             const int64_t t = takenNs.value_or(monotonicNowNs());
             {
                 std::lock_guard lk(m_lock);
@@ -231,6 +232,29 @@ void CameraCapture::readLoop()
         }
     }
     if (!m_stopping.load()) m_lost = true;
+}
+
+QImage CameraCapture::reusablePicture(QSize size)
+{
+    // Pictures are handed out shared and never written once published: one
+    // that only the pool still holds is taken out and written into again,
+    // so a running camera allocates no picture per frame. Taken out, it has
+    // one owner, and writing into it copies nothing.
+    for (auto it = m_pool.begin(); it != m_pool.end(); ++it)
+        if (it->size() == size && it->isDetached()) {
+            QImage reused = std::move(*it);
+            m_pool.erase(it);
+            return reused;
+        }
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
+void CameraCapture::keepForReuse(const QImage &picture)
+{
+    // Beyond the pool's size (a slow reader holds many, or the size
+    // changed) the oldest goes once its holders let it go.
+    if (m_pool.size() >= kPoolSize) m_pool.erase(m_pool.begin());
+    m_pool.push_back(picture);
 }
 
 void CameraCapture::stop()

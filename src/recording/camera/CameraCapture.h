@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // A camera on FFmpeg's device layer. In the program it opens a video4linux2
 // character device under /dev/ and nothing else; tests (and the program's UI
@@ -49,6 +50,12 @@ public:
     int64_t framesDelivered() const { return m_delivered.load(); }
 
 private:
+    // The camera thread's pictures, reused once nobody holds them.
+    QImage reusablePicture(QSize size);
+    void keepForReuse(const QImage &picture);
+    static constexpr size_t kPoolSize = 4;
+    std::vector<QImage> m_pool;  // camera thread only
+
     enum class Kind { devices, devicePath, testPattern };
     CameraCapture(Kind kind, QString source);
     void readLoop();

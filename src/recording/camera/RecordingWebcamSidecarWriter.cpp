@@ -67,11 +67,6 @@ void RecordingWebcamSidecarWriter::append(const QImage &frame, int64_t timeNs)
         m_firstPTS = timeNs;
     }
     if (timeNs < *m_firstPTS) return;
-    // The camera movie runs beside the screen's from the moment the
-    // recording began: a camera slow to give its first picture (a busy
-    // machine, a camera waking up) has that picture stand from the start,
-    // as the screen's first does, so that both movies play equally long.
-    if (m_appended == 0) timeNs = *m_firstPTS;
     // The writer stretches the picture to the movie's size.
     if (m_writer->writeVideo(frame, (timeNs - *m_firstPTS) / 1000)) {
         ++m_appended;

@@ -16,6 +16,9 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 class PreviewPanel : public QWidget {
@@ -100,27 +103,31 @@ bool WebcamPiPPreviewController::acceptFrame(double now, double &last)
 }
 
 std::optional<QRect> WebcamPiPPreviewController::panelGeometry(const std::vector<DisplayInfo> &displays,
-                                                               std::optional<uint32_t> recordedDisplay,
+                                                               const std::vector<uint32_t> &recordedDisplays,
                                                                const std::vector<std::pair<QRect, QRect>> &screenWorkAreas)
 {
-    const std::optional<DisplayInfo> screen = screenAvoidingDisplay(recordedDisplay, displays);
+    // The grab sees every window on a recorded monitor: the panel goes on
+    // one that isn't recorded, or nowhere.
+    const auto recorded = [&](const DisplayInfo &d) {
+        return std::find(recordedDisplays.begin(), recordedDisplays.end(), d.id) != recordedDisplays.end();
+    };
+    std::vector<DisplayInfo> free;
+    std::copy_if(displays.begin(), displays.end(), std::back_inserter(free), [&](const DisplayInfo &d) { return !recorded(d); });
+    const std::optional<DisplayInfo> screen = mainScreen(free);
     if (!screen) return std::nullopt;
-    // The grab would see the panel on the recorded monitor.
-    if (recordedDisplay && screen->id == *recordedDisplay && displays.size() > 1) return std::nullopt;
-    if (recordedDisplay && displays.size() == 1) return std::nullopt;
     QRect work = screen->pixelFrame;
     for (const auto &[geometry, available] : screenWorkAreas)
         if (geometry == screen->pixelFrame) work = available;
     return QRect(work.left() + kInset, work.bottom() + 1 - kInset - kPanelHeight, kPanelWidth, kPanelHeight);
 }
 
-void WebcamPiPPreviewController::show(const WebcamPiPCompositor::Style &style, std::optional<uint32_t> recordedDisplay)
+void WebcamPiPPreviewController::show(const WebcamPiPCompositor::Style &style, std::vector<uint32_t> recordedDisplays)
 {
     hide();
     std::vector<DisplayInfo> displays = m_displays ? m_displays->displays() : std::vector<DisplayInfo>{};
     std::weak_ptr<Shared> weak = m_shared;
     const double radius = cornerRadius(style.shape);
-    onGuiThread([weak, displays = std::move(displays), recordedDisplay, radius] {
+    onGuiThread([weak, displays = std::move(displays), recordedDisplays = std::move(recordedDisplays), radius] {
         auto shared = weak.lock();
         if (!shared) return;
         std::vector<std::pair<QRect, QRect>> areas;
@@ -129,7 +136,7 @@ void WebcamPiPPreviewController::show(const WebcamPiPCompositor::Style &style, s
             const QRect g = s->geometry(), a = s->availableGeometry();
             areas.push_back({QRect(g.topLeft() * dpr, g.size() * dpr), QRect(a.topLeft() * dpr, a.size() * dpr)});
         }
-        const std::optional<QRect> where = panelGeometry(displays, recordedDisplay, areas);
+        const std::optional<QRect> where = panelGeometry(displays, recordedDisplays, areas);
         if (!where) return;
         delete shared->panel.data();
         const recordingoverlay::Blend blend = recordingoverlay::currentBlend();

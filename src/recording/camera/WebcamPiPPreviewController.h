@@ -15,8 +15,8 @@ struct DisplayInfo;
 // The live camera preview: a small floating panel that shows the camera
 // picture while recording, so framing can be judged without the bubble in
 // the recording. An X11 screen grab sees every window, so the panel goes on
-// a monitor other than the recorded one; with only the recorded monitor it
-// is not shown while recording. It never takes the focus and lets every
+// a monitor that no recording of the moment records; with every monitor
+// recorded it is not shown while recording. It never takes the focus and lets every
 // click through.
 //
 // show, hide and updateFrame may be called from any thread: the panel
@@ -36,17 +36,18 @@ public:
     ~WebcamPiPPreviewController();
 
     // Hides any panel shown before, then shows a new one away from the
-    // recorded display, or none when there is no other monitor.
-    void show(const WebcamPiPCompositor::Style &style, std::optional<uint32_t> recordedDisplay);
+    // recorded displays, or none when every monitor is recorded.
+    void show(const WebcamPiPCompositor::Style &style, std::vector<uint32_t> recordedDisplays);
     void hide();
     // Throttled to one picture per 0.08 s; renders on the caller's thread.
     void updateFrame(const QImage &camera, const WebcamPiPCompositor::Style &style);
 
     // Where the panel goes, in Qt's global logical pixels: 24 in from the
-    // bottom-left corner of the work area of a monitor other than the
-    // recorded one; nothing with only the recorded monitor.
+    // bottom-left corner of the work area of a monitor none of the
+    // recordings records (the main one when nothing is recorded); nothing
+    // when every monitor is recorded.
     static std::optional<QRect> panelGeometry(const std::vector<DisplayInfo> &displays,
-                                              std::optional<uint32_t> recordedDisplay,
+                                              const std::vector<uint32_t> &recordedDisplays,
                                               const std::vector<std::pair<QRect, QRect>> &screenWorkAreas);
     // True (and `last` moved to `now`) when a frame at `now` is to be shown.
     static bool acceptFrame(double now, double &last);

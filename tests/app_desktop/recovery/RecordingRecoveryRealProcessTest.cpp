@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -42,6 +46,31 @@ QMap<QString, double> streamSeconds(const QString &path)
     return end;
 }
 
+// Every processor kept busy while it lives, as other programs keep a
+// user's machine busy.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
+            auto *loop = new QProcess;
+            loop->setStandardOutputFile(QProcess::nullDevice());
+            loop->start(QStringLiteral("yes"), QStringList{});
+            m_loops.emplace_back(loop);
+        }
+    }
+    ~BusyMachine()
+    {
+        for (auto &loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
 }  // namespace
 
 TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
@@ -68,7 +97,11 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
         ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
         ASSERT_EQ(recordings().size(), 1);
         path = picturesFolder() + "/" + recordings().front();
-        std::this_thread::sleep_for(10s);  // lets time pass
+        // Ten seconds of the recording, counted from the moment the program
+        // says it began, with the machine busy meanwhile.
+        BusyMachine busy;
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(app.began().front())) +
+                                      10s);  // lets time pass
         recorded = (monotonicNowNs() - app.began().front()) / 1e9;
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
         EXPECT_EQ(app.waitForExit(), -1) << "killed";
@@ -79,12 +112,12 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> killed = streamSeconds(path);
-    // At most the fragment being written (a second) and the pictures the
-    // encoder still held are lost; a busy machine starts the sound a little
-    // after the picture.
-    EXPECT_GT(killed.value("video"), recorded - 2.5) << "of " << recorded << " s recorded";
+    std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
+                 killed.value("audio"), recorded);
+    // At most the last second is lost, busy machine or not.
+    EXPECT_GE(killed.value("video"), recorded - 1.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
-    EXPECT_GT(killed.value("audio"), recorded - 3.0) << "of " << recorded << " s recorded";
+    EXPECT_GE(killed.value("audio"), recorded - 1.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
     const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);
@@ -103,6 +136,7 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> finished = streamSeconds(path);
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
+    EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
     EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
     EXPECT_TRUE(waitFor([&] { return journal.entries().empty(); }));
     EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";

@@ -47,21 +47,25 @@ TEST(PreviewPanel, GeometryIsOffTheRecordedMonitorAtTheInset)
     // The right monitor's work area leaves a 30-pixel panel at its bottom.
     const std::vector<std::pair<QRect, QRect>> areas{{left.pixelFrame, left.pixelFrame},
                                                      {right.pixelFrame, QRect(1920, 0, 1280, 994)}};
+    const DisplayInfo third = display(3, {3200, 0, 800, 600}, false);
     struct Case {
         std::vector<DisplayInfo> displays;
-        std::optional<uint32_t> recorded;
+        std::vector<uint32_t> recorded;
         std::optional<QRect> expected;
     };
     const Case cases[] = {
-        {{left, right}, 1u, QRect(1920 + 24, 994 - 24 - 180, 280, 180)},
-        {{left, right}, 2u, QRect(24, 1080 - 24 - 180, 280, 180)},
-        {{left, right}, std::nullopt, QRect(24, 1080 - 24 - 180, 280, 180)},  // nothing recorded: the main screen
-        {{left}, 1u, std::nullopt},  // only the recorded monitor: the grab would see it
-        {{}, 1u, std::nullopt},
+        {{left, right}, {1u}, QRect(1920 + 24, 994 - 24 - 180, 280, 180)},
+        {{left, right}, {2u}, QRect(24, 1080 - 24 - 180, 280, 180)},
+        {{left, right}, {}, QRect(24, 1080 - 24 - 180, 280, 180)},  // nothing recorded: the main screen
+        {{left}, {1u}, std::nullopt},  // only the recorded monitor: the grab would see it
+        {{left, right}, {1u, 2u}, std::nullopt},  // every monitor recorded: no panel anywhere
+        {{left, right}, {2u, 1u}, std::nullopt},
+        {{left, right, third}, {1u, 2u}, QRect(3200 + 24, 600 - 24 - 180, 280, 180)},  // the one left free
+        {{}, {1u}, std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Controller::panelGeometry(c.displays, c.recorded, areas), c.expected)
-            << (c.recorded ? int(*c.recorded) : -1) << " of " << c.displays.size();
+            << c.recorded.size() << " recorded of " << c.displays.size();
 }
 
 TEST(PreviewPanel, ThrottleAcceptsFramesMoreThanEightyMillisecondsApart)
@@ -102,8 +106,8 @@ TEST(PreviewPanel, ShowsOneClickThroughPanelOnTheOtherMonitor)
     {
         Controller controller(displays);
         WebcamPiPCompositor::Style style;
-        controller.show(style, recorded.id);
-        controller.show(style, recorded.id);  // a second show replaces the first
+        controller.show(style, {recorded.id});
+        controller.show(style, {recorded.id});  // a second show replaces the first
         QImage camera(1280, 720, QImage::Format_ARGB32_Premultiplied);
         camera.fill(Qt::green);
         controller.updateFrame(camera, style);
@@ -132,7 +136,7 @@ TEST(PreviewPanel, ShowsOneClickThroughPanelOnTheOtherMonitor)
         EXPECT_EQ(controller.panel(), nullptr);
 
         // Shown again after a hide.
-        controller.show(style, recorded.id);
+        controller.show(style, {recorded.id});
         pump(100);
         EXPECT_EQ(previewPanels().size(), 1u);
         EXPECT_NE(controller.panel(), nullptr);

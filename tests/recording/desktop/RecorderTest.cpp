@@ -1,3 +1,4 @@
+#include "media/WebcamPiPCompositor.h"
 #include "DesktopHelpers.h"
 #include "RecorderFixture.h"
 #include "capture/CaptureErrors.h"
@@ -420,9 +421,14 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
 
     recorder.setWebcamFactory([] { return std::make_unique<FakeCamera>(); });
     std::atomic<int> composited = 0;
+    // A compositor draws where the bubble goes, as the real one does.
+    std::atomic<int> bubbleX = 0, bubbleY = 0;
     recorder.setWebcamCompositor([&](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
         EXPECT_EQ(style.corner, WebcamPiPLayout::Corner::bottomTrailing);
-        QPainter(&frame).drawImage(frame.rect(), camera);
+        const QRect bubble = WebcamPiPCompositor::bubblePixels(style, frame.size(), camera.size());
+        QPainter(&frame).drawImage(bubble, camera);
+        bubbleX = bubble.center().x();
+        bubbleY = bubble.center().y();
         ++composited;
     });
     const QString live = path("camera.mp4");
@@ -431,9 +437,12 @@ TEST_F(RecorderFixture, CameraHookDrawsIntoFramesAndNoCameraRecordsWithout)
     ASSERT_TRUE(waitUntil([&] { return composited > 3; }));
     ASSERT_TRUE(recorder.stop());
     const ProbedMedia m = probeMedia(live);
-    ASSERT_FALSE(m.centreColour.empty());
-    EXPECT_GT(int(m.centreColour.back() >> 16 & 0xFF), 200);
-    EXPECT_LT(int(m.centreColour.back() >> 8 & 0xFF), 50);
+    ASSERT_FALSE(m.frameTimes.empty());
+    const QImage last = videoFrameAt(live, m.frameTimes.back());
+    ASSERT_FALSE(last.isNull());
+    const QColor inBubble = last.pixelColor(bubbleX, bubbleY);
+    EXPECT_GT(inBubble.red(), 200);
+    EXPECT_LT(inBubble.green(), 50);
 
     // Placed after recording: frames stay clean.
     cfg.webcamPlacement = QStringLiteral("afterRecording");
