@@ -276,7 +276,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_segments.clear();
         m_audioStopNs.reset();
         m_audioReachedStop = false;
-        m_lastAudioArrivalNs.reset();
+        // The wait for the first sound counts as a gap of the source's
+        // rhythm: a source that hands over seconds at once (a sound server
+        // buffering a network or Bluetooth source) may deliver only once
+        // before a short recording is stopped.
+        m_lastAudioArrivalNs = monotonicNowNs();
         m_audioRhythmNs = 0;
         m_audioClosed = false;
         m_awaitingResumeFrameWasSet = false;

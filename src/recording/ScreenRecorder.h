@@ -131,9 +131,10 @@ private:
     void awaitSoundUpToStop();
     static constexpr int64_t kSoundWaitLimitNs = 2'500'000'000;
     static constexpr int64_t kSoundQuietMinNs = 250'000'000;
-    static constexpr int64_t kSoundQuietMaxNs = 750'000'000;
+    // A source's rhythm is believed up to the wait's limit.
+    static constexpr int64_t kSoundQuietMaxNs = kSoundWaitLimitNs;
     // A gap between deliveries longer than this is a stall, not a rhythm.
-    static constexpr int64_t kSoundStallNs = 1'000'000'000;
+    static constexpr int64_t kSoundStallNs = kSoundWaitLimitNs;
     void handleAudioFailure(const AudioCaptureError &error);
     void reportInterruption(const SystemError &error, bool diskFull = false);
     // The writer thread met a full disk: capture ends at once and the owner
