@@ -335,7 +335,9 @@ TEST_F(DragSnapRealProcess, SelectingAnAreaUpToTheScreenEdgeShowsNoSnapPreview)
     const qsizetype before = captures();
     // A start away from the program's own windows: over one of them a drag
     // is the program's business anyway, and would prove nothing here.
-    const QRect main = s_app->mainWindow() ? s_app->mainWindow()->pixelFrame : QRect();
+    const auto mainNow = s_app->settledMainWindow(Settled::managed);
+    ASSERT_TRUE(mainNow) << "the main window is not on screen";
+    const QRect main = mainNow->pixelFrame;
     QPoint start(1500, 800);
     for (QPoint candidate : {QPoint(1500, 800), QPoint(300, 900), QPoint(1500, 150), QPoint(300, 150)})
         if (!main.contains(candidate)) {
