@@ -7,6 +7,9 @@
 #include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/X11ScreenAreas.h"
 #include "platform/x11/X11SizeHints.h"
+#include "platform/Platform.h"
+#include "windows/SnapFrameGeometry.h"
+#include "windows/WindowSnapPreferences.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -148,20 +151,24 @@ TEST_F(TerminalMoves, AUrlSnapOfAnXtermIsDone)
     ASSERT_TRUE(waitFor([&] { return s_app->outcomes().size() > before; })) << "the snap never ended";
     EXPECT_EQ(s_app->outcomes().at(before), QStringLiteral("done: Right Half"));
 
-    // Where it went: the right half of the left monitor's usable area.
-    const auto areas = X11ScreenAreas().screens();
-    ASSERT_FALSE(areas.empty());
-    const QRectF usable = areas.front().visibleFrame;
-    const QRect want(int(usable.x() + usable.width() / 2), 1080 - int(usable.y() + usable.height()),
-                     int(usable.width() / 2), int(usable.height()));
+    // Where it went: the right half of the primary monitor's usable area,
+    // the corner on the pixel, the size within a character cell.
+    QRect want;
+    for (const ScreenArea &area : X11ScreenAreas().screens()) {
+        if (!area.isPrimary) continue;
+        const auto half = targetFrame(WindowSnapAction::rightHalf, usableVisibleFrame(area.frame, area.visibleFrame),
+                                      QRectF(), WindowSnapPreferences::defaultPreferences().gap);
+        if (half) want = CoordinateSpace::fromDisplays(platform::displays()->displays()).toPixels(*half).toRect();
+    }
+    ASSERT_TRUE(want.isValid());
     const auto f = term.frame();
     ASSERT_TRUE(f);
     const QRect seen = f->visible();
     const X11SizeHints cells = term.cells();
-    EXPECT_LE(std::abs(seen.x() - want.x()), 12) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.y() - want.y()), 12) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.width() - want.width()), cells.width.step + 24) << show(seen).toStdString();
-    EXPECT_LE(std::abs(seen.height() - want.height()), cells.height.step + 24) << show(seen).toStdString();
+    EXPECT_LE(std::abs(seen.x() - want.x()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
+    EXPECT_LE(std::abs(seen.y() - want.y()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
+    EXPECT_LE(std::abs(seen.width() - want.width()), cells.width.step) << show(seen).toStdString();
+    EXPECT_LE(std::abs(seen.height() - want.height()), cells.height.step) << show(seen).toStdString();
 }
 
 // Arrange mode over three xterms: the two marked ones are tiled side by
