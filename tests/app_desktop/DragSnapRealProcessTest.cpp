@@ -107,10 +107,13 @@ struct PreviewOnScreen {
     std::optional<QRect> shapeExtents;
 };
 
-std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monitor)
+// The process's viewable override-redirect windows covering the monitor,
+// bottom to top.
+std::vector<xcb_window_t> overlaysOver(XConnection &c, qint64 pid, QRect monitor)
 {
+    std::vector<xcb_window_t> out;
     XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return std::nullopt;
+    if (!tree) return out;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const xcb_window_t w = children[i];
@@ -119,12 +122,19 @@ std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monit
         const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
         if (pids.empty() || qint64(pids[0]) != pid) continue;
         XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (!g || QRect(g->x, g->y, g->width, g->height) != monitor) continue;
+        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) out.push_back(w);
+    }
+    return out;
+}
+
+std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monitor)
+{
+    for (xcb_window_t w : overlaysOver(c, pid, monitor)) {
         PreviewOnScreen out{monitor, std::nullopt};
         XReply<xcb_shape_query_extents_reply_t> shape(
             xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
         if (shape && shape->bounding_shaped)
-            out.shapeExtents = QRect(g->x + shape->bounding_shape_extents_x, g->y + shape->bounding_shape_extents_y,
+            out.shapeExtents = QRect(monitor.x() + shape->bounding_shape_extents_x, monitor.y() + shape->bounding_shape_extents_y,
                                      shape->bounding_shape_extents_width, shape->bounding_shape_extents_height);
         return out;
     }
@@ -299,17 +309,7 @@ INSTANTIATE_TEST_SUITE_P(DragSnapRealProcess, FirstDragSnap, ::testing::Values(f
 // selection's overlay over the same monitor takes it.
 bool snapPreviewShown(XConnection &c, qint64 pid, QRect monitor)
 {
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return false;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (!g || QRect(g->x, g->y, g->width, g->height) != monitor) continue;
+    for (xcb_window_t w : overlaysOver(c, pid, monitor)) {
         XReply<xcb_shape_get_rectangles_reply_t> input(
             xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
         if (input && xcb_shape_get_rectangles_rectangles_length(input.get()) == 0) return true;
@@ -321,7 +321,7 @@ bool snapPreviewShown(XConnection &c, qint64 pid, QRect monitor)
 // the area selection's overlay.
 bool selectionOverlayShown(XConnection &c, qint64 pid, QRect monitor)
 {
-    return previewOf(c, pid, monitor).has_value() && !snapPreviewShown(c, pid, monitor);
+    return !overlaysOver(c, pid, monitor).empty() && !snapPreviewShown(c, pid, monitor);
 }
 
 // Selecting an area near a screen edge is no window drag: the program's own
