@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <utility>
 
 namespace {
@@ -113,6 +114,22 @@ bool DragEdgeSnapMonitor::isOwn(const std::optional<TargetWindow> &window)
     return window && window->pid == QCoreApplication::applicationPid();
 }
 
+bool DragEdgeSnapMonitor::ownOverlayAt(const QPointF &point) const
+{
+    const double r = m_devicePixelRatio > 0 ? m_devicePixelRatio : 1;
+    const QPoint at = (m_space.pointToPixels(point) / r).toPoint();
+    for (const QWindow *w : QGuiApplication::topLevelWindows()) {
+        // The snap preview and the recording frame let the pointer through.
+        if (!w->isVisible() || w->flags().testFlag(Qt::WindowTransparentForInput)) continue;
+        const bool overlay = w->flags().testFlag(Qt::X11BypassWindowManagerHint) || w->type() == Qt::Popup ||
+                             w->type() == Qt::ToolTip;
+        if (!overlay || !w->geometry().contains(at)) continue;
+        // A shaped overlay takes the pointer only where it is drawn.
+        if (w->mask().isEmpty() || w->mask().contains(at - w->geometry().topLeft())) return true;
+    }
+    return false;
+}
+
 void DragEdgeSnapMonitor::notePress(const QPointF &position)
 {
     // Where a drag may start: the window under the pointer and its frame,
@@ -135,14 +152,15 @@ void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
         m_dragTarget = fromPress ? press->target : windowAt(position);
         // This program's own windows are its own business: dragging one
         // shows nothing and snaps nothing.
-        m_dragIsOwn = isOwn(m_dragTarget);
+        m_dragIsOwn = isOwn(m_dragTarget) || ownOverlayAt(position);
         if (m_dragIsOwn) m_dragTarget.reset();
         if (fromPress) m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
         else
             m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
                                                                   : std::nullopt;
     }
-    if (!m_dragIsOwn) updatePreview(currentPreferences(), position);
+    if (m_dragIsOwn || ownOverlayAt(position)) m_preview.hide();
+    else updatePreview(currentPreferences(), position);
 }
 
 std::optional<SnapZone> DragEdgeSnapMonitor::zoneAt(const WindowSnapPreferences &prefs, const QPointF &position,
@@ -205,7 +223,7 @@ void DragEdgeSnapMonitor::handleMouseMoved(const QPointF &position, uint32_t mod
             if (m_lastGestureAction != zone->action) {
                 m_lastGestureAction = zone->action;
                 const auto target = windowAt(position);
-                if (!isOwn(target)) dispatchZoneAction(prefs, target, position);
+                if (!isOwn(target) && !ownOverlayAt(position)) dispatchZoneAction(prefs, target, position);
             }
             return;
         }

@@ -81,6 +81,10 @@ private:
     std::optional<TargetWindow> windowAt(const QPointF &point);
     // A window of this program, which a drag or the gesture never moves.
     static bool isOwn(const std::optional<TargetWindow> &window);
+    // Whether one of this program's overlays (the area selection, a picker:
+    // above every window and unknown to the window manager, so never the
+    // window found under the pointer) takes the pointer at this point.
+    bool ownOverlayAt(const QPointF &point) const;
     void keepScreensFresh();
     QPointF pointerPoint(const QPoint &pixel) const;
     QRect overlayGeometry(const QRectF &screenFrame) const;

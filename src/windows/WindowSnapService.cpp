@@ -1,5 +1,6 @@
 #include "windows/WindowSnapService.h"
 
+#include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "windows/SerialWorker.h"
@@ -148,6 +149,10 @@ void WindowSnapService::publishOutcome(const SnapOutcome &outcome, bool clearFir
     }
     if (outcome.error) setLastError(outcome.error);
     if (outcome.actionTitle) setLastActionTitle(outcome.actionTitle);
+    // What the Windows page shows, in the log too: a snap made by command
+    // URL or hot key is otherwise seen only there.
+    if (outcome.error) qCInfo(lcWindows, "window action failed: %s", qUtf8Printable(*outcome.error));
+    else if (outcome.actionTitle) qCInfo(lcWindows, "window action done: %s", qUtf8Printable(*outcome.actionTitle));
 }
 
 void WindowSnapService::perform(WindowSnapAction action, std::optional<TargetWindow> target,

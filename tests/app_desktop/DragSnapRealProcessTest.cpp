@@ -13,6 +13,7 @@
 
 #include <xcb/shape.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -106,10 +107,13 @@ struct PreviewOnScreen {
     std::optional<QRect> shapeExtents;
 };
 
-std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monitor)
+// The process's viewable override-redirect windows covering the monitor,
+// bottom to top.
+std::vector<xcb_window_t> overlaysOver(XConnection &c, qint64 pid, QRect monitor)
 {
+    std::vector<xcb_window_t> out;
     XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return std::nullopt;
+    if (!tree) return out;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const xcb_window_t w = children[i];
@@ -118,12 +122,19 @@ std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monit
         const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
         if (pids.empty() || qint64(pids[0]) != pid) continue;
         XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (!g || QRect(g->x, g->y, g->width, g->height) != monitor) continue;
+        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) out.push_back(w);
+    }
+    return out;
+}
+
+std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monitor)
+{
+    for (xcb_window_t w : overlaysOver(c, pid, monitor)) {
         PreviewOnScreen out{monitor, std::nullopt};
         XReply<xcb_shape_query_extents_reply_t> shape(
             xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
         if (shape && shape->bounding_shaped)
-            out.shapeExtents = QRect(g->x + shape->bounding_shape_extents_x, g->y + shape->bounding_shape_extents_y,
+            out.shapeExtents = QRect(monitor.x() + shape->bounding_shape_extents_x, monitor.y() + shape->bounding_shape_extents_y,
                                      shape->bounding_shape_extents_width, shape->bounding_shape_extents_height);
         return out;
     }
@@ -292,6 +303,71 @@ INSTANTIATE_TEST_SUITE_P(DragSnapRealProcess, FirstDragSnap, ::testing::Values(f
                          [](const ::testing::TestParamInfo<bool> &param) {
                              return std::string(param.param ? "PointerWarps" : "DeviceMotion");
                          });
+
+// The snap preview itself among the program's windows over a monitor: the one
+// that lets the pointer through (an empty input shape), where the area
+// selection's overlay over the same monitor takes it.
+bool snapPreviewShown(XConnection &c, qint64 pid, QRect monitor)
+{
+    for (xcb_window_t w : overlaysOver(c, pid, monitor)) {
+        XReply<xcb_shape_get_rectangles_reply_t> input(
+            xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, w, XCB_SHAPE_SK_INPUT), nullptr));
+        if (input && xcb_shape_get_rectangles_rectangles_length(input.get()) == 0) return true;
+    }
+    return false;
+}
+
+// Whether a window of the process covering the monitor takes the pointer:
+// the area selection's overlay.
+bool selectionOverlayShown(XConnection &c, qint64 pid, QRect monitor)
+{
+    return !overlaysOver(c, pid, monitor).empty() && !snapPreviewShown(c, pid, monitor);
+}
+
+// Selecting an area near a screen edge is no window drag: the program's own
+// overlay has the pointer, so no snap preview comes, and the capture is made.
+TEST_F(DragSnapRealProcess, SelectingAnAreaUpToTheScreenEdgeShowsNoSnapPreview)
+{
+    const QRect leftMonitor(0, 0, 1920, 1080);
+    ASSERT_TRUE(waitForShortcut(XKB_KEY_1, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4)) << "the area shortcut was never taken";
+    const QString pictures = QDir::homePath() + QStringLiteral("/Pictures/Vellumark");
+    const auto captures = [&] { return QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files).size(); };
+    const qsizetype before = captures();
+    // A start away from the program's own windows: over one of them a drag
+    // is the program's business anyway, and would prove nothing here.
+    const auto mainNow = s_app->settledMainWindow(Settled::managed);
+    ASSERT_TRUE(mainNow) << "the main window is not on screen";
+    const QRect main = mainNow->pixelFrame;
+    QPoint start(1500, 800);
+    for (QPoint candidate : {QPoint(1500, 800), QPoint(300, 900), QPoint(1500, 150), QPoint(300, 150)})
+        if (!main.contains(candidate)) {
+            start = candidate;
+            break;
+        }
+    ASSERT_FALSE(main.contains(start)) << "the main window covers every start tried";
+
+    Input keys;
+    ASSERT_TRUE(keys.ok());
+    keys.chord({XKB_KEY_Super_L, XKB_KEY_Shift_L, XKB_KEY_1});
+    ASSERT_TRUE(waitFor([&] { return selectionOverlayShown(conn, s_app->pid(), leftMonitor); }))
+        << "the area selection never covered the left monitor";
+
+    pointer.moveTo(start);
+    pointer.button(true);
+    pointer.glide(start, {1, 540}, false);
+    // A negative wait: the preview would come within a motion or two of
+    // the edge; a second and a half at the edge without one is none.
+    bool previewed = false;
+    const QDeadlineTimer quiet(1500);
+    while (!quiet.hasExpired() && !previewed) {
+        previewed = snapPreviewShown(conn, s_app->pid(), leftMonitor);
+        QThread::msleep(30);  // paces the look, nothing is waited for
+    }
+    pointer.button(false);
+    EXPECT_FALSE(previewed) << "a snap preview showed over the area selection";
+    EXPECT_TRUE(waitFor([&] { return captures() > before; })) << "the area was never captured into " << pictures.toStdString();
+    EXPECT_FALSE(snapPreviewShown(conn, s_app->pid(), leftMonitor));
+}
 
 // No window manager that takes move requests from other programs: the first
 // snap already says so, and what it checks for.

@@ -131,6 +131,32 @@ TEST_F(MenuModelTest, MenusShowTheirShortcutsInTheDesktopsWording)
     EXPECT_EQ(titles(MenuBarModel::snapMenu(*state)).last(), "Restore");
 }
 
+// A combination whose registration was refused (the window manager keeps
+// Alt+Tab) is not advertised: the item stays, its shortcut goes, in the model
+// and in the menu shown; the others keep theirs.
+TEST_F(MenuModelTest, MenusLeaveOutShortcutsThatWereNotRegistered)
+{
+    auto state = makeStarted();
+    const auto switcher = [&] { return *findEntry(MenuBarModel::snapMenu(*state, true), "Switcher…"); };
+    ASSERT_EQ(switcher().shortcut, "Alt+Tab");
+    state->setUnavailableHotkeyIDs({QStringLiteral("openWindowPeek"), QStringLiteral("captureArea")});
+    EXPECT_EQ(switcher().shortcut, "");
+    EXPECT_EQ(findEntry(MenuBarModel::trayMenu(*state, {}), "Capture Area")->shortcut, "");
+    EXPECT_EQ(findEntry(MenuBarModel::trayMenu(*state, {}), "Start Recording (hides window)")->detail,
+              "Or press Ctrl+Shift+Super+R to start/stop");
+
+    QMenu menu;
+    MenuBarModel::fillMenu(&menu, MenuBarModel::snapMenu(*state, true));
+    QStringList shown;
+    for (QAction *a : menu.actions()) shown << a->text();
+    EXPECT_TRUE(shown.contains("Switcher…")) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.join(" | ").contains("Alt+Tab")) << shown.join(" | ").toStdString();
+
+    // Registered again (another chord, or the window manager let it go): shown again.
+    state->setUnavailableHotkeyIDs({});
+    EXPECT_EQ(switcher().shortcut, "Alt+Tab");
+}
+
 // What the built program holds (its texts live in the app module the small
 // front program loads): none of the texts that spoke of another system's
 // permissions, of points, of the front-most app or of tapping.

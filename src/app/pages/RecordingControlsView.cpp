@@ -357,7 +357,7 @@ void RecordingControlsView::refresh()
         QSignalBlocker b(m_countdown);
         m_countdown->setValue(int(std::clamp<int64_t>(c.countdownSeconds, 0, 10)));
     }
-    const QString shortcut = MenuBarModel::shortcutText(m_state.hotkeys(), HotkeyAction::recordToggle);
+    const QString shortcut = MenuBarModel::shortcutText(m_state, HotkeyAction::recordToggle);
     m_hideUI->setToolTip(shortcut.isEmpty()
                              ? QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon to stop.")
                              : QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon or ") +

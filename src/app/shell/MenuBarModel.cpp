@@ -18,6 +18,13 @@ QString shortcutText(const HotkeyRegistry &hotkeys, HotkeyAction action)
     return formatHotkey(binding->keyEquivalent, binding->modifiers);
 }
 
+QString shortcutText(const AppState &state, HotkeyAction action)
+{
+    const auto binding = state.hotkeys().binding(action);
+    if (!binding || state.unavailableHotkeyIDs().contains(binding->id)) return {};
+    return shortcutText(state.hotkeys(), action);
+}
+
 namespace {
 
 MenuEntry item(AppState &state, const QString &title, std::optional<HotkeyAction> shortcutOf, std::function<void()> action,
@@ -26,7 +33,7 @@ MenuEntry item(AppState &state, const QString &title, std::optional<HotkeyAction
     MenuEntry e;
     e.title = title;
     e.identifier = identifier;
-    if (shortcutOf) e.shortcut = shortcutText(state.hotkeys(), *shortcutOf);
+    if (shortcutOf) e.shortcut = shortcutText(state, *shortcutOf);
     e.action = std::move(action);
     return e;
 }

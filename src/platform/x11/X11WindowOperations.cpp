@@ -4,6 +4,7 @@
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/X11FrameExtents.h"
+#include "platform/x11/X11SizeHints.h"
 #include "platform/x11/XConnection.h"
 
 #include <poll.h>
@@ -35,10 +36,15 @@ CoordinateSpace space()
 
 std::optional<X11Frame> readFrame(XConnection &c, uint32_t window) { return X11FrameExtents::read(c, window); }
 
-bool within1(const QRect &a, const QRect &b)
+// Where the window manager put the window is where it was asked to, as far
+// as the client lets it be: the frame's corner on the pixel (give or take
+// one of rounding), the client's size as near as its size hints allow (a
+// terminal keeps whole character cells).
+bool placedAsAllowed(const X11Frame &now, const QRect &want, const X11SizeHints &hints)
 {
-    return std::abs(a.x() - b.x()) <= 1 && std::abs(a.y() - b.y()) <= 1 && std::abs(a.width() - b.width()) <= 1 &&
-           std::abs(a.height() - b.height()) <= 1;
+    const QRect seen = now.visible();
+    if (std::abs(seen.x() - want.x()) > 1 || std::abs(seen.y() - want.y()) > 1) return false;
+    return hints.allows(now.clientFor(want).size(), now.client.size());
 }
 
 void sendRootMessage(XConnection &c, uint32_t window, xcb_atom_t type, std::initializer_list<uint32_t> data)
@@ -129,8 +135,10 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
                      static_cast<int>(std::lround(px.width())), static_cast<int>(std::lround(px.height())));
 
     auto stateCookie = xcb_get_property(c, 0, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32);
+    auto hintsCookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
     auto current = readFrame(c, window);
     XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
+    const X11SizeHints hints = X11SizeHints::fromWords(x11::propertyWords(c, hintsCookie));
     if (!current) return false;
 
     // The request names the top-left of the window manager's frame (north-west
@@ -196,7 +204,7 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
         drainEvents(c);
         auto now = readFrame(c, window);
         if (!now) break;  // the window is gone
-        if (within1(now->visible(), want)) {
+        if (placedAsAllowed(*now, want, hints)) {
             confirmed = true;
             break;
         }

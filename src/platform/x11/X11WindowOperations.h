@@ -6,8 +6,11 @@ class XConnection;
 // Window operations over EWMH/ICCCM. Frames are the ones the user sees
 // (X11FrameExtents). A move is a _NET_MOVERESIZE_WINDOW request in the name
 // of a pager (after leaving any maximised state) for the client geometry
-// that shows the wanted frame, confirmed by reading the frame back. Each calling thread uses a connection
-// of its own, so the operations may be called from any thread.
+// that shows the wanted frame, confirmed by reading the frame back: its corner
+// where asked, its size as near as the client's size hints allow (whole
+// character cells of a terminal, its minimum and maximum). Each calling
+// thread uses a connection of its own, so the operations may be called from
+// any thread.
 class X11WindowOperations : public WindowOperations {
 public:
     bool trusted() override;

@@ -18,6 +18,9 @@
 //   --minimized           mapped iconic (WM_HINTS initial state)
 //   --desktop N           on desktop N (_NET_WM_DESKTOP)
 //   --title-bytes N       a title of N bytes ("x" repeated) in place of its own
+//   --size-hints MINW MINH MAXW MAXH INCW INCH BASEW BASEH
+//                         sizes it allows (WM_NORMAL_HINTS), as a terminal
+//                         asks for whole character cells
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -52,6 +55,7 @@ struct WindowArgs {
     bool skipTaskbar = false;
     bool iconic = false;
     long desktop = -1;
+    std::vector<int> sizeHints;  // min, max, increments, base: two each
 };
 
 uint32_t parseColor(const char *text)
@@ -118,6 +122,10 @@ int main(int argc, char **argv)
             specs.back().iconic = true;
         } else if (a == "--desktop" && i + 1 < argc && !specs.empty()) {
             specs.back().desktop = atol(argv[++i]);
+        } else if (a == "--size-hints" && i + 8 < argc && !specs.empty()) {
+            auto &h = specs.back().sizeHints;
+            h.clear();
+            for (int k = 0; k < 8; ++k) h.push_back(atoi(argv[++i]));
         } else if (a == "--title-bytes" && i + 1 < argc && !specs.empty()) {
             specs.back().title.assign(static_cast<size_t>(atol(argv[++i])), 'x');
         } else {
@@ -166,6 +174,12 @@ int main(int argc, char **argv)
         xcb_icccm_size_hints_set_position(&hints, 1, s.x, s.y);
         xcb_icccm_size_hints_set_size(&hints, 1, s.w, s.h);
         xcb_icccm_size_hints_set_min_size(&hints, 1, 1);
+        if (const auto &h = s.sizeHints; h.size() == 8) {
+            xcb_icccm_size_hints_set_min_size(&hints, h[0], h[1]);
+            xcb_icccm_size_hints_set_max_size(&hints, h[2], h[3]);
+            xcb_icccm_size_hints_set_resize_inc(&hints, h[4], h[5]);
+            xcb_icccm_size_hints_set_base_size(&hints, h[6], h[7]);
+        }
         xcb_icccm_set_wm_normal_hints(c, w, &hints);
         if (s.csd) {
             // No decorations from the window manager (Motif hints: the

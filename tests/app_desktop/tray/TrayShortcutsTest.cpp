@@ -1,0 +1,139 @@
+// The shortcuts the menus show, read off the screen: where the window
+// manager keeps Alt+Tab (metacity) the program's grab of it is refused, and
+// the Switcher item must not advertise it; where the program holds it
+// (openbox here), the item shows it. The tray menu is read where the test
+// desktop's tray host works (openbox); the main window's Snap menu under
+// both window managers.
+#include "app_desktop/RealProcessDriver.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using realprocess::waitFor;
+
+// The process's open menus (override-redirect, viewable, not tooltips), in
+// root pixels.
+std::vector<QRect> openMenus(XConnection &c, qint64 pid)
+{
+    std::vector<QRect> out;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
+    if (!tree) return out;
+    const xcb_atom_t tooltip = c.atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pids.empty() || qint64(pids[0]) != pid) continue;
+        const auto types = x11::cardinals(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+        if (std::find(types.begin(), types.end(), tooltip) != types.end()) continue;
+        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        if (g && g->width > 20 && g->height > 20) out.emplace_back(g->x, g->y, g->width, g->height);
+    }
+    return out;
+}
+
+// The text in that part of the screen, as Tesseract reads it (enlarged
+// twice: menu text is small for it).
+QString readText(const QRect &area)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("menu.png"));
+    shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+    QProcess ocr;
+    // One thread: its thread team spins and crawls on a busy machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    ocr.setProcessEnvironment(env);
+    ocr.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
+    if (!ocr.waitForFinished(120000)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
+    if (ocr.exitCode() != 0) return QStringLiteral("(tesseract: %1)").arg(QString::fromUtf8(ocr.readAllStandardError()));
+    return QString::fromUtf8(ocr.readAllStandardOutput());
+}
+
+
+// The program started with the default bindings, Alt+Tab among them, once it
+// has registered them (or been refused): they go in one pass, the area
+// capture's among them.
+bool startWithDefaultBindings(realprocess::RealVellumark &app)
+{
+    SettingsStore().remove(QStringLiteral("vellumark.hotkeys.v1"));
+    return app.start() && realprocess::waitForShortcut(XKB_KEY_1, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
+}
+
+// The text of the menu opened after `before` was taken, once Tesseract reads
+// its Switcher item; empty when none opened.
+QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before)
+{
+    std::optional<QRect> opened;
+    if (!waitFor([&] {
+            for (const QRect &m : openMenus(c, pid))
+                if (std::find(before.begin(), before.end(), m) == before.end()) opened = m;
+            return opened.has_value();
+        }))
+        return {};
+    QString text;
+    // Read again until it has painted its items.
+    waitFor([&] { return (text = readText(*opened)).contains(QStringLiteral("Switcher")); }, 120000);
+    return text;
+}
+
+// What the Switcher item's line says, checked against who holds Alt+Tab.
+void expectAltTabShownOnlyWhereHeld(const QString &menuText)
+{
+    ASSERT_TRUE(menuText.contains(QStringLiteral("Switcher"))) << "no Switcher item read in the menu: " << menuText.toStdString();
+    QString line;
+    for (const QString &l : menuText.split(QLatin1Char('\n')))
+        if (l.contains(QStringLiteral("Switcher"))) line = l;
+    const bool showsAltTab = line.contains(QRegularExpression(QStringLiteral("Alt\\s*\\+\\s*Tab")));
+    if (qgetenv("VELLUMARK_WM") == "metacity")
+        EXPECT_FALSE(showsAltTab) << "the menu advertises a shortcut the window manager keeps: " << line.toStdString();
+    else
+        EXPECT_TRUE(showsAltTab) << "the menu leaves out the shortcut the program holds: " << line.toStdString();
+}
+
+}  // namespace
+
+TEST(TrayShortcuts, TheSwitcherItemShowsAltTabOnlyWhereTheProgramHoldsIt)
+{
+    realprocess::Screen screen;
+    ASSERT_TRUE(waitFor([&] { return screen.trayHostRunning(); })) << "this test runs with VELLUMARK_TEST_TRAY=1";
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(startWithDefaultBindings(app)) << "the program never took its shortcuts";
+    ASSERT_TRUE(app.openTrayMenu(input)) << "the tray icon opened no menu";
+    XConnection c;
+    const auto first = openMenus(c, app.pid());
+    ASSERT_EQ(first.size(), 1u);
+    // Down to "Snap Window" (the sixth item), Right opens it.
+    for (int i = 0; i < 6; ++i) input.chord({XKB_KEY_Down});
+    input.chord({XKB_KEY_Right});
+    const QString text = newMenuText(c, app.pid(), first);
+    input.chord({XKB_KEY_Escape});
+    input.chord({XKB_KEY_Escape});
+    expectAltTabShownOnlyWhereHeld(text);
+}
+
+TEST(MenuShortcuts, TheMainMenusSwitcherItemShowsAltTabOnlyWhereTheProgramHoldsIt)
+{
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(startWithDefaultBindings(app)) << "the program never took its shortcuts";
+    const auto main = app.settledMainWindow();
+    ASSERT_TRUE(main) << app.describe(QString::fromLatin1(realprocess::RealVellumark::kMainTitle));
+    XConnection c;
+    const auto before = openMenus(c, app.pid());
+    input.chord({XKB_KEY_Alt_L, XKB_KEY_s});  // the Snap menu's mnemonic
+    const QString text = newMenuText(c, app.pid(), before);
+    input.chord({XKB_KEY_Escape});
+    expectAltTabShownOnlyWhereHeld(text);
+}
