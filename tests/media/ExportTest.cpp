@@ -582,7 +582,7 @@ TEST_F(ExportTest, AFullDiskFailsTheExportAsSuchAndLeavesNothing)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("small"));
-    SmallDisk disk(folder, 512 * 1024);
+    SmallDisk disk(folder, 128 * 1024);
     ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     struct Case {
         const char *name;
@@ -607,7 +607,7 @@ TEST_F(ExportTest, AFullDiskFailsTheExportAsSuchAndLeavesNothing)
         r.source = countingSource();
         r.destination = folder + QStringLiteral("/full.") + fileExtension(c.format);
         r.format = c.format;
-        // 30 s of the counting movie: its sound alone takes about 480 KB.
+        // 30 s of the counting movie: its sound alone takes several times the disk.
         r.project = ClipProject::make(r.source, 30, 60);
         r.project.trimOut = 30;
         r.project.normalize();
