@@ -157,8 +157,8 @@ TEST_F(SaveFixture, AFullDiskIsSaidPlainly)
     SmallDisk disk(folder, 64 * 1024);
     ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     EXPECT_FALSE(save(ClipExportFormat::mp4));
-    EXPECT_EQ(model->statusText(),
-              QStringLiteral("The disk is full — couldn’t save as MP4. Free some space, then try again."));
+    EXPECT_EQ(model->statusText().toStdString(),
+              "The disk is full — couldn’t save as MP4 (H.264). Free some space, then try again.");
     EXPECT_FALSE(model->isExporting());
     EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(history.empty());
@@ -192,7 +192,7 @@ TEST_F(SaveFixture, CancelOnTheProgressStopsSaveAsAndExportAudio)
         QString cancelled;
     };
     const Case cases[] = {
-        {"Save as MP4", [&] { saver->start(ClipExportFormat::mp4); }, saving, QStringLiteral("Save as MP4 cancelled")},
+        {"Save as MP4", [&] { saver->start(ClipExportFormat::mp4); }, saving, QStringLiteral("Save as MP4 (H.264) cancelled")},
         // Its progress has moved: the sound is being read.
         {"Export audio", [&] { model->exportNarrationAudio(narration); }, [&] { return model->exportProgress() > 0.06; },
          QStringLiteral("Export audio cancelled")},
@@ -205,7 +205,7 @@ TEST_F(SaveFixture, CancelOnTheProgressStopsSaveAsAndExportAudio)
         ASSERT_TRUE(cancel->isVisible());
         cancel->click();
         ASSERT_TRUE(pumpUntil([&] { return !model->isExporting(); }));
-        EXPECT_EQ(model->statusText(), c.cancelled);
+        EXPECT_EQ(model->statusText().toStdString(), c.cancelled.toStdString());
     }
     EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(narration));
