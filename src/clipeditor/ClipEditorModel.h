@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
@@ -18,6 +19,7 @@
 
 class QThreadPool;
 
+class NarrationExportJob;
 class QTimer;
 class SpeechCaptioner;
 
@@ -185,7 +187,12 @@ public:
     // Read and written off the GUI thread; the outcome lands on the status line.
     void importSRT(const QString &path);
     void exportSRT(const QString &path);
+    // Writes the kept sound as M4A on a worker of its own; the export's
+    // progress and Cancel are Save as's.
     void exportNarrationAudio(const QString &path);
+    // Cancel on the export's progress: stops the narration export or the
+    // Save as that runs (exportCancelRequested), which then end as cancelled.
+    void cancelExport();
     // "talk.mov" with "srt" gives "talk.srt".
     static QString proposedFileName(const QString &sourcePath, const QString &extension);
 
@@ -202,6 +209,8 @@ signals:
     void closeRequested();
     // A captions change reached the disk (or failed to).
     void captionsWritten(bool ok);
+    // The user cancelled the export under way (see cancelExport).
+    void exportCancelRequested();
 
 private:
     // One worker for the sidecars and the SubRip files: writes land in the
@@ -253,6 +262,9 @@ private:
     QString m_editingCueText;
     std::optional<QUuid> m_editingCueID;
     SpeechCaptioner *m_captioner = nullptr;
+    // The narration export under way; it goes with the model, and with it
+    // any export still running.
+    QPointer<NarrationExportJob> m_narrationExport;
     ClipProjectHistory m_history;
     bool m_isPerformingEditedSkip = false;
     int m_consecutiveSkipFailures = 0;

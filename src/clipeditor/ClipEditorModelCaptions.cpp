@@ -1,6 +1,6 @@
 // The captions side of the clip editor's model: the field at the playhead,
-// auto captions, SubRip in and out and the narration export. Every file is
-// read and written off the GUI thread.
+// auto captions, SubRip in and out. Every file is read and written off the
+// GUI thread.
 #include "clipeditor/ClipEditorModel.h"
 
 #include "media/NarrationExport.h"
@@ -255,31 +255,5 @@ void ClipEditorModel::exportSRT(const QString &path)
             if (!self) return;
             self->setStatusMessage(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
                                       : QStringLiteral("Couldn’t export SRT"));
-        });
-}
-
-void ClipEditorModel::exportNarrationAudio(const QString &path)
-{
-    if (isCaptionsBusy()) return;
-    setExporting(true, 0.05);
-    QPointer<ClipEditorModel> self(this);
-    const auto progress = [self](double value) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, value] {
-                if (self && self->m_isExporting) self->setExporting(true, value);
-            },
-            Qt::QueuedConnection);
-    };
-    runFileWorkOffGuiThread(
-        this,
-        [source = m_session.sourceURL, project = m_session.project, path, progress] {
-            return ClipAudioExporter::exportM4A(source, path, project, progress);
-        },
-        [self, path](const std::expected<void, ClipAudioExporter::ExportError> &result) {
-            if (!self) return;
-            self->m_isExporting = false;
-            self->setStatusMessage(result ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
-                                          : narrationExportFailureText(result.error()));
         });
 }

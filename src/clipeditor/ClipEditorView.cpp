@@ -432,9 +432,16 @@ QWidget *ClipEditorView::makeProgressCard()
     m_progressBar->setFixedWidth(240);
     m_progressText = label(QStringLiteral("clipExportPercent"), 12, m_colors.inkMuted, card);
     m_progressText->setAlignment(Qt::AlignCenter);
+    // Stops a save or an audio export under way; nothing of it is kept.
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), card);
+    cancel->setObjectName(QStringLiteral("clipExportCancel"));
+    cancel->setAccessibleName(QStringLiteral("clipExportCancel"));
+    cancel->setToolTip(QStringLiteral("Stop exporting; nothing is saved"));
+    connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelExport(); });
     column->addWidget(title);
     column->addWidget(m_progressBar, 0, Qt::AlignCenter);
     column->addWidget(m_progressText);
+    column->addWidget(cancel, 0, Qt::AlignCenter);
     outer->addWidget(card, 0, Qt::AlignCenter);
     cover->hide();
     return cover;

@@ -17,6 +17,19 @@ constexpr qint64 kSmallestWritten = 1000;
 ClipSaveAs::ClipSaveAs(ClipEditorModel &model, Target target, QObject *parent)
     : QObject(parent), m_model(model), m_target(std::move(target))
 {
+    connect(&model, &ClipEditorModel::exportCancelRequested, this, [this] {
+        if (m_job) m_job->cancel();
+    });
+}
+
+QString ClipSaveAs::failureText(const std::optional<AnyCaptureError> &error, ClipExportFormat format)
+{
+    const QString label = menuLabel(format);
+    if (error && isDiskFullError(*error))
+        return diskFullText(QStringLiteral("couldn’t save as ") + label + QStringLiteral(". Free some space, then try again."));
+    if (error && std::holds_alternative<RecordingError>(*error) && std::get<RecordingError>(*error) == RecordingError::cancelled)
+        return QStringLiteral("Save as ") + label + QStringLiteral(" cancelled");
+    return QStringLiteral("Couldn’t save as ") + label;
 }
 
 QString ClipSaveAs::destinationFor(const QString &sourcePath, ClipExportFormat format, const QString &folder,
@@ -61,6 +74,7 @@ void ClipSaveAs::start(ClipExportFormat format)
 void ClipSaveAs::done(bool succeeded)
 {
     const QString label = menuLabel(m_format);
+    const std::optional<AnyCaptureError> error = m_job ? m_job->error() : std::nullopt;
     if (m_job) m_job->deleteLater();
     m_job = nullptr;
     const double progress = m_model.exportProgress();
@@ -69,7 +83,7 @@ void ClipSaveAs::done(bool succeeded)
         // there on success, and discards it on failure: whatever stands at
         // the destination now is not this save's, and stays.
         m_model.setExporting(false, progress);
-        m_model.setStatusMessage(QStringLiteral("Couldn’t save as ") + label);
+        m_model.setStatusMessage(failureText(error, m_format));
         emit finished(false);
         return;
     }

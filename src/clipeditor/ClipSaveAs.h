@@ -33,6 +33,10 @@ public:
     static QString destinationFor(const QString &sourcePath, ClipExportFormat format, const QString &folder,
                                   const QDateTime &moment);
 
+    // The status line's sentence for a save that failed with `error`: a
+    // full disk said plainly, a cancelled save as such.
+    static QString failureText(const std::optional<AnyCaptureError> &error, ClipExportFormat format);
+
 signals:
     void finished(bool saved);
 

@@ -139,7 +139,7 @@ std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error> ClipAudioT
 
 std::expected<std::unique_ptr<ClipAudioTrack>, ClipAudioTrack::Error>
 ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds,
-                       const std::atomic<bool> *cancel)
+                       const std::atomic<bool> *cancel, const std::function<void(double)> &onProgress)
 {
     auto opened = SoundDecoding::open(source);
     if (!opened) return std::unexpected(opened.error() == SoundDecoding::Error::noSound ? Error::noAudio : Error::decodeFailed);
@@ -228,10 +228,17 @@ ClipAudioTrack::splice(const QString &source, const std::vector<ClipProject::Seg
         return take(planes, n);
     };
 
+    // The source is read from its start up to the last wanted sample.
+    const double last = wanted.empty() ? 0.0 : double(wanted.back().second);
+    double reported = 0;
     while (piece < wanted.size()) {
         if (cancel && cancel->load()) return std::unexpected(Error::cancelled);
         if (!r.nextFrame()) break;
         if (!convert(r.frame)) return std::unexpected(Error::decodeFailed);
+        if (onProgress && last > 0 && double(position) / last >= reported + 0.01) {
+            reported = std::min(double(position) / last, 1.0);
+            onProgress(reported);
+        }
     }
     if (r.swr && piece < wanted.size() && !convert(nullptr)) return std::unexpected(Error::decodeFailed);
     // A source whose sound ends early: the rest of the wanted pieces is silent.

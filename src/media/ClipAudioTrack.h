@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,10 +32,11 @@ public:
     // `maxSeconds` long. Segment times are on the container's time line
     // (timelineOrigin): a sound stream that starts after the picture, or a
     // gap in it, is filled with silence so the sound keeps its place against
-    // the picture. `cancel`, when set, is checked as the sound is read.
+    // the picture. `cancel`, when set, is checked as the sound is read;
+    // `onProgress` sees the part read so far, from 0 to 1, as it grows.
     static std::expected<std::unique_ptr<ClipAudioTrack>, Error>
     splice(const QString &source, const std::vector<ClipProject::Segment> &segments, double maxSeconds,
-           const std::atomic<bool> *cancel = nullptr);
+           const std::atomic<bool> *cancel = nullptr, const std::function<void(double)> &onProgress = {});
     // Silence of the given length.
     static std::expected<std::unique_ptr<ClipAudioTrack>, Error> silence(double seconds);
 

@@ -48,10 +48,10 @@ std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &reques
     }
 
     auto temporary = ExportTemporaryFile::create(request.destination);
-    if (!temporary) return writerFailed();
+    if (!temporary) return std::unexpected(exportWriteFailure(temporary.error()));
     render.output = temporary->path();
     if (auto done = render.run(); !done) return std::unexpected(done.error());
-    if (!temporary->deliver()) return writerFailed();
+    if (auto delivered = temporary->deliver(); !delivered) return std::unexpected(exportWriteFailure(delivered.error()));
     report(onProgress, 1.0);
     return {};
 }

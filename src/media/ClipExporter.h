@@ -28,7 +28,9 @@ using ClipExportProgress = std::function<void(double)>;
 // The export roads. Both run synchronously on the calling (worker) thread,
 // write to a temporary file beside the destination and replace the
 // destination only when the new file is complete: a failure leaves the
-// destination as it was and no temporary file behind.
+// destination as it was and no temporary file behind. A file that can't be
+// written fails with the media-domain error of its cause, so that a full
+// disk is told as such (isDiskFullError).
 namespace ClipExporter {
 
 // MP4, MOV or M4V: the composited road when a camera bubble or captions are

@@ -111,13 +111,13 @@ public:
         const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
         const int opened = avio_open2(&m_format->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
         av_dict_free(&options);
-        if (opened < 0) return false;
+        if (!noteFileStep(m_format, opened, m_fileError)) return false;
         AVDictionary *muxing = nullptr;
         av_dict_set_int(&muxing, "loop", 0, 0);  // for ever
         av_dict_set_int(&muxing, "final_delay", m_delay, 0);
         const int header = avformat_write_header(m_format, &muxing);
         av_dict_free(&muxing);
-        if (header < 0) return false;
+        if (!noteFileStep(m_format, header, m_fileError)) return false;
         for (;;) {
             const int got = av_buffersink_get_frame(m_sink, m_frame);
             if (got == AVERROR_EOF || got == AVERROR(EAGAIN)) break;
@@ -127,8 +127,12 @@ public:
             if (!sent) return false;
         }
         if (!encode(nullptr, stream)) return false;
-        return av_write_trailer(m_format) >= 0 && avio_closep(&m_format->pb) >= 0;
+        return noteFileStep(m_format, av_write_trailer(m_format), m_fileError) &&
+               noteFileStep(m_format, avio_closep(&m_format->pb), m_fileError);
     }
+    // The file's first failure as an FFmpeg code; 0 while none.
+    int fileError() const { return m_fileError; }
+
 
 private:
     bool encode(AVFrame *frame, AVStream *stream)
@@ -141,7 +145,7 @@ private:
             m_packet->duration = m_delay;
             m_packet->stream_index = stream->index;
             av_packet_rescale_ts(m_packet, AVRational{1, 100}, stream->time_base);
-            if (av_interleaved_write_frame(m_format, m_packet) < 0) return false;
+            if (!noteFileStep(m_format, av_interleaved_write_frame(m_format, m_packet), m_fileError)) return false;
         }
     }
 
@@ -154,6 +158,7 @@ private:
     AVCodecContext *m_codec = nullptr;
     AVFrame *m_frame = nullptr;
     AVPacket *m_packet = nullptr;
+    int m_fileError = 0;
 };
 
 }  // namespace
@@ -173,7 +178,7 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
             camera = std::move(*opened);
     }
     auto temporary = ExportTemporaryFile::create(request.destination);
-    if (!temporary) return writerFailed();
+    if (!temporary) return std::unexpected(exportWriteFailure(temporary.error()));
     // Sample times are on the container's time line, frame times count from
     // the picture's own start.
     const double shift = ClipMovieRender::pictureStart(request.source);
@@ -208,7 +213,8 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
         }
         if (!gif.add(picture, int(i))) return writerFailed();
     }
-    if (!gif.finish(temporary->path()) || !temporary->deliver()) return writerFailed();
+    if (!gif.finish(temporary->path())) return std::unexpected(exportWriteFailure(gif.fileError()));
+    if (auto delivered = temporary->deliver(); !delivered) return std::unexpected(exportWriteFailure(delivered.error()));
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "history/CompanionFiles.h"
 #include "media/ClipAudioTrack.h"
 #include "media/ClipMovieWriter.h"
+#include "media/ExportTemporaryFile.h"
 #include "media/FrameScaler.h"
 #include "media/SubtitleBurnInCompositor.h"
 #include "media/VideoFrameReader.h"
@@ -80,8 +81,9 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
     settings.frameRate = fps > 0 ? fps : 30;
     settings.bitRate = bitRate(size);
     settings.audio = audio.get();
-    auto writer = ClipMovieWriter::create(settings);
-    if (!writer) return writerFailed();
+    auto created = ClipMovieWriter::create(settings);
+    if (!created) return std::unexpected(exportWriteFailure(created.error()));
+    const std::unique_ptr<ClipMovieWriter> writer = std::move(*created);
     if (onEncodingStarted) onEncodingStarted();
 
     std::unique_ptr<VideoFrameReader> camera;
@@ -91,18 +93,10 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
     const bool drawing = camera || !captions.empty() || video.quarterTurns() != 0;
     QImage lastCamera;
     FrameScaler toYuv;
-
-    // Frame times count from the picture's own start; the project's, and the
-    // sound's, from the container's.
-    const double shift = pictureStart(source);
-    if (project.trimIn - shift > 0) video.seek(project.trimIn - shift);
     long long count = 0;
-    while (AVFrame *frame = video.next()) {
-        if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
-        const double t = video.time() + shift;
-        if (t > project.trimOut + 0.0005) break;
-        const auto out = ClipProject::outputTime(segments, t);
-        if (!out || !std::isfinite(*out) || *out < 0) continue;
+    // Draws `frame` as the picture of source time t and writes it at output
+    // time `at`. False when it can't be converted or written.
+    const auto put = [&](AVFrame *frame, double t, double at) -> bool {
         AVFrame *yuv = writer->frame();
         if (drawing) {
             QImage picture = video.image(frame);
@@ -123,19 +117,73 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
             if (av_frame_make_writable(yuv) < 0 ||
                 !toYuv.scale(src, stride, picture.width(), picture.height(), AV_PIX_FMT_BGRA, yuv->data, yuv->linesize,
                              yuv->width, yuv->height, AVPixelFormat(yuv->format)))
-                return writerFailed();
+                return false;
         } else if (!video.convertToYuv(frame, yuv)) {
-            return writerFailed();
+            return false;
         }
         const long long before = writer->framesWritten();
-        if (!writer->write(*out)) return writerFailed();
-        if (writer->framesWritten() == before) continue;  // not later than the last frame written
+        if (!writer->write(at)) return false;
+        if (writer->framesWritten() == before) return true;  // not later than the last frame written
         ++count;
         if (onFrames && (count == 1 || count % 5 == 0)) onFrames(std::min(double(count) / expected, 0.99));
+        return true;
+    };
+    const auto failed = [&] { return std::unexpected(exportWriteFailure(writer->fileError())); };
+
+    // Each kept segment opens with the picture on screen at its start, which
+    // in a source with sparse frames (or gaps) came before it: the last frame
+    // decoded is held, and written at the segment's output start when the
+    // next one lies past it. A segment that nothing came before opens with
+    // its first frame.
+    const auto heldDeleter = [](AVFrame *f) { av_frame_free(&f); };
+    std::unique_ptr<AVFrame, decltype(heldDeleter)> held(av_frame_alloc(), heldDeleter);
+    if (!held) return writerFailed();
+    bool haveHeld = false;
+    size_t opened = 0;  // the segments that have their opening picture
+    constexpr double kEdge = 0.0005;
+    const auto segmentOf = [&](double t) {
+        size_t i = 0;
+        while (i < segments.size() && t > segments[i].end + kEdge) ++i;
+        return i;
+    };
+
+    // Frame times count from the picture's own start; the project's, and the
+    // sound's, from the container's.
+    const double shift = pictureStart(source);
+    if (project.trimIn - shift > 0) video.seek(project.trimIn - shift);
+    while (AVFrame *frame = video.next()) {
+        if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
+        const double t = video.time() + shift;
+        bool placed = false;
+        for (; opened < segments.size() && segments[opened].start + kEdge < t; ++opened) {
+            const ClipProject::Segment &segment = segments[opened];
+            const double at = ClipProject::outputTime(segments, segment.start).value_or(0);
+            if (haveHeld) {
+                if (!put(held.get(), segment.start, at)) return failed();
+            } else if (!placed && t <= segment.end + kEdge) {
+                if (!put(frame, t, at)) return failed();
+                placed = true;
+            }
+        }
+        if (t > project.trimOut + kEdge) break;
+        if (!placed) {
+            const auto out = ClipProject::outputTime(segments, t);
+            if (out && std::isfinite(*out) && *out >= 0) {
+                if (!put(frame, t, *out)) return failed();
+                opened = std::max(opened, segmentOf(t) + 1);
+            }
+        }
+        av_frame_unref(held.get());
+        haveHeld = av_frame_ref(held.get(), frame) >= 0;
+    }
+    // Segments after the last frame show it, as the editor does.
+    for (; haveHeld && opened < segments.size(); ++opened) {
+        const double at = ClipProject::outputTime(segments, segments[opened].start).value_or(0);
+        if (!put(held.get(), segments[opened].start, at)) return failed();
     }
     if (cancel && cancel->load()) return std::unexpected(AnyCaptureError(RecordingError::cancelled));
     if (writer->framesWritten() == 0) return writerFailed();
     if (onFramesDone) onFramesDone();
-    if (!writer->finish()) return writerFailed();
+    if (!writer->finish()) return failed();
     return {};
 }

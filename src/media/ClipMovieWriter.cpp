@@ -1,5 +1,7 @@
 #include "media/ClipMovieWriter.h"
 
+#include "media/ExportTemporaryFile.h"
+
 #include <QFile>
 #include <cmath>
 
@@ -28,17 +30,23 @@ ClipMovieWriter::~ClipMovieWriter()
     }
 }
 
-std::unique_ptr<ClipMovieWriter> ClipMovieWriter::create(const Settings &settings)
+std::expected<std::unique_ptr<ClipMovieWriter>, int> ClipMovieWriter::create(const Settings &settings)
 {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' chatter is not for the user's log
     std::unique_ptr<ClipMovieWriter> w(new ClipMovieWriter);
-    w->m_settings = settings;
-    if (avformat_alloc_output_context2(&w->m_format, nullptr, settings.muxer, nullptr) < 0 || !w->m_format)
-        return nullptr;
+    if (!w->open(settings)) return std::unexpected(w->m_fileError);
+    return w;
+}
+
+bool ClipMovieWriter::open(const Settings &settings)
+{
+    m_settings = settings;
+    if (avformat_alloc_output_context2(&m_format, nullptr, settings.muxer, nullptr) < 0 || !m_format)
+        return false;
     const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264) return nullptr;
-    w->m_video = avcodec_alloc_context3(h264);
-    AVCodecContext *v = w->m_video;
+    if (!h264) return false;
+    m_video = avcodec_alloc_context3(h264);
+    AVCodecContext *v = m_video;
     v->width = settings.width;
     v->height = settings.height;
     v->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -50,36 +58,36 @@ std::unique_ptr<ClipMovieWriter> ClipMovieWriter::create(const Settings &setting
     v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
     av_opt_set(v->priv_data, "profile", "high", 0);
-    if (avcodec_open2(v, h264, nullptr) < 0) return nullptr;
+    if (avcodec_open2(v, h264, nullptr) < 0) return false;
 
-    w->m_videoStream = avformat_new_stream(w->m_format, nullptr);
-    if (!w->m_videoStream || avcodec_parameters_from_context(w->m_videoStream->codecpar, v) < 0) return nullptr;
-    w->m_videoStream->time_base = kVideoTimeBase;
-    w->m_videoStream->avg_frame_rate = v->framerate;
+    m_videoStream = avformat_new_stream(m_format, nullptr);
+    if (!m_videoStream || avcodec_parameters_from_context(m_videoStream->codecpar, v) < 0) return false;
+    m_videoStream->time_base = kVideoTimeBase;
+    m_videoStream->avg_frame_rate = v->framerate;
     if (settings.audio && settings.audio->parameters()) {
-        w->m_audioStream = avformat_new_stream(w->m_format, nullptr);
-        if (!w->m_audioStream || avcodec_parameters_copy(w->m_audioStream->codecpar, settings.audio->parameters()) < 0)
-            return nullptr;
-        w->m_audioStream->time_base = AVRational{1, ClipAudioTrack::kSampleRate};
+        m_audioStream = avformat_new_stream(m_format, nullptr);
+        if (!m_audioStream || avcodec_parameters_copy(m_audioStream->codecpar, settings.audio->parameters()) < 0)
+            return false;
+        m_audioStream->time_base = AVRational{1, ClipAudioTrack::kSampleRate};
     }
 
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(settings.path);
-    const int opened = avio_open2(&w->m_format->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
+    const int opened = avio_open2(&m_format->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0) return nullptr;
-    if (avformat_write_header(w->m_format, nullptr) < 0) return nullptr;
-    w->m_headerWritten = true;
+    if (!fileStep(opened)) return false;
+    if (!fileStep(avformat_write_header(m_format, nullptr))) return false;
+    m_headerWritten = true;
 
-    w->m_frame = av_frame_alloc();
-    w->m_packet = av_packet_alloc();
-    if (!w->m_frame || !w->m_packet) return nullptr;
-    w->m_frame->format = AV_PIX_FMT_YUV420P;
-    w->m_frame->width = settings.width;
-    w->m_frame->height = settings.height;
-    if (av_frame_get_buffer(w->m_frame, 0) < 0) return nullptr;
-    return w;
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_frame || !m_packet) return false;
+    m_frame->format = AV_PIX_FMT_YUV420P;
+    m_frame->width = settings.width;
+    m_frame->height = settings.height;
+    if (av_frame_get_buffer(m_frame, 0) < 0) return false;
+    return true;
 }
 
 bool ClipMovieWriter::writeAudioUpTo(double seconds)
@@ -95,7 +103,7 @@ bool ClipMovieWriter::writeAudioUpTo(double seconds)
         av_packet_rescale_ts(copy, AVRational{1, ClipAudioTrack::kSampleRate}, m_audioStream->time_base);
         const int written = av_interleaved_write_frame(m_format, copy);
         av_packet_free(&copy);
-        if (written < 0) return false;
+        if (!fileStep(written)) return false;
         ++m_nextAudio;
     }
     return true;
@@ -112,7 +120,7 @@ bool ClipMovieWriter::drain(AVFrame *frame)
         if (!writeAudioUpTo(dts + 0.25)) return false;
         m_packet->stream_index = m_videoStream->index;
         av_packet_rescale_ts(m_packet, kVideoTimeBase, m_videoStream->time_base);
-        if (av_interleaved_write_frame(m_format, m_packet) < 0) return false;
+        if (!fileStep(av_interleaved_write_frame(m_format, m_packet))) return false;
     }
 }
 
@@ -131,7 +139,8 @@ bool ClipMovieWriter::finish()
     if (!m_headerWritten) return false;
     if (!drain(nullptr)) return false;
     if (!writeAudioUpTo(1e18)) return false;
-    if (av_write_trailer(m_format) < 0) return false;
-    const int closed = avio_closep(&m_format->pb);
-    return closed >= 0;
+    if (!fileStep(av_write_trailer(m_format))) return false;
+    return fileStep(avio_closep(&m_format->pb));
 }
+
+bool ClipMovieWriter::fileStep(int result) { return noteFileStep(m_format, result, m_fileError); }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <expected>
 #include <memory>
 
 struct AVCodecContext;
@@ -31,7 +32,8 @@ public:
     ClipMovieWriter(const ClipMovieWriter &) = delete;
     ClipMovieWriter &operator=(const ClipMovieWriter &) = delete;
 
-    static std::unique_ptr<ClipMovieWriter> create(const Settings &settings);
+    // Fails with fileError()'s code, or 0 when the encoder refused.
+    static std::expected<std::unique_ptr<ClipMovieWriter>, int> create(const Settings &settings);
 
     // A frame to fill (YUV 4:2:0 of the output size); the writer copies it.
     AVFrame *frame() const { return m_frame; }
@@ -39,11 +41,16 @@ public:
     bool write(double seconds);
     int64_t framesWritten() const { return m_frames; }
     bool finish();
+    // The first failure of the file itself (opening, writing, closing) as a
+    // negative FFmpeg code, AVERROR(ENOSPC) for a full disk; 0 while none.
+    int fileError() const { return m_fileError; }
 
 private:
     ClipMovieWriter() = default;
+    bool open(const Settings &settings);
     bool drain(AVFrame *frame);
     bool writeAudioUpTo(double seconds);
+    bool fileStep(int result);
 
     Settings m_settings;
     AVFormatContext *m_format = nullptr;
@@ -56,4 +63,5 @@ private:
     int64_t m_lastPts = -1;
     int64_t m_frames = 0;
     bool m_headerWritten = false;
+    int m_fileError = 0;
 };

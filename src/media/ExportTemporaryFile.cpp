@@ -9,6 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
 bool verifyExportedFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -49,20 +54,31 @@ std::expected<ExportTemporaryFile, FileError> ExportTemporaryFile::create(const 
     return std::unexpected(FileError::exists);
 }
 
-bool ExportTemporaryFile::deliver()
+std::expected<void, int> ExportTemporaryFile::deliver()
 {
-    if (m_done || !verifyExportedFile(m_path)) return false;
+    if (m_done || !verifyExportedFile(m_path)) return std::unexpected(0);
     const QByteArray from = QFile::encodeName(m_path), to = QFile::encodeName(m_destination);
     // On disk before it replaces anything: a full disk or a crash must not
     // swap a good file for a partly written one.
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    if (fd < 0) return std::unexpected(AVERROR(errno));
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    if (!synced) return false;
-    if (::rename(from.constData(), to.constData()) != 0) return false;
+    if (synced) return std::unexpected(AVERROR(synced));
+    if (::rename(from.constData(), to.constData()) != 0) return std::unexpected(AVERROR(errno));
     m_done = true;
-    return true;
+    return {};
+}
+
+AnyCaptureError exportWriteFailure(int averror)
+{
+    if (averror >= 0) return RecordingError::writerFailed;
+    return mediaError(averror, QStringLiteral("Couldn’t write the exported file"));
+}
+
+AnyCaptureError exportWriteFailure(FileError error)
+{
+    return exportWriteFailure(error == FileError::noSpace ? AVERROR(ENOSPC) : 0);
 }
 
 void ExportTemporaryFile::discard()
@@ -70,4 +86,12 @@ void ExportTemporaryFile::discard()
     if (m_done) return;
     m_done = true;
     ::unlink(QFile::encodeName(m_path).constData());
+}
+
+bool noteFileStep(const AVFormatContext *format, int result, int &firstError)
+{
+    if (result >= 0) return true;
+    const int cause = format && format->pb && format->pb->error < 0 ? format->pb->error : result;
+    if (firstError == 0) firstError = cause;
+    return false;
 }

@@ -18,7 +18,8 @@ namespace ClipAudioExporter {
 namespace {
 
 // The encoded sound in the "ipod" muxer (the M4A form players expect).
-bool writeM4A(const ClipAudioTrack &track, const QString &path)
+// `fileError` gets the file's first failure as an FFmpeg code.
+bool writeM4A(const ClipAudioTrack &track, const QString &path, int &fileError)
 {
     AVFormatContext *format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "ipod", nullptr) < 0 || !format) return false;
@@ -38,8 +39,9 @@ bool writeM4A(const ClipAudioTrack &track, const QString &path)
     // name the file will have, so it doesn't warn about it.
     av_freep(&format->url);
     format->url = av_strdup("narration.m4a");
-    if (avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) return false;
-    if (avformat_write_header(format, nullptr) < 0) return false;
+    if (!noteFileStep(format, avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), fileError))
+        return false;
+    if (!noteFileStep(format, avformat_write_header(format, nullptr), fileError)) return false;
     AVPacket *packet = av_packet_alloc();
     if (!packet) return false;
     bool ok = true;
@@ -50,14 +52,14 @@ bool writeM4A(const ClipAudioTrack &track, const QString &path)
         }
         av_packet_rescale_ts(packet, AVRational{1, ClipAudioTrack::kSampleRate}, stream->time_base);
         packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(format, packet) < 0) {
+        if (!noteFileStep(format, av_interleaved_write_frame(format, packet), fileError)) {
             ok = false;
             break;
         }
     }
     av_packet_free(&packet);
-    if (av_write_trailer(format) < 0) ok = false;
-    if (avio_closep(&format->pb) < 0) ok = false;
+    if (!noteFileStep(format, av_write_trailer(format), fileError)) ok = false;
+    if (!noteFileStep(format, avio_closep(&format->pb), fileError)) ok = false;
     return ok;
 }
 
@@ -75,7 +77,10 @@ std::expected<void, ExportError> exportM4A(const QString &source, const QString 
     double seconds = 0;
     for (const auto &s : segments) seconds += std::max(0.0, s.end - s.start);
 
-    auto track = ClipAudioTrack::splice(source, segments, seconds, cancel);
+    const auto reading = [&](double part) {
+        if (onProgress) onProgress(0.05 + 0.85 * part);
+    };
+    auto track = ClipAudioTrack::splice(source, segments, seconds, cancel, reading);
     if (!track) {
         switch (track.error()) {
         case ClipAudioTrack::Error::noAudio: return std::unexpected(ExportError::noAudioTrack);
@@ -84,9 +89,15 @@ std::expected<void, ExportError> exportM4A(const QString &source, const QString 
         }
     }
     if (cancel && cancel->load()) return std::unexpected(ExportError::cancelled);
+    // A full disk is named as such; the temporary file goes either way.
+    const auto failure = [](const AnyCaptureError &error) {
+        return std::unexpected(isDiskFullError(error) ? ExportError::diskFull : ExportError::exportFailed);
+    };
     auto temporary = ExportTemporaryFile::create(destination);
-    if (!temporary) return std::unexpected(ExportError::exportFailed);
-    if (!writeM4A(**track, temporary->path()) || !temporary->deliver()) return std::unexpected(ExportError::exportFailed);
+    if (!temporary) return failure(exportWriteFailure(temporary.error()));
+    int fileError = 0;
+    if (!writeM4A(**track, temporary->path(), fileError)) return failure(exportWriteFailure(fileError));
+    if (auto delivered = temporary->deliver(); !delivered) return failure(exportWriteFailure(delivered.error()));
     if (onProgress) onProgress(1.0);
     return {};
 }
@@ -111,3 +122,16 @@ std::expected<QString, ExportError> exportSpeechAudio(const QString &source, con
 }
 
 }  // namespace ClipAudioExporter
+
+QString narrationExportFailureText(ClipAudioExporter::ExportError error)
+{
+    using ClipAudioExporter::ExportError;
+    switch (error) {
+    case ExportError::noAudioTrack: return QStringLiteral("This clip has no audio track to export");
+    case ExportError::tooShort: return QStringLiteral("Trimmed range is too short");
+    case ExportError::cancelled: return QStringLiteral("Export audio cancelled");
+    case ExportError::diskFull: return diskFullText(QStringLiteral("couldn’t export audio. Free some space, then try again."));
+    case ExportError::exportFailed: break;
+    }
+    return QStringLiteral("Couldn’t export audio");
+}

@@ -18,6 +18,7 @@ enum class ExportError {
     // edited clip to write (the removed sound is never used instead).
     tooShort,
     cancelled,
+    diskFull,  // writing failed because the disk or the quota is full
 };
 
 // Below this the narration would be a click: a shorter single span is
@@ -27,8 +28,9 @@ inline constexpr double kShortestExport = 0.05;
 // Synchronous; run it on a worker. Writes to a hidden temporary file beside
 // `destination` and renames it over the destination only when complete, so a
 // failure leaves an existing file as it was and nothing half written.
-// `onProgress` sees 0.05 when the work starts and 1.0 when the file is in
-// place, on the calling thread. `cancel` is checked as the sound is read.
+// `onProgress` sees 0.05 when the work starts, values up to 0.9 as the
+// sound is read, and 1.0 when the file is in place, on the calling thread.
+// `cancel` is checked as the sound is read and before the file is written.
 std::expected<void, ExportError> exportM4A(const QString &source, const QString &destination, const ClipProject &project,
                                            const std::function<void(double)> &onProgress = {},
                                            const std::atomic<bool> *cancel = nullptr);
@@ -43,3 +45,6 @@ std::expected<QString, ExportError> exportSpeechAudio(const QString &source, con
 QString speechAudioFolder();
 
 }  // namespace ClipAudioExporter
+
+// The narration export's sentence for a failure.
+QString narrationExportFailureText(ClipAudioExporter::ExportError error);

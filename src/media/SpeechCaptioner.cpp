@@ -1,5 +1,6 @@
 #include "media/SpeechCaptioner.h"
 
+#include "capture/CaptureErrors.h"
 #include "media/SoundDecoding.h"
 #include "platform/OffGuiThread.h"
 
@@ -266,19 +267,12 @@ QString autoCaptionsFailureText(const AutoCaptionsError &error)
         case ClipAudioExporter::ExportError::noAudioTrack: return QStringLiteral("This clip has no audio track to caption.");
         case ClipAudioExporter::ExportError::tooShort: return QStringLiteral("Trimmed range is too short");
         case ClipAudioExporter::ExportError::cancelled: return QStringLiteral("Auto captions cancelled");
+        case ClipAudioExporter::ExportError::diskFull:
+            return diskFullText(QStringLiteral("couldn’t create captions. Free some space, then try again."));
         case ClipAudioExporter::ExportError::exportFailed: break;
         }
     }
     return QStringLiteral("Couldn’t create captions. Try Export audio… and an external tool, then Import SRT…");
-}
-
-QString narrationExportFailureText(ClipAudioExporter::ExportError error)
-{
-    switch (error) {
-    case ClipAudioExporter::ExportError::noAudioTrack: return QStringLiteral("This clip has no audio track to export");
-    case ClipAudioExporter::ExportError::tooShort: return QStringLiteral("Trimmed range is too short");
-    default: return QStringLiteral("Couldn’t export audio");
-    }
 }
 
 SpeechCaptioner::SpeechCaptioner(QObject *parent) : QObject(parent) {}

@@ -66,8 +66,6 @@ std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &so
 
 // The status line's sentence for a failed run.
 QString autoCaptionsFailureText(const AutoCaptionsError &error);
-// The narration export's sentence for a failure.
-QString narrationExportFailureText(ClipAudioExporter::ExportError error);
 
 // Runs autoCaptions on a worker thread and reports on the GUI thread. One
 // run at a time. Going away cancels a run in hand; the run still removes its

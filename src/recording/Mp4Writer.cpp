@@ -134,12 +134,6 @@ std::optional<std::pair<QByteArray, qint64>> boxAt(QFile &file, qint64 at, qint6
 
 }  // namespace
 
-bool isDiskFullError(const AnyCaptureError &error)
-{
-    const auto *s = std::get_if<SystemError>(&error);
-    return s && s->domain == kMediaErrorDomain && (s->code == AVERROR(ENOSPC) || s->code == AVERROR(EDQUOT));
-}
-
 bool Mp4Writer::diskFull() const { return m_failure && isDiskFullError(*m_failure); }
 
 bool Mp4Writer::trimToWholeFragments(const QString &path)
@@ -237,18 +231,6 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
     av_packet_free(&packet);
     avformat_close_input(&fmt);
     return seconds;
-}
-
-SystemError mediaError(int averror, const QString &what)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
-    SystemError e;
-    e.domain = kMediaErrorDomain;
-    e.code = averror;
-    e.localizedDescription = what + QStringLiteral(": ") + QString::fromUtf8(text);
-    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(averror).arg(e.localizedDescription);
-    return e;
 }
 
 Mp4Writer::~Mp4Writer() { close(); }

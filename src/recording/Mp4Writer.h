@@ -114,11 +114,5 @@ private:
     std::optional<AnyCaptureError> m_audioFailure;
 };
 
-// Media-library failures in the form the error sentences expect.
-SystemError mediaError(int averror, const QString &what);
-
-// True for a failure to write because the disk or the quota is full.
-bool isDiskFullError(const AnyCaptureError &error);
-
 // True when the file holds a video track of positive duration.
 bool hasRecordedVideo(const QString &path);

@@ -1,6 +1,7 @@
-// The clip editor's Save as in the real program, driven as a user does:
-// a movie opened with Ctrl+O, saved with Ctrl+S, the program killed or quit
-// while a save runs.
+// The clip editor's Save as and Export audio in the real program, driven as a
+// user does: a movie opened with Ctrl+O, saved with Ctrl+S, the program
+// killed or quit while a save or an audio export runs.
+#include "app_desktop/CaptionsEditorLayout.h"
 #include "app_desktop/OpenInClipEditor.h"
 
 #include <QDirIterator>
@@ -144,4 +145,59 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
     EXPECT_EQ(app.waitForExit(60000), 0);
     EXPECT_TRUE(savesOf(QStringLiteral("long")).isEmpty()) << savesOf(QStringLiteral("long")).join(QLatin1Char(' ')).toStdString();
     for (const QString &name : historyFileNames()) EXPECT_FALSE(isSaveOf(name, QStringLiteral("long"))) << name.toStdString();
+}
+
+// Quitting during Export audio… of an hour-long clip cancels the export: the
+// program ends without finishing it, and neither the narration file nor a
+// temporary file of it is left.
+TEST_F(ClipExportRealProcess, QuittingDuringANarrationExportCancelsIt)
+{
+    // An hour of sound under a tiny picture: the export reads, resamples
+    // and encodes all of it, far longer than a quit takes.
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=64x64:r=1:d=3600"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=8000:duration=3600"), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  QDir::home().filePath(QStringLiteral("hour.mp4"))});
+    ASSERT_TRUE(ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0);
+    Input input;
+    ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
+    RealVellumark app;
+    ASSERT_TRUE(app.start());
+    const auto editor = openInClipEditor(app, input, QStringLiteral("hour.mp4"));
+    ASSERT_TRUE(editor.has_value()) << "the clip editor never opened hour.mp4";
+    QString source;
+    QDirIterator it(QDir::homePath(), {QStringLiteral("Imported-hour-*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+    if (it.hasNext()) source = it.next();
+    ASSERT_FALSE(source.isEmpty()) << "the import of hour.mp4 is nowhere under the home folder";
+    const QFileInfo imported(source);
+
+    // Tools → Export audio… (without captions its third enabled entry), Enter
+    // in the dialog: the narration goes beside the movie.
+    const auto tools = captionslayout::editorWidgetOffset(editor->clientPixelFrame.size(),
+                                                          QStringLiteral("clipCaptionsTools"), std::nullopt, true);
+    ASSERT_TRUE(tools.has_value());
+    input.click(editor->clientPixelFrame.topLeft() + *tools);
+    ASSERT_TRUE(waitFor([&] { return app.popupMenuOpen(); })) << "the Tools menu never opened";
+    for (int i = 0; i < 3; ++i) input.chord({XKB_KEY_Down});
+    input.chord({XKB_KEY_Return});
+    const QString dialogTitle = QStringLiteral("Export narration audio");
+    const auto dialog = app.settledWindow(dialogTitle);
+    ASSERT_TRUE(dialog.has_value()) << "Export audio… opened no dialog with the keyboard: " << app.describe(dialogTitle);
+    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(waitFor([&] { return !app.windowExists(dialog->id); })) << "Enter left the export dialog up";
+
+    ASSERT_TRUE(app.requestQuit(QuitWay::ctrlQ, input));
+    // A generous deadline: the quit's speed belongs to the benchmarks; an
+    // export that is waited for instead ends with its file in place.
+    EXPECT_EQ(app.waitForExit(300000), 0);
+    const QString narration = imported.dir().filePath(imported.completeBaseName() + QStringLiteral(".m4a"));
+    EXPECT_FALSE(QFileInfo::exists(narration)) << "the export ran to its end before the program quit";
+    const QStringList temporary = imported.dir().entryList(
+        {QLatin1Char('.') + imported.completeBaseName() + QStringLiteral(".m4a.vellumark-tmp-*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(temporary.isEmpty()) << temporary.join(QLatin1Char(' ')).toStdString();
 }

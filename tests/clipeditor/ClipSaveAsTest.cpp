@@ -1,11 +1,14 @@
 #include "clipeditor/ClipEditorModel.h"
+#include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipSaveAs.h"
 #include "clipeditor/MediaSource.h"
 #include "common/GuiStallProbe.h"
+#include "common/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,16 +16,17 @@ namespace {
 
 bool pumpUntil(const std::function<bool()> &done, int ms = 60000) { return GuiStallProbe::runUntil(done, ms); }
 
-QString makeMovie(const QString &path)
+QString makeMovie(const QString &path, int seconds = 10)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=160x120:r=30:d=10"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc2=s=160x120:r=30:d=%1").arg(seconds), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
                   QStringLiteral("aac"), path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+    return ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 const QDateTime kAt(QDate(2026, 12, 16), QTime(14, 5, 9));
@@ -143,5 +147,68 @@ TEST_F(SaveFixture, NothingToSaveAndFailedSavesLeaveNoFileAndSaySo)
     EXPECT_EQ(model->statusText(), QStringLiteral("Couldn’t save as MOV (QuickTime)"));
     EXPECT_FALSE(model->isExporting());
     EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(history.empty());
+}
+
+// A disk that fills up during Save as: the status line says so as a
+// recording would, and nothing of the save is left.
+TEST_F(SaveFixture, AFullDiskIsSaidPlainly)
+{
+    SmallDisk disk(folder, 64 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
+    EXPECT_FALSE(save(ClipExportFormat::mp4));
+    EXPECT_EQ(model->statusText().toStdString(),
+              "The disk is full — couldn’t save as MP4 (H.264). Free some space, then try again.");
+    EXPECT_FALSE(model->isExporting());
+    EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(history.empty());
+}
+
+// Cancel on the export's progress stops a Save as and an Export audio alike:
+// the editor is free again, the status line says the export was cancelled
+// and no file of it is left.
+TEST_F(SaveFixture, CancelOnTheProgressStopsSaveAsAndExportAudio)
+{
+    // Long enough that either export is still running when Cancel is clicked.
+    const QString longMovie = makeMovie(dir.filePath(QStringLiteral("Long.mp4")), 300);
+    ASSERT_FALSE(longMovie.isEmpty());
+    open(longMovie);
+    ClipEditorView view(*model, {});
+    view.resize(900, 640);
+    view.show();
+    auto *cancel = view.findChild<QPushButton *>(QStringLiteral("clipExportCancel"));
+    ASSERT_TRUE(cancel);
+    const QString narration = dir.filePath(QStringLiteral("Long.m4a"));
+    // A save's temporary file has grown: frames are going in.
+    const auto saving = [&] {
+        for (const QString &name : written())
+            if (QFileInfo(QDir(folder).filePath(name)).size() > 50000) return true;
+        return false;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> start;
+        std::function<bool()> underWay;
+        QString cancelled;
+    };
+    const Case cases[] = {
+        {"Save as MP4", [&] { saver->start(ClipExportFormat::mp4); }, saving, QStringLiteral("Save as MP4 (H.264) cancelled")},
+        // Its progress has moved: the sound is being read.
+        {"Export audio", [&] { model->exportNarrationAudio(narration); }, [&] { return model->exportProgress() > 0.06; },
+         QStringLiteral("Export audio cancelled")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        ASSERT_TRUE(pumpUntil([&] { return !model->isExporting() || c.underWay(); }));
+        ASSERT_TRUE(model->isExporting()) << "the export ended before Cancel could be clicked";
+        ASSERT_TRUE(cancel->isVisible());
+        cancel->click();
+        ASSERT_TRUE(pumpUntil([&] { return !model->isExporting(); }));
+        EXPECT_EQ(model->statusText().toStdString(), c.cancelled.toStdString());
+    }
+    EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(narration));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".*vellumark-tmp*")}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(history.empty());
 }

@@ -1,15 +1,20 @@
 // The narration export: the kept segments' sound, end to end, as an M4A.
 #include "MediaFixtures.h"
 #include "SpeechFixtures.h"
+#include "common/GuiStallProbe.h"
+#include "common/SmallDisk.h"
+#include "media/NarrationExportJob.h"
 #include "media/NarrationExport.h"
 #include "media/SpeechCaptioner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -140,7 +145,8 @@ TEST_F(NarrationExport, FailuresWriteNothing)
     }
 }
 
-// Exporting over an existing file replaces it; progress goes 0.05, then 1.
+// Exporting over an existing file replaces it; progress goes from 0.05,
+// rising as the sound is read, to 1.
 TEST_F(NarrationExport, ReplacesTheDestinationAndReportsProgress)
 {
     ASSERT_FALSE(tones.isEmpty());
@@ -156,7 +162,11 @@ TEST_F(NarrationExport, ReplacesTheDestinationAndReportsProgress)
         const std::lock_guard guard(lock);
         seen.push_back(v);
     }));
-    EXPECT_EQ(seen, (std::vector<double>{0.05, 1.0}));
+    ASSERT_GE(seen.size(), 10u) << "progress never moved while the sound was read";
+    EXPECT_EQ(seen.front(), 0.05);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen[seen.size() - 2], 0.8);
     EXPECT_NEAR(durationOf(out), 2, 0.06);
 }
 
@@ -177,5 +187,82 @@ TEST_F(NarrationExport, SpeechAudioGoesToItsOwnPrivateFile)
         EXPECT_TRUE(info.absolutePath().startsWith(dir->path())) << "never outside the private temporary folder";
         EXPECT_NEAR(durationOf(path), 2, 0.06);
         QFile::remove(path);
+    }
+}
+
+// A full disk fails the narration export, and the speech captions' copy of
+// the sound, as a full disk, said plainly; no partial file is left.
+TEST_F(NarrationExport, AFullDiskIsNamedAndLeavesNoPartialFile)
+{
+    ASSERT_FALSE(tones.isEmpty());
+    const QString folder = dir->filePath(QStringLiteral("small"));
+    // 10 s of AAC take about 160 KB.
+    SmallDisk disk(folder, 64 * 1024);
+    ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
+    const auto result = ClipAudioExporter::exportM4A(tones, folder + QStringLiteral("/narration.m4a"), project(tones, 10, 0, 10));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipAudioExporter::ExportError::diskFull);
+    EXPECT_TRUE(narrationExportFailureText(result.error()).startsWith(QStringLiteral("The disk is full — ")))
+        << narrationExportFailureText(result.error()).toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+
+    // Auto captions write their copy of the sound in the private temporary folder.
+    ASSERT_TRUE(QDir().mkpath(ClipAudioExporter::speechAudioFolder()));
+    SmallDisk speechDisk(ClipAudioExporter::speechAudioFolder(), 64 * 1024);
+    ASSERT_TRUE(speechDisk.mounted()) << speechDisk.skipReason().toStdString();
+    const auto captions = autoCaptions(tones, project(tones, 10, 0, 10), QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_FALSE(captions.has_value());
+    const QString text = autoCaptionsFailureText(captions.error());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The disk is full — "))) << text.toStdString();
+    EXPECT_TRUE(QDir(ClipAudioExporter::speechAudioFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The editor's narration export runs as a job: cancelling it, or dropping
+// it (the editor going as the application quits), stops it while the sound
+// is read, at once, and leaves the destination as it was and no file beside it.
+TEST_F(NarrationExport, CancellingOrDroppingTheJobStopsItAndLeavesNothing)
+{
+    // Ten minutes of sound: reading it takes far longer than cancelling.
+    const QString longSource = dir->filePath(QStringLiteral("long.mp4"));
+    ASSERT_TRUE(fixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("color=c=gray:s=64x64:r=1:d=600"), QStringLiteral("-f"),
+                                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:sample_rate=48000:duration=600"),
+                                  QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                  QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"), longSource}));
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "cancelled");
+        QTemporaryDir out;
+        const QString destination = out.filePath(QStringLiteral("narration.m4a"));
+        {
+            QFile f(destination);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier narration");
+        }
+        auto job = std::make_unique<NarrationExportJob>(longSource, destination, project(longSource, 600, 0, 600));
+        QSignalSpy finished(job.get(), &NarrationExportJob::finished);
+        std::vector<double> progress;
+        QObject::connect(job.get(), &NarrationExportJob::progressed, [&](double v) { progress.push_back(v); });
+        job->start();
+        // Progress has moved past the start: the sound is being read.
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return (!progress.empty() && progress.back() > 0.06) || !finished.isEmpty(); },
+                                            60000));
+        ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
+        if (drop) {
+            job.reset();
+        } else {
+            job->cancel();
+            ASSERT_TRUE(finished.wait(60000));
+            EXPECT_FALSE(finished.at(0).at(0).toBool());
+            ASSERT_TRUE(job->error());
+            EXPECT_EQ(*job->error(), ClipAudioExporter::ExportError::cancelled);
+            EXPECT_EQ(narrationExportFailureText(*job->error()), QStringLiteral("Export audio cancelled"));
+        }
+        EXPECT_LT(progress.back(), 0.9);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("narration.m4a")});
+        QFile f(destination);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("earlier narration"));
     }
 }

@@ -49,15 +49,15 @@ void noteRecordingStarts(const RecordingJournal *journal, const QString &path)
 QString diskFullSavedText(double seconds)
 {
     const int whole = std::isfinite(seconds) && seconds > 0 ? int(seconds) : 0;
-    return QStringLiteral("The disk is full — recording stopped at %1:%2; what was recorded is saved.")
-        .arg(whole / 60)
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return diskFullText(QStringLiteral("recording stopped at %1:%2; what was recorded is saved.")
+                            .arg(whole / 60)
+                            .arg(whole % 60, 2, 10, QLatin1Char('0')));
 }
 
 QString diskFullNothingSavedText()
 {
-    return QStringLiteral("The disk is full — the recording stopped and nothing could be saved. Free some space, then "
-                          "record again.");
+    return diskFullText(
+        QStringLiteral("the recording stopped and nothing could be saved. Free some space, then record again."));
 }
 
 QString recordingFailureText(const AnyCaptureError &error)
