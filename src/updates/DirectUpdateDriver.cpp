@@ -190,6 +190,10 @@ void DirectUpdateDriver::download(const AppcastItem &item)
     };
     m_fetcher->get(item.url, cap, [self, item, finish](std::expected<QByteArray, FetchFailure> bytes) {
         if (!self) return;
+        // Cut off at the announced length: the file is not the one announced.
+        if (!bytes && bytes.error().error == FetchError::tooLarge && item.length > 0 &&
+            item.length < self->m_options.maxDownloadBytes)
+            return finish(std::unexpected(DownloadError::lengthMismatch));
         if (!bytes) return finish(std::unexpected(fromFetch(bytes.error().error)));
         if (item.length > 0 && bytes->size() != item.length)
             return finish(std::unexpected(DownloadError::lengthMismatch));

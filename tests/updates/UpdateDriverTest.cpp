@@ -3,12 +3,14 @@
 
 #include "updates/HttpsFetcher.h"
 #include "updates/UpdateCoordinator.h"
+#include "updates/UpdatePrompter.h"
 #include "updates/UpdateSettingsSection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -111,11 +113,15 @@ TEST_F(UpdateDriverTest, UnconfiguredBuildSchedulesNothingConnectsNowhereAndSays
         QCoreApplication::processEvents();
         EXPECT_EQ(driver->fetcher().requestsStarted(), 0);
         EXPECT_EQ(server.requests(), 0);
-        EXPECT_EQ(driver->lastCheckedText(), "Vellumark checks for updates once per day in the background.");
-
         UpdateCoordinator coordinator(*driver);
         UpdateSettingsSection section(coordinator, "1.1.0", "42");
         EXPECT_EQ(section.findChild<QPushButton *>("checkForUpdatesButton"), nullptr);
+        // Nothing there speaks of checks this build never makes.
+        for (const QLabel *line : section.findChildren<QLabel *>()) {
+            if (line->isVisibleTo(&section)) {
+                EXPECT_FALSE(line->text().contains("once per day")) << line->text().toStdString();
+            }
+        }
         auto *note = section.findChild<QLabel *>("updateNotConfiguredNote");
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->text().startsWith("Auto-update is not configured in this build yet."));
@@ -182,6 +188,37 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     EXPECT_EQ(driver->lastCheckedText(), "Last checked 2 hours ago.");
 }
 
+// What the offer and the note after the download say is what happened: the
+// file is kept where the note says; whether a file manager showed it, the
+// program can't know.
+TEST_F(UpdateDriverTest, TheNotesSayWhereTheDownloadIsNotThatAFileManagerShowedIt)
+{
+    auto driver = makeDriver();
+    serveRelease("1.2.0", payload, keys.sign(payload));
+    UpdatePrompter prompter(*driver, [] { return nullptr; });
+    QStringList revealed;
+    prompter.setRevealer([&](const QString &file) { revealed << file; });
+    auto box = [](const char *name) -> QMessageBox * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) return qobject_cast<QMessageBox *>(w);
+        return nullptr;
+    };
+    driver->checkForUpdates();
+    ASSERT_TRUE(pumpUntil([&] { return box("updateOffer") != nullptr; })) << "no offer";
+    EXPECT_FALSE(box("updateOffer")->informativeText().contains("file manager"))
+        << box("updateOffer")->informativeText().toStdString();
+    QAbstractButton *download = box("updateOffer")->findChild<QAbstractButton *>("updateDownloadButton");
+    ASSERT_TRUE(download);
+    download->click();
+    ASSERT_TRUE(pumpUntil([&] { return box("updateDownloaded") != nullptr; })) << "no note after the download";
+    const QString said = box("updateDownloaded")->informativeText();
+    const QString file = QDir(downloads).filePath("Vellumark-1.2.0.tar.gz");
+    EXPECT_FALSE(said.contains("file manager")) << said.toStdString();
+    EXPECT_TRUE(said.contains(file)) << said.toStdString();
+    EXPECT_EQ(revealed, QStringList{file});
+    box("updateDownloaded")->close();
+}
+
 // Each way a download can be wrong: refused, no crash, nothing kept.
 TEST_F(UpdateDriverTest, BadDownloadsAreRefusedAndNothingIsKept)
 {
@@ -194,8 +231,11 @@ TEST_F(UpdateDriverTest, BadDownloadsAreRefusedAndNothingIsKept)
         QByteArray served;
         QString signature;
         DownloadError expected;
+        qint64 announced = -1;
     };
     const Case cases[] = {
+        {"larger than announced", payload, goodSignature, DownloadError::lengthMismatch, payload.size() - 100},
+        {"smaller than announced", payload, goodSignature, DownloadError::lengthMismatch, payload.size() + 100},
         {"a tampered byte", tampered, goodSignature, DownloadError::mismatch},
         {"signed by another key", payload, otherKeys.sign(payload), DownloadError::mismatch},
         {"signature not base64", payload, "!!not*base64!!", DownloadError::badSignature},
@@ -205,7 +245,7 @@ TEST_F(UpdateDriverTest, BadDownloadsAreRefusedAndNothingIsKept)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto driver = makeDriver();
-        serveRelease("1.2.0", c.served, c.signature);
+        serveRelease("1.2.0", c.served, c.signature, c.announced);
         const UpdateCheckResult result = check(*driver);
         ASSERT_EQ(result.kind, UpdateCheckResult::Kind::updateAvailable);
         const UpdateDownloadResult downloaded = download(*driver, *result.item);
