@@ -1,6 +1,7 @@
 #include "settings/SectionHelpSheet.h"
 
 #include "platform/SettingsStore.h"
+#include "settings/WindowFit.h"
 #include "updates/UpdateConfiguration.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,8 @@ SectionHelpSheet::SectionHelpSheet(const QString &title, const std::vector<Secti
     setAccessibleName(accessibilityID);
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetSize(topics.size()));
+    // The topics scroll: on a monitor with less room the sheet takes that.
+    setFixedSize(windowfit::boundedSize(parent, sheetSize(topics.size())));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

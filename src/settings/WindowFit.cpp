@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace windowfit {
@@ -45,6 +46,12 @@ void keepOnScreen(QWidget *window)
     at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
     at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
     if (at != outer.topLeft()) window->move(at);
+}
+
+void keepOnScreenOnceShown(QWidget *window)
+{
+    QTimer::singleShot(0, window, [window] { keepOnScreen(window); });
+    QTimer::singleShot(300, window, [window] { keepOnScreen(window); });
 }
 
 }  // namespace windowfit

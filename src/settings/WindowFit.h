@@ -27,4 +27,9 @@ QSize boundedSize(const QWidget *window, QSize preferred);
 // a window that already fits.
 void keepOnScreen(QWidget *window);
 
+// From a window's showEvent: keepOnScreen once the window manager has framed
+// and placed it (right after the show, and again once a slower window
+// manager has moved it).
+void keepOnScreenOnceShown(QWidget *window);
+
 }  // namespace windowfit

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -103,10 +105,14 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
     const int bulletsHeight = list->hasHeightForWidth() ? list->totalHeightForWidth(kWidth) : bullets->sizeHint().height();
     const int chrome = header->sizeHint().height() + divider->sizeHint().height() + footer->sizeHint().height();
     m_scroll->setFixedWidth(kWidth);
-    m_scroll->setFixedHeight(std::max(0, std::min(bulletsHeight, kMaxHeight - chrome)));
+    // Its limit, or the room of the monitor it opens on (less a title bar)
+    // where that is smaller, as on a small monitor at 200 %.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int maxHeight = screen ? std::min(kMaxHeight, screen->availableGeometry().height() - 40) : kMaxHeight;
+    m_scroll->setFixedHeight(std::max(0, std::min(bulletsHeight, maxHeight - chrome)));
     bullets->setMinimumWidth(0);
     bullets->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (bulletsHeight > kMaxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (bulletsHeight > maxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Its size before it shows: the window manager places it at that size,
     // not at a default one corrected a moment later.
     adjustSize();

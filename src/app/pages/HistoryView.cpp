@@ -8,6 +8,7 @@
 #include "settings/SegmentedPicker.h"
 
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,16 +48,22 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
 
     // Header.
     auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("historyHeader"));
     setBackground(header, ThemePalette::surface());
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(24, 20, 24, 20);
-    h->setSpacing(16);
-    auto *titles = new QVBoxLayout;
+    m_header = new QGridLayout(header);
+    m_header->setContentsMargins(24, 20, 24, 20);
+    m_header->setHorizontalSpacing(28);
+    m_header->setVerticalSpacing(12);
+    m_headerTitles = new QWidget;
+    auto *titles = new QVBoxLayout(m_headerTitles);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(4);
     titles->addWidget(label(QStringLiteral("History"), systemFont(26, QFont::DemiBold), ThemePalette::ink()));
     titles->addWidget(label(QStringLiteral("Recent captures and recordings"), systemFont(13), ThemePalette::inkMuted()));
-    h->addLayout(titles);
-    h->addSpacing(12);
+    m_headerControls = new QWidget;
+    auto *h = new QHBoxLayout(m_headerControls);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
     h->addStretch(1);
     m_filterPicker = new SegmentedPicker({QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings")});
     m_filterPicker->setObjectName(QStringLiteral("historyFilter"));
@@ -82,6 +89,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     reveal->setAccessibleDescription(QStringLiteral("Opens the captures folder in the file manager"));
     connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
     h->addWidget(reveal);
+    placeHeader(true);
     root->addWidget(header);
 
     // Error bar: a refusal or failure shows where the user is, with its
@@ -435,4 +443,27 @@ void HistoryView::setShowHelp(bool show)
     sheet->setWindowModality(Qt::WindowModal);
     m_helpSheet = sheet;
     sheet->open();
+}
+
+void HistoryView::placeHeader(bool oneRow)
+{
+    // The titles, then the controls beside them where the width holds both,
+    // else below them: no control is ever cut at a large scale.
+    m_header->removeWidget(m_headerTitles);
+    m_header->removeWidget(m_headerControls);
+    m_header->addWidget(m_headerTitles, 0, 0);
+    m_header->addWidget(m_headerControls, oneRow ? 0 : 1, oneRow ? 1 : 0);
+    m_header->setColumnStretch(0, oneRow ? 0 : 1);
+    m_header->setColumnStretch(1, oneRow ? 1 : 0);
+    m_headerOneRow = oneRow;
+}
+
+void HistoryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins m = m_header->contentsMargins();
+    const int both = m.left() + m_headerTitles->sizeHint().width() + m_header->horizontalSpacing() +
+                     m_headerControls->sizeHint().width() + m.right();
+    const bool oneRow = both <= width();
+    if (oneRow != m_headerOneRow) placeHeader(oneRow);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AppState;
+class QGridLayout;
 class HistoryRow;
 class HistoryList;
 class SegmentedPicker;
@@ -59,7 +60,12 @@ public:
     void setShowHelp(bool show);
     QDialog *helpSheet() const { return m_helpSheet; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeHeader(bool oneRow);
+
     void refresh();
     HistoryRow *makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare);
     void updateChrome();
@@ -74,6 +80,10 @@ private:
     QPointer<QMessageBox> m_alert;
 
     SegmentedPicker *m_filterPicker = nullptr;
+    QGridLayout *m_header = nullptr;
+    QWidget *m_headerTitles = nullptr;
+    QWidget *m_headerControls = nullptr;
+    bool m_headerOneRow = true;
     QWidget *m_errorBar = nullptr;
     QLabel *m_errorText = nullptr;
     QWidget *m_noticeBar = nullptr;
