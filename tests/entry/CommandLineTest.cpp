@@ -66,11 +66,13 @@ TEST(CommandLine, OptionsAndRefusedURLsAnswerWithoutARunningCopy)
     const Expected cases[] = {
         {{"--help"}, 0, "Usage: vellumark [OPTION]... [URL]...", ""},
         {{"-h"}, 0, "vellumark://snap/ACTION", ""},
+        {{"--help"}, 0, "move or resize the active window,", ""},
         {{"--version"}, 0, kVersion, ""},
         {{"--bogus"}, 2, "", "vellumark: unknown option '--bogus' (see vellumark --help)"},
         {{"-platform"}, 2, "", "vellumark: option '-platform' needs a value (see vellumark --help)"},
         {{"notes.txt"}, 2, "", "vellumark: 'notes.txt' is not a vellumark:// command URL (see vellumark --help)"},
         {{"vellumark://snap/bogus"}, 2, "", "vellumark: Unknown snap URL action: bogus"},
+        {{"vellumark://capture/area"}, 2, "", "vellumark: Unknown command URL: vellumark://capture/area"},
         {{"vellumark://snap/left-half", "vellumark://snap/maximise"}, 2, "", "vellumark: Unknown snap URL action: maximise"},
     };
     for (const Expected &c : cases) {
