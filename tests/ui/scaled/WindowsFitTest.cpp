@@ -140,7 +140,8 @@ TEST_F(WindowsFit, TheSheetsOverTheMainWindow)
          }},
         {"a legal document", [&]() -> QDialog * { return new LegalDocumentSheet(LegalDocument::eula, window.get()); }},
         {"the release notes", [&]() -> QDialog * {
-             return new WhatsNewSheet(ReleaseNotesEntry::all().back(), [] {}, UpdateViewColors{}, window.get());
+             return new updates::WhatsNewSheet(updates::ReleaseNotesEntry::all().back(), [] {}, updates::UpdateViewColors{},
+                                               window.get());
          }},
     };
     for (const Sheet &s : sheets) {
