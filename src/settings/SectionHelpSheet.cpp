@@ -24,6 +24,12 @@ QSize SectionHelpSheet::sheetSize(size_t topicCount)
     return QSize(460, std::min(520, 120 + 72 * static_cast<int>(topicCount)));
 }
 
+void SectionHelpSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    windowfit::keepOnScreenOnceShown(this);
+}
+
 SectionHelpSheet::SectionHelpSheet(const QString &title, const std::vector<SectionHelpTopic> &topics,
                                    const QString &accessibilityID, const QString &doneAccessibilityID, QWidget *parent,
                                    const SettingsColors &colors)

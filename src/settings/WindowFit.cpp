@@ -20,7 +20,9 @@ QSize frameOf(const QWidget *window)
 
 QRect availableArea(const QWidget *window)
 {
-    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // A sheet belongs on its main window's monitor, wherever it was put first.
+    const QWidget *owner = window && window->parentWidget() ? window->parentWidget()->window() : window;
+    QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 

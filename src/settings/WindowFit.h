@@ -15,7 +15,8 @@ namespace windowfit {
 inline constexpr QSize kFrameAllowance{12, 40};
 
 // The available area (the work area, without panels) of the screen the
-// window is on, or of the primary screen before it has one.
+// window is on (a sheet: its main window), or of the primary screen before
+// it has one.
 QRect availableArea(const QWidget *window);
 
 // `preferred`, made no larger than the available area less the frame (the

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QGuiApplication>
+#include <algorithm>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -116,6 +118,25 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
     // Its size before it shows: the window manager places it at that size,
     // not at a default one corrected a moment later.
     adjustSize();
+}
+
+void WhatsNewSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Placed over its main window, it may still land beside that window's
+    // monitor (between monitors at a scale): once framed, it moves inside.
+    auto keepInside = [this] {
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+        const QScreen *screen = owner->screen();
+        if (!screen || !isVisible()) return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (area.contains(frame)) return;
+        move(std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+             std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    };
+    QTimer::singleShot(0, this, keepInside);
+    QTimer::singleShot(300, this, keepInside);
 }
 
 bool WhatsNewSheet::bulletsScroll() const

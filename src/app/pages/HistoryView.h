@@ -9,11 +9,12 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
 class AppState;
-class QGridLayout;
+class QVBoxLayout;
 class HistoryRow;
 class HistoryList;
 class SegmentedPicker;
@@ -64,7 +65,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeHeader(bool oneRow);
+    void placeHeader(const std::array<int, 3> &rows);
 
     void refresh();
     HistoryRow *makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare);
@@ -80,10 +81,11 @@ private:
     QPointer<QMessageBox> m_alert;
 
     SegmentedPicker *m_filterPicker = nullptr;
-    QGridLayout *m_header = nullptr;
+    QVBoxLayout *m_header = nullptr;
     QWidget *m_headerTitles = nullptr;
-    QWidget *m_headerControls = nullptr;
-    bool m_headerOneRow = true;
+    QWidget *m_headerButtons = nullptr;
+    // The header row of the titles, the filter and the buttons.
+    std::array<int, 3> m_headerRows{-1, -1, -1};
     QWidget *m_errorBar = nullptr;
     QLabel *m_errorText = nullptr;
     QWidget *m_noticeBar = nullptr;
