@@ -11,7 +11,7 @@ namespace {
 
 QSize frameOf(const QWidget *window)
 {
-    if (window->isVisible() && window->frameGeometry() != window->geometry())
+    if (window && window->isVisible() && window->frameGeometry() != window->geometry())
         return window->frameGeometry().size() - window->geometry().size();
     return kFrameAllowance;
 }

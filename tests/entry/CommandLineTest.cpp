@@ -66,7 +66,6 @@ TEST(CommandLine, OptionsAndRefusedURLsAnswerWithoutARunningCopy)
     const Expected cases[] = {
         {{"--help"}, 0, "Usage: vellumark [OPTION]... [URL]...", ""},
         {{"-h"}, 0, "vellumark://snap/ACTION", ""},
-        {{"--help"}, 0, "move or resize the active window,", ""},
         {{"--version"}, 0, kVersion, ""},
         {{"--bogus"}, 2, "", "vellumark: unknown option '--bogus' (see vellumark --help)"},
         {{"-platform"}, 2, "", "vellumark: option '-platform' needs a value (see vellumark --help)"},
@@ -95,7 +94,7 @@ TEST(CommandLine, TheHelpNamesTheOptionsTheURLsAndTheFiles)
     ASSERT_EQ(run.exitCode, 0);
     for (const char *piece : {"--help", "--version", "vellumark://snap/left-half", "vellumark://palette",
                               "vellumark://switcher", "leftHalf", "restoreLayout", "vellumark.conf", "history.json",
-                              "autostart/vellumark.desktop", "Exit status"})
+                              "autostart/vellumark.desktop", "Exit status", "move or resize the active window"})
         EXPECT_TRUE(run.out.contains(piece)) << piece;
     for (const QString &line : run.out.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
 }

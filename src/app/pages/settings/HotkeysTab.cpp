@@ -141,6 +141,9 @@ int HotkeysTab::ownBindingCount() const
 
 void HotkeysTab::choosePreset(HotkeyPreset preset)
 {
+    // Choosing a preset ends a recording whatever the answer to the question.
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
     const int own = ownBindingCount();
     if (own == 0) return applyPreset(preset);
     if (m_presetQuestion) return;
