@@ -39,8 +39,15 @@ void keepOnScreen(QWidget *window)
     if (!window || !window->isVisible() || window->isMaximized() || window->isFullScreen()) return;
     const QRect area = availableArea(window);
     if (!area.isValid()) return;
-    const QSize size = boundedSize(window, window->size()).expandedTo(window->minimumSize());
-    if (size != window->size()) window->resize(size);
+    // A window of one fixed size is given a smaller fixed size once its real
+    // frame turns out larger than the allowance it was sized with.
+    const bool fixed = window->minimumSize() == window->maximumSize();
+    const QSize bounded = boundedSize(window, window->size());
+    const QSize size = fixed ? bounded : bounded.expandedTo(window->minimumSize());
+    if (size != window->size()) {
+        if (fixed) window->setFixedSize(size);
+        else window->resize(size);
+    }
     // The frame's top-left, moved so that the whole frame lies in the area.
     const QSize frame = frameOf(window);
     const QRect outer(window->frameGeometry().topLeft(), size + frame);
