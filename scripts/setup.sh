@@ -14,7 +14,7 @@ packages=(
   libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-shape0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libpulse-dev libtesseract-dev libleptonica-dev libpocketsphinx-dev libsphinxbase-dev
-  libsodium-dev libheif-dev zlib1g-dev
+  libsodium-dev libheif-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run
   ffmpeg pulseaudio pulseaudio-utils tesseract-ocr-eng pocketsphinx-en-us

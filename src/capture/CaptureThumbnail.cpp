@@ -1,5 +1,6 @@
 #include "capture/CaptureThumbnail.h"
 
+#include "capture/CaptureThumbnailPng.h"
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
 #include "platform/FileOps.h"
@@ -65,6 +66,11 @@ std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
     // A pipe or a device under a picture's name would block the worker for good.
     auto file = fileops::openRegularFileDevice(path);
     if (!file) return std::nullopt;
+    // A PNG (every capture) is reduced row by row as it is read.
+    if (auto png = CaptureThumbnailPng::read(**file, kMaxSide)) {
+        if (png->isNull()) return std::nullopt;
+        return std::move(*png);
+    }
     // The editor's way of reading pictures: HEIC included, the EXIF
     // orientation applied, nothing above the pixel cap decoded.
     auto image = picturefile::thumbnail(**file, kMaxSide);

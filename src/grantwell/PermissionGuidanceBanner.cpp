@@ -62,6 +62,8 @@ PermissionGuidanceBanner::PermissionGuidanceBanner(const QString &title, const Q
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("permissionGuidanceTitle"));
     m_title->setTextFormat(Qt::PlainText);
+    // A long title wraps rather than pushing the button out of the window.
+    m_title->setWordWrap(true);
     QFont tf = m_title->font();
     tf.setWeight(QFont::DemiBold);
     m_title->setFont(tf);

@@ -70,11 +70,15 @@ QList<HotkeyBinding> bindings(HotkeyPreset p)
                                                  row(A::snapRestore, "z", 3), row(A::snapNextDisplay, "n", 11),
                                                  row(A::snapPreviousDisplay, "p", 11)});
     case HotkeyPreset::windowsLike:
+        // Super with arrows, alone or with Ctrl or Shift, belongs to the
+        // desktops (tiling, workspaces, monitors), as Alt+Super with left and
+        // right does: the halves take Ctrl+Alt+Super and the displays
+        // Alt+Shift+Super, which no desktop holds.
         return HotkeyRegistry::completedWithDefaults(
-            captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 9), row(A::snapRightHalf, "right", 9),
-                                                 row(A::snapMaximize, "up", 9), row(A::snapBottomHalf, "down", 9),
-                                                 row(A::snapNextDisplay, "right", 13),
-                                                 row(A::snapPreviousDisplay, "left", 13)});
+            captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 11), row(A::snapRightHalf, "right", 11),
+                                                 row(A::snapMaximize, "up", 11), row(A::snapBottomHalf, "down", 11),
+                                                 row(A::snapNextDisplay, "right", 14),
+                                                 row(A::snapPreviousDisplay, "left", 14)});
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "imageeditor/ImageEditorSheetHost.h"
 
 #include "imageeditor/ImageEditorView.h"
+#include "settings/WindowFit.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,10 +10,15 @@
 
 ImageEditorSheetHost::Frame ImageEditorSheetHost::frameFor(const QSize &visible, bool expanded)
 {
-    const int W = std::max(visible.width() - (expanded ? 40 : 80), 900);
-    const int H = std::max(visible.height() - (expanded ? 24 : 48), 640);
+    // The editor's smallest useful size, unless the screen has less room
+    // (a small monitor at 200 %): then the room, frame included, so the
+    // whole sheet with its status line stays on screen.
+    const QSize room = (visible - windowfit::kFrameAllowance).expandedTo(QSize(1, 1));
+    const QSize floor = QSize(900, 640).boundedTo(room);
+    const int W = std::max(visible.width() - (expanded ? 40 : 80), floor.width());
+    const int H = std::max(visible.height() - (expanded ? 24 : 48), floor.height());
     Frame f;
-    f.minimum = expanded ? QSize(std::min(W, 1100), std::min(H, 720)) : QSize(900, 640);
+    f.minimum = expanded ? QSize(std::min(W, 1100), std::min(H, 720)) : floor;
     f.ideal = expanded ? QSize(W, H) : QSize(1000, 720);
     f.maximum = QSize(W, H);
     return f;
@@ -25,7 +31,8 @@ ImageEditorSheetHost::ImageEditorSheetHost(ImageEditorSession session, ImageEdit
     setAccessibleName(QStringLiteral("imageEditorSheetHost"));
     setWindowTitle(session.fileName);
     setWindowModality(Qt::WindowModal);
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    // The room of the monitor the editor opens on: its main window's.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     m_visible = screen ? screen->availableGeometry().size() : QSize(1280, 800);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,6 +48,14 @@ void ImageEditorSheetHost::applyFrame()
     setMinimumSize(f.minimum.boundedTo(f.maximum));
     setMaximumSize(f.maximum);
     resize(f.ideal.boundedTo(f.maximum).expandedTo(minimumSize()));
+}
+
+void ImageEditorSheetHost::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred over its main window it may still reach past the monitor's
+    // edge; once framed it moves back inside.
+    windowfit::keepOnScreenOnceShown(this);
 }
 
 void ImageEditorSheetHost::keyPressEvent(QKeyEvent *event)

@@ -244,7 +244,8 @@ QWidget *ImageEditorView::buildActionsRow()
     connect(print, &QPushButton::clicked, this, [this] { m_controller->print(); });
     row->addWidget(print);
 
-    auto *saveAs = actionButton(QStringLiteral("Save As…"), QStringLiteral("editorSaveAs"),
+    // It asks nothing (the copy goes beside the original): no ellipsis.
+    auto *saveAs = actionButton(QStringLiteral("Save a Copy"), QStringLiteral("editorSaveAs"),
                                 QStringLiteral("Save the annotated image as a new file next to the original (Ctrl+Shift+S)"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(saveAs, &QPushButton::clicked, this, [this] { m_controller->saveAs(); });

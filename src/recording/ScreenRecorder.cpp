@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kFramePoolSize = 5;  // the stream queue depth: pictures waiting are lost to a kill
 
+SystemError described(SystemError e)
+{
+    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(e.code).arg(e.localizedDescription);
+    return e;
+}
+
 SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
 {
     SystemError e;
@@ -30,8 +36,14 @@ SystemError audioError(AudioSourceKind kind, const AudioCaptureError &error)
     e.localizedDescription = (kind == AudioSourceKind::microphone ? QStringLiteral("The microphone could not be recorded: ")
                                                                   : QStringLiteral("System audio could not be recorded: ")) +
                              error.description;
-    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(e.code).arg(e.localizedDescription);
-    return e;
+    return described(std::move(e));
+}
+
+SystemError withSystemAudioInstead(SystemError e)
+{
+    if (!e.localizedDescription.endsWith(QLatin1Char('.'))) e.localizedDescription += QLatin1Char('.');
+    e.localizedDescription += QStringLiteral(" System audio was recorded instead.");
+    return described(std::move(e));
 }
 
 }  // namespace
@@ -193,6 +205,9 @@ void ScreenRecorder::openAudio(const RecordingConfig &config)
         policy = RecordingAudioPolicy::microphoneOnly;
     else if (config.systemAudioEnabled && attempt(AudioSourceKind::systemAudio, std::nullopt))
         policy = RecordingAudioPolicy::systemOnly;
+    // The user is told what the file holds, not only what it lacks.
+    if (policy == RecordingAudioPolicy::systemOnly && failure && config.microphoneEnabled)
+        if (auto *e = std::get_if<SystemError>(&*failure)) *e = withSystemAudioInstead(*e);
     std::lock_guard lk(m_state);
     m_audioPolicy = policy;
     m_activeConfig.microphoneEnabled = policy == RecordingAudioPolicy::microphoneOnly;

@@ -1,6 +1,7 @@
 #include "settings/LegalDocumentSheet.h"
 
 #include "settings/LegalDocumentView.h"
+#include "settings/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+void LegalDocumentSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    windowfit::keepOnScreenOnceShown(this);
+}
+
 LegalDocumentSheet::LegalDocumentSheet(LegalDocument document, QWidget *parent, const QString &resourceRoot)
     : QDialog(parent), m_document(document)
 {
@@ -16,7 +23,8 @@ LegalDocumentSheet::LegalDocumentSheet(LegalDocument document, QWidget *parent, 
     setAccessibleName(legal::title(document));
     setWindowTitle(legal::title(document));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kSize);
+    // The document scrolls: on a monitor with less room the sheet takes that.
+    setFixedSize(windowfit::boundedSize(parent, kSize));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,9 @@ public:
 
     static constexpr QSize kSize{520, 420};
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     LegalDocument m_document;
     LegalDocumentView *m_text = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/SectionHelpSheet.h"
 
 #include "platform/SettingsStore.h"
+#include "settings/WindowFit.h"
 #include "updates/UpdateConfiguration.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,12 @@ QSize SectionHelpSheet::sheetSize(size_t topicCount)
     return QSize(460, std::min(520, 120 + 72 * static_cast<int>(topicCount)));
 }
 
+void SectionHelpSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    windowfit::keepOnScreenOnceShown(this);
+}
+
 SectionHelpSheet::SectionHelpSheet(const QString &title, const std::vector<SectionHelpTopic> &topics,
                                    const QString &accessibilityID, const QString &doneAccessibilityID, QWidget *parent,
                                    const SettingsColors &colors)
@@ -32,7 +39,8 @@ SectionHelpSheet::SectionHelpSheet(const QString &title, const std::vector<Secti
     setAccessibleName(accessibilityID);
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    setFixedSize(sheetSize(topics.size()));
+    // The topics scroll: on a monitor with less room the sheet takes that.
+    setFixedSize(windowfit::boundedSize(parent, sheetSize(topics.size())));
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

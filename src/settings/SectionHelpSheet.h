@@ -28,6 +28,9 @@ public:
 
     // 460 wide; 120 + 72 per topic high, at most 520.
     static QSize sheetSize(size_t topicCount);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // The settings window's topics.

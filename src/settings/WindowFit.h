@@ -15,7 +15,8 @@ namespace windowfit {
 inline constexpr QSize kFrameAllowance{12, 40};
 
 // The available area (the work area, without panels) of the screen the
-// window is on, or of the primary screen before it has one.
+// window is on (a sheet: its main window), or of the primary screen before
+// it has one.
 QRect availableArea(const QWidget *window);
 
 // `preferred`, made no larger than the available area less the frame (the
@@ -26,5 +27,10 @@ QSize boundedSize(const QWidget *window, QSize preferred);
 // area frame included, and moves it back inside the area. Nothing happens to
 // a window that already fits.
 void keepOnScreen(QWidget *window);
+
+// From a window's showEvent: keepOnScreen once the window manager has framed
+// and placed it (right after the show, and again once a slower window
+// manager has moved it).
+void keepOnScreenOnceShown(QWidget *window);
 
 }  // namespace windowfit

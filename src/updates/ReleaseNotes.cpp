@@ -24,7 +24,7 @@ const std::vector<ReleaseNotesEntry> &ReleaseNotesEntry::all()
                          "to Ctrl+Alt+Super+H and Ctrl+Alt+Super+A."),
           QStringLiteral("A recording that the system interrupts is saved, not lost. Press Esc to cancel the "
                          "countdown."),
-          QStringLiteral("Blur and pixelate fully hide what's underneath. Save As… keeps your original."),
+          QStringLiteral("Blur and pixelate fully hide what's underneath. Save a Copy keeps your original."),
           QStringLiteral("Captures are kept until you delete them, and deleted ones go to the Trash. The Switcher "
                          "opens instantly.")}},
         {QStringLiteral("1.1.0"),

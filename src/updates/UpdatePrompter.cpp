@@ -61,7 +61,7 @@ void UpdatePrompter::onCheck(const UpdateCheckResult &result)
     box->setObjectName(QStringLiteral("updateOffer"));
     box->setTextFormat(Qt::PlainText);
     QString details = QStringLiteral(
-        "The download is checked against Corvanta's signature before it is kept, then shown in your file manager. "
+        "The download is checked against Corvanta's signature before it is kept. "
         "Nothing is installed for you.");
     if (!item.title.isEmpty()) details = item.title + QStringLiteral("\n\n") + details;
     box->setInformativeText(details);
@@ -86,7 +86,7 @@ void UpdatePrompter::onDownload(const UpdateDownloadResult &result)
     }
     if (m_reveal) m_reveal(*result.file);
     note(QStringLiteral("updateDownloaded"), QStringLiteral("Vellumark %1 is downloaded").arg(result.item.version),
-         QStringLiteral("Its signature was verified. It is shown in your file manager: %1").arg(*result.file), false);
+         QStringLiteral("Its signature was verified. It is kept at %1").arg(*result.file), false);
 }
 
 }  // namespace updates

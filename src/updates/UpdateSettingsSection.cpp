@@ -81,6 +81,8 @@ void UpdateSettingsSection::showEvent(QShowEvent *event)
 void UpdateSettingsSection::refresh()
 {
     m_lastChecked->setText(m_updates.lastCheckedText());
+    // A build that never checks has no check to tell of.
+    m_lastChecked->setVisible(m_check != nullptr);
     if (m_check) m_check->setEnabled(m_updates.canCheckForUpdates());
 }
 

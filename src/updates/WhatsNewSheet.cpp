@@ -8,7 +8,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <algorithm>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -106,13 +110,36 @@ WhatsNewSheet::WhatsNewSheet(const ReleaseNotesEntry &entry, std::function<void(
     const int bulletsHeight = list->hasHeightForWidth() ? list->totalHeightForWidth(kWidth) : bullets->sizeHint().height();
     const int chrome = header->sizeHint().height() + divider->sizeHint().height() + footer->sizeHint().height();
     m_scroll->setFixedWidth(kWidth);
-    m_scroll->setFixedHeight(std::max(0, std::min(bulletsHeight, kMaxHeight - chrome)));
+    // Its limit, or the room of the monitor it opens on (less a title bar)
+    // where that is smaller, as on a small monitor at 200 %.
+    const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int maxHeight = screen ? std::min(kMaxHeight, screen->availableGeometry().height() - 40) : kMaxHeight;
+    m_scroll->setFixedHeight(std::max(0, std::min(bulletsHeight, maxHeight - chrome)));
     bullets->setMinimumWidth(0);
     bullets->setMaximumWidth(QWIDGETSIZE_MAX);
-    if (bulletsHeight > kMaxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (bulletsHeight > maxHeight - chrome) m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Its size before it shows: the window manager places it at that size,
     // not at a default one corrected a moment later.
     adjustSize();
+}
+
+void WhatsNewSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Placed over its main window, it may still land beside that window's
+    // monitor (between monitors at a scale): once framed, it moves inside.
+    auto keepInside = [this] {
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : this;
+        const QScreen *screen = owner->screen();
+        if (!screen || !isVisible()) return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (area.contains(frame)) return;
+        move(std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+             std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    };
+    QTimer::singleShot(0, this, keepInside);
+    QTimer::singleShot(300, this, keepInside);
 }
 
 bool WhatsNewSheet::bulletsScroll() const

@@ -24,6 +24,9 @@ public:
     // Whether the bullets needed to scroll to fit the height limit.
     bool bulletsScroll() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     ReleaseNotesEntry m_entry;
     QScrollArea *m_scroll = nullptr;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,10 +29,12 @@ void identify(QWidget *w, const QString &id)
     w->setAccessibleName(id);
 }
 
-// As many columns of at least the minimum width as the width holds.
-int adaptiveColumns(int width)
+// As many columns as the width holds, each as wide as the widest button
+// needs (and no narrower than the minimum), so no title is cut.
+int adaptiveColumns(int width, int widestButton)
 {
-    return std::max(1, (width + kCellSpacing) / (kMinColumnWidth + kCellSpacing));
+    const int column = std::max(kMinColumnWidth, widestButton);
+    return std::max(1, (width + kCellSpacing) / (column + kCellSpacing));
 }
 }  // namespace
 
@@ -76,9 +79,9 @@ SnapPaletteView::SnapPaletteView(bool scrolls, std::function<void(WindowSnapActi
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(kCellSpacing);
     grid->setVerticalSpacing(kCellSpacing);
-    const int columns = adaptiveColumns(kWidth - 2 * kInset);
-    for (size_t i = 0; i < actions.size(); ++i) {
-        const WindowSnapAction action = actions[i];
+    std::vector<QPushButton *> buttons;
+    int widest = 0;
+    for (const WindowSnapAction action : actions) {
         auto *button = new QPushButton(title(action));
         identify(button, QStringLiteral("snapPalette-") + rawValue(action));
         button->setFont(systemFont(11, QFont::Medium));
@@ -87,8 +90,14 @@ SnapPaletteView::SnapPaletteView(bool scrolls, std::function<void(WindowSnapActi
         connect(button, &QPushButton::clicked, this, [onSelect, action] {
             if (onSelect) onSelect(action);
         });
-        grid->addWidget(button, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+        widest = std::max(widest, button->sizeHint().width());
+        buttons.push_back(button);
     }
+    // The scroll bar, when there is one, takes its width from the grid's.
+    const int room = kWidth - 2 * kInset - (m_scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    const int columns = adaptiveColumns(room, widest);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        grid->addWidget(buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
 
     if (m_scrolls) {

@@ -107,6 +107,10 @@ QString displaySafeActionName(const QString &text)
 
 QString unknownSnapActionNotice(const QString &name)
 {
+    // A path outside snap/ (capture/area, window/left) names no action at
+    // all: it is a command this program does not have.
+    if (name.contains(QLatin1Char('/')))
+        return QStringLiteral("Unknown command URL: vellumark://") + displaySafeActionName(name);
     return QStringLiteral("Unknown snap URL action: ") + displaySafeActionName(name);
 }
 

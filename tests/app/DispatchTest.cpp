@@ -128,6 +128,7 @@ TEST_F(AppFixture, CommandURLs)
     const std::vector<Case> unknown = {
         {"vellumark://snap/bogus", "Unknown snap URL action: bogus"},
         {"vellumark://snap/bo%07gus%0A", "Unknown snap URL action: bogus"},
+        {"vellumark://capture/area", "Unknown command URL: vellumark://capture/area"},
         {"vellumark://snap/" + QString(200, 'x'), "Unknown snap URL action: " + QString(80, 'x')},
     };
     for (const Case &c : unknown) {

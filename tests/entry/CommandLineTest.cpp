@@ -59,6 +59,7 @@ TEST(CommandLine, OptionsAndRefusedURLsAnswerWithoutARunningCopy)
         {{"-platform"}, 2, "", "vellumark: option '-platform' needs a value (see vellumark --help)"},
         {{"notes.txt"}, 2, "", "vellumark: 'notes.txt' is not a vellumark:// command URL (see vellumark --help)"},
         {{"vellumark://snap/bogus"}, 2, "", "vellumark: Unknown snap URL action: bogus"},
+        {{"vellumark://capture/area"}, 2, "", "vellumark: Unknown command URL: vellumark://capture/area"},
         {{"vellumark://snap/left-half", "vellumark://snap/maximise"}, 2, "", "vellumark: Unknown snap URL action: maximise"},
     };
     for (const Expected &c : cases) {
@@ -81,7 +82,7 @@ TEST(CommandLine, TheHelpNamesTheOptionsTheURLsAndTheFiles)
     ASSERT_EQ(run.exitCode, 0);
     for (const char *piece : {"--help", "--version", "vellumark://snap/left-half", "vellumark://palette",
                               "vellumark://switcher", "leftHalf", "restoreLayout", "vellumark.conf", "history.json",
-                              "autostart/vellumark.desktop", "Exit status"})
+                              "autostart/vellumark.desktop", "Exit status", "move or resize the active window"})
         EXPECT_TRUE(run.out.contains(piece)) << piece;
     for (const QString &line : run.out.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
 }

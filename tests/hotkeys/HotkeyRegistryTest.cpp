@@ -174,14 +174,26 @@ TEST(HotkeyPreset, BindingLists)
     ASSERT_EQ(windows.size(), 42);
     EXPECT_EQ(windows.mid(0, 6), head);
     EXPECT_EQ(windows.mid(6, 6),
-              (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 9), bind(A::snapRightHalf, "right", 9),
-                                    bind(A::snapMaximize, "up", 9), bind(A::snapBottomHalf, "down", 9),
-                                    bind(A::snapNextDisplay, "right", 13), bind(A::snapPreviousDisplay, "left", 13)}));
+              (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 11), bind(A::snapRightHalf, "right", 11),
+                                    bind(A::snapMaximize, "up", 11), bind(A::snapBottomHalf, "down", 11),
+                                    bind(A::snapNextDisplay, "right", 14), bind(A::snapPreviousDisplay, "left", 14)}));
+    // Up maximises: the top half's default Ctrl+Alt+Super+↑ is left unassigned.
     for (const HotkeyBinding &b : windows.mid(12))
-        if (b.action != A::capturePreviousArea) {
+        if (b.action != A::capturePreviousArea && b.action != A::snapTopHalf) {
             EXPECT_TRUE(b.isAssigned()) << b.id.toStdString();
         }
-    EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "up", 11));
+    EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "", 0));
+}
+
+TEST(HotkeyPreset, EveryPresetIsFreeOfConflictsAsTheDefaultsAre)
+{
+    for (HotkeyPreset preset : hotkeypreset::allCases()) {
+        SCOPED_TRACE(hotkeypreset::rawValue(preset).toStdString());
+        QStringList found;
+        for (const HotkeyConflict &c : HotkeyConflict::detectAll(hotkeypreset::bindings(preset)))
+            found << c.bindingID + ": " + c.message();
+        EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+    }
 }
 
 TEST(HotkeyRegistry, CompletingWithDefaults)

@@ -31,6 +31,8 @@ TEST(ImageEditorView, OffersEveryControlByItsIdentifier)
         "editorApplyCrop", "editorRegionShape", "editorCounterStyle", "editorFontFamily", "editorFontSize",
         "editorFontBold", "editorFontItalic", "editorFontUnderline", "editorFontFlip"};
     for (const QString &id : ids) EXPECT_TRUE(view.findChild<QWidget *>(id)) << id.toStdString();
+    // An ellipsis promises a dialog; saving a copy asks nothing.
+    EXPECT_EQ(view.findChild<QPushButton *>("editorSaveAs")->text(), "Save a Copy");
     int tools = 0, chips = 0;
     for (QWidget *w : view.findChildren<QWidget *>()) {
         tools += w->objectName().startsWith(QStringLiteral("editorTool-"));

@@ -222,6 +222,23 @@ inline bool greyH264Movie(const QString &path, QSize size, int frames = 1, QSize
     return ok;
 }
 
+// A PNG file of the IHDR fields after the size (depth, colour type,
+// compression, filter, interlace) and the zlib stream of its rows.
+inline bool writePng(const QString &path, QSize size, const QByteArray &headerTail, const QByteArray &zlib)
+{
+    auto chunk = [](const char *type, const QByteArray &body) {
+        const QByteArray typed = QByteArray(type, 4) + body;
+        return bits::bigEndian(uint32_t(body.size())) + typed + bits::bigEndian(bits::crc32(typed));
+    };
+    const QByteArray header =
+        bits::bigEndian(uint32_t(size.width())) + bits::bigEndian(uint32_t(size.height())) + headerTail;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
+                           chunk("IEND", QByteArray());
+    return file.write(png) == png.size();
+}
+
 // A real PNG of `size` in one-bit grey, all black: 20000 × 20000 takes about
 // 50 KB on disk and 1.6 GB as 32-bit pixels.
 inline bool blackPng(const QString &path, QSize size)
@@ -229,17 +246,8 @@ inline bool blackPng(const QString &path, QSize size)
     const int rowBytes = 1 + (size.width() + 7) / 8;  // the filter byte, then the pixels
     const QByteArray raw(qsizetype(rowBytes) * size.height(), '\0');
     const QByteArray zlib = qCompress(raw).mid(4);  // qCompress puts the length first
-    auto chunk = [](const char *type, const QByteArray &body) {
-        const QByteArray typed = QByteArray(type, 4) + body;
-        return bits::bigEndian(uint32_t(body.size())) + typed + bits::bigEndian(bits::crc32(typed));
-    };
-    const QByteArray header = bits::bigEndian(uint32_t(size.width())) + bits::bigEndian(uint32_t(size.height())) +
-                              QByteArray("\x01\x00\x00\x00\x00", 5);  // 1 bit, grey, deflate, no filter, no interlace
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
-                           chunk("IEND", QByteArray());
-    return file.write(png) == png.size();
+    // 1 bit, grey, deflate, no filter, no interlace
+    return writePng(path, size, QByteArray("\x01\x00\x00\x00\x00", 5), zlib);
 }
 
 }  // namespace fixtures

@@ -2,6 +2,7 @@
 // FFmpeg, missing and unreadable files, and a file change while loading.
 #include "OverlayTestSupport.h"
 #include "capture/CaptureThumbnail.h"
+#include "platform/LocalMediaFile.h"
 #include "imageeditor/HeicFixture.h"
 #include "media/MediaFixtures.h"
 
@@ -11,8 +12,52 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
+
+// A real 8-bit RGB PNG at the pixel cap, its left half red and its right
+// half blue, deflated row by row so the test never holds its pixels.
+bool halvesPngAtTheCap(const QString &path)
+{
+    const int side = kMaxMediaPixelSide;
+    QByteArray row(1 + 3 * side, '\0');  // filter 0, then the pixels
+    for (int x = 0; x < side; ++x) row[1 + 3 * x + (x < side / 2 ? 0 : 2)] = char(0xFF);
+    z_stream z{};
+    if (deflateInit(&z, 6) != Z_OK) return false;
+    QByteArray zlib;
+    char out[1 << 16];
+    for (int y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = last ? nullptr : reinterpret_cast<Bytef *>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            zlib.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    // 8 bits, RGB, deflate, no filter, no interlace
+    return fixtures::writePng(path, QSize(side, side), QByteArray("\x08\x02\x00\x00\x00", 5), zlib);
+}
+
+// The process's peak resident size in MB since the last reset.
+long peakResidentMB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 // A JPEG whose EXIF orientation 6 says "turn 90° clockwise to show".
 QByteArray jpegWithOrientation6(QSize size)
@@ -152,6 +197,25 @@ TEST_F(Thumbnails, PicturesAboveThePixelCapShowThePlaceholder)
     const auto atTheCap = CaptureThumbnail::makeImageThumbnail(path("atTheCap.png"));
     ASSERT_TRUE(atTheCap);
     EXPECT_EQ(atTheCap->size(), QSize(240, 1));
+}
+
+// A capture at the cap is 256 MB as pixels; its thumbnail is read at the
+// size it is drawn, never as the whole picture.
+TEST_F(Thumbnails, APictureAtTheCapIsReducedWhileItIsRead)
+{
+    ASSERT_TRUE(halvesPngAtTheCap(path("Vellumark-cap.png")));
+    ASSERT_TRUE(resetPeakResident()) << "this kernel can't reset the peak resident size";
+    const long before = peakResidentMB();
+    ASSERT_GT(before, 0);
+    const auto thumb = CaptureThumbnail::makeImageThumbnail(path("Vellumark-cap.png"));
+    const long grew = peakResidentMB() - before;
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->size(), QSize(240, 240));
+    EXPECT_TRUE(near(thumb->pixel(60, 120), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(thumb->pixel(180, 120), qRgb(0, 0, 255)));
+    EXPECT_TRUE(near(thumb->pixel(0, 0), qRgb(255, 0, 0)) && near(thumb->pixel(239, 239), qRgb(0, 0, 255)));
+    // Generous: the whole picture would be 256 MB.
+    EXPECT_LT(grew, 64) << "reading the thumbnail raised the peak by " << grew << " MB";
 }
 
 TEST_F(Thumbnails, TheViewLoadsOnShowDropsStaleResultsAndForgetsWhenHidden)

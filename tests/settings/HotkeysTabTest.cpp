@@ -5,6 +5,7 @@
 #include "hotkeys/HotkeyAction.h"
 #include "hotkeys/HotkeyPreset.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 
@@ -49,6 +50,56 @@ TEST_F(HotkeysTabTest, PresetsReplaceEveryBindingAndAreStored)
         EXPECT_TRUE(tab.row(expected.first().id)) << "one row per binding";
         EXPECT_EQ(view->findChildren<HotkeyBindingRow *>().size(), 42);
     }
+}
+
+TEST_F(HotkeysTabTest, APresetAsksBeforeReplacingTheUsersOwnShortcutsAndKeepsThemOnNo)
+{
+    HotkeysTab &tab = showHotkeys();
+    // The user's own key for one action.
+    HotkeyRegistry mine = state->hotkeys();
+    for (HotkeyBinding &b : mine.bindings)
+        if (b.action == HotkeyAction::captureWindow) {
+            b.keyEquivalent = "k";
+            b.modifiers = HotkeyModifiers{HotkeyModifiers::control(), HotkeyModifiers::option()};
+        }
+    state->setHotkeys(mine);
+    state->applyHotkeys();
+    settle();
+    ASSERT_EQ(tab.ownBindingCount(), 1);
+
+    auto question = [&] { return view->findChild<QMessageBox *>("hotkeyPresetConfirm"); };
+    struct Case {
+        const char *answer;
+        const char *button;
+        bool replaced;
+    };
+    for (const Case &c : {Case{"no", "hotkeyPresetKeep", false}, Case{"yes", "hotkeyPresetReplace", true}}) {
+        SCOPED_TRACE(c.answer);
+        click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::windowsLike));
+        settle();
+        ASSERT_TRUE(question()) << "the preset replaced the user's shortcut without asking";
+        EXPECT_TRUE(question()->isVisible());
+        EXPECT_TRUE(question()->informativeText().startsWith("1 shortcut you set yourself")) 
+            << question()->informativeText().toStdString();
+        EXPECT_EQ(state->hotkeys(), mine) << "nothing changes before the answer";
+        auto *button = question()->findChild<QAbstractButton *>(c.button);
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(pumpUntil([&] { return !question(); }));
+        settle();
+        if (c.replaced) {
+            EXPECT_EQ(state->hotkeys().bindings, hotkeypreset::bindings(HotkeyPreset::windowsLike));
+            EXPECT_EQ(HotkeyRegistry::load(*defaults)->bindings, hotkeypreset::bindings(HotkeyPreset::windowsLike));
+        } else {
+            EXPECT_EQ(state->hotkeys(), mine);
+        }
+    }
+    // Keys that came from a preset are no one's own: the next preset applies at once.
+    EXPECT_EQ(tab.ownBindingCount(), 0);
+    click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::spectacle));
+    settle();
+    EXPECT_FALSE(question());
+    EXPECT_EQ(state->hotkeys().bindings, hotkeypreset::bindings(HotkeyPreset::spectacle));
 }
 
 TEST_F(HotkeysTabTest, SpectacleLeavesCenterThirdUnassignedWithSetAndNoClear)

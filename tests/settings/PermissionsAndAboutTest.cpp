@@ -1,10 +1,13 @@
 #include "SettingsFixture.h"
 #include "app/pages/settings/PermissionsTab.h"
 #include "app/pages/settings/ThirdPartyNotices.h"
+#include "app/pages/settings/SettingsWindow.h"
 #include "common/QtPrinters.h"
 #include "grantwell/PermissionGuidanceBanner.h"
 #include "settings/LegalDocumentSheet.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,7 +67,7 @@ TEST_F(PermissionsTabTest, TheCameraRowSaysWhetherACameraExists)
         bool opens, exists;
         const char *word;
     };
-    for (const Case c : {Case{true, true, "granted"}, Case{false, true, "denied"}, Case{false, false, "no camera found"}}) {
+    for (const Case c : {Case{true, true, "found"}, Case{false, true, "can't be opened"}, Case{false, false, "no camera found"}}) {
         SCOPED_TRACE(c.word);
         probe->camera = c.opens;
         probe->cameraExists = c.exists;
@@ -95,10 +98,44 @@ TEST_F(PermissionsTabTest, BannersFollowTheRequiredPermissions)
         EXPECT_EQ(find("settingsPermissionsOK") != nullptr && find("settingsPermissionsOK")->isVisibleTo(view.get()),
                   c.looksGood);
         EXPECT_EQ(statusWord(PermissionKind::accessibility), c.accessibility ? "found" : "not found");
-        EXPECT_EQ(statusWord(PermissionKind::microphone), "denied");
+        // No sound source: nothing was refused, none was found.
+        EXPECT_EQ(statusWord(PermissionKind::microphone), "not found");
         const QString accessibilityText = textOf("settingsAccessibilityGranted");
         EXPECT_EQ(accessibilityText.startsWith("A window manager that supports EWMH is running"), c.accessibility);
     }
+}
+
+// At the window's own width with both checks failing: nothing is cut and
+// nothing needs scrolling sideways.
+TEST_F(PermissionsTabTest, FailedChecksFitTheWindowsDefaultWidth)
+{
+    probe->screen = probe->accessibility = false;
+    PermissionsTab &tab = showPermissions();
+    view->resize(SettingsWindow::kSize);
+    awaitAnswer(tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    auto *scroll = tab.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the tab scrolls sideways";
+    const QRect viewport(scroll->viewport()->mapToGlobal(QPoint()), scroll->viewport()->size());
+    auto onScreen = [](QWidget *w) { return QRect(w->mapToGlobal(QPoint()), w->size()); };
+    int buttons = 0;
+    for (auto *b : tab.findChildren<QPushButton *>("permissionGuidanceButton")) {
+        if (!b->isVisibleTo(view.get())) continue;
+        ++buttons;
+        EXPECT_TRUE(viewport.contains(onScreen(b))) << "\"" << b->text().toStdString() << "\" is cut";
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    EXPECT_EQ(buttons, 2);
+    int words = 0;
+    for (auto *w : tab.findChildren<QLabel *>("permissionStatusWord")) {
+        if (!w->isVisibleTo(view.get())) continue;
+        ++words;
+        EXPECT_TRUE(viewport.contains(onScreen(w))) << w->text().toStdString() << " is cut";
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(w->text())) << w->text().toStdString();
+    }
+    EXPECT_EQ(words, 4);
 }
 
 TEST_F(PermissionsTabTest, RefreshRunsEverySecondOnlyWhileTheTabIsShownAndPublishesOnlyChanges)
@@ -119,7 +156,7 @@ TEST_F(PermissionsTabTest, RefreshRunsEverySecondOnlyWhileTheTabIsShownAndPublis
     probe->microphone = true;
     ASSERT_TRUE(pumpUntil([&] {
         settle();
-        return statusWord(PermissionKind::microphone) == "granted";
+        return statusWord(PermissionKind::microphone) == "found";
     }));
 
     view->selectTab(SettingsView::Tab::general);

@@ -7,6 +7,7 @@
 #include "app/shell/ThemeNotifier.h"
 
 #include <QDirIterator>
+#include <map>
 #include <QSemaphore>
 #include <QImageReader>
 #include <QPushButton>
@@ -194,4 +195,46 @@ TEST_F(CapturePageTest, TextScaleFollowsTheStoredTheme)
     ThemeNotifier::shared().post();
     EXPECT_NEAR(find<QLabel>(&page, "captureTitle")->font().pointSizeF(), before * 1.3, 0.01);
     EXPECT_DOUBLE_EQ(find<QLabel>(&page, "captureRecordingHeading")->font().pointSizeF(), heading);
+}
+
+// Settings → Text size reaches the recording controls and the camera panel,
+// and every text still fits the room it is given.
+TEST_F(CapturePageTest, TextSizeReachesTheRecordingControlsAndTheCameraPanel)
+{
+    auto state = makeStarted();
+    CaptureView page(*state);
+    page.resize(900, 700);
+    page.show();
+    QCoreApplication::processEvents();
+    const QStringList texts{"Clarity", "Recording extras", "Countdown", "PiP placement & look", "Mirror camera",
+                            "Subtitles"};
+    auto widgetWith = [&](const QString &t) -> QWidget * {
+        for (QLabel *l : page.findChildren<QLabel *>())
+            if (l->text() == t) return l;
+        for (QAbstractButton *b : page.findChildren<QAbstractButton *>())
+            if (b->text() == t) return b;
+        return nullptr;
+    };
+    std::map<QString, double> before;
+    for (const QString &t : texts) {
+        QWidget *w = widgetWith(t);
+        ASSERT_TRUE(w) << t.toStdString();
+        before[t] = w->font().pointSizeF();
+    }
+    ThemeSettings::save({1.3, 1.0}, *defaults);
+    ThemeNotifier::shared().post();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        QWidget *w = widgetWith(t);
+        EXPECT_NEAR(w->font().pointSizeF(), before[t] * 1.3, 0.01);
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap()) {
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(t)) << "the text is cut";
+        }
+    }
+    // Stored scales apply once: going back gives the sizes the texts were made with.
+    ThemeSettings::save({1.0, 1.0}, *defaults);
+    ThemeNotifier::shared().post();
+    for (const QString &t : texts) EXPECT_NEAR(widgetWith(t)->font().pointSizeF(), before[t], 0.01) << t.toStdString();
 }

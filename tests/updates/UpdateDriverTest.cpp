@@ -2,12 +2,14 @@
 
 #include "updates/HttpsFetcher.h"
 #include "updates/UpdateCoordinator.h"
+#include "updates/UpdatePrompter.h"
 #include "updates/UpdateSettingsSection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -33,11 +35,15 @@ TEST_F(UpdateDriverTest, UnconfiguredBuildSchedulesNothingConnectsNowhereAndSays
         QCoreApplication::processEvents();
         EXPECT_EQ(driver->fetcher().requestsStarted(), 0);
         EXPECT_EQ(server.requests(), 0);
-        EXPECT_EQ(driver->lastCheckedText(), "Vellumark checks for updates once per day in the background.");
-
         UpdateCoordinator coordinator(*driver);
         UpdateSettingsSection section(coordinator, "1.1.0", "42");
         EXPECT_EQ(section.findChild<QPushButton *>("checkForUpdatesButton"), nullptr);
+        // Nothing there speaks of checks this build never makes.
+        for (const QLabel *line : section.findChildren<QLabel *>()) {
+            if (line->isVisibleTo(&section)) {
+                EXPECT_FALSE(line->text().contains("once per day")) << line->text().toStdString();
+            }
+        }
         auto *note = section.findChild<QLabel *>("updateNotConfiguredNote");
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->text().startsWith("Auto-update is not configured in this build yet."));
@@ -109,6 +115,37 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     // The date of the check is kept and told relative to now.
     clock->advance(std::chrono::hours(2));
     EXPECT_EQ(driver->lastCheckedText(), "Last checked 2 hours ago.");
+}
+
+// What the offer and the note after the download say is what happened: the
+// file is kept where the note says; whether a file manager showed it, the
+// program can't know.
+TEST_F(UpdateDriverTest, TheNotesSayWhereTheDownloadIsNotThatAFileManagerShowedIt)
+{
+    auto driver = makeDriver();
+    serveRelease("1.2.0", payload, keys.sign(payload));
+    UpdatePrompter prompter(*driver, [] { return nullptr; });
+    QStringList revealed;
+    prompter.setRevealer([&](const QString &file) { revealed << file; });
+    auto box = [](const char *name) -> QMessageBox * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(name) && w->isVisible()) return qobject_cast<QMessageBox *>(w);
+        return nullptr;
+    };
+    driver->checkForUpdates();
+    ASSERT_TRUE(pumpUntil([&] { return box("updateOffer") != nullptr; })) << "no offer";
+    EXPECT_FALSE(box("updateOffer")->informativeText().contains("file manager"))
+        << box("updateOffer")->informativeText().toStdString();
+    QAbstractButton *download = box("updateOffer")->findChild<QAbstractButton *>("updateDownloadButton");
+    ASSERT_TRUE(download);
+    download->click();
+    ASSERT_TRUE(pumpUntil([&] { return box("updateDownloaded") != nullptr; })) << "no note after the download";
+    const QString said = box("updateDownloaded")->informativeText();
+    const QString file = QDir(downloads).filePath("Vellumark-1.2.0.tar.gz");
+    EXPECT_FALSE(said.contains("file manager")) << said.toStdString();
+    EXPECT_TRUE(said.contains(file)) << said.toStdString();
+    EXPECT_EQ(revealed, QStringList{file});
+    box("updateDownloaded")->close();
 }
 
 // Each way a download can be wrong: refused, no crash, nothing kept.

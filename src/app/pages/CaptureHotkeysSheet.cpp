@@ -4,6 +4,7 @@
 #include "app/shell/ThemeTextRole.h"
 #include "app/pages/PageStyle.h"
 #include "hotkeys/HotkeyKeyNames.h"
+#include "settings/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,8 +21,9 @@ CaptureHotkeysSheet::CaptureHotkeysSheet(ThemeSettings theme, QList<HotkeyBindin
     identify(this, QStringLiteral("captureHotkeysSheet"));
     setWindowTitle(QStringLiteral("Keyboard shortcuts"));
     setWindowModality(Qt::WindowModal);
-    setMinimumSize(420, 360);
-    resize(480, 520);
+    // Its list scrolls: on a monitor with less room the sheet takes that.
+    setMinimumSize(windowfit::boundedSize(parent, QSize(420, 360)));
+    resize(windowfit::boundedSize(parent, QSize(480, 520)));
     setBackground(this, ThemePalette::canvas());
 
     auto *root = new QVBoxLayout(this);
@@ -93,6 +95,7 @@ void CaptureHotkeysSheet::showEvent(QShowEvent *event)
     if (m_defaults) m_theme = ThemeSettings::load(*m_defaults);
     applyTheme();
     QDialog::showEvent(event);
+    windowfit::keepOnScreenOnceShown(this);
 }
 
 void CaptureHotkeysSheet::applyTheme() { applyThemeFont(*m_footer, ThemeTextRole::footnote, m_theme.textScale); }

@@ -47,17 +47,17 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
 
     // Header.
     auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("historyHeader"));
     setBackground(header, ThemePalette::surface());
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(24, 20, 24, 20);
-    h->setSpacing(16);
-    auto *titles = new QVBoxLayout;
+    m_header = new QVBoxLayout(header);
+    m_header->setContentsMargins(24, 20, 24, 20);
+    m_header->setSpacing(12);
+    m_headerTitles = new QWidget;
+    auto *titles = new QVBoxLayout(m_headerTitles);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(4);
     titles->addWidget(label(QStringLiteral("History"), systemFont(26, QFont::DemiBold), ThemePalette::ink()));
     titles->addWidget(label(QStringLiteral("Recent captures and recordings"), systemFont(13), ThemePalette::inkMuted()));
-    h->addLayout(titles);
-    h->addSpacing(12);
-    h->addStretch(1);
     m_filterPicker = new SegmentedPicker({QStringLiteral("All"), QStringLiteral("Screenshots"), QStringLiteral("Recordings")});
     m_filterPicker->setObjectName(QStringLiteral("historyFilter"));
     m_filterPicker->setAccessibleName(QStringLiteral("Filter history"));
@@ -67,7 +67,10 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
                   : index == 2 ? std::optional(CaptureKind::recording)
                                : std::nullopt);
     });
-    h->addWidget(m_filterPicker);
+    m_headerButtons = new QWidget;
+    auto *h = new QHBoxLayout(m_headerButtons);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
     auto *help = new SectionHelpButton(QStringLiteral("historyHelpButton"));
     connect(help, &QPushButton::clicked, this, [this] { setShowHelp(true); });
     h->addWidget(help);
@@ -82,6 +85,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     reveal->setAccessibleDescription(QStringLiteral("Opens the captures folder in the file manager"));
     connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
     h->addWidget(reveal);
+    placeHeader({0, 0, 0});
     root->addWidget(header);
 
     // Error bar: a refusal or failure shows where the user is, with its
@@ -170,9 +174,12 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *emptyTitle = label(QStringLiteral("No captures yet"), systemFont(18, QFont::DemiBold), ThemePalette::ink());
     emptyTitle->setObjectName(QStringLiteral("historyEmptyTitle"));
     e->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-    e->addWidget(label(QStringLiteral("Capture something, or open an image/video from disk to edit."), systemFont(13),
-                       ThemePalette::inkMuted()),
-                 0, Qt::AlignHCenter);
+    // Wraps in a narrow window rather than widening the page past it.
+    auto *emptyHint = label(QStringLiteral("Capture something, or open an image/video from disk to edit."), systemFont(13),
+                            ThemePalette::inkMuted());
+    emptyHint->setWordWrap(true);
+    emptyHint->setAlignment(Qt::AlignHCenter);
+    e->addWidget(emptyHint);
     auto *openEmpty = new QPushButton(QStringLiteral("Open Image or Video…"));
     identify(openEmpty, QStringLiteral("historyOpenMediaEmpty"));
     openEmpty->setToolTip(QStringLiteral("Import a file from disk into History and open the editor"));
@@ -435,4 +442,48 @@ void HistoryView::setShowHelp(bool show)
     sheet->setWindowModality(Qt::WindowModal);
     m_helpSheet = sheet;
     sheet->open();
+}
+
+void HistoryView::placeHeader(const std::array<int, 3> &rows)
+{
+    // The titles, the filter and the buttons, each in the row given: the
+    // first of a row on the left, the others on the right.
+    const std::array<QWidget *, 3> parts{m_headerTitles, m_filterPicker, m_headerButtons};
+    while (QLayoutItem *row = m_header->takeAt(0)) delete row;
+    QHBoxLayout *line = nullptr;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i == 0 || rows[i] != rows[i - 1]) {
+            line = new QHBoxLayout;
+            line->setSpacing(16);
+            m_header->addLayout(line);
+            if (i > 0) line->addStretch(1);
+        } else {
+            line->addSpacing(12);
+        }
+        line->addWidget(parts[i]);
+        if (i == 0) line->addStretch(1);
+    }
+    m_headerRows = rows;
+}
+
+void HistoryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // As few rows as the width holds, so no control is ever cut or squeezed
+    // (a narrow window, a large scale).
+    const QMargins m = m_header->contentsMargins();
+    const int room = width() - m.left() - m.right();
+    const std::array<QWidget *, 3> parts{m_headerTitles, m_filterPicker, m_headerButtons};
+    std::array<int, 3> rows{};
+    int used = 0, row = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const int w = parts[i]->sizeHint().width();
+        if (i > 0 && used + 28 + w > room) {
+            ++row;
+            used = 0;
+        }
+        used += (used > 0 ? 28 : 0) + w;
+        rows[i] = row;
+    }
+    if (rows != m_headerRows) placeHeader(rows);
 }

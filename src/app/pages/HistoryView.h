@@ -9,10 +9,12 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <array>
 #include <optional>
 #include <vector>
 
 class AppState;
+class QVBoxLayout;
 class HistoryRow;
 class HistoryList;
 class SegmentedPicker;
@@ -59,7 +61,12 @@ public:
     void setShowHelp(bool show);
     QDialog *helpSheet() const { return m_helpSheet; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void placeHeader(const std::array<int, 3> &rows);
+
     void refresh();
     HistoryRow *makeRow(const HistoryItem &item, QWidget *parent, HistoryRow *spare);
     void updateChrome();
@@ -74,6 +81,11 @@ private:
     QPointer<QMessageBox> m_alert;
 
     SegmentedPicker *m_filterPicker = nullptr;
+    QVBoxLayout *m_header = nullptr;
+    QWidget *m_headerTitles = nullptr;
+    QWidget *m_headerButtons = nullptr;
+    // The header row of the titles, the filter and the buttons.
+    std::array<int, 3> m_headerRows{-1, -1, -1};
     QWidget *m_errorBar = nullptr;
     QLabel *m_errorText = nullptr;
     QWidget *m_noticeBar = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 // Small helpers the pages share for fonts, colours and identifiers.
@@ -79,6 +80,26 @@ inline SettingsColors settingsColors()
     c.accent = ThemePalette::accent();
     c.hairline = ThemePalette::hairline();
     return c;
+}
+
+// Settings → Text size for a part of a page: every text below `root` shows
+// the size it was made with times `scale`. The made size is kept on the
+// widget the first time it is seen, so scaling again never compounds.
+inline void scaleTexts(QWidget *root, double scale)
+{
+    static const char *const kBasePoints = "vellumarkBasePoints";
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->isWindow()) continue;
+        QVariant base = w->property(kBasePoints);
+        if (!base.isValid()) {
+            base = w->font().pointSizeF();
+            w->setProperty(kBasePoints, base);
+        }
+        if (base.toDouble() <= 0) continue;
+        QFont font = w->font();
+        font.setPointSizeF(base.toDouble() * scale);
+        w->setFont(font);
+    }
 }
 
 }  // namespace pagestyle

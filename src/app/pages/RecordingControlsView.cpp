@@ -5,6 +5,8 @@
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/PageStyle.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
+#include "app/shell/ThemeNotifier.h"
+#include "app/shell/ThemeSettings.h"
 #include "capture/RecordableDisplay.h"
 #include "platform/Displays.h"
 
@@ -276,6 +278,9 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
             [this](int v) { edit([&](RecordingConfig &c) { c.countdownSeconds = v; }); });
 
     connect(&m_state, &AppState::changed, this, &RecordingControlsView::refresh);
+    // Settings → Text size reaches these texts and the camera panel's too.
+    connect(&ThemeNotifier::shared(), &ThemeNotifier::changed, this, &RecordingControlsView::applyTextScale);
+    applyTextScale();
     refresh();
 }
 
@@ -302,6 +307,11 @@ void RecordingControlsView::showCameraAnswer()
                 return;
             }
     });
+}
+
+void RecordingControlsView::applyTextScale()
+{
+    scaleTexts(this, ThemeSettings::load(m_state.defaults()).textScale);
 }
 
 template <typename Edit>

@@ -18,6 +18,8 @@ class RecordingControlsView : public QWidget {
 public:
     explicit RecordingControlsView(AppState &state, QWidget *parent = nullptr);
     void refresh();
+    // Sizes the texts after Settings → Text size.
+    void applyTextScale();
 
 private:
     template <typename Edit>

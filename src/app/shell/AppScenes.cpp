@@ -51,8 +51,8 @@ QDialog *asSheet(QWidget *w)
 const QString kStillRunningNoteShownKey = QStringLiteral("vellumark.stillRunningNoteShown");
 const QString kStillRunningTitle = QStringLiteral("Vellumark is still running");
 const QString kStillRunningText = QStringLiteral(
-    "Its shortcuts keep working. To bring this window back, start Vellumark again. "
-    "To quit, press Ctrl+Q in this window.");
+    "Its shortcuts keep working. To bring its window back, start Vellumark again; "
+    "to quit, press Ctrl+Q in that window.");
 
 }  // namespace
 

@@ -176,7 +176,7 @@ QString usageText()
                "taken as well.\n"
                "\n"
                "Command URLs (as arguments, or through xdg-open, a link or a key binding):\n"
-               "  vellumark://snap/ACTION  move or resize the frontmost window,\n"
+               "  vellumark://snap/ACTION  move or resize the active window,\n"
                "                           e.g. vellumark://snap/left-half\n"
                "  vellumark://palette      show the snap palette\n"
                "  vellumark://switcher     open the window switcher\n"

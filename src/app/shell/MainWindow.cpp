@@ -24,7 +24,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
@@ -199,8 +198,7 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     // Once the window manager has framed and placed the window, the frame
     // too stays inside the screen's free area.
-    QTimer::singleShot(0, this, [this] { windowfit::keepOnScreen(this); });
-    QTimer::singleShot(300, this, [this] { windowfit::keepOnScreen(this); });
+    windowfit::keepOnScreenOnceShown(this);
 }
 
 void MainWindow::showContent()

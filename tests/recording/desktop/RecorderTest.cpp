@@ -394,6 +394,18 @@ TEST_F(RecorderFixture, LostSoundBlocksBecomeSilenceAndAFailedMicrophoneDeclares
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->partialFailure);
     EXPECT_EQ(probeMedia(mic, false).streams.size(), 1u);
+
+    // With system audio switched on too, the file holds it, and the notice says so.
+    const QString fallback = path("mic-fell-back.mp4");
+    ASSERT_TRUE(recorder.startSession(fallback, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true, true), std::nullopt));
+    EXPECT_EQ(recorder.audioPolicy(), RecordingAudioPolicy::systemOnly);
+    ASSERT_TRUE(waitUntil([&] { return source.load() && source.load()->m_delivered >= 0.2; }));
+    auto fellBack = recorder.stop();
+    ASSERT_TRUE(fellBack);
+    ASSERT_TRUE(fellBack->partialFailure);
+    EXPECT_EQ(captureErrorMessage(*fellBack->partialFailure),
+              QStringLiteral("The microphone could not be recorded: No such entity. System audio was recorded instead."));
+    EXPECT_EQ(probeMedia(fallback, false).streams.size(), 2u);
 }
 
 // A camera that always shows solid red.

@@ -145,7 +145,7 @@ TEST_F(SettingsDesktop, PermissionsShowWhatTheDesktopAllowsAndTheMicrophoneFollo
         QWidget *row = find("permission-" + rawValue(kind));
         return row ? row->findChild<QLabel *>("permissionStatusWord")->text() : QString();
     };
-    ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "granted"; }));
+    ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "found"; }));
     EXPECT_EQ(word(PermissionKind::screenRecording), "found");
     EXPECT_EQ(word(PermissionKind::accessibility), "found") << "openbox manages the windows";
     EXPECT_TRUE(view->findChildren<PermissionGuidanceBanner *>().isEmpty());
@@ -158,7 +158,7 @@ TEST_F(SettingsDesktop, PermissionsShowWhatTheDesktopAllowsAndTheMicrophoneFollo
     const auto pid = soundServerPid();
     ASSERT_TRUE(pid.has_value()) << "the test desktop's PulseAudio writes its pid file";
     ASSERT_EQ(::kill(*pid, SIGTERM), 0);
-    ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "denied"; }));
+    ASSERT_TRUE(pumpUntil([&] { return word(PermissionKind::microphone) == "not found"; }));
     EXPECT_EQ(word(PermissionKind::screenRecording), "found");
     EXPECT_TRUE(find("settingsPermissionsOK")) << "the microphone stays optional";
 }

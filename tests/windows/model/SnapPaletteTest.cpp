@@ -68,6 +68,23 @@ TEST_F(SnapPaletteTest, AShortScreenGetsAScrollingGridAtNinetyPercent)
     EXPECT_EQ(palette.panel()->height() + titleBar, 360) << "floor of 90 % of 401";
 }
 
+// "Grid 2×2 Bottom-Right" and the other long titles are never cut, in the
+// plain grid and in the scrolling one beside its scroll bar.
+TEST_F(SnapPaletteTest, EveryTitleFitsItsButton)
+{
+    for (const QRect area : {QRect(0, 0, 1920, 1050), QRect(0, 0, 1024, 401)}) {
+        SCOPED_TRACE(area.height());
+        visible = area;
+        palette.show([](A) {});
+        ASSERT_NE(palette.panel(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (QPushButton *b : actionButtons())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+        palette.closePanel();
+    }
+}
+
 TEST_F(SnapPaletteTest, AChoiceRunsTheHandlerThenClosesAndAFreshPaletteFollows)
 {
     QWidget *seenOpen = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 
@@ -28,7 +29,7 @@ HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_st
     for (HotkeyPreset preset : hotkeypreset::allCases()) {
         auto *button = new QPushButton(hotkeypreset::title(preset));
         button->setObjectName(hotkeypreset::accessibilityIdentifier(preset));
-        connect(button, &QPushButton::clicked, this, [this, preset] { applyPreset(preset); });
+        connect(button, &QPushButton::clicked, this, [this, preset] { choosePreset(preset); });
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -124,6 +125,49 @@ void HotkeysTab::applyPreset(HotkeyPreset preset)
     registry.bindings = hotkeypreset::bindings(preset);
     m_state.setHotkeys(registry);
     m_state.applyHotkeys();
+}
+
+int HotkeysTab::ownBindingCount() const
+{
+    // A binding is the user's own when no preset gives that action that key.
+    int own = 0;
+    for (const HotkeyBinding &b : m_state.hotkeys().bindings) {
+        const bool fromAPreset = std::any_of(hotkeypreset::allCases().begin(), hotkeypreset::allCases().end(),
+                                             [&](HotkeyPreset p) { return hotkeypreset::bindings(p).contains(b); });
+        if (!fromAPreset) ++own;
+    }
+    return own;
+}
+
+void HotkeysTab::choosePreset(HotkeyPreset preset)
+{
+    // Choosing a preset ends a recording whatever the answer to the question.
+    setRecording(std::nullopt);
+    m_state.setHotkeysSuspended(false);
+    const int own = ownBindingCount();
+    if (own == 0) return applyPreset(preset);
+    if (m_presetQuestion) return;
+    auto *question = new QMessageBox(QMessageBox::Question, QStringLiteral("Replace your shortcuts?"),
+                                     QStringLiteral("Replace your shortcuts with “%1”?").arg(hotkeypreset::title(preset)),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("hotkeyPresetConfirm"));
+    question->setTextFormat(Qt::PlainText);
+    question->setInformativeText(
+        (own == 1 ? QStringLiteral("1 shortcut you set yourself is replaced too.")
+                  : QStringLiteral("%1 shortcuts you set yourself are replaced too.").arg(own)) +
+        QStringLiteral(" This can't be undone."));
+    QPushButton *replace = question->addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    replace->setObjectName(QStringLiteral("hotkeyPresetReplace"));
+    QPushButton *keep = question->addButton(QStringLiteral("Keep My Shortcuts"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("hotkeyPresetKeep"));
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::buttonClicked, this, [this, replace, preset](QAbstractButton *clicked) {
+        if (clicked == replace) applyPreset(preset);
+    });
+    m_presetQuestion = question;
+    question->open();
 }
 
 void HotkeysTab::refreshSystemShortcuts() { m_state.refreshDesktopShortcuts(); }

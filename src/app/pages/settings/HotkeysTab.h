@@ -29,6 +29,11 @@ public:
     const std::optional<QString> &recordingBindingID() const { return m_recordingBindingID; }
 
     void applyPreset(HotkeyPreset preset);
+    // Applies the preset, after asking first when it would replace
+    // shortcuts the user set.
+    void choosePreset(HotkeyPreset preset);
+    // The shortcuts no preset gives: the ones the user set.
+    int ownBindingCount() const;
     void beginRecording(const QString &bindingID);
     void cancelRecording();
     void commitRecording(const HotkeyBinding &binding, const QString &key, HotkeyModifiers modifiers);
@@ -61,4 +66,5 @@ private:
     QSet<QString> m_shownUnavailable;
     QList<SystemShortcutCatalog::Shortcut> m_shownSystem;
     std::optional<QString> m_shownRecording;
+    QPointer<QWidget> m_presetQuestion;
 };

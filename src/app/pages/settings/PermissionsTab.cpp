@@ -103,17 +103,17 @@ void PermissionsTab::refreshPermissionStatuses(bool requestScreenCapture)
 
 QString PermissionsTab::permissionStatusWord(PermissionKind kind) const
 {
-    // The session and the window manager are found or not; nothing grants them.
-    const bool checked = kind == PermissionKind::screenRecording || kind == PermissionKind::accessibility;
+    // Nothing on this desktop grants these: the session, the window manager
+    // and a sound source are found or not, and a camera opens or not.
+    const bool camera = kind == PermissionKind::camera;
     switch (m_state.permissions().status(kind)) {
-    case PermissionStatus::granted: return checked ? QStringLiteral("found") : QStringLiteral("granted");
+    case PermissionStatus::granted: return QStringLiteral("found");
     case PermissionStatus::unknown: return QStringLiteral("not determined");
     case PermissionStatus::denied:
-    case PermissionStatus::restricted: return checked ? QStringLiteral("not found") : QStringLiteral("denied");
-    case PermissionStatus::unavailable:
-        return kind == PermissionKind::camera ? QStringLiteral("no camera found") : QStringLiteral("not found");
+    case PermissionStatus::restricted: return camera ? QStringLiteral("can't be opened") : QStringLiteral("not found");
+    case PermissionStatus::unavailable: return camera ? QStringLiteral("no camera found") : QStringLiteral("not found");
     }
-    return QStringLiteral("denied");
+    return QStringLiteral("not found");
 }
 
 QList<PermissionGuidanceItem> PermissionsTab::requiredPermissionItems()
@@ -196,13 +196,15 @@ void PermissionsTab::rebuild()
         h->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(QString::fromUtf8(s.name), systemFont(13), ThemePalette::ink()));
-        texts->addWidget(label(QString::fromUtf8(s.note), systemFont(11), ThemePalette::inkMuted()));
-        h->addLayout(texts);
-        h->addStretch(1);
+        // The names and notes wrap, so the status word keeps its room at
+        // any width the window has.
+        texts->addWidget(settingsform::note(QString::fromUtf8(s.name), ThemePalette::ink(), 13));
+        texts->addWidget(settingsform::note(QString::fromUtf8(s.note), ThemePalette::inkMuted()));
+        h->addLayout(texts, 1);
         auto *word = label(permissionStatusWord(s.kind), systemFont(11, QFont::Normal, true), ThemePalette::inkMuted());
         word->setObjectName(QStringLiteral("permissionStatusWord"));
-        h->addWidget(word);
+        word->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        h->addWidget(word, 0, Qt::AlignTop);
         statusRows->addWidget(row);
     }
     column->addWidget(status);

@@ -8,7 +8,6 @@
 
 #include <QKeySequence>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,8 +41,7 @@ SettingsWindow::SettingsWindow(AppState &state, QWidget *parent) : QWidget(paren
 void SettingsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { windowfit::keepOnScreen(this); });
-    QTimer::singleShot(300, this, [this] { windowfit::keepOnScreen(this); });
+    windowfit::keepOnScreenOnceShown(this);
 }
 
 SettingsWindow *SettingsWindow::present(AppState &state)
