@@ -123,7 +123,7 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
 TEST_F(UpdateDriverTest, TheNotesSayWhereTheDownloadIsNotThatAFileManagerShowedIt)
 {
     auto driver = makeDriver();
-    serveRelease("1.2.0", payload, keys.sign(payload));
+    serveRelease("1.2.0", payload, keys.signRelease(payload, "1.2.0"));
     UpdatePrompter prompter(*driver, [] { return nullptr; });
     QStringList revealed;
     prompter.setRevealer([&](const QString &file) { revealed << file; });
