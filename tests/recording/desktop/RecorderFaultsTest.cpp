@@ -7,6 +7,7 @@
 #include "support/MediaProbe.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -66,14 +67,17 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     SmallDisk disk(folder, 3 * 1024 * 1024);
     ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
     std::optional<AnyCaptureError> reported;
-    recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) { reported = e; });
+    std::atomic<int64_t> reportedAt{0};
+    recorder.setOnUnexpectedStop([&](const AnyCaptureError &e) {
+        reported = e;
+        reportedAt = monotonicNowNs();
+    });
     const QString file = folder + QStringLiteral("/full.mp4");
     auto started = beginNow(file, leftDisplay().id, std::nullopt, config30(true));
     ASSERT_TRUE(started) << captureErrorMessage(started.error()).toStdString();
     // Something that plays is on the disk before it fills.
     ASSERT_TRUE(pumpUntil([&] { return hasRecordedVideo(file); }, 60000)) << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
-    const int64_t filledAt = monotonicNowNs();
     // The next fragment can't be written: the owner hears of it.
     ASSERT_TRUE(pumpUntil([&] { return reported.has_value(); }, 30000)) << "the full disk was never reported";
     EXPECT_TRUE(isDiskFullError(*reported));
@@ -91,10 +95,11 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     const auto seconds = Mp4Writer::videoSeconds(file);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(result->durationSeconds, *seconds, 0.01) << "the length listed is what plays";
-    // At most what was recorded before the disk filled (less the fragment
-    // that could no longer be written), not the whole time until the stop.
+    // At most what was captured before the writer met the full disk (what
+    // the encoder still held then may fit in the room a filled disk keeps),
+    // not the whole time until the stop.
     EXPECT_GT(*seconds, 0.5);
-    EXPECT_LE(*seconds, secondsBetween(beganNs, filledAt) + 0.2);
+    EXPECT_LE(*seconds, secondsBetween(beganNs, reportedAt.load()) + 0.2);
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened && m.video());
     ASSERT_GT(m.frameTimes.size(), 5u);
