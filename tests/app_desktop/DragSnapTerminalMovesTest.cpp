@@ -193,17 +193,7 @@ TEST_F(TerminalMoves, TwoMarkedXtermsAreArrangedAndTheSwitcherGoes)
     switcherprocess::Keys keys;
     ASSERT_TRUE(keys.ok());
     const auto panelShown = [&] { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); };
-    keys.down(XKB_KEY_Alt_L);
-    keys.tap(s_openKey);
-    const bool shown = waitFor(panelShown);
-    keys.down(XKB_KEY_Super_L);
-    keys.tap(XKB_KEY_a);
-    keys.up(XKB_KEY_Super_L);
-    keys.tap(XKB_KEY_Right);
-    keys.tap(XKB_KEY_space);
-    keys.tap(XKB_KEY_Return);
-    const bool gone = waitFor([&] { return !panelShown(); });
-    keys.up(XKB_KEY_Alt_L);
+    const auto [shown, gone] = switcherprocess::arrangeSecondAndThird(keys, s_openKey, panelShown);
     if (!gone) keys.tap(XKB_KEY_Escape);  // leaves the desktop clean for the next case
     ASSERT_TRUE(shown) << "the switcher never showed";
     EXPECT_TRUE(gone) << "the switcher stayed after arranging the terminals";

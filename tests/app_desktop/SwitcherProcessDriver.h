@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace switcherprocess {
@@ -160,6 +161,30 @@ inline xkb_keysym_t switcherKey()
                      R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
                      R"("modifiers":2}]})");
     return XKB_KEY_F12;
+}
+
+// Opens the switcher with Alt held, marks the second and third windows
+// (Super+A, Right, Space) and arranges them with Return, each key once;
+// whether the panel showed, and whether it went after the arrangement.
+struct Arranged {
+    bool shown = false;
+    bool gone = false;
+};
+inline Arranged arrangeSecondAndThird(Keys &keys, xkb_keysym_t openKey, const std::function<bool()> &panelShown)
+{
+    Arranged out;
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(openKey);
+    out.shown = realprocess::waitFor(panelShown);
+    keys.down(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_a);
+    keys.up(XKB_KEY_Super_L);
+    keys.tap(XKB_KEY_Right);
+    keys.tap(XKB_KEY_space);
+    keys.tap(XKB_KEY_Return);
+    out.gone = realprocess::waitFor([&] { return !panelShown(); });
+    keys.up(XKB_KEY_Alt_L);
+    return out;
 }
 
 }  // namespace switcherprocess

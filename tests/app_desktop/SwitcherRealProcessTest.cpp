@@ -155,17 +155,7 @@ TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
     };
     const QRect before1 = frameOf(order[1]), before2 = frameOf(order[2]);
 
-    keys.down(XKB_KEY_Alt_L);
-    keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); });
-    keys.down(XKB_KEY_Super_L);
-    keys.tap(XKB_KEY_a);
-    keys.up(XKB_KEY_Super_L);
-    keys.tap(XKB_KEY_Right);
-    keys.tap(XKB_KEY_space);
-    keys.tap(XKB_KEY_Return);
-    const bool gone = waitFor([&] { return !panelShown(); });
-    keys.up(XKB_KEY_Alt_L);
+    const auto [shown, gone] = switcherprocess::arrangeSecondAndThird(keys, s_openKey, [&] { return panelShown(); });
     ASSERT_TRUE(shown);
     EXPECT_TRUE(gone) << "the switcher stayed after arranging";
     QRect a, b;
