@@ -106,3 +106,35 @@ function(vellumark_test_groups_complete name)
   set_tests_properties(${name}_groups PROPERTIES TIMEOUT 60
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLUMARK_HEADLESS=1")
 endfunction()
+
+# vellumark_module(<name> [DEPENDS targets...])
+# A module: code behind a heavy library (FFmpeg, Tesseract…) that the app
+# opens with dlopen the first time a feature needs it (src/modules/host/), so
+# the program starts without those libraries and keeps working without them.
+# vmm_<name> is every .cpp/.h below the calling folder except the entry
+# (<Name>ModuleEntry.cpp), for tests that reach inside; vellumark-<name>.so is
+# that plus the entry, the one symbol it exports. It sits beside the app
+# module, where the loader looks. A module links Qt and the libraries it wraps,
+# and pure code only: a subsystem with state of its own (the platform's
+# services, settings) would exist twice, once in the app and once in here.
+function(vellumark_module name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(entry ${sources})
+  list(FILTER entry INCLUDE REGEX "ModuleEntry\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "ModuleEntry\\.cpp$")
+  add_library(vmm_${name} STATIC ${sources})
+  set_target_properties(vmm_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(vmm_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(vmm_${name} PRIVATE ${VELLUMARK_WARNINGS})
+  target_link_libraries(vmm_${name} PUBLIC Qt6::Core ${ARG_DEPENDS})
+  add_library(vellumark_${name}_module MODULE ${entry})
+  set_target_properties(vellumark_${name}_module PROPERTIES OUTPUT_NAME vellumark-${name} PREFIX ""
+                        LIBRARY_OUTPUT_DIRECTORY ${VELLUMARK_MODULE_BUILD_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(vellumark_${name}_module PRIVATE ${VELLUMARK_WARNINGS})
+  target_link_libraries(vellumark_${name}_module PRIVATE vmm_${name})
+  target_link_options(vellumark_${name}_module PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined -Wl,--as-needed)
+  install(TARGETS vellumark_${name}_module LIBRARY DESTINATION ${VELLUMARK_APP_MODULE_DIR})
+  set_property(GLOBAL APPEND PROPERTY VELLUMARK_MODULES vellumark_${name}_module)
+endfunction()

@@ -1,0 +1,5 @@
+#pragma once
+#include "modules/media/api/MediaFiles.h"
+
+class MediaFilesFfmpeg final : public MediaFiles {
+};
