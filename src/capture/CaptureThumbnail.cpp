@@ -4,7 +4,7 @@
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
 #include "platform/FileOps.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 #include "platform/PictureFile.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "capture/CaptureThumbnailPng.h"
 
-#include "platform/LocalMediaFile.h"
+#include "platform/MediaPixelCap.h"
 
 #include <QIODevice>
 #include <algorithm>

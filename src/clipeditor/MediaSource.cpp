@@ -1,7 +1,7 @@
 #include "clipeditor/MediaSource.h"
 
 #include "platform/AudioCapture.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,6 +1,6 @@
 #include "media/LocalMediaInput.h"
 
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include <optional>
 

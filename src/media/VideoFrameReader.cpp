@@ -1,6 +1,6 @@
 #include "media/VideoFrameReader.h"
 
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include <QTransform>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/PictureFile.h"
 
-#include "platform/LocalMediaFile.h"
+#include "platform/MediaPixelCap.h"
 
 #include <QIODevice>
 #include <QImageReader>

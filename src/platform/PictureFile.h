@@ -10,7 +10,7 @@ class QIODevice;
 // Decoding pictures from outside, the one way every reader of a picture file
 // does it: the format is told by the content (never the name), HEIC/HEIF
 // through libheif, upright as the file's orientation says, and no picture
-// above the media pixel cap (LocalMediaFile.h) is ever decoded: its size is
+// above the media pixel cap (MediaPixelCap.h) is ever decoded: its size is
 // read from the header first. The device must be open, readable and
 // seekable; reading whole files (and which files) is the caller's part.
 namespace picturefile {

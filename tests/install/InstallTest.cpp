@@ -42,6 +42,10 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
                             "usr/share/doc/vellumark/copyright", "usr/share/doc/vellumark/changelog.gz",
                             "usr/share/vellumark/third-party-notices.txt",
                             "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
+    // The modules the app opens on first use sit beside it.
+    const QString moduleDir = QFileInfo(QStringLiteral("usr/" VELLUMARK_APP_MODULE)).path();
+    for (const char *module : {"vellumark-media.so", "vellumark-ocr.so"})
+        expected << moduleDir + QLatin1Char('/') + QLatin1StringView(module);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
     expected.sort();

@@ -2,7 +2,7 @@
 #include "media/ClipExporter.h"
 #include "media/LocalMediaInput.h"
 #include "media/VideoFrameReader.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>
 #include <QFile>

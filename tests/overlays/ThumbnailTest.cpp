@@ -2,7 +2,7 @@
 // FFmpeg, missing and unreadable files, and a file change while loading.
 #include "OverlayTestSupport.h"
 #include "capture/CaptureThumbnail.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 #include "imageeditor/HeicFixture.h"
 #include "media/MediaFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "platform/FileOps.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 #include "capture/CaptureKind.h"
 #include "platform/FileOps.h"
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include <QDateTime>
 #include <QSize>

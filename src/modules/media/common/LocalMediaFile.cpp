@@ -1,4 +1,4 @@
-#include "platform/LocalMediaFile.h"
+#include "modules/media/common/LocalMediaFile.h"
 
 #include "platform/FileOps.h"
 
@@ -148,11 +148,6 @@ std::expected<LocalMediaFile, LocalMediaFile::Error> LocalMediaFile::open(const 
     if (found < 0 || state->format->nb_streams == 0) return std::unexpected(Error::undecodable);
     if (declaresTooLargeAPicture(state->format)) return std::unexpected(Error::tooLarge);
     return LocalMediaFile(std::move(state));
-}
-
-QString mediaTooLargeText()
-{
-    return QStringLiteral("Its picture is larger than %1 × %1 pixels.").arg(kMaxMediaPixelSide);
 }
 
 QString localMediaErrorText(LocalMediaFile::Error e)
