@@ -2,9 +2,6 @@
 
 #include <cerrno>
 
-extern "C" {
-#include <libavutil/error.h>
-}
 
 namespace {
 
@@ -88,22 +85,11 @@ QString captureErrorMessage(const AnyCaptureError &error)
     return systemErrorText(sys);
 }
 
-SystemError mediaError(int averror, const QString &what)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
-    SystemError e;
-    e.domain = kMediaErrorDomain;
-    e.code = averror;
-    e.localizedDescription = what + QStringLiteral(": ") + QString::fromUtf8(text);
-    e.description = QStringLiteral("Error Domain=%1 Code=%2 \"%3\"").arg(e.domain).arg(averror).arg(e.localizedDescription);
-    return e;
-}
-
 bool isDiskFullError(const AnyCaptureError &error)
 {
     const auto *s = std::get_if<SystemError>(&error);
-    return s && s->domain == kMediaErrorDomain && (s->code == AVERROR(ENOSPC) || s->code == AVERROR(EDQUOT));
+    // The media libraries report a system error as its negated errno.
+    return s && s->domain == kMediaErrorDomain && (s->code == -ENOSPC || s->code == -EDQUOT);
 }
 
 QString diskFullText(const QString &consequence) { return QStringLiteral("The disk is full — ") + consequence; }

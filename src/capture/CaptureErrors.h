@@ -29,8 +29,6 @@ using AnyCaptureError = std::variant<StillCaptureError, RecordingError, SystemEr
 bool isScreenCapturePermissionError(const SystemError &error);
 QString captureErrorMessage(const AnyCaptureError &error);
 
-// Media-library failures in the form the error sentences expect.
-SystemError mediaError(int averror, const QString &what);
 // True for a failure to write because the disk or the quota is full.
 bool isDiskFullError(const AnyCaptureError &error);
 // What the user reads when a write met a full disk: "The disk is full — "

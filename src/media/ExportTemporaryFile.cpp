@@ -1,4 +1,5 @@
 #include "media/ExportTemporaryFile.h"
+#include "modules/media/common/MediaError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "recording/Mp4Writer.h"
+#include "modules/media/common/MediaError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,5 @@
 #include "recording/camera/CameraCapture.h"
+#include "modules/media/common/MediaError.h"
 
 #include "platform/AudioCapture.h"
 #include "recording/Mp4Writer.h"
