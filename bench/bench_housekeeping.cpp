@@ -56,7 +56,7 @@ void startHousekeeping(AppState &state, Pass &pass)
 {
     QMetaObject::invokeMethod(
         &state, [&state, &pass] {
-            pass.running = state.runHousekeeping(true);
+            pass.running = state.historyFlows().runHousekeeping(true);
             pass.started = true;
         }, Qt::QueuedConnection);
 }

@@ -32,9 +32,9 @@ T settled(QFuture<T> future)
 }
 
 // Waits for the history's moves to the Trash to show in the history.
-inline void settle(const AppState &state)
+inline void settle(AppState &state)
 {
-    pumpUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }, 30000);
+    pumpUntil([&] { return !state.historyFlows().hasFileWorkUnderWay(); }, 30000);
 }
 
 // A coordinator over doubles and temporary folders; the real history, save

@@ -48,11 +48,11 @@ TEST_F(AppFixture, FullscreenCaptureWritesThePngAndRecordsIt)
     EXPECT_EQ(quickAccess->current()->scale, 1.0);
     EXPECT_FALSE(quickAccess->current()->selectionPoints);
     EXPECT_FALSE(state->isCapturing());
-    state->historyWriter().flush();
+    state->historyFlows().writer().flush();
     EXPECT_TRUE(QFileInfo::exists(path("library/history.json")));
 
     // A second capture in the same second takes the next free name.
-    const auto second = finishCapture(*state, [&] { state->captureFullscreen(); });
+    const auto second = finishCapture(*state, [&] { state->stillCapture().captureFullscreen(); });
     ASSERT_TRUE(second);
     EXPECT_NE(*second, *saved);
 }
@@ -61,14 +61,14 @@ TEST_F(AppFixture, AreaAndPreviousAreaCaptures)
 {
     auto state = makeStarted();
     // Nothing stored yet: the previous-area capture opens the selection.
-    state->capturePreviousArea();
+    state->stillCapture().capturePreviousArea();
     EXPECT_EQ(overlay->begun, 1);
     EXPECT_TRUE(state->isCapturing());
     overlay->onCancel();
     ASSERT_TRUE(pumpUntil([&] { return !state->isCapturing(); }));
     EXPECT_FALSE(state->lastCaptureError());
 
-    state->captureArea();
+    state->stillCapture().captureArea();
     const auto saved = finishCapture(*state, [&] { overlay->onComplete(QRectF(10, 20, 30, 40), 1, 2.0); });
     ASSERT_TRUE(saved);
     EXPECT_EQ(QImage(*saved).size(), QSize(60, 80));
@@ -80,27 +80,27 @@ TEST_F(AppFixture, AreaAndPreviousAreaCaptures)
 
     // Repeating it needs no overlay.
     capturer->calls.clear();
-    const auto again = finishCapture(*state, [&] { state->capturePreviousArea(); });
+    const auto again = finishCapture(*state, [&] { state->stillCapture().capturePreviousArea(); });
     ASSERT_TRUE(again);
     EXPECT_EQ(capturer->calls, QStringList{"area 10,20 30x40 on 1 @2"});
     EXPECT_EQ(overlay->begun, 2);
 
     // Its display is gone: a fresh selection instead.
     displays->list[0].id = 5;
-    state->capturePreviousArea();
+    state->stillCapture().capturePreviousArea();
     EXPECT_EQ(overlay->begun, 3);
 }
 
 TEST_F(AppFixture, WindowCaptureAndItsEmptyList)
 {
     auto state = makeStarted();
-    state->captureWindow();
+    state->stillCapture().captureWindow();
     ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
     EXPECT_EQ(*state->lastCaptureError(), QStringLiteral("No capturable windows found. Open a window, then try again."));
     EXPECT_TRUE(chooser->presentedTitle.isEmpty());
 
     chooser->windows = {{77, "Editor — notes.txt", QRectF(0, 0, 400, 300)}};
-    const auto saved = finishCapture(*state, [&] { state->captureWindow(); });
+    const auto saved = finishCapture(*state, [&] { state->stillCapture().captureWindow(); });
     ASSERT_TRUE(saved);
     EXPECT_EQ(chooser->presentedTitle, QStringLiteral("Capture Window"));
     EXPECT_EQ(capturer->calls, QStringList{"window 77"});
@@ -114,7 +114,7 @@ TEST_F(AppFixture, CaptureFailuresSetTheErrorAndRecordNothing)
     for (StillCaptureError e : {StillCaptureError::permissionDenied, StillCaptureError::noDisplay,
                                 StillCaptureError::captureFailed}) {
         capturer->failWith = e;
-        const auto saved = finishCapture(*state, [&] { state->captureFullscreen(); });
+        const auto saved = finishCapture(*state, [&] { state->stillCapture().captureFullscreen(); });
         EXPECT_FALSE(saved);
         EXPECT_EQ(state->lastCaptureError(), captureErrorMessage(e));
         EXPECT_FALSE(state->isCapturing());
@@ -127,7 +127,7 @@ TEST_F(AppFixture, CaptureFailuresSetTheErrorAndRecordNothing)
     QFile blocker(path("Pictures"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(finishCapture(*state, [&] { state->captureFullscreen(); }));
+    EXPECT_FALSE(finishCapture(*state, [&] { state->stillCapture().captureFullscreen(); }));
     EXPECT_EQ(state->lastCaptureError(), captureErrorMessage(StillCaptureError::saveFailed));
 }
 
@@ -137,8 +137,8 @@ TEST_F(AppFixture, RefusedPermissionAndBusyCapturesStartNothing)
     auto state = makeStarted();
     screenAccess->granted = false;
     defaults->setBool("screenCapture.systemPromptShown", true);
-    state->captureArea();
-    state->captureFullscreen();
+    state->stillCapture().captureArea();
+    state->stillCapture().captureFullscreen();
     // Each refusal is told; by then each capture has decided not to start.
     ASSERT_TRUE(pumpUntil([&] { return alerts->titles.size() >= 2; }));
     EXPECT_EQ(overlay->begun, 0);
@@ -146,25 +146,25 @@ TEST_F(AppFixture, RefusedPermissionAndBusyCapturesStartNothing)
     EXPECT_EQ(alerts->titles.size(), 2);
 
     screenAccess->granted = true;
-    state->captureArea();
+    state->stillCapture().captureArea();
     ASSERT_TRUE(state->isCapturing());
     captureChooser->answer = CaptureChoice::fullscreen;
-    state->captureAllInOne();
-    state->captureWindow();
-    state->capturePreviousArea();
+    state->stillCapture().captureAllInOne();
+    state->stillCapture().captureWindow();
+    state->stillCapture().capturePreviousArea();
     EXPECT_EQ(captureChooser->asked, 0);
     EXPECT_EQ(overlay->begun, 1);
 
     overlay->onCancel();
     ASSERT_TRUE(pumpUntil([&] { return !state->isCapturing(); }));
-    EXPECT_TRUE(finishCapture(*state, [&] { state->captureAllInOne(); }));
+    EXPECT_TRUE(finishCapture(*state, [&] { state->stillCapture().captureAllInOne(); }));
     EXPECT_EQ(captureChooser->asked, 1);
 }
 
 TEST_F(AppFixture, QuickAccessActions)
 {
     auto state = makeStarted();
-    const auto saved = finishCapture(*state, [&] { state->captureFullscreen(); });
+    const auto saved = finishCapture(*state, [&] { state->stillCapture().captureFullscreen(); });
     ASSERT_TRUE(saved);
     ASSERT_EQ(quickAccess->actions.size(), 4u);
     quickAccess->actions[1]();  // print
@@ -182,10 +182,10 @@ TEST_F(AppFixture, QuickAccessActions)
     EXPECT_EQ(trashed, QStringList{*saved});
     EXPECT_FALSE(state->lastCaptureNotice());
 
-    state->pinCapture(*saved, 1.0);
+    state->stillCapture().pinCapture(*saved, 1.0);
     pumpUntil([&] { return state->lastCaptureNotice().has_value(); });
     EXPECT_EQ(state->lastCaptureNotice().value_or(""), QStringLiteral("Couldn’t open that capture to pin it."));
-    state->printCapture(*saved);
+    state->stillCapture().printCapture(*saved);
     pumpUntil([&] { return state->lastCaptureError().has_value(); });
     EXPECT_EQ(state->lastCaptureError().value_or(""), QStringLiteral("Couldn’t open that capture to print it."));
 }

@@ -123,12 +123,12 @@ TEST_F(AppFixture, GnomeBindingsMakeAHotkeyUnavailableUnderTheirOwnName)
     HotkeyBinding binding = *state->hotkeys().binding(HotkeyAction::captureArea);
     binding.keyEquivalent = "l";
     binding.modifiers = HotkeyModifiers::command();
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
+    EXPECT_EQ(state->hotkeyRouting().hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
     const auto code = center->keyCode("l");
     ASSERT_TRUE(code);
     EXPECT_EQ(ssc::titleOf(state->desktopShortcuts(), uint16_t(*code), binding.modifiers), "Lock screen (GNOME)");
     binding.modifiers = HotkeyModifiers{HotkeyModifiers::command(), HotkeyModifiers::shift()};
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), std::nullopt);
+    EXPECT_EQ(state->hotkeyRouting().hotkeyAvailabilityIssue(binding), std::nullopt);
 }
 
 TEST_F(AppFixture, KdeXfceAndOpenboxFilesAndAnUnknownDesktop)

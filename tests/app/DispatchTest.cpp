@@ -197,23 +197,23 @@ TEST_F(AppFixture, HotkeySettings)
     HotkeyRegistry changed = state->hotkeys();
     changed.bindings[0].keyEquivalent = "9";
     state->setHotkeys(changed);
-    state->applyHotkeys();
+    state->hotkeyRouting().applyHotkeys();
     EXPECT_EQ(HotkeyRegistry::load(*defaults)->bindings[0].keyEquivalent, QStringLiteral("9"));
 
     state->setHotkeysSuspended(true);
     EXPECT_TRUE(grabber->grabs.empty());
-    EXPECT_FALSE(state->globalHotkeys().isRunning());
+    EXPECT_FALSE(state->hotkeyRouting().monitor().isRunning());
     state->setHotkeysSuspended(false);
-    EXPECT_TRUE(state->globalHotkeys().isRunning());
+    EXPECT_TRUE(state->hotkeyRouting().monitor().isRunning());
     EXPECT_FALSE(grabber->grabs.empty());
 
     HotkeyBinding binding = state->hotkeys().bindings[0];
     const auto code = center->keyCode("9");
     ASSERT_TRUE(code);
     state->setDesktopShortcuts({{uint16_t(*code), binding.modifiers}});
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
+    EXPECT_EQ(state->hotkeyRouting().hotkeyAvailabilityIssue(binding), HotkeyAvailabilityIssue::desktopShortcut);
     binding.keyEquivalent.clear();
-    EXPECT_EQ(state->hotkeyAvailabilityIssue(binding), std::nullopt);
+    EXPECT_EQ(state->hotkeyRouting().hotkeyAvailabilityIssue(binding), std::nullopt);
 }
 
 TEST(AccessibilityOnboarding, AlertChoicesAndRequestAccess)

@@ -58,20 +58,20 @@ TEST_F(AppFixture, CapturesDirectoryFollowsForcedFolderAndPreferences)
 TEST_F(AppFixture, AdoptingAFolderReplacesTheSlotsBookmark)
 {
     AppState state(dependencies());
-    state.setSaveFolder(path("A"), QFile::encodeName(path("A")), SaveFolderSlot::shared);
+    state.saveFolders().setSaveFolder(path("A"), QFile::encodeName(path("A")), SaveFolderSlot::shared);
     EXPECT_EQ(state.saveLocations().sharedFolderPath, path("A"));
     // Chosen without a bookmark: the slot must not snap back to A later.
-    state.setSaveFolder(path("B"), std::nullopt, SaveFolderSlot::shared);
-    state.restoreSaveFolderAccess();
+    state.saveFolders().setSaveFolder(path("B"), std::nullopt, SaveFolderSlot::shared);
+    state.saveFolders().restoreSaveFolderAccess();
     EXPECT_EQ(state.saveLocations().sharedFolderPath, path("B"));
     AppState restarted(dependencies());
     EXPECT_EQ(restarted.saveLocations().sharedFolderPath, path("B"));
     EXPECT_EQ(restarted.screenshotsDirectory(), path("B"));
-    EXPECT_TRUE(restarted.accessedSaveFolders().contains(path("B")));
+    EXPECT_TRUE(restarted.saveFolders().accessedFolders().contains(path("B")));
 
     // A folder that can't be made is refused with the reason, nothing stored.
     touch(path("file"));
-    state.setSaveFolder(path("file/sub"), std::nullopt, SaveFolderSlot::screenshots);
+    state.saveFolders().setSaveFolder(path("file/sub"), std::nullopt, SaveFolderSlot::screenshots);
     EXPECT_TRUE(state.lastCaptureError().value_or("").startsWith("Could not use that folder: "));
     EXPECT_FALSE(state.saveLocations().screenshotsFolderPath);
 }
@@ -88,7 +88,7 @@ TEST_F(AppFixture, BookmarkWinsOverAStoredPathAndFoldersOpenOnce)
     EXPECT_EQ(state.saveLocations().sharedFolderPath, path("new"));
     EXPECT_EQ(SaveLocationPreferences::load(*defaults).sharedFolderPath, path("new"));
 
-    state.openSaveFolders();
+    state.saveFolders().openSaveFolders();
     EXPECT_EQ(openedFolders, QStringList{path("new")});
     SaveLocationPreferences separate = state.saveLocations();
     separate.useSameFolderForImagesAndRecordings = false;
@@ -96,7 +96,7 @@ TEST_F(AppFixture, BookmarkWinsOverAStoredPathAndFoldersOpenOnce)
     separate.recordingsFolderPath = path("same");
     state.setSaveLocations(separate);
     openedFolders.clear();
-    state.openSaveFolders();
+    state.saveFolders().openSaveFolders();
     EXPECT_EQ(openedFolders, QStringList{path("same")});
     EXPECT_TRUE(QFileInfo(path("same")).isDir());
 }
@@ -105,16 +105,16 @@ TEST_F(AppFixture, FirstRunSaveFolderQuestion)
 {
     defaults->remove("vellumark.didConfirmSaveLocation");
     AppState state(dependencies());
-    state.showSaveLocationSetupIfNeeded();
+    state.saveFolders().showSaveLocationSetupIfNeeded();
     EXPECT_TRUE(state.isPresentingSaveLocationSetup());
-    state.chooseSaveLocationAtSetup();  // cancelled
+    state.saveFolders().chooseSaveLocationAtSetup();  // cancelled
     EXPECT_TRUE(state.isPresentingSaveLocationSetup());
     chosenFolder = std::pair{path("chosen"), std::optional<QByteArray>()};
-    state.chooseSaveLocationAtSetup();
+    state.saveFolders().chooseSaveLocationAtSetup();
     EXPECT_FALSE(state.isPresentingSaveLocationSetup());
     EXPECT_EQ(state.saveLocations().sharedFolderPath, path("chosen"));
     EXPECT_TRUE(defaults->boolValue("vellumark.didConfirmSaveLocation"));
-    state.showSaveLocationSetupIfNeeded();
+    state.saveFolders().showSaveLocationSetupIfNeeded();
     EXPECT_FALSE(state.isPresentingSaveLocationSetup());
 }
 
@@ -134,10 +134,10 @@ TEST_F(AppFixture, TrashingEntriesNeverDeletesAndCountsWhatMoved)
         r.createdAt = i.createdAt;
         r.fileName = i.fileName;
         r.fileURL = *i.fileURL;
-        state.recordCapture(r, false);
+        state.stillCapture().recordCapture(r, false);
     }
     // Two entries and an id that matches nothing: two are counted.
-    state.trashHistoryItems({items[0].id, items[1].id, QUuid::createUuid()});
+    state.historyFlows().trashHistoryItems({items[0].id, items[1].id, QUuid::createUuid()});
     settle(state);
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Moved 2 items to the Trash."));
     EXPECT_TRUE(trashed.contains(path("Pictures/Vellumark/c0-webcam.mp4")));
@@ -145,14 +145,14 @@ TEST_F(AppFixture, TrashingEntriesNeverDeletesAndCountsWhatMoved)
 
     // The Trash refuses: the file and the entry stay, and the user is told.
     refuseTrash = true;
-    state.trashHistoryItems({items[2].id});
+    state.historyFlows().trashHistoryItems({items[2].id});
     settle(state);
     EXPECT_TRUE(QFileInfo::exists(*items[2].fileURL));
     EXPECT_EQ(state.history().items.size(), 1);
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Couldn’t move 1 item to the Trash."));
 
     state.setLastCaptureNotice(std::nullopt);
-    state.trashHistoryItems({});
+    state.historyFlows().trashHistoryItems({});
     settle(state);
     EXPECT_FALSE(state.lastCaptureNotice());
 }
@@ -180,7 +180,7 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
         r.createdAt = i.createdAt;
         r.fileName = i.fileName;
         r.fileURL = *i.fileURL;
-        state.recordCapture(r, false);
+        state.stillCapture().recordCapture(r, false);
     }
     // A marked orphan companion, old enough; a young one and an unmarked one stay.
     const QString orphan = path("Pictures/Vellumark/movie-pip.json");
@@ -196,18 +196,18 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     touch(path("tmp/Vellumark/fresh.bin"));
     backdate(path("tmp/Vellumark/fresh.bin"), 1740);
 
-    state.setRetentionDays(400);
+    state.historyFlows().setRetentionDays(400);
     settle(state);
     EXPECT_EQ(state.history().retentionDays, 365);
     EXPECT_TRUE(defaults->boolValue("vellumark.retention.userChose"));
-    state.setRetentionDays(-5);
+    state.historyFlows().setRetentionDays(-5);
     settle(state);
     EXPECT_EQ(state.history().retentionDays, 0);
 
     // The first run already dropped the vanished capture's entry.
     EXPECT_EQ(trashed, marks ? QStringList{goneCamera} : QStringList());
     trashed.clear();
-    state.setRetentionDays(1);
+    state.historyFlows().setRetentionDays(1);
     settle(state);
     EXPECT_EQ(trashed, QStringList{old});
     QStringList left;
@@ -224,10 +224,10 @@ TEST_F(AppFixture, RetentionAndHousekeeping)
     EXPECT_TRUE(QFileInfo::exists(path("tmp/Vellumark/fresh.bin")));
 
     // A run with nothing to do says so when asked; a silent run never touches the notice.
-    const HousekeepingReport quiet = settled(state.runHousekeeping(false));
+    const HousekeepingReport quiet = settled(state.historyFlows().runHousekeeping(false));
     EXPECT_EQ(quiet, HousekeepingReport{});
     EXPECT_FALSE(state.lastCaptureNotice());
-    settled(state.runHousekeeping(true));
+    settled(state.historyFlows().runHousekeeping(true));
     EXPECT_EQ(state.lastCaptureNotice().value_or(""), QStringLiteral("Nothing to clean up."));
 }
 
@@ -244,11 +244,11 @@ TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
     r.createdAt = item.createdAt;
     r.fileName = item.fileName;
     r.fileURL = *item.fileURL;
-    state.recordCapture(r, false);
+    state.stillCapture().recordCapture(r, false);
 
     refuseTrash = true;
-    state.setRetentionDays(1);
-    const HousekeepingReport report = settled(state.runHousekeeping(true));
+    state.historyFlows().setRetentionDays(1);
+    const HousekeepingReport report = settled(state.historyFlows().runHousekeeping(true));
     ASSERT_EQ(state.history().items.size(), 1);
     EXPECT_EQ(state.history().items[0].id, item.id);
     EXPECT_TRUE(QFileInfo::exists(old));
@@ -260,7 +260,7 @@ TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
 
     // Once the Trash takes it, the entry goes with its files.
     refuseTrash = false;
-    const HousekeepingReport later = settled(state.runHousekeeping(false));
+    const HousekeepingReport later = settled(state.historyFlows().runHousekeeping(false));
     EXPECT_EQ(later.expiredEntries, 1);
     EXPECT_TRUE(state.history().items.isEmpty());
     EXPECT_TRUE(trashed.contains(old));

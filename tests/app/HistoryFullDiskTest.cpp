@@ -20,7 +20,7 @@ std::optional<QString> finishCapture(AppState &state)
     std::optional<std::optional<QString>> outcome;
     auto c = QObject::connect(&state, &AppState::captureFinished,
                               [&](const std::optional<QString> &path) { outcome = path; });
-    state.captureFullscreen();
+    state.stillCapture().captureFullscreen();
     pumpUntil([&] { return outcome.has_value(); });
     QObject::disconnect(c);
     return outcome ? *outcome : std::nullopt;
@@ -96,20 +96,21 @@ TEST_F(HistoryFullDisk, AHistoryTheDiskRefusedIsWrittenOnceThereIsRoomWithoutAno
 
     // Dismissed, the message stays away while the retries keep failing.
     std::atomic<int> failedRetries{0};
-    state->historyWriter().setWriteObserver([&](const HistoryStore &, bool written) { failedRetries += !written; });
+    state->historyFlows().writer().setWriteObserver(
+        [&](const HistoryStore &, bool written) { failedRetries += !written; });
     state->setLastCaptureError(std::nullopt);
     ASSERT_TRUE(pumpUntil([&] { return failedRetries > 0; })) << "the history is tried again";
-    state->historyWriter().flush();  // the retry's outcome is on its way to this thread
-    state->historyWriter().setWriteObserver({});
+    state->historyFlows().writer().flush();  // the retry's outcome is on its way to this thread
+    state->historyFlows().writer().setWriteObserver({});
     QCoreApplication::processEvents();
     EXPECT_FALSE(state->lastCaptureError());
     EXPECT_TRUE(namesOnDisk().isEmpty());
-    EXPECT_TRUE(state->historyWriter().hasUnwrittenStore());
+    EXPECT_TRUE(state->historyFlows().writer().hasUnwrittenStore());
 
     // Space comes back; nothing else changes, and the timer writes it.
     disk.release();
     EXPECT_TRUE(pumpUntil([&] { return namesOnDisk() == QStringList{name}; }));
-    EXPECT_FALSE(state->historyWriter().hasUnwrittenStore());
+    EXPECT_FALSE(state->historyFlows().writer().hasUnwrittenStore());
 }
 
 TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
@@ -122,7 +123,7 @@ TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
         const auto a = finishCapture(*state);
         ASSERT_TRUE(a);
         first = QFileInfo(*a).fileName();
-        state->historyWriter().flush();
+        state->historyFlows().writer().flush();
         ASSERT_EQ(namesOnDisk(), QStringList{first});
 
         ASSERT_TRUE(disk.fill());
@@ -130,7 +131,7 @@ TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
         const auto b = finishCapture(*state);
         ASSERT_TRUE(b);
         missed = QFileInfo(*b).fileName();
-        state->historyWriter().flush();  // quitting: still full
+        state->historyFlows().writer().flush();  // quitting: still full
     }
     EXPECT_EQ(namesOnDisk(), QStringList{first});
     disk.release();
@@ -155,6 +156,6 @@ TEST_F(HistoryFullDisk, CapturesTheHistoryMissedAreListedAtTheNextStart)
     EXPECT_EQ(item.fileURL, folder + "/" + missed);
     EXPECT_EQ(item.pixelWidth, 30);
     EXPECT_EQ(item.pixelHeight, 20);
-    state->historyWriter().flush();
+    state->historyFlows().writer().flush();
     EXPECT_EQ(namesOnDisk(), QStringList({missed, first}));
 }

@@ -94,7 +94,7 @@ protected:
         fileChooser->answer = file;
         const auto before = state.history().items.size();
         const auto error = state.lastCaptureError();
-        state.chooseFileToEdit();
+        state.editors().chooseFileToEdit();
         const bool ended =
             pumpUntil([&] { return state.history().items.size() != before || state.lastCaptureError() != error; });
         runPostedEvents();
@@ -214,7 +214,7 @@ TEST_F(ImportFixture, APictureIsCopiedIntoTheRecordingsFolderAndOpensInTheImageE
     const QString source = path("Desktop/Holiday.png");
     writePng(source, QSize(37, 21));
     // A quick-access panel is up: the editor takes its place.
-    state->presentQuickAccess(StillCaptureResult{});
+    state->stillCapture().presentQuickAccess(StillCaptureResult{});
     ASSERT_TRUE(quickAccess->current());
 
     importThroughDialog(*state, source);
@@ -255,7 +255,7 @@ TEST_F(ImportFixture, APictureIsCopiedIntoTheRecordingsFolderAndOpensInTheImageE
     EXPECT_EQ(activations, 1);
 
     // The entry reaches the history file.
-    state->historyWriter().flush();
+    state->historyFlows().writer().flush();
     const auto stored = HistoryStore::decode(bytesOf(path("library/history.json")));
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->items.size(), 1);
@@ -351,7 +351,7 @@ TEST_F(ImportFixture, RefusedAndFailedImportsCopyNothingAndSayWhy)
     EXPECT_TRUE(state->history().items.isEmpty());
     EXPECT_EQ(state->lastCaptureNotice(), "earlier notice");
     EXPECT_EQ(state->section(), AppSection::capture);
-    EXPECT_FALSE(state->hasOpenSheet());
+    EXPECT_FALSE(state->editors().hasOpenSheet());
 }
 
 // Files that declare a picture above the pixel cap, or a picture nothing can
@@ -388,7 +388,7 @@ TEST_F(ImportFixture, PicturesAndMoviesThatCantBeShownAreRefusedWithTheReason)
     EXPECT_TRUE(state->history().items.isEmpty());
     EXPECT_TRUE(imageOpening->opened.isEmpty());
     EXPECT_EQ(state->section(), AppSection::capture);
-    EXPECT_FALSE(state->hasOpenSheet());
+    EXPECT_FALSE(state->editors().hasOpenSheet());
 
     // A picture at the cap still comes in, with its size.
     ASSERT_TRUE(fixtures::blackPng(path("Desktop/Strip.png"), QSize(8192, 2)));
@@ -435,14 +435,14 @@ TEST_F(ImportFixture, CancellingTheDialogDoesNothing)
 {
     auto state = makeImporter();
     fileChooser->answer = std::nullopt;
-    state->chooseFileToEdit();
+    state->editors().chooseFileToEdit();
     runPostedEvents();
     EXPECT_EQ(fileChooser->requests.size(), 1u);
     EXPECT_TRUE(state->history().items.isEmpty());
     EXPECT_EQ(state->lastCaptureError(), std::nullopt);
     EXPECT_EQ(state->lastCaptureNotice(), std::nullopt);
     EXPECT_EQ(entriesOf(path("Movies")), QStringList());
-    EXPECT_FALSE(state->hasOpenSheet());
+    EXPECT_FALSE(state->editors().hasOpenSheet());
 }
 
 TEST_F(ImportFixture, CtrlOInTheMainWindowAsksForAFile)
@@ -463,53 +463,53 @@ TEST_F(ImportFixture, EditorsOpenOnALaterTurnAndCloseWithTheSheets)
     const QString picture = path("Desktop/shot.png");
     writePng(picture, QSize(10, 10));
     writeBytes(path("Desktop/fake.png"), "not a picture");
-    state->presentQuickAccess(StillCaptureResult{});
+    state->stillCapture().presentQuickAccess(StillCaptureResult{});
 
     // Not a picture: the panel stays and nothing opens.
-    state->openImageEditor(path("Desktop/fake.png"));
+    state->editors().openImageEditor(path("Desktop/fake.png"));
     ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
     runPostedEvents();
     EXPECT_EQ(state->lastCaptureError(), "Could not open editor");
     EXPECT_TRUE(quickAccess->current());
-    EXPECT_FALSE(state->hasOpenSheet());
+    EXPECT_FALSE(state->editors().hasOpenSheet());
 
-    state->openImageEditor(picture);
+    state->editors().openImageEditor(picture);
     EXPECT_FALSE(quickAccess->current());
     EXPECT_EQ(state->editorSessionSource(), std::nullopt);  // not yet
     ASSERT_TRUE(pumpUntil([&] { return state->editorSessionSource().has_value(); }));
     EXPECT_EQ(state->editorSessionSource(), picture);
 
-    state->openClipEditor(path("Desktop/clip.mp4"), 60, 4.5);
+    state->editors().openClipEditor(path("Desktop/clip.mp4"), 60, 4.5);
     ASSERT_TRUE(pumpUntil([&] { return state->clipSessionSource().has_value(); }));
     EXPECT_EQ(state->clipSessionFrameRate(), 60);
     EXPECT_EQ(state->clipSessionDuration(), 4.5);
     EXPECT_EQ(state->editorSessionSource(), picture);  // the two editors are independent
     EXPECT_EQ(activations, 2);
-    EXPECT_TRUE(state->hasOpenSheet());
+    EXPECT_TRUE(state->editors().hasOpenSheet());
 
-    state->closeSheets();
-    EXPECT_FALSE(state->hasOpenSheet());
+    state->editors().closeSheets();
+    EXPECT_FALSE(state->editors().hasOpenSheet());
     EXPECT_EQ(state->clipSessionFrameRate(), std::nullopt);
 
     // A coordinator gone before its turn comes opens nothing.
-    state->openClipEditor(path("Desktop/clip.mp4"), 30, 1);
+    state->editors().openClipEditor(path("Desktop/clip.mp4"), 30, 1);
     state.reset();
     runPostedEvents();
 
     // The first-run folder question alone counts as an open sheet.
     defaults->remove("vellumark.didConfirmSaveLocation");
     AppState fresh(dependencies());
-    fresh.showSaveLocationSetupIfNeeded();
+    fresh.saveFolders().showSaveLocationSetupIfNeeded();
     ASSERT_TRUE(fresh.isPresentingSaveLocationSetup());
-    EXPECT_TRUE(fresh.hasOpenSheet());
-    fresh.closeSheets();
-    EXPECT_FALSE(fresh.hasOpenSheet());
+    EXPECT_TRUE(fresh.editors().hasOpenSheet());
+    fresh.editors().closeSheets();
+    EXPECT_FALSE(fresh.editors().hasOpenSheet());
 }
 
 TEST_F(ImportFixture, AddingToTheHistoryReplacesTheSameFileAndTrashesOnlyExpiredOnes)
 {
     auto state = makeImporter();
-    state->setRetentionDays(1);
+    state->historyFlows().setRetentionDays(1);
     writeBytes(path("Movies/a.png"), "a");
     writeBytes(path("Movies/old.png"), "old");
     auto entry = [](const QString &file, const QDateTime &created) {
@@ -522,21 +522,21 @@ TEST_F(ImportFixture, AddingToTheHistoryReplacesTheSameFileAndTrashesOnlyExpired
     };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const HistoryItem first = entry(path("Movies/a.png"), now);
-    state->addHistoryItem(first);
+    state->historyFlows().addHistoryItem(first);
     const HistoryItem again = entry(path("Movies/a.png"), now);
-    state->addHistoryItem(again);
+    state->historyFlows().addHistoryItem(again);
     settle(*state);
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(state->history().items[0].id, again.id);
     EXPECT_TRUE(trashed.isEmpty());  // a replaced entry's file stays
 
-    state->addHistoryItem(entry(path("Movies/old.png"), now.addDays(-3)));
+    state->historyFlows().addHistoryItem(entry(path("Movies/old.png"), now.addDays(-3)));
     settle(*state);
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(trashed, QStringList{path("Movies/old.png")});
     EXPECT_TRUE(QFileInfo::exists(path("Movies/a.png")));
 
-    state->historyWriter().flush();
+    state->historyFlows().writer().flush();
     const auto stored = HistoryStore::decode(bytesOf(path("library/history.json")));
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->items.size(), 1);

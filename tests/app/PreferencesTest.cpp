@@ -1,13 +1,13 @@
 #include "AppFixture.h"
 
-#include "app/shell/AppSection.h"
-#include "app/shell/GeneralPreferences.h"
-#include "app/shell/LaunchAtLogin.h"
-#include "app/shell/MainWindowVisibility.h"
+#include "app/coordinator/AppSection.h"
+#include "app/coordinator/GeneralPreferences.h"
+#include "app/coordinator/LaunchAtLogin.h"
+#include "app/flows/MainWindowVisibility.h"
 #include "app/hosts/MessageBoxPermissionPresenter.h"
-#include "app/shell/ThemePalette.h"
-#include "app/shell/ThemeSettings.h"
-#include "app/shell/ThemeTextRole.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/ThemeSettings.h"
+#include "app/look/ThemeTextRole.h"
 
 #include <QFile>
 #include <QFileInfo>

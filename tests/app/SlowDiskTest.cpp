@@ -42,7 +42,7 @@ protected:
             r.createdAt = created;
             r.fileName = QFileInfo(file).fileName();
             r.fileURL = file;
-            state.recordCapture(r, false);
+            state.stillCapture().recordCapture(r, false);
             HistoryItem item;
             item.id = r.id;
             item.fileURL = file;
@@ -65,9 +65,11 @@ TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
     };
     const std::vector<Case> cases{
         {"housekeeping of two expired captures",
-         [](AppState &state, const QList<HistoryItem> &) { state.runHousekeeping(false); }, 2},
+         [](AppState &state, const QList<HistoryItem> &) { state.historyFlows().runHousekeeping(false); }, 2},
         {"a History delete of two captures",
-         [](AppState &state, const QList<HistoryItem> &items) { state.trashHistoryItems({items[0].id, items[1].id}); },
+         [](AppState &state, const QList<HistoryItem> &items) {
+             state.historyFlows().trashHistoryItems({items[0].id, items[1].id});
+         },
          2},
     };
     for (const Case &c : cases) {
@@ -97,7 +99,7 @@ TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
         GuiStallProbe probe;
         checkGuiThread = true;
         c.start(state, items);
-        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !state.hasHistoryFileWorkUnderWay(); }));
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !state.historyFlows().hasFileWorkUnderWay(); }));
         checkGuiThread = false;
         probe.stop();
         probe.print(c.what);
@@ -112,8 +114,8 @@ TEST_F(SlowDiskFixture, QuittingFinishesAMoveToTheTrashAndWritesTheHistoryWithou
 {
     AppState state(slowDependencies());
     const auto items = writeCaptures(state, 2, QDateTime::currentDateTimeUtc());
-    state.trashHistoryItems({items[0].id});
-    ASSERT_TRUE(state.hasHistoryFileWorkUnderWay());
+    state.historyFlows().trashHistoryItems({items[0].id});
+    ASSERT_TRUE(state.historyFlows().hasFileWorkUnderWay());
 
     state.handleWillTerminate();
 
@@ -147,10 +149,10 @@ TEST_F(SlowDiskFixture, ASecondCleanUpWhileOneRunsIsQueuedNotRunAlongside)
     next.items.append(item);
     state.setHistory(next);
 
-    auto first = state.runHousekeeping(false);
-    auto second = state.runHousekeeping(true);
-    auto third = state.runHousekeeping(false);
-    EXPECT_TRUE(state.isHousekeeping());
+    auto first = state.historyFlows().runHousekeeping(false);
+    auto second = state.historyFlows().runHousekeeping(true);
+    auto third = state.historyFlows().runHousekeeping(false);
+    EXPECT_TRUE(state.historyFlows().isHousekeeping());
     // Read the moment the first pass ends: the queued one has not run yet.
     std::optional<bool> secondDoneWithFirst;
     auto noted = first.then(QtFuture::Launch::Sync, [&](const HousekeepingReport &) {

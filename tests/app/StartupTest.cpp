@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
-#include "app/shell/GeneralPreferences.h"
-#include "app/shell/MemoryPressureMonitor.h"
+#include "app/coordinator/GeneralPreferences.h"
+#include "app/coordinator/MemoryPressureMonitor.h"
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "recording/RecordingConfig.h"
@@ -48,20 +48,20 @@ TEST_F(AppFixture, FreshStartShowsTheInitialStateAndRegistersHotkeysOnlyInTheSta
     EXPECT_EQ(state.recordingSession().displayID, 1u);
     // Nothing runs before the start block.
     EXPECT_TRUE(grabber->grabs.empty());
-    EXPECT_FALSE(state.lastHousekeepingRun());
+    EXPECT_FALSE(state.historyFlows().lastHousekeepingRun());
     EXPECT_EQ(dragEdge->starts, 0);
 
     ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
-    EXPECT_TRUE(state.globalHotkeys().isRunning());
+    EXPECT_TRUE(state.hotkeyRouting().monitor().isRunning());
     // Every assigned binding was offered; the refused ones are reported to the state.
-    EXPECT_EQ(int(state.globalHotkeys().registeredIDs().size() + state.unavailableHotkeyIDs().size()),
+    EXPECT_EQ(int(state.hotkeyRouting().monitor().registeredIDs().size() + state.unavailableHotkeyIDs().size()),
               assignedDefaultBindings());
-    EXPECT_EQ(state.unavailableHotkeyIDs(), state.globalHotkeys().unavailableBindingIDs());
-    EXPECT_TRUE(state.lastHousekeepingRun());
+    EXPECT_EQ(state.unavailableHotkeyIDs(), state.hotkeyRouting().monitor().unavailableBindingIDs());
+    EXPECT_TRUE(state.historyFlows().lastHousekeepingRun());
     EXPECT_EQ(dragEdge->starts, 1);
     EXPECT_EQ(switcher->log, (QStringList{"stop dock peek", "start shortcuts"}));
     // An empty, unchanged history is never written.
-    state.historyWriter().flush();
+    state.historyFlows().writer().flush();
     EXPECT_FALSE(QFileInfo::exists(path("library/history.json")));
 
     // Housekeeping repeats every 900 s; a second start block adds no second
@@ -72,9 +72,9 @@ TEST_F(AppFixture, FreshStartShowsTheInitialStateAndRegistersHotkeysOnlyInTheSta
         return n;
     };
     EXPECT_EQ(periodic(), 1);
-    const auto firstRun = state.lastHousekeepingRun();
+    const auto firstRun = state.historyFlows().lastHousekeepingRun();
     state.startServices();
-    EXPECT_EQ(state.lastHousekeepingRun(), firstRun);
+    EXPECT_EQ(state.historyFlows().lastHousekeepingRun(), firstRun);
     EXPECT_EQ(periodic(), 1);
 }
 
@@ -101,10 +101,10 @@ TEST_F(AppFixture, StoredRecordsLoadAndBadOnesFallBack)
     EXPECT_EQ(state.hotkeys().bindings[1], HotkeyRegistry::defaultBindings()[1]);
     EXPECT_EQ(state.hotkeys().bindings.last().id, QStringLiteral("extra"));
     EXPECT_FALSE(state.showDockIcon());
-    EXPECT_TRUE(state.saveLocationBookmarks().isEmpty());
+    EXPECT_TRUE(state.saveFolders().bookmarks().isEmpty());
     EXPECT_EQ(state.history().retentionDays, 0);
     EXPECT_EQ(state.history().items.size(), 1);
-    state.historyWriter().flush();
+    state.historyFlows().writer().flush();
     EXPECT_TRUE(readFile(path("library/history.json")).contains("\"retentionDays\" : 0"));
     // Default recording settings are not written back.
     EXPECT_FALSE(defaults->contains("vellumark.recordingConfig"));
@@ -160,10 +160,10 @@ TEST_F(AppFixture, ChangedRecordingSettingsAreSavedOnceAndEqualOnesNever)
 TEST_F(AppFixture, ResignActiveRunsHousekeepingOnlyAfterFiveMinutes)
 {
     auto state = makeStarted();
-    const auto first = state->lastHousekeepingRun();
+    const auto first = state->historyFlows().lastHousekeepingRun();
     ASSERT_TRUE(first);
     state->handleResignActive();
-    EXPECT_EQ(state->lastHousekeepingRun(), first);
+    EXPECT_EQ(state->historyFlows().lastHousekeepingRun(), first);
 }
 
 TEST_F(AppFixture, WillTerminateLeavesTheLastHistoryChangeOnDisk)
@@ -174,7 +174,7 @@ TEST_F(AppFixture, WillTerminateLeavesTheLastHistoryChangeOnDisk)
     result.createdAt = QDateTime::currentDateTimeUtc();
     result.fileName = "x.png";
     result.fileURL = path("Pictures/Vellumark/x.png");
-    state->recordCapture(result, false);
+    state->stillCapture().recordCapture(result, false);
     state->handleWillTerminate();
     EXPECT_TRUE(readFile(path("library/history.json")).contains(result.id.toString(QUuid::WithoutBraces).toUpper().toLatin1()));
 }

@@ -7,7 +7,7 @@
 #include "app/flows/RecordingFlowSupport.h"
 #include "app/flows/RecordingFlows.h"
 #include "app/hosts/ClipEditorSheetHost.h"
-#include "app/shell/MainWindowVisibility.h"
+#include "app/flows/MainWindowVisibility.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "common/SmallDisk.h"
 #include "fakes/RecordingFakes.h"
@@ -237,7 +237,8 @@ TEST_F(RecordingFaultsTest, ARecordingStoppedWhileAnotherClipIsOpenOpensItsOwnEd
     QWidget window;
     window.resize(1000, 760);
     window.show();
-    ClipEditorSheetHost host(*state, &window);
+    ClipEditorSheetHost host(
+        *state, [&](const HistoryItem &item) { state->historyFlows().addHistoryItem(item); }, &window);
     const QString first = makeClip(path("first.mp4")), second = makeClip(path("second.mp4")),
                   third = makeClip(path("third.mp4"));
     ASSERT_FALSE(first.isEmpty() || second.isEmpty() || third.isEmpty());
@@ -245,18 +246,18 @@ TEST_F(RecordingFaultsTest, ARecordingStoppedWhileAnotherClipIsOpenOpensItsOwnEd
         return host.sheet() && host.model() && host.model()->session().sourceURL == clip && host.sheet()->isVisible();
     };
 
-    state->openClipEditor(first, 30, 2.0);
+    state->editors().openClipEditor(first, 30, 2.0);
     ASSERT_TRUE(pumpUntil([&] { return showing(first); }));
 
     // The recording's editor replaces the open one, as a new clip session
     // always does.
-    state->openClipEditor(second, 30, 2.0);
+    state->editors().openClipEditor(second, 30, 2.0);
     ASSERT_TRUE(pumpUntil([&] { return showing(second); })) << "the recording's editor never opened";
     EXPECT_EQ(state->clipSessionSource(), second);
 
     // An export under way is not cut short: the next clip waits for it.
     host.model()->setExporting(true, 0.3);
-    state->openClipEditor(third, 30, 2.0);
+    state->editors().openClipEditor(third, 30, 2.0);
     QTest::qWait(300);  // a negative wait: the export's editor stays
     EXPECT_TRUE(showing(second)) << "the export's editor was closed under it";
     host.model()->setExporting(false);

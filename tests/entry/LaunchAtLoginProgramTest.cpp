@@ -3,7 +3,7 @@
 // replaces its file while it runs. (Qt reads the program's path when it
 // loads its platform plugin, before anything can replace the file.)
 
-#include "app/shell/LaunchAtLogin.h"
+#include "app/coordinator/LaunchAtLogin.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -216,7 +216,8 @@ public:
 class FakeImageOpening : public ImageOpening {
 public:
     // Opens at once whatever Qt can read.
-    void openImageEditor(const QString &path, AppState &, std::function<void(bool)> done) override
+    void openImageEditor(const QString &path, PublishedState &, std::function<void(const HistoryItem &)>,
+                         std::function<void(bool)> done) override
     {
         const bool readable = QImageReader(path).canRead();
         if (readable) opened << path;

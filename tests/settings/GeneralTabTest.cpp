@@ -1,7 +1,7 @@
 #include "SettingsFixture.h"
-#include "app/shell/GeneralPreferences.h"
-#include "app/shell/ThemeNotifier.h"
-#include "app/shell/ThemeSettings.h"
+#include "app/coordinator/GeneralPreferences.h"
+#include "app/look/ThemeNotifier.h"
+#include "app/look/ThemeSettings.h"
 #include "app/pages/settings/GeneralTab.h"
 #include "app/pages/settings/SaveLocationSection.h"
 #include "app/pages/settings/SettingsWindow.h"
@@ -100,7 +100,7 @@ TEST_F(GeneralTabTest, RetentionStepperReadsAndWritesTheHistoryRetention)
     showView();
     auto *stepper = find<QSpinBox>("settingsRetention");
     ASSERT_TRUE(stepper);
-    state->setRetentionDays(0);
+    state->historyFlows().setRetentionDays(0);
     EXPECT_EQ(stepper->text(), "Keep forever");
     EXPECT_TRUE(textOf("settingsRetentionNote").startsWith("Captures stay until you delete them."));
 
@@ -108,7 +108,7 @@ TEST_F(GeneralTabTest, RetentionStepperReadsAndWritesTheHistoryRetention)
     EXPECT_EQ(state->history().retentionDays, 1);
     EXPECT_TRUE(textOf("settingsRetentionNote").startsWith("Captures older than this move to the Trash"));
 
-    state->setRetentionDays(30);
+    state->historyFlows().setRetentionDays(30);
     EXPECT_EQ(stepper->text(), "Keep 30 days");
     stepper->setValue(365);
     stepper->stepUp();
@@ -203,15 +203,15 @@ TEST_F(GeneralTabTest, FolderGroupsFollowTheModeAndButtonsActOnTheirSlot)
     click("settingsChooseSharedFolder");
     settle();
     EXPECT_EQ(state->saveLocations().sharedFolderPath, path("Chosen"));
-    EXPECT_EQ(state->saveLocationBookmarks().value("shared"), "mark");
+    EXPECT_EQ(state->saveFolders().bookmarks().value("shared"), "mark");
     EXPECT_EQ(textOf("settingsSharedFolderPath"), path("Chosen")) << "outside the home folder: the full path";
 
-    state->mutableSaveLocationBookmarks().insert("screenshots", "other");
+    state->saveFolders().mutableBookmarks().insert("screenshots", "other");
     state->setSaveLocations({true, path("Chosen"), path("S"), path("R")});
     section->useDefaultFolder(SaveFolderSlot::shared);
     EXPECT_EQ(state->saveLocations(), (SaveLocationPreferences{true, {}, path("S"), path("R")}));
-    EXPECT_FALSE(state->saveLocationBookmarks().contains("shared"));
-    EXPECT_TRUE(state->saveLocationBookmarks().contains("screenshots"));
+    EXPECT_FALSE(state->saveFolders().bookmarks().contains("shared"));
+    EXPECT_TRUE(state->saveFolders().bookmarks().contains("screenshots"));
 
     state->setSaveLocations({false, {}, path("S"), path("R")});
     settle();
@@ -223,7 +223,7 @@ TEST_F(GeneralTabTest, FolderGroupsFollowTheModeAndButtonsActOnTheirSlot)
 
     click("settingsResetAllSaveFolders");
     EXPECT_EQ(state->saveLocations(), SaveLocationPreferences{});
-    EXPECT_TRUE(state->saveLocationBookmarks().isEmpty());
+    EXPECT_TRUE(state->saveFolders().bookmarks().isEmpty());
     settle();
     EXPECT_TRUE(find("settingsChooseSharedFolder"));
 }

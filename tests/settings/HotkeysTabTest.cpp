@@ -63,7 +63,7 @@ TEST_F(HotkeysTabTest, APresetAsksBeforeReplacingTheUsersOwnShortcutsAndKeepsThe
             b.modifiers = HotkeyModifiers{HotkeyModifiers::control(), HotkeyModifiers::option()};
         }
     state->setHotkeys(mine);
-    state->applyHotkeys();
+    state->hotkeyRouting().applyHotkeys();
     settle();
     ASSERT_EQ(tab.ownBindingCount(), 1);
 

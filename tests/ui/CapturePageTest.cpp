@@ -4,7 +4,7 @@
 #include "app/pages/CaptureView.h"
 #include "capture/StillCaptureService.h"
 #include "platform/x11/X11Displays.h"
-#include "app/shell/ThemeNotifier.h"
+#include "app/look/ThemeNotifier.h"
 
 #include <QDirIterator>
 #include <map>

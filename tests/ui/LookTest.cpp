@@ -4,7 +4,7 @@
 #include "app/pages/settings/SettingsView.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "capture/SaveLocationSetupView.h"
 
 #include "common/InkProbe.h"

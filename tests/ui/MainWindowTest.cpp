@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, SidebarSwitchesPagesAndFollowsTheSection)
 
     // A section set elsewhere (a finished capture) switches the page.
     state->setSection(AppSection::settings);
-    state->captureFullscreen();
+    state->stillCapture().captureFullscreen();
     ASSERT_TRUE(pumpUntil([&] { return state->section() == AppSection::history && !state->isCapturing(); }));
     EXPECT_NE(qobject_cast<HistoryView *>(content->currentPage()), nullptr);
     EXPECT_TRUE(find<QPushButton>(content, "nav-history")->isChecked());

@@ -35,7 +35,7 @@ TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
         auto state = makeStarted();
         QFile::remove(path("library/history.json"));
         // A change whose write is still pending when the quit comes.
-        state->trashHistoryItems({items.first().id});
+        state->historyFlows().trashHistoryItems({items.first().id});
         AppScenes scenes(*state, true);
         state->setSection(AppSection::capture);
         auto *page = qobject_cast<CaptureView *>(scenes.mainWindow()->content()->currentPage());

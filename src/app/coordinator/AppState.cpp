@@ -1,16 +1,11 @@
 #include "app/coordinator/AppState.h"
 
-#include "app/coordinator/WindowSwitching.h"
-
+#include "app/coordinator/GeneralPreferences.h"
+#include "app/coordinator/LaunchAtLogin.h"
+#include "app/coordinator/MemoryPressureMonitor.h"
 #include "app/coordinator/RecordingFlowing.h"
-#include "app/flows/EditorFlows.h"
-#include "app/flows/HistoryFlows.h"
+#include "app/coordinator/WindowSwitching.h"
 #include "app/flows/HotkeyDispatch.h"
-#include "app/flows/StillCaptureFlows.h"
-#include "app/flows/WindowManagementFlows.h"
-#include "app/shell/GeneralPreferences.h"
-#include "app/shell/LaunchAtLogin.h"
-#include "app/shell/MemoryPressureMonitor.h"
 #include "capture/CaptureFolders.h"
 #include "history/HistoryIndexWriter.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
@@ -49,7 +44,7 @@ AppState::AppState(AppStateDependencies deps, QObject *parent)
 }
 
 AppState::AppState(AppStateDependencies completedDeps, QObject *parent, int)
-    : PublishedState(completedDeps.defaults, placesFor(completedDeps), parent), m_deps(std::move(completedDeps))
+    : FlowContext(completedDeps.defaults, placesFor(completedDeps), parent), m_deps(std::move(completedDeps))
 {
     auto &d = m_deps;
     QPointer<AppState> self(this);
@@ -71,7 +66,7 @@ AppState::AppState(AppStateDependencies completedDeps, QObject *parent, int)
                                        if (self) self->trimMemory();
                                    }});
     m_saveFolders = std::make_unique<SaveFolderFlows>(*this, m_deps);
-    m_editors = std::make_unique<EditorFlows>(*this, *this, m_deps, *m_historyFlows);
+    m_editors = std::make_unique<EditorFlows>(*this, m_deps, *m_historyFlows);
     m_stillCapture =
         std::make_unique<StillCaptureFlows>(*this, m_deps, *m_screenCaptureGate, *m_historyFlows, *m_editors);
     m_windowManagement = std::make_unique<WindowManagementFlows>(*this, m_deps, *m_accessibilityOnboarding);
@@ -113,13 +108,6 @@ AppState::~AppState()
     if (m_deps.screenRecorder) m_deps.screenRecorder->setOnUnexpectedStop({});
 }
 
-GlobalHotkeyMonitor &AppState::globalHotkeys() { return m_hotkeyRouting->monitor(); }
-HistoryIndexWriter &AppState::historyWriter() { return m_historyFlows->writer(); }
-const QMap<QString, QByteArray> &AppState::saveLocationBookmarks() const { return m_saveFolders->bookmarks(); }
-QMap<QString, QByteArray> &AppState::mutableSaveLocationBookmarks() { return m_saveFolders->mutableBookmarks(); }
-const QSet<QString> &AppState::accessedSaveFolders() const { return m_saveFolders->accessedFolders(); }
-const std::optional<QDateTime> &AppState::lastHousekeepingRun() const { return m_historyFlows->lastHousekeepingRun(); }
-
 // ---------------------------------------------------------------- lifecycle
 
 void AppState::startServices()
@@ -129,10 +117,10 @@ void AppState::startServices()
     m_windowManagement->start();
     m_peekExtraHotkeysRunning = m_deps.windowPeek != nullptr;
     if (m_housekeepingTimer) return;
-    runHousekeeping(false);
+    m_historyFlows->runHousekeeping(false);
     m_housekeepingTimer = new QTimer(this);
     m_housekeepingTimer->setInterval(kHousekeepingPeriodSeconds * 1000);
-    connect(m_housekeepingTimer, &QTimer::timeout, this, [this] { runHousekeeping(false); });
+    connect(m_housekeepingTimer, &QTimer::timeout, this, [this] { m_historyFlows->runHousekeeping(false); });
     m_housekeepingTimer->start();
     installMemoryPressureHandler();
     installLifecycleObservers();
@@ -173,8 +161,8 @@ void AppState::installLifecycleObservers()
 void AppState::handleResignActive()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto &last = lastHousekeepingRun();
-    if (!last || last->secsTo(now) >= kResignActiveMinimumSeconds) runHousekeeping(false);
+    const auto &last = m_historyFlows->lastHousekeepingRun();
+    if (!last || last->secsTo(now) >= kResignActiveMinimumSeconds) m_historyFlows->runHousekeeping(false);
 }
 
 void AppState::handleWillTerminate()
@@ -201,18 +189,18 @@ void AppState::handleHotkey(HotkeyAction action)
     if (heldByLegalGate()) return;
     using O = HotkeyDispatch::Operation;
     const HotkeyDispatch dispatch = HotkeyDispatch::forAction(action);
-    if (dispatch.dismissSwitcherFirst) dismissWindowPeekIfShown();
+    if (dispatch.dismissSwitcherFirst) m_windowManagement->dismissWindowPeekIfShown();
     switch (dispatch.operation) {
-    case O::captureArea: captureArea(); break;
-    case O::captureWindow: captureWindow(); break;
-    case O::captureFullscreen: captureFullscreen(); break;
+    case O::captureArea: m_stillCapture->captureArea(); break;
+    case O::captureWindow: m_stillCapture->captureWindow(); break;
+    case O::captureFullscreen: m_stillCapture->captureFullscreen(); break;
     case O::toggleRecording: toggleRecording(); break;
     case O::openHistory:
         setSection(AppSection::history);
         emit activationRequested();
         break;
-    case O::captureAllInOne: captureAllInOne(); break;
-    case O::capturePreviousArea: capturePreviousArea(); break;
+    case O::captureAllInOne: m_stillCapture->captureAllInOne(); break;
+    case O::capturePreviousArea: m_stillCapture->capturePreviousArea(); break;
     case O::toggleSnapPalette: toggleSnapPalette(); break;
     case O::openWindowPeek: openWindowPeek(); break;
     case O::snap:
@@ -279,13 +267,11 @@ void AppState::applyLaunchAtLogin(bool enabled)
                                        QLatin1Char('.'));
 }
 
-// ---------------------------------------------------------------- handed to the flows
+// ---------------------------------------------------------------- the switcher and the palette
 
 void AppState::toggleSnapPalette() { m_windowManagement->toggleSnapPalette(); }
 void AppState::openWindowPeek(const std::optional<QString> &id) { m_windowManagement->openWindowPeek(id); }
-void AppState::dismissWindowPeekIfShown() { m_windowManagement->dismissWindowPeekIfShown(); }
 
-void AppState::applyHotkeys() { m_hotkeyRouting->applyHotkeys(); }
 void AppState::setHotkeysSuspended(bool suspended)
 {
     m_hotkeyRouting->setHotkeysSuspended(suspended);
@@ -304,67 +290,3 @@ void AppState::updateWindowPeekPreferences(const WindowPeekPreferences &preferen
         m_deps.windowPeek->stopDockPeek();
     }
 }
-std::optional<HotkeyAvailabilityIssue> AppState::hotkeyAvailabilityIssue(const HotkeyBinding &binding) const
-{
-    return m_hotkeyRouting->hotkeyAvailabilityIssue(binding);
-}
-void AppState::refreshDesktopShortcuts() { m_hotkeyRouting->refreshDesktopShortcuts(); }
-
-void AppState::captureArea() { m_stillCapture->captureArea(); }
-void AppState::capturePreviousArea() { m_stillCapture->capturePreviousArea(); }
-void AppState::captureFullscreen() { m_stillCapture->captureFullscreen(); }
-void AppState::captureWindow() { m_stillCapture->captureWindow(); }
-void AppState::captureAllInOne() { m_stillCapture->captureAllInOne(); }
-void AppState::captureSelectedArea(const QRectF &rect, uint32_t displayID, double scale)
-{
-    m_stillCapture->captureSelectedArea(rect, displayID, scale);
-}
-void AppState::captureMainDisplay() { m_stillCapture->captureMainDisplay(); }
-void AppState::captureChosenWindow(uint32_t windowID) { m_stillCapture->captureChosenWindow(windowID); }
-void AppState::recordCapture(const StillCaptureResult &result, bool showQuickAccess)
-{
-    m_stillCapture->recordCapture(result, showQuickAccess);
-}
-void AppState::presentQuickAccess(const StillCaptureResult &result, std::function<void()> deleteAction)
-{
-    m_stillCapture->presentQuickAccess(result, std::move(deleteAction));
-}
-void AppState::pinCapture(const QString &path, double scale) { m_stillCapture->pinCapture(path, scale); }
-void AppState::printCapture(const QString &path) { m_stillCapture->printCapture(path); }
-
-void AppState::restoreSaveFolderAccess() { m_saveFolders->restoreSaveFolderAccess(); }
-void AppState::applySaveLocations() { m_saveFolders->applySaveLocations(); }
-void AppState::setSaveFolder(const QString &folder, const std::optional<QByteArray> &bookmark, SaveFolderSlot slot)
-{
-    m_saveFolders->setSaveFolder(folder, bookmark, slot);
-}
-void AppState::openCapturesFolder(CaptureKind kind) { m_saveFolders->openCapturesFolder(kind); }
-void AppState::openSaveFolders() { m_saveFolders->openSaveFolders(); }
-std::optional<std::pair<QString, std::optional<QByteArray>>> AppState::askForSaveFolder(const QString &prompt)
-{
-    return m_saveFolders->askForSaveFolder(prompt);
-}
-void AppState::showSaveLocationSetupIfNeeded() { m_saveFolders->showSaveLocationSetupIfNeeded(); }
-void AppState::confirmDefaultSaveLocation() { m_saveFolders->confirmDefaultSaveLocation(); }
-void AppState::chooseSaveLocationAtSetup() { m_saveFolders->chooseSaveLocationAtSetup(); }
-bool AppState::hasOpenSheet() const { return m_editors->hasOpenSheet(); }
-void AppState::closeSheets() { m_editors->closeSheets(); }
-
-void AppState::openImageEditor(const QString &path, std::function<void()> onOpened)
-{
-    m_editors->openImageEditor(path, std::move(onOpened));
-}
-void AppState::openClipEditor(const QString &path, int frameRate, double durationSeconds)
-{
-    m_editors->openClipEditor(path, frameRate, durationSeconds);
-}
-void AppState::chooseFileToEdit() { m_editors->chooseFileToEdit(); }
-void AppState::importAndOpenMedia(const QString &path) { m_editors->importAndOpenMedia(path); }
-
-void AppState::addHistoryItem(const HistoryItem &item) { m_historyFlows->addHistoryItem(item); }
-void AppState::trashPrunedHistoryFiles(const QList<HistoryItem> &items) { m_historyFlows->trashPrunedHistoryFiles(items); }
-void AppState::trashHistoryItems(const QSet<QUuid> &ids) { m_historyFlows->trashHistoryItems(ids); }
-void AppState::setRetentionDays(int days) { m_historyFlows->setRetentionDays(days); }
-QFuture<HousekeepingReport> AppState::runHousekeeping(bool announce) { return m_historyFlows->runHousekeeping(announce); }
-bool AppState::isHousekeeping() const { return m_historyFlows->isHousekeeping(); }
-bool AppState::hasHistoryFileWorkUnderWay() const { return m_historyFlows->hasFileWorkUnderWay(); }

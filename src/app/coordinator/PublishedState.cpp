@@ -1,10 +1,18 @@
 #include "app/coordinator/PublishedState.h"
 
+#include "hotkeys/HotkeyKeyNames.h"
 #include "platform/SettingsStore.h"
 
 PublishedState::PublishedState(std::shared_ptr<SettingsStore> defaults, Places places, QObject *parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_places(std::move(places))
 {
+}
+
+QString PublishedState::shortcutText(HotkeyAction action) const
+{
+    const auto binding = m_hotkeys.binding(action);
+    if (!binding || !binding->isAssigned() || m_unavailableHotkeyIDs.contains(binding->id)) return {};
+    return formatHotkey(binding->keyEquivalent, binding->modifiers);
 }
 
 template <typename T>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/coordinator/PermissionsService.h"
-#include "app/shell/AppSection.h"
+#include "app/coordinator/AppSection.h"
 #include "capture/CaptureKind.h"
 #include "capture/FilenameTemplate.h"
 #include "capture/SaveLocationPreferences.h"
@@ -42,6 +42,11 @@ public:
     void setHotkeys(const HotkeyRegistry &registry);
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
     void setUnavailableHotkeyIDs(const QSet<QString> &ids);
+    // The shortcut to advertise for an action ("Shift+Super+1"): its
+    // combination only while the program really holds it, nothing when no key
+    // is bound or its registration was refused (the window manager or another
+    // program keeps that combination).
+    QString shortcutText(HotkeyAction action) const;
     // The desktop's own shortcuts, which a binding must not take.
     const QList<SystemShortcutCatalog::Shortcut> &desktopShortcuts() const { return m_desktopShortcuts; }
     void setDesktopShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list);

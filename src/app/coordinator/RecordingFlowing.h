@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-class AppState;
+class FlowContext;
 
 // The recording flows as the dispatch, the menus, the Capture page and
 // quitting reach them.
@@ -9,7 +9,7 @@ class RecordingFlowing {
 public:
     virtual ~RecordingFlowing() = default;
     // Called once by the coordinator that owns the flows, at its construction.
-    virtual void attach(AppState &) {}
+    virtual void attach(FlowContext &) {}
     virtual bool isRecordingPrepPending() const = 0;
     // countdown, recording, paused or stopping.
     virtual bool isActive() const = 0;

@@ -17,9 +17,9 @@
 #include <QPointer>
 #include <QUuid>
 
-EditorFlows::EditorFlows(PublishedState &state, AppState &owner, const AppStateDependencies &deps,
-                         HistoryFlows &history, QObject *parent)
-    : QObject(parent), m_state(state), m_owner(owner), m_deps(deps), m_history(history)
+EditorFlows::EditorFlows(PublishedState &state, const AppStateDependencies &deps, HistoryFlows &history,
+                         QObject *parent)
+    : QObject(parent), m_state(state), m_deps(deps), m_history(history)
 {
 }
 
@@ -29,7 +29,12 @@ void EditorFlows::openImageEditor(const QString &path, std::function<void()> onO
     // The editor decodes the picture away from the GUI thread; anything that
     // isn't one leaves the quick-access panel where it was.
     QPointer<EditorFlows> self(this);
-    m_deps.imageOpening->openImageEditor(path, m_owner, [self, path, onOpened = std::move(onOpened)](bool opened) {
+    // The editor adds the pictures it saves to the history.
+    QPointer<HistoryFlows> history(&m_history);
+    auto addToHistory = [history](const HistoryItem &item) {
+        if (history) history->addHistoryItem(item);
+    };
+    auto done = [self, path, onOpened = std::move(onOpened)](bool opened) {
         if (!self) return;
         if (!opened) {
             self->m_state.setLastCaptureError(QStringLiteral("Could not open editor"));
@@ -43,7 +48,8 @@ void EditorFlows::openImageEditor(const QString &path, std::function<void()> onO
             emit self->m_state.activationRequested();
             self->m_state.setEditorSession(path);
         }, Qt::QueuedConnection);
-    });
+    };
+    m_deps.imageOpening->openImageEditor(path, m_state, addToHistory, std::move(done));
 }
 
 void EditorFlows::openClipEditor(const QString &path, int frameRate, double durationSeconds)

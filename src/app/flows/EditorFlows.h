@@ -3,7 +3,6 @@
 #include <QString>
 #include <functional>
 
-class AppState;
 struct AppStateDependencies;
 class HistoryFlows;
 class PublishedState;
@@ -13,8 +12,7 @@ class PublishedState;
 class EditorFlows : public QObject {
     Q_OBJECT
 public:
-    // `owner` is handed to the image editor, which works with its history and pins.
-    EditorFlows(PublishedState &state, AppState &owner, const AppStateDependencies &deps, HistoryFlows &history,
+    EditorFlows(PublishedState &state, const AppStateDependencies &deps, HistoryFlows &history,
                 QObject *parent = nullptr);
 
     // Opens the image editor on the file, or reports "Could not open editor".
@@ -32,7 +30,6 @@ public:
 
 private:
     PublishedState &m_state;
-    AppState &m_owner;
     const AppStateDependencies &m_deps;
     HistoryFlows &m_history;
 };

@@ -1,7 +1,8 @@
 #include "app/flows/RecordingFlows.h"
 
-#include "app/coordinator/AppState.h"
-#include "app/shell/MainWindowVisibility.h"
+#include "app/coordinator/AppStateDependencies.h"
+#include "app/coordinator/FlowContext.h"
+#include "app/flows/MainWindowVisibility.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "app/coordinator/SelectionOverlaying.h"
 #include "app/coordinator/WindowChoosing.h"
@@ -80,7 +81,7 @@ RecordingFlows::~RecordingFlows()
     if (m_input) m_input->stop();
 }
 
-void RecordingFlows::attach(AppState &state)
+void RecordingFlows::attach(FlowContext &state)
 {
     m_state = &state;
     m_journal = std::make_shared<const RecordingJournal>(RecordingJournal::folderIn(state.libraryRoot()));
@@ -577,7 +578,7 @@ void RecordingFlows::requestCameraForWebcam()
     }, [self](const Answer &answer) {
         if (!self || !self->m_state) return;
         const bool granted = answer.granted;
-        AppState &state = *self->m_state;
+        FlowContext &state = *self->m_state;
         RecordingConfig config = state.recordingConfig();
         config.webcamEnabled = granted;
         state.setRecordingConfig(config);

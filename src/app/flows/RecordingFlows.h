@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-class AppState;
+class FlowContext;
 class ClickHighlightOverlayController;
 class DisplayPickerOverlayController;
 class DisplayProvider;
@@ -70,7 +70,7 @@ public:
     ~RecordingFlows() override;
 
     // --- RecordingFlowing ---
-    void attach(AppState &state) override;
+    void attach(FlowContext &state) override;
     bool isRecordingPrepPending() const override { return m_prepPending; }
     bool isActive() const override;
     void startRecording() override;
@@ -161,7 +161,7 @@ private:
     int resultFPS(const RecordingConfig &config) const;
 
     RecordingFlowServices m_services;
-    QPointer<AppState> m_state;
+    QPointer<FlowContext> m_state;
     // Names every file a recorder is writing until it is done with it, so
     // that the next start finds a recording this process did not finish.
     std::shared_ptr<const RecordingJournal> m_journal;

@@ -1,7 +1,9 @@
 // The way out of a recording: pause and resume, stop with its results in the
 // history and the clip editor, and the recorder's own end.
-#include "app/coordinator/AppState.h"
-#include "app/shell/MainWindowVisibility.h"
+#include "app/coordinator/FlowContext.h"
+#include "app/flows/EditorFlows.h"
+#include "app/flows/HistoryFlows.h"
+#include "app/flows/MainWindowVisibility.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "app/flows/RecordingFlows.h"
 #include "capture/DisplayPickerOverlayController.h"
@@ -256,14 +258,14 @@ void RecordingFlows::recordResult(const RecordingResult &result, bool openInEdit
     item.pixelWidth = result.pixelWidth;
     item.pixelHeight = result.pixelHeight;
     item.durationSeconds = result.durationSeconds;
-    m_state->addHistoryItem(item);
+    m_state->historyFlows().addHistoryItem(item);
     m_state->setSection(AppSection::history);
     m_state->setLastCaptureNotice(QStringLiteral("Recording saved — ") + result.fileName +
                                   QStringLiteral(". Open it below, or use Show in Folder."));
     if (!openInEditor) return;
-    QPointer<AppState> state = m_state;
+    QPointer<FlowContext> state = m_state;
     QMetaObject::invokeMethod(this, [state, result] {
-        if (state) state->openClipEditor(result.fileURL, result.fps, result.durationSeconds);
+        if (state) state->editors().openClipEditor(result.fileURL, result.fps, result.durationSeconds);
     }, Qt::QueuedConnection);
 }
 

@@ -1,6 +1,7 @@
 #include "app/flows/RecordingRecovery.h"
 
-#include "app/coordinator/AppState.h"
+#include "app/coordinator/FlowContext.h"
+#include "app/flows/HistoryFlows.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "history/HistoryItem.h"
 #include "platform/FileOps.h"
@@ -59,7 +60,7 @@ Outcome recoverFromJournal(const QString &folder, const QDateTime &startedAt)
 
 }  // namespace
 
-RecordingRecovery::RecordingRecovery(AppState &state, QObject *parent)
+RecordingRecovery::RecordingRecovery(FlowContext &state, QObject *parent)
     : QObject(parent), m_state(&state), m_journalFolder(RecordingJournal::folderIn(state.libraryRoot()))
 {
 }
@@ -103,7 +104,7 @@ void RecordingRecovery::start()
                             item.pixelWidth = file.video.pixelWidth;
                             item.pixelHeight = file.video.pixelHeight;
                             item.durationSeconds = file.video.durationSeconds;
-                            m_state->addHistoryItem(item);
+                            m_state->historyFlows().addHistoryItem(item);
                             if (added++ == 0) firstName = item.fileName;
                         }
                         if (added > 0) {

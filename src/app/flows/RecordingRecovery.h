@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-class AppState;
+class FlowContext;
 
 // Finishes, at start-up, the recordings a previous run was cut off from
 // (killed, crashed, its display gone): each one the journal of recordings in
@@ -17,7 +17,7 @@ class AppState;
 class RecordingRecovery : public QObject {
     Q_OBJECT
 public:
-    explicit RecordingRecovery(AppState &state, QObject *parent = nullptr);
+    explicit RecordingRecovery(FlowContext &state, QObject *parent = nullptr);
 
     // Looks at the journal once; finished() follows.
     void start();
@@ -30,6 +30,6 @@ signals:
     void finished(int recovered);
 
 private:
-    QPointer<AppState> m_state;
+    QPointer<FlowContext> m_state;
     QString m_journalFolder;
 };

@@ -1,7 +1,7 @@
 #include "app/hosts/ClipEditorSheetHost.h"
 
-#include "app/coordinator/AppState.h"
-#include "app/pages/PageStyle.h"
+#include "app/coordinator/PublishedState.h"
+#include "app/look/PageStyle.h"
 #include "capture/OpenWithMenu.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
@@ -41,10 +41,11 @@ QSize sheetSize(QWidget *window, bool expanded)
 
 }  // namespace
 
-ClipEditorSheetHost::ClipEditorSheetHost(AppState &state, QWidget *window, QObject *parent)
-    : QObject(parent), m_state(state), m_window(window)
+ClipEditorSheetHost::ClipEditorSheetHost(PublishedState &state, std::function<void(const HistoryItem &)> addToHistory,
+                                         QWidget *window, QObject *parent)
+    : QObject(parent), m_state(state), m_addToHistory(std::move(addToHistory)), m_window(window)
 {
-    connect(&state, &AppState::changed, this, &ClipEditorSheetHost::sync);
+    connect(&state, &PublishedState::changed, this, &ClipEditorSheetHost::sync);
     sync();
 }
 
@@ -109,7 +110,9 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
     hooks.recordingsFolder = m_state.recordingsDirectory();
     ClipSaveAs::Target target;
     target.recordingsFolder = m_state.recordingsDirectory();
-    target.addHistoryItem = [this](const HistoryItem &item) { m_state.addHistoryItem(item); };
+    target.addHistoryItem = [this](const HistoryItem &item) {
+        if (m_addToHistory) m_addToHistory(item);
+    };
     auto *saver = new ClipSaveAs(*model, std::move(target), model);
     hooks.saveAs = [saver](ClipExportFormat format) { saver->start(format); };
     auto *layout = new QVBoxLayout(sheet);

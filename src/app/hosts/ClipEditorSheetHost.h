@@ -3,20 +3,24 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
-class AppState;
 #include "clipeditor/ClipEditorModel.h"
 #include <QDialog>
+class PublishedState;
 class QWidget;
+struct HistoryItem;
 
 // Shows the clip editor as a sheet of the main window while the coordinator
 // holds a clip session, and ends the session when the editor closes. The
 // sidecars are read off the GUI thread first; the sheet comes up with them.
+// A copy saved with "Save As" joins the history through `addToHistory`.
 class ClipEditorSheetHost : public QObject {
     Q_OBJECT
 public:
-    ClipEditorSheetHost(AppState &state, QWidget *window, QObject *parent = nullptr);
+    ClipEditorSheetHost(PublishedState &state, std::function<void(const HistoryItem &)> addToHistory, QWidget *window,
+                        QObject *parent = nullptr);
     ~ClipEditorSheetHost() override;
 
     QDialog *sheet() const { return m_sheet; }
@@ -29,7 +33,8 @@ private:
     void close();
     void setExpanded(bool expanded);
 
-    AppState &m_state;
+    PublishedState &m_state;
+    std::function<void(const HistoryItem &)> m_addToHistory;
     QPointer<QWidget> m_window;
     QPointer<QDialog> m_sheet;
     QPointer<ClipEditorModel> m_model;

@@ -1,20 +1,21 @@
 #include "app/hosts/ImageEditorOpening.h"
 
-#include "app/coordinator/AppState.h"
 #include "app/coordinator/ImagePinning.h"
-#include "app/shell/MainWindow.h"
+#include "app/coordinator/PublishedState.h"
 #include "platform/OffGuiThread.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImagePrinting.h"
 
 #include <QApplication>
+#include <QMainWindow>
 
 namespace {
 
+// The application's one main window, which sheets attach to.
 QWidget *mainWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<MainWindow *>(w)) return w;
+        if (qobject_cast<QMainWindow *>(w)) return w;
     return nullptr;
 }
 
@@ -24,9 +25,12 @@ ImageEditorOpening::ImageEditorOpening(std::shared_ptr<ImagePinning> pinning) : 
 
 ImageEditorOpening::~ImageEditorOpening() { delete m_sheet.data(); }
 
-void ImageEditorOpening::openImageEditor(const QString &path, AppState &state, std::function<void(bool)> opened)
+void ImageEditorOpening::openImageEditor(const QString &path, PublishedState &state,
+                                         std::function<void(const HistoryItem &)> addToHistory,
+                                         std::function<void(bool)> opened)
 {
     m_state = &state;
+    m_addToHistory = std::move(addToHistory);
     runOffGuiThread(this, [path] { return ImageEditorSession::open(path); },
                     [this, opened = std::move(opened)](const std::optional<ImageEditorSession> &session) {
                         if (opened) opened(session.has_value());
@@ -83,7 +87,7 @@ std::optional<HistoryItem> ImageEditorOpening::historyItemFor(const QString &pat
 
 void ImageEditorOpening::addHistoryItem(const HistoryItem &item)
 {
-    if (m_state) m_state->addHistoryItem(item);
+    if (m_state && m_addToHistory) m_addToHistory(item);
 }
 
 void ImageEditorOpening::pinImage(const QImage &image, double scale)

@@ -7,9 +7,8 @@
 #include <QPointer>
 #include <memory>
 
-class AppState;
 class ImagePinning;
-
+class PublishedState;
 
 // Opens image files in the editor sheet over the main window and prints
 // images through the print dialog. One editor is open at a time; the
@@ -20,7 +19,9 @@ public:
     explicit ImageEditorOpening(std::shared_ptr<ImagePinning> pinning);
     ~ImageEditorOpening() override;
 
-    void openImageEditor(const QString &path, AppState &state, std::function<void(bool)> opened) override;
+    void openImageEditor(const QString &path, PublishedState &state,
+                         std::function<void(const HistoryItem &)> addToHistory,
+                         std::function<void(bool)> opened) override;
     void closeImageEditor() override;
     bool printImage(const QImage &image, const QString &jobTitle) override;
 
@@ -37,6 +38,7 @@ private:
     void present(const ImageEditorSession &session);
 
     std::shared_ptr<ImagePinning> m_pinning;
-    QPointer<AppState> m_state;
+    QPointer<PublishedState> m_state;
+    std::function<void(const HistoryItem &)> m_addToHistory;
     QPointer<ImageEditorSheetHost> m_sheet;
 };

@@ -1,8 +1,8 @@
 #include "app/pages/CaptureHotkeysSheet.h"
 
-#include "app/shell/ThemePalette.h"
-#include "app/shell/ThemeTextRole.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/ThemeTextRole.h"
+#include "app/look/PageStyle.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "settings/WindowFit.h"
 

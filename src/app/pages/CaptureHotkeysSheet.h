@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shell/ThemeSettings.h"
+#include "app/look/ThemeSettings.h"
 #include "hotkeys/HotkeyBinding.h"
 
 #include <QDialog>

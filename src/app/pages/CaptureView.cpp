@@ -1,11 +1,11 @@
 #include "app/pages/CaptureView.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/ThemeNotifier.h"
-#include "app/shell/ThemePalette.h"
-#include "app/shell/ThemeTextRole.h"
+#include "app/look/ThemeNotifier.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/ThemeTextRole.h"
 #include "app/pages/CaptureHotkeysSheet.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/RecordingControlsView.h"
 #include "capture/SaveLocationPreferences.h"
 #include "grantwell/PermissionSettingsPane.h"
@@ -107,9 +107,9 @@ CaptureView::CaptureView(AppState &state, QWidget *parent) : QScrollArea(parent)
                                QStringLiteral("captureFullscreenButton"), false);
     auto *window = captureButton(QStringLiteral("Window"), QStringLiteral("Choose a window to capture"),
                                  QStringLiteral("captureWindowButton"), false);
-    connect(area, &QPushButton::clicked, &m_state, &AppState::captureArea);
-    connect(full, &QPushButton::clicked, &m_state, &AppState::captureFullscreen);
-    connect(window, &QPushButton::clicked, &m_state, &AppState::captureWindow);
+    connect(area, &QPushButton::clicked, &m_state.stillCapture(), &StillCaptureFlows::captureArea);
+    connect(full, &QPushButton::clicked, &m_state.stillCapture(), &StillCaptureFlows::captureFullscreen);
+    connect(window, &QPushButton::clicked, &m_state.stillCapture(), &StillCaptureFlows::captureWindow);
     buttons->addWidget(area);
     buttons->addWidget(full);
     buttons->addWidget(window);
@@ -146,7 +146,7 @@ CaptureView::CaptureView(AppState &state, QWidget *parent) : QScrollArea(parent)
     auto *shortcuts = captureButton(QStringLiteral("Keyboard shortcuts"), QStringLiteral("List capture and recording hotkeys"),
                                     QStringLiteral("captureHotkeysButton"), false);
     connect(openHistory, &QPushButton::clicked, this, [this] { m_state.setSection(AppSection::history); });
-    connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
+    connect(reveal, &QPushButton::clicked, &m_state.saveFolders(), &SaveFolderFlows::openSaveFolders);
     connect(shortcuts, &QPushButton::clicked, this, [this] { setShowHotkeys(true); });
     cardButtons->addWidget(openHistory);
     cardButtons->addWidget(reveal);

@@ -1,10 +1,10 @@
 #include "app/pages/HistoryRow.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "capture/CaptureThumbnail.h"
 #include "capture/OpenWithMenu.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "platform/FileManager.h"
 
 #include <QContextMenuEvent>
@@ -275,7 +275,9 @@ QMenu *HistoryRow::buildContextMenu(QWidget *parent)
     OpenWithMenuContent::forFile(file).addTo(menu);
     menu->addAction(QStringLiteral("Show in Folder"), this, [file] { filemanager::reveal(file); });
     if (m_item.kind == CaptureKind::recording)
-        menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] { m_state.openClipEditor(file, 30, m_item.durationSeconds.value_or(1.0)); });
+        menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] {
+            m_state.editors().openClipEditor(file, 30, m_item.durationSeconds.value_or(1.0));
+        });
     menu->addSeparator();
     QAction *remove = menu->addAction(QStringLiteral("Delete…"), this, [this] {
         if (m_onRequestDelete) m_onRequestDelete();

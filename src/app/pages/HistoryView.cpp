@@ -1,8 +1,8 @@
 #include "app/pages/HistoryView.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/ThemePalette.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/HistoryList.h"
 #include "app/pages/HistoryRow.h"
 #include "settings/SegmentedPicker.h"
@@ -77,13 +77,13 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *openMedia = new QPushButton(QStringLiteral("Open…"));
     identify(openMedia, QStringLiteral("historyOpenMedia"));
     openMedia->setToolTip(QStringLiteral("Open an image or video from disk and edit it in Vellumark"));
-    connect(openMedia, &QPushButton::clicked, &m_state, &AppState::chooseFileToEdit);
+    connect(openMedia, &QPushButton::clicked, &m_state.editors(), &EditorFlows::chooseFileToEdit);
     h->addWidget(openMedia);
     auto *reveal = new QPushButton(QStringLiteral("Reveal Folder"));
     identify(reveal, QStringLiteral("historyRevealFolder"));
     reveal->setToolTip(QStringLiteral("Open the captures folder in the file manager"));
     reveal->setAccessibleDescription(QStringLiteral("Opens the captures folder in the file manager"));
-    connect(reveal, &QPushButton::clicked, &m_state, &AppState::openSaveFolders);
+    connect(reveal, &QPushButton::clicked, &m_state.saveFolders(), &SaveFolderFlows::openSaveFolders);
     h->addWidget(reveal);
     placeHeader({0, 0, 0});
     root->addWidget(header);
@@ -183,7 +183,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     auto *openEmpty = new QPushButton(QStringLiteral("Open Image or Video…"));
     identify(openEmpty, QStringLiteral("historyOpenMediaEmpty"));
     openEmpty->setToolTip(QStringLiteral("Import a file from disk into History and open the editor"));
-    connect(openEmpty, &QPushButton::clicked, &m_state, &AppState::chooseFileToEdit);
+    connect(openEmpty, &QPushButton::clicked, &m_state.editors(), &EditorFlows::chooseFileToEdit);
     e->addWidget(openEmpty, 0, Qt::AlignHCenter);
     e->addStretch(1);
     m_body->addWidget(m_empty);
@@ -330,7 +330,7 @@ void HistoryView::open(const HistoryItem &item)
     if (!item.fileURL) return;
     if (item.kind == CaptureKind::recording) {
         // The clip editor opens as a sheet of the main window for this file.
-        m_state.openClipEditor(*item.fileURL, 30, item.durationSeconds.value_or(1.0));
+        m_state.editors().openClipEditor(*item.fileURL, 30, item.durationSeconds.value_or(1.0));
         return;
     }
     StillCaptureResult result;
@@ -345,7 +345,7 @@ void HistoryView::open(const HistoryItem &item)
     result.scale = screen ? screen->devicePixelRatio() : 2.0;
     const QUuid id = item.id;
     QPointer<HistoryView> self(this);
-    m_state.presentQuickAccess(result, [self, id] {
+    m_state.stillCapture().presentQuickAccess(result, [self, id] {
         if (!self) return;
         self->m_selectedIDs.remove(id);
         self->updateChrome();
@@ -422,7 +422,7 @@ void HistoryView::performConfirmedDelete()
         const QSet<QUuid> ids = m_confirm->ids();
         m_selectedIDs.subtract(ids);
         m_confirm.reset();
-        m_state.trashHistoryItems(ids);
+        m_state.historyFlows().trashHistoryItems(ids);
     }
     m_confirm.reset();
     updateChrome();

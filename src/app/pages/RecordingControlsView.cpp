@@ -1,12 +1,11 @@
 #include "app/pages/RecordingControlsView.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/MenuBarModel.h"
 #include "app/coordinator/RecordingFlowing.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
-#include "app/shell/ThemeNotifier.h"
-#include "app/shell/ThemeSettings.h"
+#include "app/look/ThemeNotifier.h"
+#include "app/look/ThemeSettings.h"
 #include "capture/RecordableDisplay.h"
 #include "platform/Displays.h"
 
@@ -367,7 +366,7 @@ void RecordingControlsView::refresh()
         QSignalBlocker b(m_countdown);
         m_countdown->setValue(int(std::clamp<int64_t>(c.countdownSeconds, 0, 10)));
     }
-    const QString shortcut = MenuBarModel::shortcutText(m_state, HotkeyAction::recordToggle);
+    const QString shortcut = m_state.shortcutText(HotkeyAction::recordToggle);
     m_hideUI->setToolTip(shortcut.isEmpty()
                              ? QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon to stop.")
                              : QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon or ") +

@@ -2,7 +2,7 @@
 #include "media/WebcamPiPCompositor.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "app/pages/WindowsView.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/ThemeNotifier.h"
-#include "app/shell/ThemePalette.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/ThemeNotifier.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/PageStyle.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "windows/WindowSnapService.h"
 

@@ -1,8 +1,8 @@
 // The settings sections of the Windows page and its help topics.
 #include "app/coordinator/AppState.h"
 #include "app/coordinator/DisplayLayoutCoordinating.h"
-#include "app/shell/ThemePalette.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/ThemePalette.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/WindowsView.h"
 #include "windows/WindowSnapService.h"
 

@@ -1,9 +1,9 @@
 // The Windows page's switcher section: the switcher's settings, each
 // written back through the coordinator the moment it changes.
 #include "app/coordinator/AppState.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/WindowsView.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "switcher/WindowPeekPreferences.h"
 

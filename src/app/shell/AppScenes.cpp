@@ -2,14 +2,14 @@
 #include "app/hosts/ClipEditorSheetHost.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/GeneralPreferences.h"
+#include "app/coordinator/GeneralPreferences.h"
 #include "app/shell/MainWindow.h"
-#include "app/shell/AppVersion.h"
+#include "app/coordinator/AppVersion.h"
 #include "app/shell/MenuBarModel.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "app/coordinator/RecordingFlowing.h"
 #include "app/pages/settings/SettingsWindow.h"
-#include "app/shell/UpdateViewTheme.h"
+#include "app/look/UpdateViewTheme.h"
 #include "capture/SaveLocationPreferences.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
@@ -80,7 +80,9 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
     m_window = new MainWindow(state, hasAcceptedLegal);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setQuitAction([this] { quit(); });
-    new ClipEditorSheetHost(state, m_window, this);
+    new ClipEditorSheetHost(
+        state, [&history = state.historyFlows()](const HistoryItem &item) { history.addHistoryItem(item); }, m_window,
+        this);
 
     m_quitter = std::make_shared<SheetClosingQuitter>(
         [] { return hasAttachedSheet(); }, [this] { closeSheets(); }, [this] { terminate(); },
@@ -97,7 +99,7 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
 
     // The desktop's own shortcuts, for the hot-key availability check; read
     // off the GUI thread, since reading them may run a command.
-    state.refreshDesktopShortcuts();
+    state.hotkeyRouting().refreshDesktopShortcuts();
 
     // The taskbar preference follows every change of the coordinator's value.
     m_appliedShowDockIcon = state.showDockIcon();
@@ -249,7 +251,7 @@ void AppScenes::closeSheets()
     // Editor sessions and the first-run prompt close (their pending saves are
     // flushed by their owners on the way), then every sheet on screen, and
     // the window that carried it.
-    m_state.closeSheets();
+    m_state.editors().closeSheets();
     QList<QPointer<QDialog>> sheets;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (QDialog *dialog = asSheet(w)) sheets << dialog;

@@ -2,8 +2,8 @@
 
 #include "app/shell/AppScenes.h"
 #include "app/coordinator/AppState.h"
-#include "app/shell/AppVersion.h"
-#include "app/shell/GeneralPreferences.h"
+#include "app/coordinator/AppVersion.h"
+#include "app/coordinator/GeneralPreferences.h"
 #include "app/flows/RecordingRecovery.h"
 #include "app/shell/SingleInstance.h"
 #include "capture/FloatingPanelStacking.h"

@@ -1,11 +1,11 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/GeneralPreferences.h"
+#include "app/coordinator/GeneralPreferences.h"
 #include "app/shell/MenuBarModel.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "app/pages/CaptureView.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/HistoryView.h"
 #include "app/pages/WindowsView.h"
 #include "app/pages/settings/SettingsView.h"
@@ -139,7 +139,7 @@ ContentView::ContentView(AppState &state, QWidget *parent) : QWidget(parent), m_
 void ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_state.showSaveLocationSetupIfNeeded();
+    m_state.saveFolders().showSaveLocationSetupIfNeeded();
 }
 
 QWidget *ContentView::makePage(AppSection section)
@@ -218,9 +218,11 @@ void MainWindow::followSaveLocationSetup()
     if (m_saveLocationSetup) return;
     auto *sheet = new SaveLocationSetupView(m_state.defaultCapturesDirectory(), QDir::homePath(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &SaveLocationSetupView::useDefaultFolderRequested, &m_state, &AppState::confirmDefaultSaveLocation);
+    SaveFolderFlows *folders = &m_state.saveFolders();
+    connect(sheet, &SaveLocationSetupView::useDefaultFolderRequested, folders,
+            &SaveFolderFlows::confirmDefaultSaveLocation);
     // The folder panel runs its own loop: leave the button's handler first.
-    connect(sheet, &SaveLocationSetupView::chooseFolderRequested, &m_state, &AppState::chooseSaveLocationAtSetup,
+    connect(sheet, &SaveLocationSetupView::chooseFolderRequested, folders, &SaveFolderFlows::chooseSaveLocationAtSetup,
             Qt::QueuedConnection);
     m_saveLocationSetup = sheet;
     // Asked from the content's first show: the sheet opens once the window
@@ -244,7 +246,7 @@ void MainWindow::buildMenus()
     auto *open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     open->setObjectName(QStringLiteral("openMediaShortcut"));
     open->setContext(Qt::ApplicationShortcut);
-    connect(open, &QShortcut::activated, this, [this] { m_state.chooseFileToEdit(); });
+    connect(open, &QShortcut::activated, this, [this] { m_state.editors().chooseFileToEdit(); });
     // The main menu is rebuilt each time one of its menus opens, so shortcuts
     // follow the current bindings.
     auto *bar = menuBar();

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shell/AppSection.h"
+#include "app/coordinator/AppSection.h"
 
 #include <QMainWindow>
 #include <QPointer>

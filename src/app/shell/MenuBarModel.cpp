@@ -18,13 +18,6 @@ QString shortcutText(const HotkeyRegistry &hotkeys, HotkeyAction action)
     return formatHotkey(binding->keyEquivalent, binding->modifiers);
 }
 
-QString shortcutText(const AppState &state, HotkeyAction action)
-{
-    const auto binding = state.hotkeys().binding(action);
-    if (!binding || state.unavailableHotkeyIDs().contains(binding->id)) return {};
-    return shortcutText(state.hotkeys(), action);
-}
-
 namespace {
 
 MenuEntry item(AppState &state, const QString &title, std::optional<HotkeyAction> shortcutOf, std::function<void()> action,
@@ -33,7 +26,7 @@ MenuEntry item(AppState &state, const QString &title, std::optional<HotkeyAction
     MenuEntry e;
     e.title = title;
     e.identifier = identifier;
-    if (shortcutOf) e.shortcut = shortcutText(state, *shortcutOf);
+    if (shortcutOf) e.shortcut = state.shortcutText(*shortcutOf);
     e.action = std::move(action);
     return e;
 }
@@ -65,12 +58,15 @@ QString ignoreItemTitle(AppState &state)
 std::vector<MenuEntry> captureMenu(AppState &state)
 {
     AppState *s = &state;
+    StillCaptureFlows *capture = &state.stillCapture();
     std::vector<MenuEntry> entries{
-        item(state, QStringLiteral("Capture Area"), HotkeyAction::captureArea, [s] { s->captureArea(); }),
-        item(state, QStringLiteral("Capture Window"), HotkeyAction::captureWindow, [s] { s->captureWindow(); }),
-        item(state, QStringLiteral("Capture Fullscreen"), HotkeyAction::captureFullscreen, [s] { s->captureFullscreen(); }),
+        item(state, QStringLiteral("Capture Area"), HotkeyAction::captureArea, [capture] { capture->captureArea(); }),
+        item(state, QStringLiteral("Capture Window"), HotkeyAction::captureWindow,
+             [capture] { capture->captureWindow(); }),
+        item(state, QStringLiteral("Capture Fullscreen"), HotkeyAction::captureFullscreen,
+             [capture] { capture->captureFullscreen(); }),
         item(state, QStringLiteral("Capture Previous Area"), HotkeyAction::capturePreviousArea,
-             [s] { s->capturePreviousArea(); }),
+             [capture] { capture->capturePreviousArea(); }),
         MenuEntry::separator(),
     };
     const bool active = recordingActive(state);
@@ -127,15 +123,17 @@ std::vector<MenuEntry> snapMenu(AppState &state, bool withEllipses)
 std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions)
 {
     AppState *s = &state;
+    StillCaptureFlows *capture = &state.stillCapture();
     std::vector<MenuEntry> entries{
-        item(state, QStringLiteral("Capture Area"), HotkeyAction::captureArea, [s] { s->captureArea(); },
+        item(state, QStringLiteral("Capture Area"), HotkeyAction::captureArea, [capture] { capture->captureArea(); },
              QStringLiteral("menuCaptureArea")),
-        item(state, QStringLiteral("Capture Window"), HotkeyAction::captureWindow, [s] { s->captureWindow(); },
+        item(state, QStringLiteral("Capture Window"), HotkeyAction::captureWindow,
+             [capture] { capture->captureWindow(); },
              QStringLiteral("menuCaptureWindow")),
         item(state, QStringLiteral("Capture Fullscreen"), HotkeyAction::captureFullscreen,
-             [s] { s->captureFullscreen(); }, QStringLiteral("menuCaptureFullscreen")),
+             [capture] { capture->captureFullscreen(); }, QStringLiteral("menuCaptureFullscreen")),
         item(state, QStringLiteral("Capture Previous Area"), HotkeyAction::capturePreviousArea,
-             [s] { s->capturePreviousArea(); }, QStringLiteral("menuCapturePreviousArea")),
+             [capture] { capture->capturePreviousArea(); }, QStringLiteral("menuCapturePreviousArea")),
         MenuEntry::separator(),
     };
     entries[3].helpText = QStringLiteral("Capture the last area you selected again, without dragging");
@@ -194,7 +192,8 @@ std::vector<MenuEntry> fileMenu(AppState &state, std::function<void()> quit)
 {
     std::vector<MenuEntry> entries;
     AppState *s = &state;
-    MenuEntry open = item(state, QStringLiteral("Open Image or Video…"), std::nullopt, [s] { s->chooseFileToEdit(); });
+    MenuEntry open =
+        item(state, QStringLiteral("Open Image or Video…"), std::nullopt, [s] { s->editors().chooseFileToEdit(); });
     open.shortcut = QStringLiteral("Ctrl+O");
     entries.push_back(open);
     // Enabled only in a build with update checks configured, while no check runs.

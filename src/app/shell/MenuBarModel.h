@@ -41,10 +41,6 @@ namespace MenuBarModel {
 // The shortcut shown beside the item of an action: the current binding's
 // combination, nothing when no key is bound.
 QString shortcutText(const HotkeyRegistry &hotkeys, HotkeyAction action);
-// The shortcut to advertise for an action: its combination only while the
-// program really holds it, nothing when its registration was refused (the
-// window manager or another program keeps that combination).
-QString shortcutText(const AppState &state, HotkeyAction action);
 
 std::vector<MenuEntry> trayMenu(AppState &state, const TrayMenuActions &actions);
 std::vector<MenuEntry> captureMenu(AppState &state);

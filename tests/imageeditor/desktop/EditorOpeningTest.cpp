@@ -78,7 +78,7 @@ TEST_F(EditorDesktop, QuickAccessEditOpensTheEditorSheetAndDoneClosesIt)
     StillCaptureResult result;
     result.fileURL = shot;
     result.fileName = "Shot.png";
-    state->presentQuickAccess(result);
+    state->stillCapture().presentQuickAccess(result);
     ASSERT_EQ(quickAccess->actions.size(), 4u);
     quickAccess->actions[0]();  // Edit
 
@@ -112,7 +112,7 @@ TEST_F(EditorDesktop, ANonPictureReportsThatTheEditorCouldNotOpen)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a picture");
     f.close();
-    state->openImageEditor(text);
+    state->editors().openImageEditor(text);
     ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
     EXPECT_EQ(state->lastCaptureError(), "Could not open editor");
     EXPECT_FALSE(opening->sheet());
@@ -127,7 +127,7 @@ TEST_F(EditorDesktop, AnImportedHeicIsListedWithItsSizeAndOpens)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(heic);
     f.close();
-    state->importAndOpenMedia(source);
+    state->editors().importAndOpenMedia(source);
     ASSERT_TRUE(pumpUntil([&] { return opening->sheet() != nullptr; }));
     ASSERT_EQ(state->history().items.size(), 1);
     const HistoryItem &item = state->history().items[0];
@@ -144,7 +144,7 @@ TEST_F(EditorDesktop, PrintFromThePanelPrintsThroughTheDialog)
     StillCaptureResult result;
     result.fileURL = shot;
     result.fileName = "Shot.png";
-    state->presentQuickAccess(result);
+    state->stillCapture().presentQuickAccess(result);
     const QString pdf = dir.filePath("printed.pdf");
     bool dialogSeen = false;
     // The dialog runs modally: answer it from the event loop as a user would,

@@ -166,7 +166,7 @@ TEST_F(WindowsFit, TheImageEditor)
     auto state = std::make_unique<AppState>(std::move(d));
     ASSERT_TRUE(pumpUntil([&] { return state->servicesStarted(); }));
     auto window = mainWindowOnSmallScreen(*state, true);
-    state->openImageEditor(shot);
+    state->editors().openImageEditor(shot);
     ASSERT_TRUE(pumpUntil([&] { return opening->sheet() && opening->sheet()->isVisible(); }));
     expectFits(opening->sheet(), "the image editor");
     // Its status line is on screen with it.

@@ -1,5 +1,5 @@
 #include "app/AppFixture.h"
-#include "app/shell/ThemeNotifier.h"
+#include "app/look/ThemeNotifier.h"
 #include "app/pages/WindowsView.h"
 #include "windows/WindowSnapService.h"
 

@@ -1,8 +1,8 @@
 #include "app/pages/settings/AboutTab.h"
-#include "app/shell/UpdateViewTheme.h"
+#include "app/look/UpdateViewTheme.h"
 
-#include "app/shell/AppVersion.h"
-#include "app/pages/PageStyle.h"
+#include "app/coordinator/AppVersion.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
 #include "app/pages/settings/ThirdPartyNotices.h"
 #include "updates/UpdateCoordinator.h"

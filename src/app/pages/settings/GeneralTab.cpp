@@ -1,10 +1,10 @@
 #include "app/pages/settings/GeneralTab.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/GeneralPreferences.h"
-#include "app/shell/LaunchAtLogin.h"
+#include "app/coordinator/GeneralPreferences.h"
+#include "app/coordinator/LaunchAtLogin.h"
 #include "platform/OffGuiThread.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/SaveLocationSection.h"
 #include "app/pages/settings/SettingsForm.h"
 #include "app/pages/settings/SettingsView.h"
@@ -102,7 +102,8 @@ QWidget *GeneralTab::historySection()
     m_retention->setSpecialValueText(QStringLiteral("Keep forever"));
     m_retention->setKeyboardTracking(false);
     m_retention->setMinimumWidth(160);
-    connect(m_retention, &QSpinBox::valueChanged, this, [this](int days) { m_state.setRetentionDays(days); });
+    connect(m_retention, &QSpinBox::valueChanged, this,
+            [this](int days) { m_state.historyFlows().setRetentionDays(days); });
     rows->addWidget(m_retention, 0, Qt::AlignLeft);
 
     m_retentionNote = label(QString(), systemFont(11), ThemePalette::inkMuted());
@@ -113,7 +114,7 @@ QWidget *GeneralTab::historySection()
     auto *cleanUp = new QPushButton(QStringLiteral("Clean Up Now"));
     cleanUp->setObjectName(QStringLiteral("settingsHousekeepingNow"));
     cleanUp->setAccessibleDescription(QStringLiteral("Deletes expired history files, leftover temp files, and unused memory caches"));
-    connect(cleanUp, &QPushButton::clicked, this, [this] { m_state.runHousekeeping(true); });
+    connect(cleanUp, &QPushButton::clicked, this, [this] { m_state.historyFlows().runHousekeeping(true); });
     rows->addWidget(cleanUp, 0, Qt::AlignLeft);
     return box;
 }

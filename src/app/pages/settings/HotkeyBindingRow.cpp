@@ -1,6 +1,6 @@
 #include "app/pages/settings/HotkeyBindingRow.h"
 
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "hotkeys/HotkeyAction.h"
 #include "hotkeys/HotkeyKeyNames.h"
 

@@ -1,6 +1,6 @@
 #include "app/pages/settings/HotkeysTab.h"
 
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/HotkeyBindingRow.h"
 #include "app/pages/settings/SettingsForm.h"
 #include "hotkeys/HotkeyAction.h"
@@ -97,7 +97,7 @@ void HotkeysTab::commitRecording(const HotkeyBinding &binding, const QString &ke
     HotkeyRegistry registry = m_state.hotkeys();
     registry.upsert(HotkeyBinding{binding.id, binding.action, key, modifiers});
     m_state.setHotkeys(registry);
-    m_state.applyHotkeys();
+    m_state.hotkeyRouting().applyHotkeys();
     setRecording(std::nullopt);
     m_state.setHotkeysSuspended(false);
 }
@@ -114,7 +114,7 @@ void HotkeysTab::clearBinding(const QString &bindingID)
         break;
     }
     m_state.setHotkeys(registry);
-    m_state.applyHotkeys();
+    m_state.hotkeyRouting().applyHotkeys();
 }
 
 void HotkeysTab::applyPreset(HotkeyPreset preset)
@@ -124,7 +124,7 @@ void HotkeysTab::applyPreset(HotkeyPreset preset)
     HotkeyRegistry registry;
     registry.bindings = hotkeypreset::bindings(preset);
     m_state.setHotkeys(registry);
-    m_state.applyHotkeys();
+    m_state.hotkeyRouting().applyHotkeys();
 }
 
 int HotkeysTab::ownBindingCount() const
@@ -170,7 +170,7 @@ void HotkeysTab::choosePreset(HotkeyPreset preset)
     question->open();
 }
 
-void HotkeysTab::refreshSystemShortcuts() { m_state.refreshDesktopShortcuts(); }
+void HotkeysTab::refreshSystemShortcuts() { m_state.hotkeyRouting().refreshDesktopShortcuts(); }
 
 QList<ConflictMessage> HotkeysTab::conflictMessages() const
 {
@@ -258,8 +258,8 @@ void HotkeysTab::rebuild()
         actions.onCapture = [this, binding](const QString &key, HotkeyModifiers modifiers) {
             commitRecording(binding, key, modifiers);
         };
-        auto *row = new HotkeyBindingRow(binding, HotkeyConflict::detect(binding, bindings),
-                                         recording ? std::nullopt : m_state.hotkeyAvailabilityIssue(binding), recording,
+        const auto issue = recording ? std::nullopt : m_state.hotkeyRouting().hotkeyAvailabilityIssue(binding);
+        auto *row = new HotkeyBindingRow(binding, HotkeyConflict::detect(binding, bindings), issue, recording,
                                          std::move(actions));
         rows->addWidget(row);
         m_rows << row;

@@ -2,7 +2,7 @@
 
 #include "app/coordinator/AppState.h"
 #include "platform/OffGuiThread.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
 #include "capture/ScreenCaptureGate.h"
 #include "grantwell/PermissionGuidanceList.h"

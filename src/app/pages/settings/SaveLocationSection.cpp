@@ -1,6 +1,6 @@
 #include "app/pages/settings/SaveLocationSection.h"
 
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/SettingsForm.h"
 
 #include <QCheckBox>
@@ -75,8 +75,8 @@ QWidget *SaveLocationSection::folderGroup(SaveFolderSlot slot)
     auto *reveal = new QPushButton(QStringLiteral("Show in Folder"));
     reveal->setObjectName(i.revealID);
     connect(reveal, &QPushButton::clicked, this, [this, slot] {
-        if (slot == SaveFolderSlot::recordings) m_state.openRecordingsFolder();
-        else m_state.openScreenshotsFolder();
+        if (slot == SaveFolderSlot::recordings) m_state.saveFolders().openCapturesFolder(CaptureKind::recording);
+        else m_state.saveFolders().openCapturesFolder(CaptureKind::screenshot);
     });
     auto *reset = new QPushButton(QStringLiteral("Use Default"));
     reset->setObjectName(i.resetID);
@@ -129,14 +129,14 @@ void SaveLocationSection::setSameFolder(bool same)
         prefs.useSeparateFolders(m_state.defaultCapturesDirectory());
     }
     m_state.setSaveLocations(prefs);
-    m_state.applySaveLocations();
+    m_state.saveFolders().applySaveLocations();
 }
 
 void SaveLocationSection::chooseFolder(SaveFolderSlot slot)
 {
-    const auto chosen = m_state.askForSaveFolder(info(slot).prompt);
+    const auto chosen = m_state.saveFolders().askForSaveFolder(info(slot).prompt);
     if (!chosen) return;
-    m_state.setSaveFolder(chosen->first, chosen->second, slot);
+    m_state.saveFolders().setSaveFolder(chosen->first, chosen->second, slot);
 }
 
 void SaveLocationSection::useDefaultFolder(SaveFolderSlot slot)
@@ -148,13 +148,13 @@ void SaveLocationSection::useDefaultFolder(SaveFolderSlot slot)
     case SaveFolderSlot::recordings: prefs.recordingsFolderPath.reset(); break;
     }
     m_state.setSaveLocations(prefs);
-    m_state.mutableSaveLocationBookmarks().remove(bookmarkKey(slot));
-    m_state.applySaveLocations();
+    m_state.saveFolders().mutableBookmarks().remove(bookmarkKey(slot));
+    m_state.saveFolders().applySaveLocations();
 }
 
 void SaveLocationSection::resetAllSaveFolders()
 {
     m_state.setSaveLocations(SaveLocationPreferences{});
-    m_state.mutableSaveLocationBookmarks().clear();
-    m_state.applySaveLocations();
+    m_state.saveFolders().mutableBookmarks().clear();
+    m_state.saveFolders().applySaveLocations();
 }

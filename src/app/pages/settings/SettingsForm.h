@@ -1,5 +1,5 @@
 #pragma once
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

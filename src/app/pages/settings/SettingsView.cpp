@@ -1,8 +1,8 @@
 #include "app/pages/settings/SettingsView.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/shell/ThemeNotifier.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/ThemeNotifier.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/AboutTab.h"
 #include "app/pages/settings/GeneralTab.h"
 #include "app/pages/settings/HotkeysTab.h"

@@ -1,9 +1,9 @@
 #include "app/pages/settings/SettingsWindow.h"
 
 #include "app/coordinator/AppState.h"
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 #include "app/pages/settings/SettingsView.h"
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "settings/WindowFit.h"
 
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "app/pages/settings/ThirdPartyNotices.h"
 
-#include "app/pages/PageStyle.h"
+#include "app/look/PageStyle.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

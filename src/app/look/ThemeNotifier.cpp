@@ -1,4 +1,4 @@
-#include "app/shell/ThemeNotifier.h"
+#include "app/look/ThemeNotifier.h"
 
 ThemeNotifier &ThemeNotifier::shared()
 {

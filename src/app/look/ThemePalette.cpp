@@ -1,4 +1,4 @@
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 
 #include <QApplication>
 

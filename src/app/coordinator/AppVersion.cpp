@@ -1,4 +1,4 @@
-#include "app/shell/AppVersion.h"
+#include "app/coordinator/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QVariant>

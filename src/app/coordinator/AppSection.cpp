@@ -1,4 +1,4 @@
-#include "app/shell/AppSection.h"
+#include "app/coordinator/AppSection.h"
 
 QString rawValue(AppSection section)
 {

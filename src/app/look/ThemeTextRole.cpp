@@ -1,4 +1,4 @@
-#include "app/shell/ThemeTextRole.h"
+#include "app/look/ThemeTextRole.h"
 
 #include <QFontDatabase>
 #include <QWidget>

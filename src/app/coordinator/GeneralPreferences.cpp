@@ -1,4 +1,4 @@
-#include "app/shell/GeneralPreferences.h"
+#include "app/coordinator/GeneralPreferences.h"
 
 #include "platform/SettingsStore.h"
 #include "platform/TaskbarPresence.h"

@@ -1,4 +1,4 @@
-#include "app/shell/ThemeSettings.h"
+#include "app/look/ThemeSettings.h"
 
 #include "platform/SettingsStore.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "settings/SettingsColors.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "app/shell/LaunchAtLogin.h"
+#include "app/coordinator/LaunchAtLogin.h"
 
-#include "app/shell/GeneralPreferences.h"
+#include "app/coordinator/GeneralPreferences.h"
 #include "platform/FileOps.h"
 #include "platform/Log.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/MemoryPressureMonitor.h"
+#include "app/coordinator/MemoryPressureMonitor.h"
 
 #include <QSocketNotifier>
 

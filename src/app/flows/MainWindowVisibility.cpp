@@ -1,4 +1,4 @@
-#include "app/shell/MainWindowVisibility.h"
+#include "app/flows/MainWindowVisibility.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/shell/ThemePalette.h"
+#include "app/look/ThemePalette.h"
 #include "updates/UpdateViewColors.h"
 
 // The update views drawn in the application's own colours.

@@ -1,0 +1,3 @@
+#pragma once
+// The look is the bottom layer.
+#include "app/pages/Page.h"

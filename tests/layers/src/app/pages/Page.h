@@ -1,0 +1,3 @@
+#pragma once
+#include "app/coordinator/AppState.h"
+#include "app/look/Palette.h"

@@ -1,0 +1,2 @@
+#include "app/pages/Page.h"
+#include "app/hosts/Host.h"

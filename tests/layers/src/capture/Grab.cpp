@@ -1,0 +1,2 @@
+// A subsystem reaching the X11 backend.
+#include "platform/x11/XcbConnection.h"
