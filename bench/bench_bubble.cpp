@@ -83,7 +83,7 @@ void BM_BubbleDragStep(benchmark::State &state)
     s.pipEdit = pip;
     s.webcamMovieFound = true;
     ClipEditorModel model(std::move(s), [](const QString &) { return std::make_unique<NoPlayer>(); });
-    model.setStillRenderer([](const QString &, const QString &, const WebcamPiPCompositor::Style &, double, int) { return QImage(); });
+    model.pip().setStillRenderer([](const QString &, const QString &, const WebcamPiPCompositor::Style &, double, int) { return QImage(); });
     model.editorShown();
     QWidget preview;
     preview.resize(960, 540);
@@ -91,11 +91,11 @@ void BM_BubbleDragStep(benchmark::State &state)
     QImage target(preview.size(), QImage::Format_ARGB32_Premultiplied);
     double x = 0.1;
     for (auto _ : state) {
-        model.pipDragChanged(x, 1 - x);
+        model.pip().dragChanged(x, 1 - x);
         overlay.render(&target);
         x = x > 0.9 ? 0.1 : x + 0.01;
     }
-    model.pipDragEnded();
+    model.pip().dragEnded();
 }
 BENCHMARK(BM_BubbleDragStep)->Unit(benchmark::kMicrosecond);
 

@@ -103,7 +103,7 @@ void BM_SubRipImport16MBGuiStall(benchmark::State &state)
         GuiStallProbe probe(2);
         QElapsedTimer clock;
         clock.start();
-        model.importSRT(path);
+        model.captions().importSRT(path);
         if (!GuiStallProbe::runUntil([&] { return model.statusMessage().has_value(); }, 300000)) {
             state.SkipWithError("the import never finished");
             return;

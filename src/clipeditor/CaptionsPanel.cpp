@@ -107,7 +107,7 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     m_cancel->setObjectName(QStringLiteral("clipCaptionsCancel"));
     m_cancel->setAccessibleName(QStringLiteral("clipCaptionsCancel"));
     m_cancel->setToolTip(QStringLiteral("Stop making captions"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelAutoCaptions(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.captions().cancelAutoCaptions(); });
     row->addWidget(m_cancel);
 
     m_tools = new QToolButton(this);
@@ -124,11 +124,11 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     m_exportAudio = menuItem(m_menu, QStringLiteral("Export audio…"), QStringLiteral("clipExportAudio"));
     m_divider = m_menu->addSeparator();
     m_clear = menuItem(m_menu, QStringLiteral("Clear captions"), QStringLiteral("clipClearCaptions"));
-    connect(m_auto, &QAction::triggered, this, [this] { m_model.runAutoCaptions(); });
+    connect(m_auto, &QAction::triggered, this, [this] { m_model.captions().runAutoCaptions(); });
     connect(m_import, &QAction::triggered, this, &CaptionsPanel::importSRT);
     connect(m_exportSRT, &QAction::triggered, this, &CaptionsPanel::exportSRT);
     connect(m_exportAudio, &QAction::triggered, this, &CaptionsPanel::exportNarrationAudio);
-    connect(m_clear, &QAction::triggered, this, [this] { m_model.clearCaptions(); });
+    connect(m_clear, &QAction::triggered, this, [this] { m_model.captions().clear(); });
     m_tools->setMenu(m_menu);
     row->addWidget(m_tools);
 
@@ -139,7 +139,7 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     QFont small = m_burnIn->font();
     small.setPointSizeF(11);
     m_burnIn->setFont(small);
-    connect(m_burnIn, &QCheckBox::toggled, this, [this](bool on) { m_model.setBurnInCaptions(on); });
+    connect(m_burnIn, &QCheckBox::toggled, this, [this](bool on) { m_model.captions().setBurnIn(on); });
     row->addWidget(m_burnIn);
 
     m_time = mutedLabel(QStringLiteral("clipCaptionTimeLabel"), 10, true, colors.inkMuted, this);
@@ -150,8 +150,8 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("clipCaptionTextField"));
     m_field->setAccessibleName(QStringLiteral("clipCaptionTextField"));
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setEditingCueText(text); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.commitCaptionEdit(); });
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.captions().setEditingCueText(text); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.captions().commitEdit(); });
     row->addWidget(m_field, 1);
 
     m_commit = new QPushButton(this);
@@ -170,7 +170,7 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     accent.setColor(QPalette::Disabled, QPalette::Button, colors.surfaceAlt);
     accent.setColor(QPalette::Disabled, QPalette::ButtonText, colors.inkMuted);
     m_commit->setPalette(accent);
-    connect(m_commit, &QPushButton::clicked, this, [this] { m_model.commitCaptionEdit(); });
+    connect(m_commit, &QPushButton::clicked, this, [this] { m_model.captions().commitEdit(); });
     row->addWidget(m_commit);
 
     connect(&m_model, &ClipEditorModel::changed, this, &CaptionsPanel::refresh);
@@ -180,19 +180,19 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
 void CaptionsPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model.syncCaptionEditor();
+    m_model.captions().syncEditor();
     refresh();
 }
 
 void CaptionsPanel::refresh()
 {
-    const bool busy = m_model.isCaptionsBusy();
-    const bool has = m_model.hasCaptions();
-    const bool onCue = m_model.cueAtPlayhead().has_value();
-    m_count->setText(has ? QString::number(m_model.captionCount()) : QStringLiteral("—"));
-    m_spinner->setVisible(m_model.isGeneratingCaptions());
-    m_spinner->setValue(qRound(m_model.captionProgress() * 100));
-    m_cancel->setVisible(m_model.isGeneratingCaptions());
+    const bool busy = m_model.captions().isBusy();
+    const bool has = m_model.captions().hasCaptions();
+    const bool onCue = m_model.captions().cueAtPlayhead().has_value();
+    m_count->setText(has ? QString::number(m_model.captions().captionCount()) : QStringLiteral("—"));
+    m_spinner->setVisible(m_model.captions().isGenerating());
+    m_spinner->setValue(qRound(m_model.captions().progress() * 100));
+    m_cancel->setVisible(m_model.captions().isGenerating());
     m_tools->setEnabled(!busy);
     m_auto->setEnabled(!busy);
     m_import->setEnabled(!busy);
@@ -203,37 +203,37 @@ void CaptionsPanel::refresh()
     m_clear->setEnabled(!busy);
     {
         const QSignalBlocker block(m_burnIn);
-        m_burnIn->setChecked(m_model.burnInCaptions());
+        m_burnIn->setChecked(m_model.captions().burnIn());
     }
     m_burnIn->setEnabled(has);
-    m_time->setText(m_model.captionTimeLabel());
-    if (m_field->text() != m_model.editingCueText()) m_field->setText(m_model.editingCueText());
+    m_time->setText(m_model.captions().timeLabel());
+    if (m_field->text() != m_model.captions().editingCueText()) m_field->setText(m_model.captions().editingCueText());
     m_field->setPlaceholderText(onCue ? QStringLiteral("Caption text") : QStringLiteral("Caption at playhead"));
     m_field->setEnabled(!busy);
     m_commit->setText(onCue ? QStringLiteral("Update") : QStringLiteral("Add"));
     m_commit->setToolTip(onCue ? QStringLiteral("Update the caption under the playhead")
                                : QStringLiteral("Add a caption at the playhead"));
-    m_commit->setEnabled(!busy && !m_model.isCaptionCommitDisabled());
+    m_commit->setEnabled(!busy && !m_model.captions().isCommitDisabled());
 }
 
 void CaptionsPanel::importSRT()
 {
-    if (m_model.isCaptionsBusy()) return;
-    m_chooser(FileRequest::importSRT, QString(), [this](const QString &path) { m_model.importSRT(path); });
+    if (m_model.captions().isBusy()) return;
+    m_chooser(FileRequest::importSRT, QString(), [this](const QString &path) { m_model.captions().importSRT(path); });
 }
 
 void CaptionsPanel::exportSRT()
 {
-    if (m_model.isCaptionsBusy() || !m_model.hasCaptions()) return;
-    m_chooser(FileRequest::exportSRT, ClipEditorModel::proposedFileName(m_model.session().sourceURL, QStringLiteral("srt")),
-              [this](const QString &path) { m_model.exportSRT(path); });
+    if (m_model.captions().isBusy() || !m_model.captions().hasCaptions()) return;
+    m_chooser(FileRequest::exportSRT, ClipCaptionsEditor::proposedFileName(m_model.session().sourceURL, QStringLiteral("srt")),
+              [this](const QString &path) { m_model.captions().exportSRT(path); });
 }
 
 void CaptionsPanel::exportNarrationAudio()
 {
-    if (m_model.isCaptionsBusy()) return;
+    if (m_model.captions().isBusy()) return;
     m_chooser(FileRequest::exportAudio,
-              ClipEditorModel::proposedFileName(m_model.session().sourceURL, QStringLiteral("m4a")),
+              ClipCaptionsEditor::proposedFileName(m_model.session().sourceURL, QStringLiteral("m4a")),
               [this](const QString &path) { m_model.exportNarrationAudio(path); });
 }
 

@@ -1,9 +1,6 @@
 #include "clipeditor/ClipEditorModel.h"
 
 #include "clipeditor/EditedPlayback.h"
-#include "media/SpeechCaptioner.h"
-#include "media/WebcamPiPEditProject.h"
-#include "platform/OffGuiThread.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +11,6 @@
 namespace {
 // Every seek but those from the timeline may land a frame either way.
 constexpr double kLooseTolerance = 0.04;
-constexpr int kPersistDelayMs = 350;
 }  // namespace
 
 QString rawValue(ClipPreviewMode mode)
@@ -32,25 +28,32 @@ QString previewModeDescription(ClipPreviewMode mode)
 ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory players, QObject *parent)
     : QObject(parent), m_session(std::move(session)), m_players(std::move(players))
 {
-    m_ownsCaptions = m_session.subtitles.has_value();
-    m_storedPiPEdit = m_session.pipEdit;
-    m_storedSubtitles = std::make_shared<const std::optional<SubtitleProject>>(m_session.subtitles);
-    // What the session found beside the movie, read before the editor opened.
-    m_canEditPiP = m_session.pipEdit.has_value() && m_session.webcamMovieFound;
+    const auto playhead = [this] { return m_playhead; };
+    m_pip = std::make_unique<ClipPiPEditor>(
+        m_session,
+        ClipPiPEditor::Host{.playhead = playhead,
+                            .isPlaying = [this] { return m_isPlaying; },
+                            .videoSizeRead = [this] { return m_videoSizeRead; },
+                            .nextStep = [this] { return ++m_stepSequence; },
+                            .lastStep = [this] { return m_stepSequence; }});
+    m_captions = std::make_unique<ClipCaptionsEditor>(
+        m_session, ClipCaptionsEditor::Host{.playhead = playhead, .isExporting = [this] { return m_isExporting; }});
+    // Every change of a part is followed by its `changed`: the status only
+    // takes the text.
+    connect(m_pip.get(), &ClipPiPEditor::status, this, [this](const QString &message) { m_statusMessage = message; });
+    connect(m_captions.get(), &ClipCaptionsEditor::status, this,
+            [this](const std::optional<QString> &message) { m_statusMessage = message; });
+    connect(m_pip.get(), &ClipPiPEditor::changed, this, &ClipEditorModel::changed);
+    connect(m_captions.get(), &ClipCaptionsEditor::changed, this, &ClipEditorModel::changed);
+    connect(m_pip.get(), &ClipPiPEditor::undoStepRecorded, this, [this] {
+        m_history.redoStack.clear();
+        m_projectRedoSeq.clear();
+    });
     m_tick = new QTimer(this);
     m_tick->setInterval(1000 / 30);
     // A tick never runs inside the timer's own callback: it is queued.
     connect(m_tick, &QTimer::timeout, this,
             [this] { QMetaObject::invokeMethod(this, &ClipEditorModel::playbackTick, Qt::QueuedConnection); });
-    m_captioner = new SpeechCaptioner(this);
-    connect(m_captioner, &SpeechCaptioner::progressed, this, [this](double value) {
-        m_captionProgress = value;
-        emit changed();
-    });
-    m_persistTimer = new QTimer(this);
-    m_persistTimer->setSingleShot(true);
-    m_persistTimer->setInterval(kPersistDelayMs);
-    connect(m_persistTimer, &QTimer::timeout, this, &ClipEditorModel::persistPiPEdit);
 }
 
 ClipEditorModel::~ClipEditorModel() = default;
@@ -66,7 +69,7 @@ QString ClipEditorModel::statusText() const
     if (m_statusMessage) return *m_statusMessage;
     if (m_session.project.pendingCutStart)
         return QStringLiteral("Scissors planted — scrub ahead, then Cut till here. Preview with Edited to skip cuts.");
-    if (m_canEditPiP) return QStringLiteral("Drag PiP or change settings. Use Save as… (top right) to export.");
+    if (m_pip->canEdit()) return QStringLiteral("Drag PiP or change settings. Use Save as… (top right) to export.");
     return QStringLiteral(
         "Start from / End here trim ends; Start cut / Cut till here remove middles. Preview Edited vs Original, then "
         "Save as… (Ctrl+S).");
@@ -74,7 +77,7 @@ QString ClipEditorModel::statusText() const
 
 bool ClipEditorModel::hasBurnedInCamera() const
 {
-    return !m_canEditPiP && m_session.webcamMovieFound;
+    return !m_pip->canEdit() && m_session.webcamMovieFound;
 }
 
 QString ClipEditorModel::playheadLabel() const
@@ -130,9 +133,9 @@ bool ClipEditorModel::undo()
 {
     if (m_isExporting) return false;
     // The newest step of either kind goes first.
-    const bool pipNewer = !m_pipUndo.empty() &&
-                          (m_projectUndoSeq.empty() || m_pipUndo.back().sequence > m_projectUndoSeq.back());
-    if (pipNewer) return applyPiPHistoryStep(true);
+    const auto pipStep = m_pip->undoSequence();
+    const bool pipNewer = pipStep && (m_projectUndoSeq.empty() || *pipStep > m_projectUndoSeq.back());
+    if (pipNewer) return m_pip->applyHistoryStep(true);
     if (!applyHistoryStep(&ClipProjectHistory::undo, QStringLiteral("Undone"))) return false;
     if (!m_projectUndoSeq.empty()) {
         m_projectRedoSeq.push_back(m_projectUndoSeq.back());
@@ -145,15 +148,28 @@ bool ClipEditorModel::redo()
 {
     if (m_isExporting) return false;
     // The step undone last has the lowest number of those that can be redone.
-    const bool pipFirst = !m_pipRedo.empty() &&
-                          (m_projectRedoSeq.empty() || m_pipRedo.back().sequence < m_projectRedoSeq.back());
-    if (pipFirst) return applyPiPHistoryStep(false);
+    const auto pipStep = m_pip->redoSequence();
+    const bool pipFirst = pipStep && (m_projectRedoSeq.empty() || *pipStep < m_projectRedoSeq.back());
+    if (pipFirst) return m_pip->applyHistoryStep(false);
     if (!applyHistoryStep(&ClipProjectHistory::redo, QStringLiteral("Redone"))) return false;
     if (!m_projectRedoSeq.empty()) {
         m_projectUndoSeq.push_back(m_projectRedoSeq.back());
         m_projectRedoSeq.pop_back();
     }
     return true;
+}
+
+bool ClipEditorModel::canUndo() const { return !m_history.undoStack.empty() || m_pip->canUndo(); }
+bool ClipEditorModel::canRedo() const { return !m_history.redoStack.empty() || m_pip->canRedo(); }
+
+void ClipEditorModel::recordProjectUndo()
+{
+    m_history.record(m_session.project);
+    m_projectUndoSeq.push_back(++m_stepSequence);
+    // The project history drops its oldest steps past its limit.
+    while (m_projectUndoSeq.size() > m_history.undoStack.size()) m_projectUndoSeq.erase(m_projectUndoSeq.begin());
+    m_projectRedoSeq.clear();
+    m_pip->forgetRedo();
 }
 
 bool ClipEditorModel::applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
@@ -175,12 +191,9 @@ void ClipEditorModel::setPlaying(bool playing)
     if (m_isPlaying == playing) return;
     m_isPlaying = playing;
     // The still shows only while paused: playing shows the live picture.
-    if (playing) {
-        m_pipPreviewImage = QImage();
-        ++m_previewGeneration;
-    }
+    if (playing) m_pip->dropPreviewStill();
     emit changed();
-    if (!playing) refreshPiPPreviewStill();
+    if (!playing) m_pip->refreshPreviewStill();
 }
 
 void ClipEditorModel::setPlayhead(double seconds)
@@ -188,9 +201,9 @@ void ClipEditorModel::setPlayhead(double seconds)
     if (m_playhead == seconds) return;
     m_playhead = seconds;
     // The caption field follows the playhead before anything else reacts.
-    syncCaptionEditor();
+    m_captions->syncEditor();
     emit changed();
-    refreshPiPPreviewStill();
+    m_pip->refreshPreviewStill();
 }
 
 void ClipEditorModel::setupPlayer()
@@ -202,7 +215,7 @@ void ClipEditorModel::setupPlayer()
         return;
     }
     m_player->setMuted(m_session.project.muted);
-    probeWebcamAspect();
+    m_pip->probeWebcamAspect();
     // A player still reading its movie gets the playhead once it knows the
     // movie; seeks before that find nothing to show.
     const bool later = m_player->isLoading();
@@ -247,7 +260,7 @@ void ClipEditorModel::probeSourceVideo()
     if (const auto size = m_player->displaySize(); size && !size->isEmpty()) {
         m_videoSize = QSizeF(*size);
         m_videoSizeRead = true;
-        refreshPiPPreviewStill();
+        m_pip->refreshPreviewStill();
     }
 }
 
@@ -401,58 +414,10 @@ void ClipEditorModel::resyncEditedPreview()
     else seek(false, target);
 }
 
-void ClipEditorModel::schedulePersist()
-{
-    m_pipEditPending = true;
-    m_persistTimer->start();
-}
-
-QThreadPool *ClipEditorModel::sidecarFiles()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return pool;
-}
-
-void ClipEditorModel::persistPiPEdit()
-{
-    if (!m_session.pipEdit) return;
-    // No edit since the last save, written or on its way.
-    if (!m_pipEditPending && (m_session.pipEdit == m_storedPiPEdit || m_session.pipEdit == m_queuedPiPEdit)) return;
-    WebcamPiPEditProject edit = *m_session.pipEdit;
-    edit.normalize();
-    m_session.pipEdit = edit;
-    m_queuedPiPEdit = edit;
-    m_pipEditPending = false;
-    const QString source = m_session.sourceURL;
-    QPointer<ClipEditorModel> self(this);
-    runFileWorkOffGuiThread(
-        sidecarFiles(), this, [edit, source] { return edit.save(source).has_value(); },
-        [self, edit](bool ok) {
-            if (!self) return;
-            if (ok) {
-                self->m_storedPiPEdit = edit;
-                return;
-            }
-            // A failed write keeps the edit in memory; the next edit or
-            // flush tries again.
-            if (self->m_queuedPiPEdit == edit) self->m_queuedPiPEdit.reset();
-            self->m_pipEditPending = true;
-        });
-}
-
 void ClipEditorModel::flushPersist()
 {
-    m_persistTimer->stop();
-    persistPiPEdit();
-    if (!m_ownsCaptions || m_session.subtitles == *m_storedSubtitles) return;
-    // Captions are handed to the worker as they change (replaceCaptions); this
-    // writes them again only after a write that failed.
-    if (m_captionWritesQueued > 0) return;
-    writeCaptions(m_session.subtitles, false);
+    m_pip->flush();
+    m_captions->flush();
 }
 
 void ClipEditorModel::editorShown()
@@ -594,7 +559,7 @@ QString ClipEditorModel::trimLegendText() const
         return QStringLiteral("Scissors at %1 · red preview follows the playhead").arg(formatClipTime(*p.pendingCutStart));
     const bool untouched = p.trimIn <= 0.05 && p.trimOut >= p.duration - 0.05 && p.cutouts.empty();
     if (untouched)
-        return m_canEditPiP ? QStringLiteral("Blue = keep · drag handles or use Start from / End here")
+        return m_pip->canEdit() ? QStringLiteral("Blue = keep · drag handles or use Start from / End here")
                                       : QStringLiteral("Blue = keep · red appears when you trim or cut");
     return QStringLiteral("Blue = keep · red = cut out");
 }

@@ -10,7 +10,7 @@
 
 void ClipEditorModel::exportNarrationAudio(const QString &path)
 {
-    if (isCaptionsBusy() || m_narrationExport) return;
+    if (m_captions->isBusy() || m_narrationExport) return;
     setExporting(true, 0.05);
     auto *job = new NarrationExportJob(m_session.sourceURL, path, m_session.project, this);
     m_narrationExport = job;

@@ -135,7 +135,7 @@ ClipEditorView::ClipEditorView(ClipEditorModel &model, Hooks hooks, const Settin
     stack->addWidget(makeTransport());
     stack->addWidget(divider(colors, this));
 
-    if (model.canEditPiP()) {
+    if (model.pip().canEdit()) {
         m_pipOverlay = new ClipPiPOverlay(model, m_preview);
         auto *row = new QWidget(this);
         auto *rowLayout = new QVBoxLayout(row);
@@ -457,8 +457,8 @@ void ClipEditorView::resizeEvent(QResizeEvent *event)
 void ClipEditorView::placeCaptionOverlay()
 {
     if (!m_captionOverlay) return;
-    const auto cue = m_model.cueAtPlayhead();
-    const bool show = cue && m_model.burnInCaptions() && m_model.previewMode() == ClipPreviewMode::edited;
+    const auto cue = m_model.captions().cueAtPlayhead();
+    const bool show = cue && m_model.captions().burnIn() && m_model.previewMode() == ClipPreviewMode::edited;
     if (!show) {
         m_captionOverlay->hide();
         return;

@@ -57,28 +57,28 @@ QRectF ClipPiPOverlay::video() const { return videoRect(m_model.videoSize(), QRe
 
 bool ClipPiPOverlay::showsStill() const
 {
-    return !m_model.pipPreviewImage().isNull() && !m_model.isPlaying() && !m_model.isDraggingPip();
+    return !m_model.pip().previewImage().isNull() && !m_model.isPlaying() && !m_model.pip().isDragging();
 }
 
 bool ClipPiPOverlay::showsBadge() const
 {
-    const auto style = m_model.pipStyleAtPlayhead();
-    return m_model.canEditPiP() && style && style->hidden;
+    const auto style = m_model.pip().styleAtPlayhead();
+    return m_model.pip().canEdit() && style && style->hidden;
 }
 
 bool ClipPiPOverlay::showsOutline() const
 {
     // Laid out from a guessed size, the outline would lie beside the bubble
     // the still shows, and a press on the bubble would miss it.
-    const auto style = m_model.pipStyleAtPlayhead();
-    return m_model.canEditPiP() && m_model.pipLayoutKnown() && style && !style->hidden;
+    const auto style = m_model.pip().styleAtPlayhead();
+    return m_model.pip().canEdit() && m_model.pip().layoutKnown() && style && !style->hidden;
 }
 
 QRectF ClipPiPOverlay::currentOutline() const
 {
-    const auto style = m_model.pipStyleAtPlayhead();
+    const auto style = m_model.pip().styleAtPlayhead();
     if (!style) return {};
-    return outlineRect(*style, m_model.videoSize(), video(), m_model.webcamAspect());
+    return outlineRect(*style, m_model.videoSize(), video(), m_model.pip().webcamAspect());
 }
 
 void ClipPiPOverlay::paintEvent(QPaintEvent *)
@@ -87,7 +87,7 @@ void ClipPiPOverlay::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (showsStill()) {
         p.fillRect(rect(), Qt::black);
-        const QImage &still = m_model.pipPreviewImage();
+        const QImage &still = m_model.pip().previewImage();
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(videoRect(QSizeF(still.size()), QRectF(rect())), still);
     }
@@ -107,7 +107,7 @@ void ClipPiPOverlay::paintEvent(QPaintEvent *)
         return;
     }
     if (!showsOutline()) return;
-    const auto style = m_model.pipStyleAtPlayhead();
+    const auto style = m_model.pip().styleAtPlayhead();
     const QRectF r = currentOutline();
     const double radius = style->shape == WebcamPiPShape::circle ? std::min(r.width(), r.height()) / 2 : 12;
     QPainterPath path;
@@ -145,14 +145,14 @@ void ClipPiPOverlay::mouseMoveEvent(QMouseEvent *event)
     if (!m_dragging && QLineF(m_pressAt, event->position()).length() < kDragStart) return;
     m_dragging = true;
     const QPointF c = normalizedCentre(event->position(), video());
-    m_model.pipDragChanged(c.x(), c.y());
+    m_model.pip().dragChanged(c.x(), c.y());
 }
 
 void ClipPiPOverlay::mouseReleaseEvent(QMouseEvent *)
 {
     if (!m_pressed) return;
     m_pressed = false;
-    if (m_dragging) m_model.pipDragEnded();
+    if (m_dragging) m_model.pip().dragEnded();
     m_dragging = false;
 }
 

@@ -133,21 +133,21 @@ ClipPiPSettingsPanel::ClipPiPSettingsPanel(ClipEditorModel &model, QWidget *pare
             if (!m_refreshing) apply(box->itemData(index).toInt());
         });
     };
-    chosen(m_corner, [this](int v) { m_model.setPiPCorner(WebcamPiPLayout::Corner(v)); });
-    chosen(m_size, [this](int v) { m_model.setPiPSize(WebcamPiPLayout::SizePreset(v)); });
-    chosen(m_shape, [this](int v) { m_model.setPiPShape(WebcamPiPShape(v)); });
-    chosen(m_background, [this](int v) { m_model.setPiPBackground(WebcamPiPBackground(v)); });
-    chosen(m_borderStyle, [this](int v) { m_model.setPiPBorderStyle(WebcamPiPBorderStyle(v)); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.removeKeyframeAtPlayhead(); });
+    chosen(m_corner, [this](int v) { m_model.pip().setCorner(WebcamPiPLayout::Corner(v)); });
+    chosen(m_size, [this](int v) { m_model.pip().setSize(WebcamPiPLayout::SizePreset(v)); });
+    chosen(m_shape, [this](int v) { m_model.pip().setShape(WebcamPiPShape(v)); });
+    chosen(m_background, [this](int v) { m_model.pip().setBackground(WebcamPiPBackground(v)); });
+    chosen(m_borderStyle, [this](int v) { m_model.pip().setBorderStyle(WebcamPiPBorderStyle(v)); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.pip().removeKeyframeAtPlayhead(); });
     connect(m_border, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!m_refreshing) m_model.setPiPBorderWidth(v);
+        if (!m_refreshing) m_model.pip().setBorderWidth(v);
     });
-    connect(m_color, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.setPiPBorderColor(text); });
+    connect(m_color, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.pip().setBorderColor(text); });
     connect(m_mirror, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_refreshing) m_model.setPiPMirror(on);
+        if (!m_refreshing) m_model.pip().setMirror(on);
     });
     connect(m_hidden, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_refreshing) m_model.setPiPHidden(on);
+        if (!m_refreshing) m_model.pip().setHidden(on);
     });
     connect(&model, &ClipEditorModel::changed, this, &ClipPiPSettingsPanel::refresh);
     refresh();
@@ -156,7 +156,7 @@ ClipPiPSettingsPanel::ClipPiPSettingsPanel(ClipEditorModel &model, QWidget *pare
 void ClipPiPSettingsPanel::refresh()
 {
     m_refreshing = true;
-    const WebcamPiPKeyframe k = m_model.currentPiPKeyframe();
+    const WebcamPiPKeyframe k = m_model.pip().currentKeyframe();
     const auto &pip = m_model.session().pipEdit;
     using C = WebcamPiPLayout::Corner;
     const C corner = pipFromRaw<C>(k.corner).value_or(C::bottomTrailing);

@@ -62,7 +62,7 @@ void ClipSaveAs::start(ClipExportFormat format)
     request.format = format;
     request.pipEdit = m_model.session().pipEdit;
     request.subtitles = m_model.session().subtitles.value_or(SubtitleProject{});
-    request.burnInSubtitles = m_model.burnInCaptions();
+    request.burnInSubtitles = m_model.captions().burnIn();
     auto *job = new ClipExportJob(std::move(request), this);
     m_job = job;
     if (format != ClipExportFormat::gif)

@@ -60,8 +60,8 @@ struct Clip {
     void commit(double at, const QString &text)
     {
         model->seek(true, at);
-        model->setEditingCueText(text);
-        model->commitCaptionEdit();
+        model->captions().setEditingCueText(text);
+        model->captions().commitEdit();
     }
 };
 
@@ -81,13 +81,13 @@ std::optional<QString> status(ClipEditorModel &m) { return m.statusMessage(); }
 TEST(CaptionsPanel, AddUpdateRemoveAtThePlayhead)
 {
     Clip clip;
-    QSignalSpy written(clip.model.get(), &ClipEditorModel::captionsWritten);
+    QSignalSpy written(&clip.model->captions(), &ClipCaptionsEditor::captionsWritten);
     clip.commit(2, QStringLiteral("  First line "));
     EXPECT_EQ(status(clip.m()), QStringLiteral("Caption added"));
     ASSERT_EQ(clip.cues().size(), 1u);
     EXPECT_DOUBLE_EQ(clip.cues()[0].start, 2);
     EXPECT_DOUBLE_EQ(clip.cues()[0].end, 5);
-    EXPECT_EQ(clip.m().editingCueText(), QStringLiteral("First line"));
+    EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("First line"));
     ASSERT_TRUE(pump([&] { return written.size() == 1; }));
     EXPECT_EQ(texts(clip.onDisk().value().cues), QStringList{QStringLiteral("First line")});
 
@@ -106,7 +106,7 @@ TEST(CaptionsPanel, AddUpdateRemoveAtThePlayhead)
     clip.m().setStatusMessage(QStringLiteral("earlier"));
     clip.commit(8, QString());
     EXPECT_FALSE(status(clip.m()).has_value());
-    EXPECT_TRUE(clip.m().isCaptionCommitDisabled());
+    EXPECT_TRUE(clip.m().captions().isCommitDisabled());
 }
 
 // A cue starting 0.05 s or less after the playhead leaves no room: no cue is
@@ -129,14 +129,14 @@ TEST(CaptionsPanel, OverlappingCuesActOnTheCueShown)
     const SubtitleCue inner = cue(2, 4, QStringLiteral("Inner"));
     Clip clip({wide, inner});
     clip.m().seek(true, 3);
-    ASSERT_EQ(clip.m().cueAtPlayhead()->id, inner.id);
-    EXPECT_EQ(clip.m().editingCueText(), QStringLiteral("Inner"));
-    EXPECT_EQ(clip.m().captionTimeLabel(), QStringLiteral("0:02.0–0:04.0"));
-    clip.m().setEditingCueText(QStringLiteral("Inner edited"));
-    clip.m().commitCaptionEdit();
+    ASSERT_EQ(clip.m().captions().cueAtPlayhead()->id, inner.id);
+    EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("Inner"));
+    EXPECT_EQ(clip.m().captions().timeLabel(), QStringLiteral("0:02.0–0:04.0"));
+    clip.m().captions().setEditingCueText(QStringLiteral("Inner edited"));
+    clip.m().captions().commitEdit();
     EXPECT_EQ(texts(clip.cues()), (QStringList{QStringLiteral("Wide"), QStringLiteral("Inner edited")}));
-    clip.m().setEditingCueText(QString());
-    clip.m().commitCaptionEdit();
+    clip.m().captions().setEditingCueText(QString());
+    clip.m().captions().commitEdit();
     EXPECT_EQ(texts(clip.cues()), QStringList{QStringLiteral("Wide")});
     EXPECT_EQ(status(clip.m()), QStringLiteral("Caption removed"));
 }
@@ -147,13 +147,13 @@ TEST(CaptionsPanel, FieldAndLabelFollowThePlayhead)
 {
     Clip clip({cue(2, 4, QStringLiteral("A")), cue(10, 12, QStringLiteral("B"))});
     clip.m().seek(true, 2.5);
-    clip.m().setEditingCueText(QStringLiteral("typing"));
+    clip.m().captions().setEditingCueText(QStringLiteral("typing"));
     clip.m().seek(true, 3.5);
-    EXPECT_EQ(clip.m().editingCueText(), QStringLiteral("typing"));
+    EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("typing"));
     clip.m().seek(true, 11);
-    EXPECT_EQ(clip.m().editingCueText(), QStringLiteral("B"));
+    EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("B"));
     clip.m().seek(true, 6);
-    EXPECT_EQ(clip.m().editingCueText(), QString());
+    EXPECT_EQ(clip.m().captions().editingCueText(), QString());
 
     struct Case {
         double playhead;
@@ -165,7 +165,7 @@ TEST(CaptionsPanel, FieldAndLabelFollowThePlayhead)
                           Case{18.5, QStringLiteral("0:18.5–0:20.0")}})  // up to the clip's end
     {
         clip.m().seek(true, c.playhead);
-        EXPECT_EQ(clip.m().captionTimeLabel(), c.label) << c.playhead;
+        EXPECT_EQ(clip.m().captions().timeLabel(), c.label) << c.playhead;
     }
 }
 
@@ -194,23 +194,23 @@ TEST(CaptionsPanel, SubRipImportAndExport)
                                      QStringLiteral("No caption cues found in that SRT")}}) {
         SCOPED_TRACE(r.name);
         clip.m().setStatusMessage(std::nullopt);
-        clip.m().importSRT(writeFile(QString::fromLatin1(r.name), r.bytes));
+        clip.m().captions().importSRT(writeFile(QString::fromLatin1(r.name), r.bytes));
         ASSERT_TRUE(pump([&] { return status(clip.m()).has_value(); }));
         EXPECT_EQ(status(clip.m()), r.status);
         EXPECT_EQ(texts(clip.cues()), QStringList{QStringLiteral("Old")});
     }
 
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    clip.m().importSRT(writeFile(QStringLiteral("wide.srt"), utf16.encode(srt)));
+    clip.m().captions().importSRT(writeFile(QStringLiteral("wide.srt"), utf16.encode(srt)));
     ASSERT_TRUE(pump([&] { return clip.cues().size() == 2; }));
     EXPECT_EQ(status(clip.m()), QStringLiteral("Imported 2 caption cues"));
     EXPECT_EQ(texts(clip.cues()), (QStringList{QStringLiteral("First line"), QStringLiteral("Second")}));
-    EXPECT_EQ(clip.m().editingCueText(), QString()) << "the playhead at 0 is on no cue";
+    EXPECT_EQ(clip.m().captions().editingCueText(), QString()) << "the playhead at 0 is on no cue";
 
-    EXPECT_EQ(ClipEditorModel::proposedFileName(clip.source, QStringLiteral("srt")), QStringLiteral("talk.srt"));
-    EXPECT_EQ(ClipEditorModel::proposedFileName(clip.source, QStringLiteral("m4a")), QStringLiteral("talk.m4a"));
+    EXPECT_EQ(ClipCaptionsEditor::proposedFileName(clip.source, QStringLiteral("srt")), QStringLiteral("talk.srt"));
+    EXPECT_EQ(ClipCaptionsEditor::proposedFileName(clip.source, QStringLiteral("m4a")), QStringLiteral("talk.m4a"));
     const QString out = clip.dir.filePath(QStringLiteral("talk.srt"));
-    clip.m().exportSRT(out);
+    clip.m().captions().exportSRT(out);
     ASSERT_TRUE(pump([&] { return status(clip.m()) == QStringLiteral("Exported talk.srt"); }));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -223,7 +223,7 @@ TEST(CaptionsPanel, SubRipImportAndExport)
     }
 
     // Clear: no cue, the file beside the movie gone.
-    clip.m().clearCaptions();
+    clip.m().captions().clear();
     EXPECT_EQ(status(clip.m()), QStringLiteral("Captions cleared"));
     EXPECT_TRUE(pump([&] { return !QFile::exists(SubtitleProject::sidecarURL(clip.source)); }));
 }
@@ -255,7 +255,7 @@ TEST(CaptionsPanel, ALargeSubRipImportLeavesTheGuiThreadAnswering)
     GuiStallProbe probe;
     QElapsedTimer clock;
     clock.start();
-    clip.m().importSRT(path);
+    clip.m().captions().importSRT(path);
     ASSERT_TRUE(pump([&] { return status(clip.m()).has_value(); }, 300000));
     const double importMs = double(clock.elapsed());
     probe.stop();
@@ -336,7 +336,7 @@ TEST(CaptionsPanel, RowControlsFollowTheCaptions)
     EXPECT_TRUE(exportSRT->isEnabled());
     EXPECT_TRUE(clear->isVisible());
     burnIn->click();
-    EXPECT_FALSE(clip.m().burnInCaptions());
+    EXPECT_FALSE(clip.m().captions().burnIn());
 
     // The file dialogs propose the movie's name.
     std::vector<std::pair<CaptionsPanel::FileRequest, QString>> asked;
@@ -363,9 +363,9 @@ TEST(CaptionsPanel, AutoCaptionsReplaceTheCaptions)
     panel.resize(900, 40);
     clip.m().seek(true, 0.2);
     // Something typed: only the run keeps the button from being pressed.
-    clip.m().setEditingCueText(QStringLiteral("typed"));
-    clip.m().runAutoCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_TRUE(clip.m().isGeneratingCaptions());
+    clip.m().captions().setEditingCueText(QStringLiteral("typed"));
+    clip.m().captions().runAutoCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(clip.m().captions().isGenerating());
     EXPECT_EQ(status(clip.m()), QStringLiteral("Creating captions…"));
     EXPECT_FALSE(panel.findChild<QToolButton *>(QStringLiteral("clipCaptionsTools"))->isEnabled());
     EXPECT_FALSE(panel.findChild<QLineEdit *>(QStringLiteral("clipCaptionTextField"))->isEnabled());
@@ -385,19 +385,19 @@ TEST(CaptionsPanel, AutoCaptionsReplaceTheCaptions)
         return image.isNull() ? 0.0 : sum / (double(image.width()) * image.height());
     };
     EXPECT_LT(blueness(commit), 25) << "the disabled Add button is drawn as if it could be pressed";
-    ASSERT_TRUE(pump([&] { return !clip.m().isGeneratingCaptions(); }, 120000));
+    ASSERT_TRUE(pump([&] { return !clip.m().captions().isGenerating(); }, 120000));
     clip.m().seek(true, 0.2);
-    clip.m().setEditingCueText(QStringLiteral("typed"));
+    clip.m().captions().setEditingCueText(QStringLiteral("typed"));
     ASSERT_TRUE(commit->isEnabled());
     EXPECT_GT(blueness(commit), 60) << "the enabled Add button shows the accent";
-    clip.m().setEditingCueText(QString());
+    clip.m().captions().setEditingCueText(QString());
     const auto cues = clip.cues();
     ASSERT_FALSE(cues.empty()) << status(clip.m()).value_or(QString()).toStdString();
     EXPECT_EQ(status(clip.m()), QStringLiteral("Added %1 caption cue%2").arg(cues.size()).arg(cues.size() == 1 ? "" : "s"));
     EXPECT_FALSE(texts(cues).contains(QStringLiteral("Stale"))) << "the captions are replaced, not merged";
     EXPECT_GT(cues.front().start, 2.5);
-    EXPECT_EQ(clip.m().editingCueText(), QString());
-    clip.m().commitCaptionEdit();
+    EXPECT_EQ(clip.m().captions().editingCueText(), QString());
+    clip.m().captions().commitEdit();
     EXPECT_EQ(clip.cues().size(), cues.size());
     EXPECT_TRUE(QDir(ClipAudioExporter::speechAudioFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(pump([&] { return clip.onDisk().has_value(); }));

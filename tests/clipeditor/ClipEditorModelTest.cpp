@@ -124,7 +124,7 @@ TEST_F(ModelFixture, ANewEditorShowsItsDefaultsAndTheTrimHint)
 {
     open(sessionOf(10));
     EXPECT_EQ(model->previewMode(), ClipPreviewMode::edited);
-    EXPECT_TRUE(model->burnInCaptions());
+    EXPECT_TRUE(model->captions().burnIn());
     EXPECT_TRUE(model->history().undoStack.empty());
     EXPECT_FALSE(model->isPlaying());
     EXPECT_EQ(model->playheadLabel(), QStringLiteral("0:00.0 / 0:10.0"));
@@ -278,7 +278,7 @@ TEST_F(ModelFixture, PictureInPictureEditsAreSavedOnceAfterTheyStopAndAtDone)
     open(session);
     // Edits in a row: none is written while they come, one save follows.
     for (int i = 0; i < 5; ++i) {
-        model->schedulePersist();
+        model->pip().schedulePersist();
         EXPECT_FALSE(QFile::exists(pip)) << "edit " << i;
     }
     ASSERT_TRUE(pump([&] { return QFile::exists(pip); }));
@@ -289,7 +289,7 @@ TEST_F(ModelFixture, PictureInPictureEditsAreSavedOnceAfterTheyStopAndAtDone)
     GuiStallProbe::runFor(700);
     EXPECT_FALSE(QFile::exists(pip)) << "the edits were saved more than once";
 
-    model->schedulePersist();
+    model->pip().schedulePersist();
     model->closeEditor();
     offgui::waitForFileWork();  // no event loop: the quiet period can't end here
     EXPECT_TRUE(QFile::exists(pip)) << "Done writes at once";
@@ -355,7 +355,7 @@ TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
 
     // A bubble edit saves the bubble; the captions, untouched, stay as they are.
     open(session);
-    model->schedulePersist();
+    model->pip().schedulePersist();
     model->closeEditor();
     offgui::waitForFileWork();
     EXPECT_FALSE(unchanged(pip, bubble));

@@ -87,7 +87,7 @@ struct BubbleEdit : ::testing::Test {
         s.webcamMovieFound = true;
         if (!players) players = [](const QString &) { return std::make_unique<StillPlayer>(); };
         model = std::make_unique<ClipEditorModel>(std::move(s), std::move(players));
-        model->setStillRenderer([this, held = released](const QString &, const QString &, const WebcamPiPCompositor::Style &,
+        model->pip().setStillRenderer([this, held = released](const QString &, const QString &, const WebcamPiPCompositor::Style &,
                                                         double t, int) {
             if (heldTime == t) held.wait();
             ++stills;
@@ -110,7 +110,7 @@ TEST_F(BubbleEdit, AnEditNearALaterKeyframeStartsFromThatKeyframe)
     later.borderColorHex = QStringLiteral("00FF00");
     open({keyframe(0, QStringLiteral("small")), later});
     at(4.96);
-    model->setPiPShape(WebcamPiPShape::circle);
+    model->pip().setShape(WebcamPiPShape::circle);
     ASSERT_EQ(keyframes().size(), 2u);
     const WebcamPiPKeyframe &edited = keyframes()[1];
     EXPECT_EQ(edited.id, later.id);
@@ -125,26 +125,26 @@ TEST_F(BubbleEdit, EditsReportTheKeyframeAndCount)
 {
     open({keyframe(0, QStringLiteral("medium"))});
     at(0.1);
-    model->setPiPSize(WebcamPiPLayout::SizePreset::large);
+    model->pip().setSize(WebcamPiPLayout::SizePreset::large);
     EXPECT_EQ(model->statusText(), QStringLiteral("PiP updated"));
     EXPECT_EQ(keyframes().size(), 1u);
     at(5);
-    model->setPiPHidden(true);
+    model->pip().setHidden(true);
     EXPECT_EQ(model->statusText(), QStringLiteral("Keyframe at 0:05.0 · 2 total"));
     ASSERT_EQ(keyframes().size(), 2u);
     // The new keyframe starts from the one in effect: the large size.
     EXPECT_EQ(keyframes()[1].size, QStringLiteral("large"));
     EXPECT_EQ(keyframes()[1].hidden, true);
-    EXPECT_TRUE(model->pipStyleAtPlayhead()->hidden);
+    EXPECT_TRUE(model->pip().styleAtPlayhead()->hidden);
     // Hidden at the playhead: the badge takes the outline's place.
-    ASSERT_TRUE(pump([&] { return model->pipLayoutKnown(); }));
+    ASSERT_TRUE(pump([&] { return model->pip().layoutKnown(); }));
     QWidget preview;
     preview.resize(640, 360);
     ClipPiPOverlay overlay(*model, &preview);
     EXPECT_TRUE(overlay.showsBadge());
     EXPECT_FALSE(overlay.showsOutline());
     at(2);
-    EXPECT_FALSE(model->pipStyleAtPlayhead()->hidden);
+    EXPECT_FALSE(model->pip().styleAtPlayhead()->hidden);
     EXPECT_FALSE(overlay.showsBadge());
     EXPECT_TRUE(overlay.showsOutline());
 }
@@ -169,29 +169,29 @@ TEST_F(BubbleEdit, NoStillOutlineOrGrabBeforeBothMoviesAreRead)
     QWidget preview;
     preview.resize(960, 540);
     ClipPiPOverlay overlay(*model, &preview);
-    ASSERT_TRUE(pump([&] { return model->webcamAspect() != 16.0 / 9.0; }, 10000)) << "the camera movie was not read";
-    EXPECT_DOUBLE_EQ(model->webcamAspect(), 4.0 / 3.0);
+    ASSERT_TRUE(pump([&] { return model->pip().webcamAspect() != 16.0 / 9.0; }, 10000)) << "the camera movie was not read";
+    EXPECT_DOUBLE_EQ(model->pip().webcamAspect(), 4.0 / 3.0);
 
     const QSizeF video(1920, 1080);
-    const QRectF expected = ClipPiPOverlay::outlineRect(*model->pipStyleAtPlayhead(), video,
+    const QRectF expected = ClipPiPOverlay::outlineRect(*model->pip().styleAtPlayhead(), video,
                                                         ClipPiPOverlay::videoRect(video, QRectF(0, 0, 960, 540)), 4.0 / 3.0);
-    EXPECT_FALSE(model->pipLayoutKnown());
+    EXPECT_FALSE(model->pip().layoutKnown());
     EXPECT_FALSE(overlay.showsOutline());
-    EXPECT_EQ(model->previewGeneration(), 0) << "a still with the bubble was asked for";
+    EXPECT_EQ(model->pip().previewGeneration(), 0) << "a still with the bubble was asked for";
     QMouseEvent press(QEvent::MouseButtonPress, expected.center(), overlay.mapToGlobal(expected.center()), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&overlay, &press);
     EXPECT_FALSE(press.isAccepted()) << "the bubble was grabbed before its place was known";
 
     player->finishReading();
-    EXPECT_TRUE(model->pipLayoutKnown());
+    EXPECT_TRUE(model->pip().layoutKnown());
     ASSERT_TRUE(overlay.showsOutline());
     EXPECT_EQ(overlay.currentOutline(), expected);
     QMouseEvent again(QEvent::MouseButtonPress, expected.center(), overlay.mapToGlobal(expected.center()), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&overlay, &again);
     EXPECT_TRUE(again.isAccepted());
-    EXPECT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
+    EXPECT_TRUE(pump([&] { return !model->pip().previewImage().isNull(); }));
 }
 
 TEST_F(BubbleEdit, OnlyHexadecimalBorderColoursAreStored)
@@ -206,7 +206,7 @@ TEST_F(BubbleEdit, OnlyHexadecimalBorderColoursAreStored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         open({keyframe(0, QStringLiteral("medium"))});
-        model->setPiPBorderColor(QString::fromLatin1(c.typed));
+        model->pip().setBorderColor(QString::fromLatin1(c.typed));
         EXPECT_EQ(keyframes()[0].borderColorHex, c.stored);
     }
 }
@@ -214,17 +214,17 @@ TEST_F(BubbleEdit, OnlyHexadecimalBorderColoursAreStored)
 TEST_F(BubbleEdit, ADragStoresACustomCentreAndANamedCornerDropsIt)
 {
     open({keyframe(0, QStringLiteral("medium"))});
-    model->pipDragChanged(0.25, 0.75);
-    EXPECT_TRUE(model->isDraggingPip());
-    model->pipDragChanged(1.4, -0.2);  // released outside the video
-    model->pipDragEnded();
-    EXPECT_FALSE(model->isDraggingPip());
+    model->pip().dragChanged(0.25, 0.75);
+    EXPECT_TRUE(model->pip().isDragging());
+    model->pip().dragChanged(1.4, -0.2);  // released outside the video
+    model->pip().dragEnded();
+    EXPECT_FALSE(model->pip().isDragging());
     EXPECT_EQ(keyframes()[0].corner, QStringLiteral("custom"));
     EXPECT_EQ(keyframes()[0].normalizedX, 1.0);
     EXPECT_EQ(keyframes()[0].normalizedY, 0.0);
-    model->setPiPCorner(WebcamPiPLayout::Corner::custom);
+    model->pip().setCorner(WebcamPiPLayout::Corner::custom);
     EXPECT_EQ(keyframes()[0].normalizedX, 1.0);
-    model->setPiPCorner(WebcamPiPLayout::Corner::topLeading);
+    model->pip().setCorner(WebcamPiPLayout::Corner::topLeading);
     EXPECT_EQ(keyframes()[0].corner, QStringLiteral("topLeading"));
     EXPECT_EQ(keyframes()[0].normalizedX, std::nullopt);
     EXPECT_EQ(keyframes()[0].normalizedY, std::nullopt);
@@ -234,13 +234,13 @@ TEST_F(BubbleEdit, UndoAndRedoStepThroughBubbleAndTrimEditsInOrder)
 {
     open({keyframe(0, QStringLiteral("medium"))});
     const auto before = model->session().pipEdit;
-    model->pipDragChanged(0.2, 0.2);
-    model->pipDragChanged(0.3, 0.3);
-    model->pipDragEnded();
+    model->pip().dragChanged(0.2, 0.2);
+    model->pip().dragChanged(0.3, 0.3);
+    model->pip().dragEnded();
     const auto dragged = model->session().pipEdit;
     at(3);
     model->setTrimStartAtPlayhead();
-    model->setPiPSize(WebcamPiPLayout::SizePreset::small);
+    model->pip().setSize(WebcamPiPLayout::SizePreset::small);
     const auto last = model->session().pipEdit;
 
     ASSERT_TRUE(model->undo());  // the size
@@ -267,8 +267,8 @@ TEST_F(BubbleEdit, ADragWhilePlayingMovesNothing)
     ASSERT_TRUE(pump([&] { return !model->player()->isLoading(); }));
     model->togglePlayback();
     ASSERT_TRUE(model->isPlaying());
-    model->pipDragChanged(0.2, 0.2);
-    EXPECT_FALSE(model->isDraggingPip());
+    model->pip().dragChanged(0.2, 0.2);
+    EXPECT_FALSE(model->pip().isDragging());
     EXPECT_EQ(keyframes()[0].corner, QStringLiteral("bottomTrailing"));
     model->togglePlayback();
 }
@@ -276,7 +276,7 @@ TEST_F(BubbleEdit, ADragWhilePlayingMovesNothing)
 TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
 {
     open({keyframe(0, QStringLiteral("medium"))});
-    for (int i = 0; i < 5; ++i) model->setPiPBorderWidth(i + 1);
+    for (int i = 0; i < 5; ++i) model->pip().setBorderWidth(i + 1);
     EXPECT_FALSE(QFileInfo::exists(sidecar()));
     ASSERT_TRUE(pump([&] { return QFileInfo::exists(sidecar()); }));
     auto saved = WebcamPiPEditProject::fromJsonBytes([&] {
@@ -288,7 +288,7 @@ TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
     EXPECT_EQ(saved->keyframes[0].borderWidth, 5.0);
     // An edit closed before the quiet period ends is written by the close.
     QFile::remove(sidecar());
-    model->setPiPMirror(false);
+    model->pip().setMirror(false);
     model->closeEditor();
     offgui::waitForFileWork();
     EXPECT_TRUE(QFileInfo::exists(sidecar()));
@@ -298,13 +298,13 @@ TEST_F(BubbleEdit, RemoveKeyframeDropsTheOneInEffectButNeverTheLast)
 {
     open({keyframe(0, QStringLiteral("small")), keyframe(4, QStringLiteral("large"))});
     at(6);
-    model->removeKeyframeAtPlayhead();
+    model->pip().removeKeyframeAtPlayhead();
     ASSERT_EQ(keyframes().size(), 1u);
     EXPECT_EQ(keyframes()[0].size, QStringLiteral("small"));
     EXPECT_EQ(model->statusText(), QStringLiteral("Removed keyframe"));
     offgui::waitForFileWork();
     EXPECT_TRUE(QFileInfo::exists(sidecar()));  // saved at once
-    model->removeKeyframeAtPlayhead();
+    model->pip().removeKeyframeAtPlayhead();
     EXPECT_EQ(keyframes().size(), 1u);
 }
 
@@ -312,23 +312,23 @@ TEST_F(BubbleEdit, OnlyTheLatestStillIsShownAndNoneWhilePlaying)
 {
     heldTime = 1;
     open({keyframe(0, QStringLiteral("medium"))});
-    ASSERT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
+    ASSERT_TRUE(pump([&] { return !model->pip().previewImage().isNull(); }));
     at(1);
     at(2);
     // The still for the latest request is shown while the one before it is
     // still being made; that one, ending last, is not shown.
     ASSERT_TRUE(pump([&] {
-        const QImage &still = model->pipPreviewImage();
+        const QImage &still = model->pip().previewImage();
         return !still.isNull() && still.pixelColor(0, 0).red() == 20;
     }));
     release.set_value();
     QThreadPool::globalInstance()->waitForDone();
     GuiStallProbe::runPostedEvents();
-    EXPECT_EQ(model->pipPreviewImage().pixelColor(0, 0).red(), 20);
+    EXPECT_EQ(model->pip().previewImage().pixelColor(0, 0).red(), 20);
     model->togglePlayback();
-    EXPECT_TRUE(model->pipPreviewImage().isNull());
+    EXPECT_TRUE(model->pip().previewImage().isNull());
     model->togglePlayback();
-    EXPECT_TRUE(pump([&] { return !model->pipPreviewImage().isNull(); }));
+    EXPECT_TRUE(pump([&] { return !model->pip().previewImage().isNull(); }));
 }
 
 TEST_F(BubbleEdit, TheStripsControlsShowAndWriteTheKeyframeAtThePlayhead)
@@ -343,8 +343,8 @@ TEST_F(BubbleEdit, TheStripsControlsShowAndWriteTheKeyframeAtThePlayhead)
     ASSERT_TRUE(corner && border && style && colour);
     const auto hasCustom = [&] { return corner->findText(QStringLiteral("Custom")) >= 0; };
     EXPECT_FALSE(hasCustom());
-    model->pipDragChanged(0.4, 0.6);
-    model->pipDragEnded();
+    model->pip().dragChanged(0.4, 0.6);
+    model->pip().dragEnded();
     EXPECT_TRUE(hasCustom());
     EXPECT_EQ(corner->currentText(), QStringLiteral("Custom"));
     corner->activated(corner->findText(QStringLiteral("Top left")));

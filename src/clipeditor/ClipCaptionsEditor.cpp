@@ -1,14 +1,10 @@
-// The captions side of the clip editor's model: the field at the playhead,
-// auto captions, SubRip in and out. Every file is read and written off the
-// GUI thread.
-#include "clipeditor/ClipEditorModel.h"
+#include "clipeditor/ClipCaptionsEditor.h"
 
-#include "media/NarrationExport.h"
+#include "clipeditor/ClipSidecarFiles.h"
 #include "media/SpeechCaptioner.h"
 #include "platform/FileOps.h"
 #include "platform/OffGuiThread.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
@@ -28,40 +24,60 @@ QString cueCount(const QString &verb, size_t n)
 
 }  // namespace
 
-QString ClipEditorModel::proposedFileName(const QString &sourcePath, const QString &extension)
+ClipCaptionsEditor::ClipCaptionsEditor(ClipEditorSession &session, Host host, QObject *parent)
+    : QObject(parent), m_session(session), m_host(std::move(host))
+{
+    m_owns = m_session.subtitles.has_value();
+    m_stored = std::make_shared<const std::optional<SubtitleProject>>(m_session.subtitles);
+    m_captioner = new SpeechCaptioner(this);
+    connect(m_captioner, &SpeechCaptioner::progressed, this, [this](double value) {
+        m_progress = value;
+        emit changed();
+    });
+}
+
+ClipCaptionsEditor::~ClipCaptionsEditor() = default;
+
+QString ClipCaptionsEditor::proposedFileName(const QString &sourcePath, const QString &extension)
 {
     QString stem = QFileInfo(sourcePath).completeBaseName();
     if (stem.isEmpty()) stem = QStringLiteral("Vellumark-clip");
     return stem + QLatin1Char('.') + extension;
 }
 
-void ClipEditorModel::setBurnInCaptions(bool on)
+void ClipCaptionsEditor::say(const std::optional<QString> &message)
 {
-    if (m_burnInCaptions == on) return;
-    m_burnInCaptions = on;
+    emit status(message);
     emit changed();
 }
 
-void ClipEditorModel::setEditingCueText(const QString &text)
+void ClipCaptionsEditor::setBurnIn(bool on)
+{
+    if (m_burnIn == on) return;
+    m_burnIn = on;
+    emit changed();
+}
+
+void ClipCaptionsEditor::setEditingCueText(const QString &text)
 {
     if (m_editingCueText == text) return;
     m_editingCueText = text;
     emit changed();
 }
 
-std::optional<SubtitleCue> ClipEditorModel::cueAtPlayhead() const
+std::optional<SubtitleCue> ClipCaptionsEditor::cueAtPlayhead() const
 {
     if (!m_session.subtitles) return std::nullopt;
-    const auto covering = SubtitleProject::cuesAt(m_session.subtitles->cues, m_playhead);
+    const auto covering = SubtitleProject::cuesAt(m_session.subtitles->cues, m_host.playhead());
     if (covering.empty()) return std::nullopt;
     return covering.back();
 }
 
-QString ClipEditorModel::captionTimeLabel() const
+QString ClipCaptionsEditor::timeLabel() const
 {
     static const QString dash = QStringLiteral("–");
     if (const auto cue = cueAtPlayhead()) return formatClipTime(cue->start) + dash + formatClipTime(cue->end);
-    const double p = m_playhead;
+    const double p = m_host.playhead();
     double next = m_session.project.duration;
     bool found = false;
     if (m_session.subtitles)
@@ -74,12 +90,12 @@ QString ClipEditorModel::captionTimeLabel() const
     return formatClipTime(p) + dash + formatClipTime(end);
 }
 
-bool ClipEditorModel::isCaptionCommitDisabled() const
+bool ClipCaptionsEditor::isCommitDisabled() const
 {
     return m_editingCueText.trimmed().isEmpty() && !cueAtPlayhead();
 }
 
-void ClipEditorModel::syncCaptionEditor()
+void ClipCaptionsEditor::syncEditor()
 {
     const auto cue = cueAtPlayhead();
     const std::optional<QUuid> id = cue ? std::optional<QUuid>(cue->id) : std::nullopt;
@@ -89,62 +105,63 @@ void ClipEditorModel::syncCaptionEditor()
     emit changed();
 }
 
-void ClipEditorModel::commitCaptionEdit()
+void ClipCaptionsEditor::commitEdit()
 {
-    if (isCaptionsBusy()) return;
+    if (isBusy()) return;
+    const double playhead = m_host.playhead();
     const auto shown = cueAtPlayhead();
     const QString trimmed = m_editingCueText.trimmed();
     std::vector<SubtitleCue> cues = m_session.subtitles ? m_session.subtitles->cues : std::vector<SubtitleCue>{};
-    std::optional<QString> status;
+    std::optional<QString> message;
     if (shown) {
         // The cue the field and the label show, even where cues overlap.
         const auto it = std::find_if(cues.begin(), cues.end(), [&](const SubtitleCue &c) { return c.id == shown->id; });
         if (trimmed.isEmpty()) {
             cues.erase(it);
-            status = QStringLiteral("Caption removed");
+            message = QStringLiteral("Caption removed");
         } else {
             it->text = trimmed;
-            status = QStringLiteral("Caption updated");
+            message = QStringLiteral("Caption updated");
         }
         cues = SubtitleProject::sortAndMerge(cues, 0.02);
     } else {
-        cues = SubtitleProject::setTextAt(cues, trimmed, m_playhead, kNewCueLength, m_session.project.duration);
+        cues = SubtitleProject::setTextAt(cues, trimmed, playhead, kNewCueLength, m_session.project.duration);
     }
     SubtitleProject edited{cues};
     edited.normalize();
-    if (edited.cues.empty()) replaceCaptions(std::nullopt);
-    else replaceCaptions(edited);
-    syncCaptionEditor();
+    if (edited.cues.empty()) replace(std::nullopt);
+    else replace(edited);
+    syncEditor();
     if (!shown && !trimmed.isEmpty())
-        status = cueAtPlayhead() ? QStringLiteral("Caption added")
-                                 : QStringLiteral("No room for a caption here: the next one starts right after the playhead");
-    setStatusMessage(status);
+        message = cueAtPlayhead() ? QStringLiteral("Caption added")
+                                  : QStringLiteral("No room for a caption here: the next one starts right after the playhead");
+    say(message);
 }
 
-void ClipEditorModel::replaceCaptions(std::optional<SubtitleProject> captions)
+void ClipCaptionsEditor::replace(std::optional<SubtitleProject> captions)
 {
     if (captions) captions->normalize();
-    installCaptions(std::move(captions));
+    install(std::move(captions));
 }
 
-void ClipEditorModel::installCaptions(std::optional<SubtitleProject> captions)
+void ClipCaptionsEditor::install(std::optional<SubtitleProject> captions)
 {
     if (captions && captions->cues.empty()) captions.reset();
     // From now on the editor wrote this file and may rewrite or remove it.
-    m_ownsCaptions = true;
-    writeCaptions(captions, true);
+    m_owns = true;
+    write(captions, true);
     m_session.subtitles = std::move(captions);
     emit changed();
 }
 
-void ClipEditorModel::writeCaptions(const std::optional<SubtitleProject> &captions, bool announce)
+void ClipCaptionsEditor::write(const std::optional<SubtitleProject> &captions, bool announce)
 {
     // One copy, shared by the write and by what it stored.
     auto snapshot = std::make_shared<const std::optional<SubtitleProject>>(captions);
-    ++m_captionWritesQueued;
-    QPointer<ClipEditorModel> self(this);
+    ++m_writesQueued;
+    QPointer<ClipCaptionsEditor> self(this);
     runFileWorkOffGuiThread(
-        sidecarFiles(), this,
+        clipSidecarFiles(), this,
         [source = m_session.sourceURL, snapshot] {
             ClipEditorSession writer;
             writer.sourceURL = source;
@@ -153,54 +170,62 @@ void ClipEditorModel::writeCaptions(const std::optional<SubtitleProject> &captio
         },
         [self, snapshot, announce](bool ok) {
             if (!self) return;
-            --self->m_captionWritesQueued;
-            if (ok) self->m_storedSubtitles = snapshot;
+            --self->m_writesQueued;
+            if (ok) self->m_stored = snapshot;
             if (announce) emit self->captionsWritten(ok);
         });
 }
 
-void ClipEditorModel::loadEditingTextFrom(const SubtitleProject &captions)
+void ClipCaptionsEditor::flush()
+{
+    if (!m_owns || m_session.subtitles == *m_stored) return;
+    // Captions are handed to the worker as they change (replace); this
+    // writes them again only after a write that failed.
+    if (m_writesQueued > 0) return;
+    write(m_session.subtitles, false);
+}
+
+void ClipCaptionsEditor::loadEditingTextFrom(const SubtitleProject &captions)
 {
     // Only a cue under the playhead fills the field: with the playhead off
     // every cue, Return must not copy another cue's text to it.
-    const auto covering = SubtitleProject::cuesAt(captions.cues, m_playhead);
+    const auto covering = SubtitleProject::cuesAt(captions.cues, m_host.playhead());
     m_editingCueText = covering.empty() ? QString() : covering.back().text;
 }
 
-void ClipEditorModel::clearCaptions()
+void ClipCaptionsEditor::clear()
 {
-    if (isCaptionsBusy()) return;
-    replaceCaptions(std::nullopt);
+    if (isBusy()) return;
+    replace(std::nullopt);
     m_editingCueText.clear();
-    setStatusMessage(QStringLiteral("Captions cleared"));
+    say(QStringLiteral("Captions cleared"));
 }
 
-void ClipEditorModel::runAutoCaptions(const QLocale &locale)
+void ClipCaptionsEditor::runAutoCaptions(const QLocale &locale)
 {
-    if (isCaptionsBusy()) return;
-    m_isGeneratingCaptions = true;
-    m_captionProgress = 0;
-    m_statusMessage = QStringLiteral("Creating captions…");
-    emit changed();
-    QPointer<ClipEditorModel> self(this);
+    if (isBusy()) return;
+    m_isGenerating = true;
+    m_progress = 0;
+    say(QStringLiteral("Creating captions…"));
+    QPointer<ClipCaptionsEditor> self(this);
     m_captioner->start(m_session.sourceURL, m_session.project, locale, [self](const SpeechCaptioner::Result &result) {
         if (!self) return;
-        self->m_isGeneratingCaptions = false;
+        self->m_isGenerating = false;
         if (!result) {
-            self->setStatusMessage(autoCaptionsFailureText(result.error()));
+            self->say(autoCaptionsFailureText(result.error()));
             return;
         }
-        self->replaceCaptions(*result);
+        self->replace(*result);
         self->loadEditingTextFrom(*result);
-        self->setStatusMessage(cueCount(QStringLiteral("Added"), result->cues.size()));
+        self->say(cueCount(QStringLiteral("Added"), result->cues.size()));
     });
 }
 
-void ClipEditorModel::cancelAutoCaptions() { m_captioner->cancel(); }
+void ClipCaptionsEditor::cancelAutoCaptions() { m_captioner->cancel(); }
 
-void ClipEditorModel::importSRT(const QString &path)
+void ClipCaptionsEditor::importSRT(const QString &path)
 {
-    if (isCaptionsBusy()) return;
+    if (isBusy()) return;
     // A large file takes seconds to read, decode, parse and normalise: all of
     // it happens on the worker, the GUI thread only takes the result.
     struct Imported {
@@ -208,8 +233,8 @@ void ClipEditorModel::importSRT(const QString &path)
         size_t cues = 0;  // as parsed, before normalising
         SubtitleProject normalized;
     };
-    QPointer<ClipEditorModel> self(this);
-    // Handed over by pointer: the cues move into the model, never copied.
+    QPointer<ClipCaptionsEditor> self(this);
+    // Handed over by pointer: the cues move into the session, never copied.
     runOffGuiThread(
         this,
         [path]() {
@@ -227,33 +252,33 @@ void ClipEditorModel::importSRT(const QString &path)
         [self](const std::shared_ptr<Imported> &result) {
             if (!self) return;
             if (!result->read) {
-                self->setStatusMessage(QStringLiteral("Couldn’t read that SRT file"));
+                self->say(QStringLiteral("Couldn’t read that SRT file"));
                 return;
             }
             if (result->cues == 0) {
-                self->setStatusMessage(QStringLiteral("No caption cues found in that SRT"));
+                self->say(QStringLiteral("No caption cues found in that SRT"));
                 return;
             }
-            self->installCaptions(std::move(result->normalized));
+            self->install(std::move(result->normalized));
             if (self->m_session.subtitles) self->loadEditingTextFrom(*self->m_session.subtitles);
-            self->setStatusMessage(cueCount(QStringLiteral("Imported"), result->cues));
+            self->say(cueCount(QStringLiteral("Imported"), result->cues));
         });
 }
 
-void ClipEditorModel::exportSRT(const QString &path)
+void ClipCaptionsEditor::exportSRT(const QString &path)
 {
-    if (!hasCaptions() || isCaptionsBusy()) return;
-    QPointer<ClipEditorModel> self(this);
+    if (!hasCaptions() || isBusy()) return;
+    QPointer<ClipCaptionsEditor> self(this);
     // The text is made on the worker too: for many cues it takes a while.
     runFileWorkOffGuiThread(
-        sidecarFiles(), this,
+        clipSidecarFiles(), this,
         [path, cues = m_session.subtitles->cues] {
             const QByteArray text = SubtitleProject::srtText(cues).toUtf8();
             return fileops::writeAtomically(path, text, {.userDocument = true}).has_value();
         },
         [self, path](bool ok) {
             if (!self) return;
-            self->setStatusMessage(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
-                                      : QStringLiteral("Couldn’t export SRT"));
+            self->say(ok ? QStringLiteral("Exported ") + QFileInfo(path).fileName()
+                         : QStringLiteral("Couldn’t export SRT"));
         });
 }
