@@ -4,10 +4,11 @@
 #include "app/look/ThemeNotifier.h"
 #include "app/look/ThemePalette.h"
 #include "app/look/PageStyle.h"
+#include "app/pages/WindowsDisplayLayoutSection.h"
+#include "app/pages/WindowsSwitcherSection.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "windows/WindowSnapService.h"
 
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,13 +22,6 @@ using namespace pagestyle;
 
 namespace {
 constexpr int kGapMax = 32;
-
-QString cardStyle(int radius, bool stroked)
-{
-    return QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: %2px; border: %3; }")
-        .arg(ThemePalette::surface().name(), QString::number(radius),
-             stroked ? QStringLiteral("1px solid rgba(26, 35, 48, 31)") : QStringLiteral("none"));
-}
 
 QLabel *muted(QLabel *l)
 {
@@ -365,106 +359,25 @@ void WindowsView::rebuildPage()
 
     std::vector<QWidget *> items;
     if (m_page == WindowsPage::arrange) {
-        for (const auto &group : arrangeGroups()) items.push_back(groupCard(group));
-        items.push_back(dragSnapSection());
-        auto *edgeHelp = note(QStringLiteral("Drag to corners for quarters, sides for halves, top to maximize. Bottom edge "
+        for (const auto &group : arrangeGroups()) items.push_back(new WindowsActionCard(m_state, group, m_theme));
+        items.push_back(new WindowsDragSnapSection(m_state, m_theme));
+        auto *edgeHelp = WindowsPageSection::note(QStringLiteral("Drag to corners for quarters, sides for halves, top to maximize. Bottom edge "
                                              "uses thirds (two-thirds in the inner bands; sixth combinations on ultrawide). "
                                              "Portrait screens put thirds on the sides. Needs a window manager that lets other "
                                              "programs move windows (EWMH), in an X11 session."),
-                              QStringLiteral("windowsHelp"));
+                              m_theme, QStringLiteral("windowsHelp"));
         items.push_back(edgeHelp);
-        items.push_back(ignoredAppsSection());
+        items.push_back(new WindowsIgnoredAppsSection(m_state, m_theme));
     } else if (m_page == WindowsPage::switcher) {
-        items.push_back(switcherSection());
+        items.push_back(new WindowsSwitcherSection(m_state, m_theme));
     } else {
-        const DisplaySetup setup = DisplaySetup::current();
-        bool remembered = false;
-        if (!setup.displays.empty()) {
-            const auto &layouts = snap().preferences().displayLayoutMemory.layouts;
-            const auto it = layouts.find(setup.id());
-            remembered = it != layouts.end() && !it->second.empty();
-        }
-        items.push_back(displayLayoutSection(setup, remembered));
-        items.push_back(groupCard(layoutGroup()));
+        items.push_back(new WindowsDisplayLayoutSection(m_state, m_theme));
+        items.push_back(new WindowsActionCard(m_state, layoutGroup(), m_theme));
     }
     // Each card is a direct item of the page's stack, before its closing stretch.
     const int at = m_stack->count() - 1;
     for (size_t i = 0; i < items.size(); ++i) m_stack->insertWidget(at + static_cast<int>(i), items[i]);
     m_pageItems = items;
-}
-
-QWidget *WindowsView::groupCard(const Group &group)
-{
-    auto *card = new QFrame;
-    card->setProperty("card", true);
-    card->setStyleSheet(cardStyle(10, true));
-    auto *v = new QVBoxLayout(card);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(static_cast<int>(10 * m_theme.density));
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(2);
-    heading->addWidget(label(group.title, systemFont(scaled(15), QFont::DemiBold), ThemePalette::ink()));
-    if (!group.description.isEmpty())
-        heading->addWidget(muted(label(group.description, systemFont(scaled(12)), ThemePalette::inkMuted())));
-    v->addLayout(heading);
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    for (size_t i = 0; i < group.actions.size(); ++i)
-        grid->addWidget(actionButton(group.actions[i]), static_cast<int>(i / 2), static_cast<int>(i % 2));
-    if (group.actions.size() % 2 == 1) {
-        // The last action keeps the width of one column.
-        auto *filler = new QWidget;
-        filler->setFixedHeight(1);
-        grid->addWidget(filler, static_cast<int>(group.actions.size() / 2), 1);
-    }
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    v->addLayout(grid);
-    return card;
-}
-
-QPushButton *WindowsView::actionButton(WindowSnapAction action)
-{
-    auto *button = new QPushButton;
-    identify(button, QStringLiteral("windowSnap-") + rawValue(action));
-    button->setToolTip(helpText(action));
-    button->setAccessibleDescription(helpText(action));
-    auto *v = new QVBoxLayout(button);
-    v->setContentsMargins(12, 10, 12, 10);
-    v->setSpacing(3);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(8);
-    // The title wraps rather than being cut when the column is narrow, and
-    // the shortcut has a line of its own under it: the longest ones
-    // ("Ctrl+Alt+Super+Backspace") beside a title would not fit two columns.
-    auto *name = label(title(action), systemFont(scaled(14), QFont::DemiBold), ThemePalette::ink());
-    name->setObjectName(QStringLiteral("windowSnapTitle"));
-    name->setWordWrap(true);
-    top->addWidget(name, 1);
-    v->addLayout(top);
-    const auto shortcut = m_state.hotkeys().displayStringForSnapAction(rawValue(action));
-    if (shortcut) {
-        auto *keys = label(*shortcut, systemFont(scaled(12), QFont::Medium, true), ThemePalette::inkMuted());
-        keys->setObjectName(QStringLiteral("windowSnapShortcut"));
-        v->addWidget(keys);
-    }
-    auto *help = muted(label(helpText(action), systemFont(scaled(12)), ThemePalette::inkMuted()));
-    help->setObjectName(QStringLiteral("windowSnapHelp"));
-    v->addWidget(help);
-    for (QLabel *l : button->findChildren<QLabel *>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    // A button's own minimum knows nothing of the labels laid out in it: the
-    // grid would squeeze it below them and cut the shortcut off.
-    button->setMinimumWidth(v->minimumSize().width());
-    connect(button, &QPushButton::clicked, this, [this, action] { perform(action); });
-    return button;
-}
-
-void WindowsView::perform(WindowSnapAction action)
-{
-    if (!m_state.accessibilityOnboarding().ensureTrusted(AccessibilityFeature::windowSnapping)) return;
-    snap().perform(action);
 }
 
 void WindowsView::setShowHelp(bool show)
@@ -481,4 +394,43 @@ void WindowsView::setShowHelp(bool show)
     sheet->setWindowModality(Qt::WindowModal);
     m_helpSheet = sheet;
     sheet->open();
+}
+
+std::vector<SectionHelpTopic> WindowsView::helpTopics()
+{
+    return {
+        {QStringLiteral("Start here — pick a window first"),
+         QStringLiteral("Everything on this page moves the window you were using just before you switched to Vellumark. "
+                        "Click a window in any app, come back, and the top of the page names it. Nothing here ever "
+                        "moves the Vellumark window itself.")},
+        {QStringLiteral("Three ways to use it"),
+         QStringLiteral("Click a button on this page; or press the shortcut shown next to that button while you are "
+                        "still in the app you want to move; or use the Vellumark icon in the system tray — Snap Window "
+                        "lists every size with its shortcut. The shortcuts and the system tray work from anywhere, so "
+                        "most of the time you never need to open this window at all.")},
+        {QStringLiteral("What the sizes mean"),
+         QStringLiteral("Halves and quarters split the screen in two or four. Thirds fit three windows side by side. "
+                        "Narrow columns (fourths and sixths) are for wide and ultrawide monitors. Every button says what "
+                        "it does underneath its name.")},
+        {QStringLiteral("Press the same shortcut again"),
+         QStringLiteral("The cycle shortcuts step a window through several sizes. Press once for a half, again for a "
+                        "third, again for two thirds — one shortcut instead of three.")},
+        {QStringLiteral("Put my windows back"),
+         QStringLiteral("Unplug a monitor and your windows all pile onto the screen that is left. Turn on “Put windows "
+                        "back when my monitors change” and Vellumark remembers where everything was on each set of "
+                        "monitors, then restores it when you plug in again. While it is on, the position and title of "
+                        "every open window are written to Vellumark’s settings once a minute.")},
+        {QStringLiteral("Switcher"),
+         QStringLiteral("A shortcut (Alt+Tab by default) shows every open window as a preview so you can jump straight "
+                        "to one. Each app’s windows stay grouped together so fast switching does not land on the wrong "
+                        "one.")},
+        {QStringLiteral("Drag to snap"),
+         QStringLiteral("Drag a window to a screen edge or corner and it snaps there. Sides give halves, corners give "
+                        "quarters, the bottom edge gives thirds. You can turn this off below.")},
+        {QStringLiteral("If nothing happens"),
+         QStringLiteral("Moving another app’s windows needs a window manager that lets other programs move windows, as "
+                        "most desktops do. Check the top of this page: if it says no window is chosen, click a window "
+                        "in another app first. You can also snap straight from the Vellumark system tray icon without "
+                        "leaving the app you are in.")},
+    };
 }

@@ -1,15 +1,12 @@
 #pragma once
 #include "app/look/ThemeSettings.h"
+#include "app/pages/WindowsActionCard.h"
 #include "app/pages/WindowsPage.h"
 #include "settings/SectionHelpSheet.h"
-#include "windows/DisplaySetup.h"
 #include "windows/SnapTarget.h"
-#include "windows/WindowSnapAction.h"
-#include "windows/WindowSnapPreferences.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,20 +16,16 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class WindowSnapService;
-struct WindowPeekPreferences;
 
 // The Windows section: names the window snap actions will move, shows the
-// snap service's last result and error, runs every action from a button,
-// edits the gap and the drag-to-snap, ignored-app and display-layout
+// snap service's last result and error, edits the gap, and lays out its
+// pages' cards: the action cards that run every action from a button, and
+// the sections of the drag-to-snap, ignored-app, switcher and display-layout
 // settings. It moves no window itself.
 class WindowsView : public QWidget {
     Q_OBJECT
 public:
-    struct Group {
-        QString title;
-        QString description;
-        std::vector<WindowSnapAction> actions;
-    };
+    using Group = WindowsActionCard::Group;
     // The Arrange page's groups in the order shown, and the Layouts page's one.
     static const std::vector<Group> &arrangeGroups();
     static const Group &layoutGroup();
@@ -51,10 +44,6 @@ public:
     void setShowHelp(bool show);
     QDialog *helpSheet() const { return m_helpSheet; }
 
-    // The display-layout section's buttons.
-    void rememberArrangement();
-    void putWindowsBackNow();
-
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -67,27 +56,12 @@ private:
     void refreshGap();
     void refreshTooltips();
     void rebuildPage();
-    void perform(WindowSnapAction action);
 
     void buildContent();
     QWidget *buildHeader();
     QWidget *buildBanner();
     QWidget *buildActionRow();
     QWidget *buildTabs();
-    QWidget *groupCard(const Group &group);
-    QPushButton *actionButton(WindowSnapAction action);
-    // The sections of the Arrange and Layouts pages (WindowsViewSections.cpp).
-    QWidget *dragSnapSection();
-    QWidget *ignoredAppsSection();
-    QWidget *displayLayoutSection(const DisplaySetup &setup, bool remembered);
-    // The switcher's settings (WindowsViewSwitcher.cpp).
-    QWidget *switcherSection();
-    void writeSwitcherPreference(const std::function<void(WindowPeekPreferences &)> &change);
-    QWidget *toggle(const QString &text, const QString &accessibleLabel, const QString &id, bool value,
-                    std::function<void(bool)> write);
-    QLabel *note(const QString &text, const QString &id = {});
-    QLabel *sectionTitle(const QString &text);
-    void writePreference(const std::function<void(WindowSnapPreferences &)> &change);
 
     AppState &m_state;
     ThemeSettings m_theme;

@@ -1,6 +1,7 @@
 #include "app/AppFixture.h"
 #include "app/look/ThemeNotifier.h"
 #include "app/pages/WindowsView.h"
+#include "windows/DisplaySetup.h"
 #include "windows/WindowSnapService.h"
 
 #include <QCheckBox>
