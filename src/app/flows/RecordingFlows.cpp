@@ -12,9 +12,6 @@
 #include "platform/Displays.h"
 #include "platform/InputEvents.h"
 #include "platform/Log.h"
-#include "recording/ClickHighlightOverlayController.h"
-#include "recording/KeystrokeOverlayController.h"
-#include "recording/RecordingFileName.h"
 #include "recording/RecordingJournal.h"
 #include "recording/RecordingPrepOverlayController.h"
 #include "recording/ScreenFrameSource.h"
@@ -22,16 +19,11 @@
 #include "recording/camera/CameraSourceChoice.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTimer>
 
 namespace {
 const QString kCancelledNotice = QStringLiteral("Recording cancelled.");
 const QString kNoWindowsText = QStringLiteral("No recordable windows found. Open a window, then try again.");
-const QString kModifiersOnlyNotice = QStringLiteral(
-    "Keystrokes: showing shortcut combos only (Ctrl/Alt/Shift/Super + key). Turn off “Modifiers only” to show every key.");
-const QString kNoKeysNotice =
-    QStringLiteral("Keystroke overlay needs global key events, which this desktop session does not offer.");
 const QString kCameraOnNotice = QStringLiteral("Webcam PiP on — configure placement below, then record.");
 const QString kCameraRefused = QStringLiteral(
     "Camera access is required for Webcam PiP. Connect a camera that your account may open (on most systems, "
@@ -66,28 +58,35 @@ RecordingFlowServices RecordingFlowServices::production()
 RecordingFlows::RecordingFlows(RecordingFlowServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services))
 {
-    m_primaryWork.setMaxThreadCount(1);
-    if (m_services.makeInputMonitor) m_input = m_services.makeInputMonitor();
-    m_prepOverlay = std::make_unique<RecordingPrepOverlayController>(m_input.get());
+    m_prep = std::make_unique<RecorderPreparation>(m_services.makeCompanionRecorder);
+    connect(m_prep.get(), &RecorderPreparation::primaryFailed, this, &RecordingFlows::failStart);
+    connect(m_prep.get(), &RecorderPreparation::companionFailed, this,
+            [this](const QString &sentence) { m_state->setLastCaptureError(sentence); });
+    connect(m_prep.get(), &RecorderPreparation::prepared, this, &RecordingFlows::beginRecorders);
+    connect(m_prep.get(), &RecorderPreparation::undone, this, &RecordingFlows::changed);
+    m_stop = std::make_unique<RecordingStopStage>(m_prep->primaryWork());
+    connect(m_stop.get(), &RecordingStopStage::recordersStopped, this, [this] {
+        m_pendingCompanions.clear();
+        resetSession();
+        restoreWindows();
+    });
+    connect(m_stop.get(), &RecordingStopStage::finished, this, &RecordingFlows::endRecording);
+    m_aids = std::make_unique<RecordingAids>(m_services.makeInputMonitor ? m_services.makeInputMonitor() : nullptr);
     m_timer = new QTimer(this);
     m_timer->setInterval(250);
     connect(m_timer, &QTimer::timeout, this, &RecordingFlows::refreshTimerLabel);
 }
 
-RecordingFlows::~RecordingFlows()
-{
-    m_prepOverlay->dismiss();
-    stopOverlays();
-    if (m_input) m_input->stop();
-}
+RecordingFlows::~RecordingFlows() = default;
 
 void RecordingFlows::attach(FlowContext &state)
 {
     m_state = &state;
     m_journal = std::make_shared<const RecordingJournal>(RecordingJournal::folderIn(state.libraryRoot()));
+    m_prep->attach(state, m_journal);
+    m_stop->attach(state, m_journal);
     if (!m_services.displays) m_services.displays = state.dependencies().displays;
-    m_clickOverlay = std::make_unique<ClickHighlightOverlayController>(m_services.displays, m_input.get());
-    m_keystrokeOverlay = std::make_unique<KeystrokeOverlayController>(m_services.displays, m_input.get());
+    m_aids->attach(m_services.displays);
     if (!m_services.pickDisplays) {
         m_picker = std::make_unique<DisplayPickerOverlayController>(m_services.displays);
         m_services.pickDisplays = [this](const std::vector<RecordableDisplay> &list,
@@ -107,7 +106,7 @@ bool RecordingFlows::primaryRecorderRunning() const
     // A recorder got ready for a countdown that was given up is no running
     // recording: it is being undone, ahead of any next one in its queue.
     const auto rec = recorder();
-    return rec && rec->isRecording() && m_primaryUndoing == 0;
+    return rec && rec->isRecording() && !m_prep->isUndoingPrimary();
 }
 
 std::vector<DisplayInfo> RecordingFlows::screens() const
@@ -122,7 +121,8 @@ bool RecordingFlows::isActive() const
     // A stop still finishing (the history entry is a turn of the event loop
     // behind the idle session) counts: quitting waits for it, and a second
     // toggle joins it instead of starting anew.
-    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stopping || primaryRecorderRunning();
+    return ::isActive(m_state->recordingSession().phase) || m_starting || m_stop->isStopping() ||
+           primaryRecorderRunning();
 }
 
 void RecordingFlows::changed()
@@ -137,7 +137,7 @@ bool RecordingFlows::startGuard()
     if (!m_state) return false;
     if (!m_state->screenCaptureGate().ensureAccess()) return false;
     if (m_prepPending) return false;
-    if (::isActive(m_state->recordingSession().phase) || m_starting || m_stopping) return false;
+    if (::isActive(m_state->recordingSession().phase) || m_starting || m_stop->isStopping()) return false;
     if (primaryRecorderRunning()) return false;
     m_state->setLastCaptureError(std::nullopt);
     return true;
@@ -250,18 +250,20 @@ void RecordingFlows::presentCountdown(const QString &message, const std::optiona
     changed();
     // The recorders get ready while the count runs, so that the recording
     // begins the moment it is over.
-    prepareRecorders(target);
+    m_originNs.reset();
+    m_stopNs.reset();
+    m_prep->prepare(target, std::exchange(m_pendingCompanions, {}));
     const int seconds = int(std::max<int64_t>(0, m_state->recordingConfig().countdownSeconds));
-    m_prepOverlay->dismiss();
+    m_aids->countdown().dismiss();
     if (!screen) {
         finishCountdown();
         return;
     }
     QPointer<RecordingFlows> self(this);
-    m_prepOverlay->present(message, seconds, highlight, *screen, [self] {
+    m_aids->countdown().present(message, seconds, highlight, *screen, [self] {
         if (self) self->finishCountdown();
     });
-    m_prepOverlay->installEscapeMonitors([self] {
+    m_aids->countdown().installEscapeMonitors([self] {
         if (self) self->cancelRecordingPrep();
     });
 }
@@ -285,150 +287,30 @@ void RecordingFlows::cancelRecordingPrep()
 {
     if (!m_prepPending) return;
     m_prepPending = false;
-    m_prepOverlay->dismiss();
+    m_aids->countdown().dismiss();
     m_pendingCompanions.clear();
-    undoPreparation();
-    releaseInputMonitor();
+    m_prep->undo();
+    m_aids->releaseInputMonitor(m_prepPending);
     if (m_state) m_state->setLastCaptureNotice(kCancelledNotice);
     changed();
 }
 
-QString RecordingFlows::recordingFileURL(const QDateTime &moment, const QStringList &taken) const
-{
-    const QString folder = m_state->recordingsDirectory();
-    QDir().mkpath(folder);  // a folder that can't be made fails the recorder's start
-    return recordingOutputPath(folder, m_state->recordingTemplate().pattern, moment.toLocalTime(), taken);
-}
-
-void RecordingFlows::prepareRecorders(const Target &target)
-{
-    const uint64_t generation = ++m_generation;
-    m_target = target;
-    m_primaryPrepared.reset();
-    m_originNs.reset();
-    m_stopNs.reset();
-    m_companions.clear();
-    m_companionStartFailures.clear();
-    RecordingConfig config = m_state->recordingConfig();
-    config.mode = target.mode;
-    config.countdownSeconds = 0;
-    m_preparedConfig = config;
-    // The files are named now, all at once: they don't exist yet, so each
-    // name must differ from the others by itself.
-    const QDateTime now = QDateTime::currentDateTime();
-    QStringList taken{recordingFileURL(now)};
-    m_primaryURL = taken.front();
-    // The camera belongs to the first recording alone (it has the camera
-    // movie and the bubble's project, and a camera opens once); its preview
-    // stays off every recorded monitor.
-    RecordingConfig companionConfig = config;
-    companionConfig.webcamEnabled = false;
-    std::vector<uint32_t> alongside;
-    for (const RecordableDisplay &display : m_pendingCompanions) alongside.push_back(display.id);
-    recorder()->setDisplaysRecordedAlongside(alongside);
-    auto prepare = [journal = m_journal](std::shared_ptr<ScreenRecording> rec, QString url, uint32_t displayID,
-                                         std::optional<QRectF> crop, std::optional<uint32_t> windowID,
-                                         RecordingConfig recorded) {
-        return [=] {
-            noteRecordingStarts(journal.get(), url);
-            auto prepared = rec->prepareSession(url, displayID, crop, recorded, windowID);
-            if (!prepared && journal) journal->remove(url);
-            return prepared;
-        };
-    };
-    m_preparing = 1;
-    runFileWorkOffGuiThread(&m_primaryWork, this,
-                            prepare(recorder(), m_primaryURL, target.displayID, target.cropRect, target.windowID, config),
-                            [this, generation](const Prepared &outcome) { primaryPrepared(generation, outcome); });
-    for (const RecordableDisplay &display : std::exchange(m_pendingCompanions, {})) {
-        auto rec = m_services.makeCompanionRecorder ? m_services.makeCompanionRecorder() : nullptr;
-        if (!rec) continue;
-        const Companion companion{rec, recordingFileURL(now, taken), display};
-        taken << companion.url;
-        ++m_preparing;
-        runFileWorkOffGuiThread(this, prepare(rec, companion.url, display.id, std::nullopt, std::nullopt, companionConfig),
-                                [this, generation, companion](const Prepared &outcome) {
-                                    companionPrepared(generation, companion, outcome);
-                                });
-    }
-}
-
-void RecordingFlows::primaryPrepared(uint64_t generation, const Prepared &outcome)
-{
-    // Its countdown was given up meanwhile: the undoing is queued behind it.
-    if (generation != m_generation) return;
-    --m_preparing;
-    m_primaryPrepared = outcome;
-    // A failure is told at once, also while the count still runs.
-    if (!outcome) {
-        failStart(outcome.error());
-        return;
-    }
-    beginRecorders();
-}
-
-void RecordingFlows::companionPrepared(uint64_t generation, const Companion &companion, const Prepared &outcome)
-{
-    if (generation != m_generation) {
-        if (outcome) discardRecorder(companion.recorder, companion.url);
-        return;
-    }
-    --m_preparing;
-    if (outcome) {
-        m_companions.push_back(companion);
-    } else {
-        QFile::remove(companion.url);
-        m_companionStartFailures.push_back(
-            QStringLiteral("%1 was not recorded: %2").arg(companion.display.label(), captureErrorMessage(outcome.error())));
-        m_state->setLastCaptureError(m_companionStartFailures.back());
-    }
-    beginRecorders();
-}
-
-void RecordingFlows::discardRecorder(std::shared_ptr<ScreenRecording> rec, const QString &url, QThreadPool *pool)
-{
-    if (!rec) return;
-    const bool primary = pool == &m_primaryWork;
-    if (primary) ++m_primaryUndoing;
-    runFileWorkOffGuiThread(pool ? pool : QThreadPool::globalInstance(), this,
-                            [rec, url, journal = m_journal] {
-                                rec->cancel();
-                                if (journal) journal->remove(url);
-                            },
-                            [this, primary] {
-                                if (primary) --m_primaryUndoing;
-                                changed();
-                            });
-}
-
-void RecordingFlows::undoPreparation()
-{
-    ++m_generation;
-    // The primary recorder is undone in its queue, behind its preparation
-    // and before any next one, whether that preparation has ended or not.
-    discardRecorder(recorder(), m_primaryURL, &m_primaryWork);
-    for (const Companion &c : std::exchange(m_companions, {})) discardRecorder(c.recorder, c.url);
-    m_primaryPrepared.reset();
-    m_target.reset();
-    m_preparing = 0;
-}
-
 void RecordingFlows::beginSession(int64_t originNs)
 {
-    if (!m_state || !m_target || !m_starting) return;
-    const Target target = *m_target;
+    if (!m_state || !m_prep->target() || !m_starting) return;
+    const Target target = *m_prep->target();
     RecordingConfig stored = m_state->recordingConfig();
     stored.mode = target.mode;
     m_state->setRecordingConfig(stored);
 
     RecordingSession session;
     session.phase = RecordingPhase::recording;
-    session.config = m_preparedConfig;
+    session.config = m_prep->config();
     session.startedAt = QDateTime::currentDateTimeUtc();
     session.displayID = target.displayID;
     session.cropRect = target.cropRect;
     session.windowID = target.windowID;
-    session.outputURL = m_primaryURL;
+    session.outputURL = m_prep->primaryURL();
     m_state->setRecordingSession(session);
     if (m_state->hideUIWhileRecording()) {
         MainWindowVisibility::hide();
@@ -442,8 +324,8 @@ void RecordingFlows::beginSession(int64_t originNs)
     // A recorder that never gets ready must not leave the user with a hidden
     // window and nothing recorded: the start is given up and said so.
     QPointer<RecordingFlows> self(this);
-    QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_generation] {
-        if (self && self->m_generation == generation && self->m_originNs)
+    QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
+        if (self && self->m_prep->generation() == generation && self->m_originNs)
             self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
     });
     beginRecorders();
@@ -452,31 +334,27 @@ void RecordingFlows::beginSession(int64_t originNs)
 void RecordingFlows::beginRecorders()
 {
     // Once the countdown is over and every recorder is ready (or failed).
-    if (!m_state || !m_originNs || m_preparing > 0 || !m_primaryPrepared) return;
-    if (!*m_primaryPrepared) {
-        failStart(m_primaryPrepared->error());
+    if (!m_state || !m_originNs || !m_prep->isSettled()) return;
+    if (!*m_prep->primaryOutcome()) {
+        failStart(m_prep->primaryOutcome()->error());
         return;
     }
     const int64_t origin = *m_originNs;
     m_originNs.reset();
-    if (auto rec = recorder()) rec->begin(origin);
-    for (const Companion &c : m_companions) c.recorder->begin(origin);
-    qCInfo(lcRecording, "recording began at %lld ms: %s", static_cast<long long>(origin / 1'000'000),
-           qUtf8Printable(m_primaryURL));
-    m_primaryPrepared.reset();
-    m_target.reset();
-    recordersBegan(m_preparedConfig);
+    m_prep->begin(origin);
+    recordersBegan(m_prep->config());
 }
 
 void RecordingFlows::recordersBegan(const RecordingConfig &config)
 {
-    applyOverlays(config);
+    if (const auto notice = m_aids->apply(config, m_state->recordingSession().displayID))
+        m_state->setLastCaptureNotice(*notice);
     // A display that could not be recorded stays reported next to the
     // ones that could.
-    if (m_companionStartFailures.empty()) m_state->setLastCaptureError(std::nullopt);
+    if (m_prep->companionFailures().empty()) m_state->setLastCaptureError(std::nullopt);
     else {
         QStringList lines;
-        for (const QString &f : m_companionStartFailures) lines << f;
+        for (const QString &f : m_prep->companionFailures()) lines << f;
         m_state->setLastCaptureError(lines.join(QLatin1Char('\n')));
     }
     // Said from what the recorder opened, not from the settings: a
@@ -503,11 +381,11 @@ void RecordingFlows::failStart(const AnyCaptureError &error)
     m_state->setSection(AppSection::capture);
     if (m_prepPending) {
         m_prepPending = false;
-        m_prepOverlay->dismiss();
+        m_aids->countdown().dismiss();
     }
     m_pendingCompanions.clear();
-    undoPreparation();
-    stopOverlays();
+    m_prep->undo();
+    m_aids->stop();
     m_originNs.reset();
     m_stopNs.reset();
     m_stopAfterStart = false;
@@ -517,35 +395,7 @@ void RecordingFlows::failStart(const AnyCaptureError &error)
     endRecording(false);
 }
 
-// ---------------------------------------------------------------- overlays and timer
-
-void RecordingFlows::applyOverlays(const RecordingConfig &config)
-{
-    if (!m_clickOverlay || !m_keystrokeOverlay) return;
-    const uint32_t display = m_state->recordingSession().displayID;
-    if (config.highlightClicks) m_clickOverlay->start(display);
-    else m_clickOverlay->stop();
-    if (!config.showKeystrokes) {
-        m_keystrokeOverlay->stop();
-        return;
-    }
-    const bool seen = m_keystrokeOverlay->start(config.keystrokesModifiersOnly, display);
-    if (!seen) m_state->setLastCaptureNotice(kNoKeysNotice);
-    else if (config.keystrokesModifiersOnly) m_state->setLastCaptureNotice(kModifiersOnlyNotice);
-}
-
-void RecordingFlows::stopOverlays()
-{
-    if (m_clickOverlay) m_clickOverlay->stop();
-    if (m_keystrokeOverlay) m_keystrokeOverlay->stop();
-}
-
-void RecordingFlows::releaseInputMonitor()
-{
-    const bool inUse = m_prepPending || (m_clickOverlay && m_clickOverlay->isStarted()) ||
-                       (m_keystrokeOverlay && m_keystrokeOverlay->window());
-    if (m_input && !inUse && m_input->isRunning()) m_input->stop();
-}
+// ---------------------------------------------------------------- timer
 
 void RecordingFlows::refreshTimerLabel()
 {

@@ -1,17 +1,17 @@
 #pragma once
 #include "app/coordinator/RecordingFlowing.h"
+#include "app/flows/RecorderPreparation.h"
+#include "app/flows/RecordingAids.h"
+#include "app/flows/RecordingStopStage.h"
 #include "capture/CaptureErrors.h"
 #include "capture/RecordableDisplay.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingSession.h"
 #include "recording/ScreenRecording.h"
 
-#include <expected>
-
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +63,10 @@ struct RecordingFlowServices {
 // to get it ready; it ends at the moment the user stops it, even when that
 // comes before it was ready. Every start that fails ends in a message on
 // the main window, with the window back.
+//
+// The recorders' preparation, their stop and the on-screen aids are parts of
+// their own (RecorderPreparation, RecordingStopStage, RecordingAids); this
+// class leads a recording through them.
 class RecordingFlows : public QObject, public RecordingFlowing {
     Q_OBJECT
 public:
@@ -92,9 +96,9 @@ public:
     // From the end of the countdown until the recorders have begun.
     bool isStarting() const { return m_starting; }
 
-    RecordingPrepOverlayController &prepOverlay() { return *m_prepOverlay; }
-    ClickHighlightOverlayController &clickHighlights() { return *m_clickOverlay; }
-    KeystrokeOverlayController &keystrokes() { return *m_keystrokeOverlay; }
+    RecordingPrepOverlayController &prepOverlay() { return m_aids->countdown(); }
+    ClickHighlightOverlayController &clickHighlights() { return m_aids->clickHighlights(); }
+    KeystrokeOverlayController &keystrokes() { return m_aids->keystrokes(); }
     DisplayPickerOverlayController *displayPicker() { return m_picker.get(); }
 
 signals:
@@ -102,23 +106,7 @@ signals:
     void recordingEnded(bool recorded);
 
 private:
-    struct Companion {
-        std::shared_ptr<ScreenRecording> recorder;
-        QString url;
-        RecordableDisplay display;
-    };
-    struct CompanionStop {
-        std::vector<RecordingResult> results;
-        std::vector<QString> failures;  // sentences naming the display
-    };
-    // What the countdown leads to.
-    struct Target {
-        RecordingMode mode = RecordingMode::display;
-        uint32_t displayID = 0;
-        std::optional<QRectF> cropRect;
-        std::optional<uint32_t> windowID;
-    };
-    using Prepared = std::expected<void, AnyCaptureError>;
+    using Target = RecorderPreparation::Target;
 
     bool startGuard();
     std::shared_ptr<ScreenRecording> recorder() const;
@@ -127,10 +115,6 @@ private:
     void presentCountdown(const QString &message, const std::optional<QRectF> &highlight,
                           const std::optional<DisplayInfo> &screen, const Target &target);
     void finishCountdown();
-    // Gets the primary recorder and one per further chosen display ready.
-    void prepareRecorders(const Target &target);
-    void primaryPrepared(uint64_t generation, const Prepared &outcome);
-    void companionPrepared(uint64_t generation, const Companion &companion, const Prepared &outcome);
     void beginSession(int64_t originNs);
     // Begins the prepared recorders once the countdown has ended and all are ready.
     void beginRecorders();
@@ -138,66 +122,31 @@ private:
     // Ends a start that can't go on: what was prepared is undone, the user
     // reads why and gets the windows back.
     void failStart(const AnyCaptureError &error);
-    // Undoes what a countdown prepared (a cancel, a failed start).
-    void undoPreparation();
-    // Cancels a recorder and takes its file out of the journal, on `pool`
-    // (the shared workers when none).
-    void discardRecorder(std::shared_ptr<ScreenRecording> recorder, const QString &url, QThreadPool *pool = nullptr);
-    void stopCompanions(RecordingMode mode, int fps, int64_t stopNs, std::function<void(CompanionStop)> done);
-    void finishStop(const std::expected<RecordingStopResult, AnyCaptureError> &outcome, QDateTime stoppedAt,
-                    int64_t stopNs);
-    // Enters a recording in the history, and opens it in the clip editor
-    // when `openInEditor`.
-    void recordResult(const RecordingResult &result, bool openInEditor = true);
     void endRecording(bool recorded);
     void resetSession();
     void restoreWindows();
-    void applyOverlays(const RecordingConfig &config);
-    void stopOverlays();
-    void releaseInputMonitor();
     void changed();
-    // A free name for a new recording, none of `taken`.
-    QString recordingFileURL(const QDateTime &moment, const QStringList &taken = {}) const;
-    int resultFPS(const RecordingConfig &config) const;
 
     RecordingFlowServices m_services;
     QPointer<FlowContext> m_state;
     // Names every file a recorder is writing until it is done with it, so
     // that the next start finds a recording this process did not finish.
     std::shared_ptr<const RecordingJournal> m_journal;
-    std::unique_ptr<GlobalInputMonitor> m_input;
-    std::unique_ptr<RecordingPrepOverlayController> m_prepOverlay;
-    std::unique_ptr<ClickHighlightOverlayController> m_clickOverlay;
-    std::unique_ptr<KeystrokeOverlayController> m_keystrokeOverlay;
+    std::unique_ptr<RecordingAids> m_aids;
     std::unique_ptr<DisplayPickerOverlayController> m_picker;
     QTimer *m_timer = nullptr;
 
     bool m_prepPending = false;
-    // What the current countdown prepares: the target, the settings and
-    // file of the primary recorder and how its preparation went; the
-    // preparations still running; a new number for every countdown, so that
-    // a preparation that ends after its countdown was given up undoes itself.
-    std::optional<Target> m_target;
-    RecordingConfig m_preparedConfig;
-    QString m_primaryURL;
-    std::optional<Prepared> m_primaryPrepared;
-    int m_preparing = 0;
-    uint64_t m_generation = 0;
-    // The primary recorder is got ready, stopped and undone in one queue,
-    // one step after another in the order asked. Its work, like the
-    // companions', is file work that quitting waits for.
-    QThreadPool m_primaryWork;
-    int m_primaryUndoing = 0;  // undoings of the primary recorder queued there
+    // The recorders' start and their stop; the stop queues the primary
+    // recorder's work behind its start, and goes first.
+    std::unique_ptr<RecorderPreparation> m_prep;
+    std::unique_ptr<RecordingStopStage> m_stop;
     std::optional<int64_t> m_originNs;  // when the countdown ended (monotonic)
     std::optional<int64_t> m_stopNs;     // when the user stopped while it was starting
     bool m_starting = false;
-    bool m_stopping = false;
     bool m_stopAfterStart = false;
     bool m_didHideUI = false;
-    bool m_stoppedByFullDisk = false;  // the last stop ended a recording that filled the disk
     std::vector<RecordableDisplay> m_pendingCompanions;
-    std::vector<Companion> m_companions;
-    std::vector<QString> m_companionStartFailures;
     std::vector<std::function<void()>> m_stopWaiters;
     std::function<void(bool)> m_onEnded;
 };
