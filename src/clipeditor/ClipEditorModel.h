@@ -1,13 +1,12 @@
 #pragma once
 #include "clipeditor/ClipCaptionsEditor.h"
 #include "clipeditor/ClipPiPEditor.h"
-#include "clipeditor/ClipPlayerControl.h"
+#include "clipeditor/ClipPlayback.h"
 #include "media/ClipEditorSession.h"
 #include "media/ClipProjectHistory.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -15,23 +14,17 @@
 #include <optional>
 
 class NarrationExportJob;
-class QTimer;
 
-enum class ClipPreviewMode { edited, original };
-QString rawValue(ClipPreviewMode mode);
-// What the status line says when the preview switches to `mode`.
-QString previewModeDescription(ClipPreviewMode mode);
-
-// The clip editor's state and the rules that drive its preview: the player,
-// the playback tick, seeking, the edited preview that skips what is cut,
-// trim and cuts, undo and redo of the edit, and the life of the sheet. The
-// camera bubble and the captions are parts of their own that it composes and
-// tells where the playhead is. The sheet's widgets read it and call it;
-// tests drive it without widgets. GUI thread only.
+// The clip editor's state: the project with its trim and cuts, undo and redo
+// of the edit, the status line, the export's progress and the life of the
+// sheet. The preview, the camera bubble and the captions are parts of their
+// own that it composes; the parts read and edit its session, and follow the
+// preview's playhead. The sheet's widgets read it and call it; tests drive
+// it without widgets. GUI thread only.
 class ClipEditorModel : public QObject {
     Q_OBJECT
 public:
-    using PlayerFactory = std::function<std::unique_ptr<ClipPlayerControl>(const QString &sourcePath)>;
+    using PlayerFactory = ClipPlayback::PlayerFactory;
 
     explicit ClipEditorModel(ClipEditorSession session, PlayerFactory players, QObject *parent = nullptr);
     ~ClipEditorModel() override;
@@ -43,18 +36,12 @@ public:
     void setStatusMessage(const std::optional<QString> &message);
     // The status line: the message, else the hint for the current edit.
     QString statusText() const;
-    bool isPlaying() const { return m_isPlaying; }
-    double playhead() const { return m_playhead; }
-    QSizeF videoSize() const { return m_videoSize; }
-    ClipPreviewMode previewMode() const { return m_previewMode; }
-    void setPreviewMode(ClipPreviewMode mode);
+    // Where the preview stands, in source seconds.
+    double playhead() const { return m_playback->playhead(); }
     bool isExporting() const { return m_isExporting; }
     void setExporting(bool exporting, double progress = 0);
     double exportProgress() const { return m_exportProgress; }
     const ClipProjectHistory &history() const { return m_history; }
-    bool isPerformingEditedSkip() const { return m_isPerformingEditedSkip; }
-    int consecutiveSkipFailures() const { return m_consecutiveSkipFailures; }
-    ClipPlayerControl *player() const { return m_player.get(); }
     bool hasBurnedInCamera() const;
 
     // "0:01.5 / 0:10.0" and "Keeping 0:07.0 of 0:10.0".
@@ -89,20 +76,9 @@ public:
     void resetTrimAndCuts();
     QString trimLegendText() const;
 
-    // --- playback ---
-    // Makes the player; it reads the movie off the GUI thread, and the
-    // movie's duration and size are taken once it has. Play waits for that.
-    void setupPlayer();
-    void seek(bool precise, double seconds);
-    void togglePlayback();
-    void stopTick();
-    void playbackTick();
-    void performEditedSkip(double target);
-    void finishEditedSkip(bool finished);
-    void scheduleEditedPreviewResync();
-    void resyncEditedPreview();
-
-    // --- the parts: the camera bubble and the captions ---
+    // --- the parts: the preview, the camera bubble and the captions ---
+    ClipPlayback &playback() { return *m_playback; }
+    const ClipPlayback &playback() const { return *m_playback; }
     ClipPiPEditor &pip() { return *m_pip; }
     const ClipPiPEditor &pip() const { return *m_pip; }
     ClipCaptionsEditor &captions() { return *m_captions; }
@@ -138,40 +114,23 @@ private:
     void recordProjectUndo();
     bool applyHistoryStep(std::optional<ClipProject> (ClipProjectHistory::*step)(const ClipProject &),
                           const QString &status);
-    void setPlaying(bool playing);
-    void setPlayhead(double seconds);
-    // The player has read its movie (or found it can't be played); `later`
-    // when that happened after the player was set up.
-    void playerLoaded(bool playable, bool later);
-    void probeSourceVideo();
     std::vector<ClipProject::Segment> segments() const { return m_session.project.keptSegments(); }
-    void pausePlayback();
     void finishTrimEdit(const QString &status);
 
     ClipEditorSession m_session;
-    PlayerFactory m_players;
-    std::unique_ptr<ClipPlayerControl> m_player;
     std::optional<QString> m_statusMessage;
-    bool m_isPlaying = false;
-    double m_playhead = 0;
-    QTimer *m_tick = nullptr;
-    QSizeF m_videoSize{16, 9};
-    bool m_videoSizeRead = false;
-    ClipPreviewMode m_previewMode = ClipPreviewMode::edited;
     bool m_isExporting = false;
     double m_exportProgress = 0;
     // The narration export under way; it goes with the model, and with it
     // any export still running.
     QPointer<NarrationExportJob> m_narrationExport;
     ClipProjectHistory m_history;
-    bool m_isPerformingEditedSkip = false;
-    int m_consecutiveSkipFailures = 0;
-    bool m_resyncScheduled = false;
     // The project's undo steps carry numbers shared with the bubble's, so
     // that undo takes the newest step of either kind.
     std::vector<quint64> m_projectUndoSeq, m_projectRedoSeq;
     quint64 m_stepSequence = 0;
-    // Both edit the session above and go before it.
+    // The parts read and edit the session above and go before it.
+    std::unique_ptr<ClipPlayback> m_playback;
     std::unique_ptr<ClipPiPEditor> m_pip;
     std::unique_ptr<ClipCaptionsEditor> m_captions;
 };

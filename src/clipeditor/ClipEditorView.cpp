@@ -285,7 +285,7 @@ QWidget *ClipEditorView::makeTransport()
 
     m_play = button(QString(), QStringLiteral("clipPlayPause"), QString(), section);
     m_play->setFixedSize(26, 26);
-    connect(m_play, &QPushButton::clicked, this, [this] { m_model.togglePlayback(); });
+    connect(m_play, &QPushButton::clicked, this, [this] { m_model.playback().togglePlayback(); });
     bar->addWidget(m_play);
 
     m_playhead = label(QStringLiteral("clipPlayheadLabel"), 11, m_colors.ink, section);
@@ -299,7 +299,7 @@ QWidget *ClipEditorView::makeTransport()
     m_mode->setObjectName(QStringLiteral("clipPreviewMode"));
     m_mode->setAccessibleName(QStringLiteral("clipPreviewMode"));
     connect(m_mode, &SegmentedPicker::currentIndexChanged, this, [this](int index) {
-        m_model.setPreviewMode(index == 0 ? ClipPreviewMode::edited : ClipPreviewMode::original);
+        m_model.playback().setPreviewMode(index == 0 ? ClipPreviewMode::edited : ClipPreviewMode::original);
     });
     bar->addWidget(m_mode);
     bar->addStretch(1);
@@ -318,8 +318,8 @@ QWidget *ClipEditorView::makeTransport()
     // when the drag began, so one drag is one step.
     timeline.writeTrimIn = [this](double t) { m_model.setTrimIn(t); };
     timeline.writeTrimOut = [this](double t) { m_model.setTrimOut(t); };
-    timeline.onSeek = [this](double t) { m_model.seek(true, t); };
-    timeline.onSelectPipKeyframe = [this](double t) { m_model.seek(false, t); };
+    timeline.onSeek = [this](double t) { m_model.playback().seek(true, t); };
+    timeline.onSelectPipKeyframe = [this](double t) { m_model.playback().seek(false, t); };
     timeline.onTrimDragBegin = [this] { m_model.pushUndoSnapshot(); };
     m_timeline = new ClipTimelineView(std::move(timeline), palette, section);
     column->addWidget(m_timeline);
@@ -368,11 +368,11 @@ void ClipEditorView::refresh()
     m_expand->setText(m_expanded ? QStringLiteral("Shrink") : QStringLiteral("Expand"));
     m_expand->setToolTip(m_expanded ? QStringLiteral("Use a smaller editor window")
                                     : QStringLiteral("Make the editor as large as the screen allows"));
-    m_play->setIcon(style()->standardIcon(m_model.isPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_play->setToolTip(m_model.isPlaying() ? QStringLiteral("Pause playback") : QStringLiteral("Play from the playhead"));
+    m_play->setIcon(style()->standardIcon(m_model.playback().isPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setToolTip(m_model.playback().isPlaying() ? QStringLiteral("Pause playback") : QStringLiteral("Play from the playhead"));
     m_playhead->setText(m_model.playheadLabel());
-    m_mode->setCurrentIndex(m_model.previewMode() == ClipPreviewMode::edited ? 0 : 1);
-    m_mode->setToolTip(previewModeDescription(m_model.previewMode()));
+    m_mode->setCurrentIndex(m_model.playback().previewMode() == ClipPreviewMode::edited ? 0 : 1);
+    m_mode->setToolTip(previewModeDescription(m_model.playback().previewMode()));
     m_keep->setText(m_model.keepSummaryText());
     const ClipProject &project = m_model.project();
     ClipTimelineView::Inputs in;
@@ -388,7 +388,7 @@ void ClipEditorView::refresh()
     m_trim->refresh();
     m_status->setText(m_model.statusText());
     placeCaptionOverlay();
-    auto *player = dynamic_cast<ClipMediaPlayer *>(m_model.player());
+    auto *player = dynamic_cast<ClipMediaPlayer *>(m_model.playback().player());
     m_preview->setPlayer(player);
     // A camera kept in its own movie: the preview shows its bubble as the
     // export will draw it.
@@ -458,7 +458,7 @@ void ClipEditorView::placeCaptionOverlay()
 {
     if (!m_captionOverlay) return;
     const auto cue = m_model.captions().cueAtPlayhead();
-    const bool show = cue && m_model.captions().burnIn() && m_model.previewMode() == ClipPreviewMode::edited;
+    const bool show = cue && m_model.captions().burnIn() && m_model.playback().previewMode() == ClipPreviewMode::edited;
     if (!show) {
         m_captionOverlay->hide();
         return;

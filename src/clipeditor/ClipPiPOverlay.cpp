@@ -53,11 +53,11 @@ QPointF ClipPiPOverlay::normalizedCentre(QPointF pointer, QRectF video)
     return {std::clamp(nx, 0.0, 1.0), std::clamp(ny, 0.0, 1.0)};
 }
 
-QRectF ClipPiPOverlay::video() const { return videoRect(m_model.videoSize(), QRectF(rect())); }
+QRectF ClipPiPOverlay::video() const { return videoRect(m_model.playback().videoSize(), QRectF(rect())); }
 
 bool ClipPiPOverlay::showsStill() const
 {
-    return !m_model.pip().previewImage().isNull() && !m_model.isPlaying() && !m_model.pip().isDragging();
+    return !m_model.pip().previewImage().isNull() && !m_model.playback().isPlaying() && !m_model.pip().isDragging();
 }
 
 bool ClipPiPOverlay::showsBadge() const
@@ -78,7 +78,7 @@ QRectF ClipPiPOverlay::currentOutline() const
 {
     const auto style = m_model.pip().styleAtPlayhead();
     if (!style) return {};
-    return outlineRect(*style, m_model.videoSize(), video(), m_model.pip().webcamAspect());
+    return outlineRect(*style, m_model.playback().videoSize(), video(), m_model.pip().webcamAspect());
 }
 
 void ClipPiPOverlay::paintEvent(QPaintEvent *)

@@ -59,7 +59,7 @@ struct Clip {
     }
     void commit(double at, const QString &text)
     {
-        model->seek(true, at);
+        model->playback().seek(true, at);
         model->captions().setEditingCueText(text);
         model->captions().commitEdit();
     }
@@ -128,7 +128,7 @@ TEST(CaptionsPanel, OverlappingCuesActOnTheCueShown)
     const SubtitleCue wide = cue(1, 6, QStringLiteral("Wide"));
     const SubtitleCue inner = cue(2, 4, QStringLiteral("Inner"));
     Clip clip({wide, inner});
-    clip.m().seek(true, 3);
+    clip.m().playback().seek(true, 3);
     ASSERT_EQ(clip.m().captions().cueAtPlayhead()->id, inner.id);
     EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("Inner"));
     EXPECT_EQ(clip.m().captions().timeLabel(), QStringLiteral("0:02.0–0:04.0"));
@@ -146,13 +146,13 @@ TEST(CaptionsPanel, OverlappingCuesActOnTheCueShown)
 TEST(CaptionsPanel, FieldAndLabelFollowThePlayhead)
 {
     Clip clip({cue(2, 4, QStringLiteral("A")), cue(10, 12, QStringLiteral("B"))});
-    clip.m().seek(true, 2.5);
+    clip.m().playback().seek(true, 2.5);
     clip.m().captions().setEditingCueText(QStringLiteral("typing"));
-    clip.m().seek(true, 3.5);
+    clip.m().playback().seek(true, 3.5);
     EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("typing"));
-    clip.m().seek(true, 11);
+    clip.m().playback().seek(true, 11);
     EXPECT_EQ(clip.m().captions().editingCueText(), QStringLiteral("B"));
-    clip.m().seek(true, 6);
+    clip.m().playback().seek(true, 6);
     EXPECT_EQ(clip.m().captions().editingCueText(), QString());
 
     struct Case {
@@ -164,7 +164,7 @@ TEST(CaptionsPanel, FieldAndLabelFollowThePlayhead)
                           Case{9.9, QStringLiteral("0:09.9–0:10.3")},    // never below 0.4 s
                           Case{18.5, QStringLiteral("0:18.5–0:20.0")}})  // up to the clip's end
     {
-        clip.m().seek(true, c.playhead);
+        clip.m().playback().seek(true, c.playhead);
         EXPECT_EQ(clip.m().captions().timeLabel(), c.label) << c.playhead;
     }
 }
@@ -324,7 +324,7 @@ TEST(CaptionsPanel, RowControlsFollowTheCaptions)
     EXPECT_FALSE(commit->isEnabled());
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Caption at playhead"));
 
-    clip.m().seek(true, 4);
+    clip.m().playback().seek(true, 4);
     field->setText(QStringLiteral("Hello"));
     emit field->textEdited(field->text());
     EXPECT_TRUE(commit->isEnabled());
@@ -361,7 +361,7 @@ TEST(CaptionsPanel, AutoCaptionsReplaceTheCaptions)
     ASSERT_TRUE(speechfixtures::speechMovie(clip.source, 9, {{3, QStringLiteral("hello world this is a test")}}));
     CaptionsPanel panel(clip.m(), {}, QString());
     panel.resize(900, 40);
-    clip.m().seek(true, 0.2);
+    clip.m().playback().seek(true, 0.2);
     // Something typed: only the run keeps the button from being pressed.
     clip.m().captions().setEditingCueText(QStringLiteral("typed"));
     clip.m().captions().runAutoCaptions(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -386,7 +386,7 @@ TEST(CaptionsPanel, AutoCaptionsReplaceTheCaptions)
     };
     EXPECT_LT(blueness(commit), 25) << "the disabled Add button is drawn as if it could be pressed";
     ASSERT_TRUE(pump([&] { return !clip.m().captions().isGenerating(); }, 120000));
-    clip.m().seek(true, 0.2);
+    clip.m().playback().seek(true, 0.2);
     clip.m().captions().setEditingCueText(QStringLiteral("typed"));
     ASSERT_TRUE(commit->isEnabled());
     EXPECT_GT(blueness(commit), 60) << "the enabled Add button shows the accent";

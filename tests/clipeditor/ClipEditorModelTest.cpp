@@ -123,10 +123,10 @@ TEST(EditedPlayback, StepsOverKeptSegments)
 TEST_F(ModelFixture, ANewEditorShowsItsDefaultsAndTheTrimHint)
 {
     open(sessionOf(10));
-    EXPECT_EQ(model->previewMode(), ClipPreviewMode::edited);
+    EXPECT_EQ(model->playback().previewMode(), ClipPreviewMode::edited);
     EXPECT_TRUE(model->captions().burnIn());
     EXPECT_TRUE(model->history().undoStack.empty());
-    EXPECT_FALSE(model->isPlaying());
+    EXPECT_FALSE(model->playback().isPlaying());
     EXPECT_EQ(model->playheadLabel(), QStringLiteral("0:00.0 / 0:10.0"));
     EXPECT_EQ(model->keepSummaryText(), QStringLiteral("Keeping full 0:10.0"));
     EXPECT_TRUE(model->statusText().startsWith(QStringLiteral("Start from / End here trim ends")));
@@ -168,22 +168,22 @@ TEST_F(ModelFixture, EditedPlaybackSkipsTheCutAndStopsAtTheEnd)
 {
     open(sessionOf(10));
     cut(2, 5);
-    model->seek(true, 1.5);
-    model->togglePlayback();
-    ASSERT_TRUE(model->isPlaying());
+    model->playback().seek(true, 1.5);
+    model->playback().togglePlayback();
+    ASSERT_TRUE(model->playback().isPlaying());
     player->time = 1.7;
-    model->playbackTick();
+    model->playback().playbackTick();
     EXPECT_DOUBLE_EQ(model->playhead(), 1.7);
     player->time = 1.96;
-    model->playbackTick();
-    EXPECT_TRUE(model->isPerformingEditedSkip());
+    model->playback().playbackTick();
+    EXPECT_TRUE(model->playback().isPerformingEditedSkip());
     EXPECT_DOUBLE_EQ(model->playhead(), 5.0);
     EXPECT_FALSE(player->playing) << "the player waits for the seek";
-    ASSERT_TRUE(pump([&] { return !model->isPerformingEditedSkip(); }));
+    ASSERT_TRUE(pump([&] { return !model->playback().isPerformingEditedSkip(); }));
     EXPECT_TRUE(player->playing) << "a finished skip plays on";
     player->time = 9.99;
-    model->playbackTick();
-    EXPECT_FALSE(model->isPlaying());
+    model->playback().playbackTick();
+    EXPECT_FALSE(model->playback().isPlaying());
     EXPECT_NEAR(model->playhead(), 9.95, 1e-9);
 }
 
@@ -191,20 +191,20 @@ TEST_F(ModelFixture, ThreeUnfinishedSkipsPauseWithAMessageAndTheCountStartsAgain
 {
     open(sessionOf(10), [](ScriptedPlayer &p) { p.answers = {true}; });  // the opening seek lands
     cut(2, 5);
-    model->togglePlayback();
+    model->playback().togglePlayback();
     player->answers = {false, false, false};
     for (int i = 0; i < 3; ++i) {
         player->time = 3.0;
-        model->playbackTick();
-        ASSERT_TRUE(pump([&] { return !model->isPerformingEditedSkip(); }));
+        model->playback().playbackTick();
+        ASSERT_TRUE(pump([&] { return !model->playback().isPerformingEditedSkip(); }));
         if (i < 2) {
-            EXPECT_TRUE(model->isPlaying()) << "fewer than three failures keep playing";
-            EXPECT_EQ(model->consecutiveSkipFailures(), i + 1);
+            EXPECT_TRUE(model->playback().isPlaying()) << "fewer than three failures keep playing";
+            EXPECT_EQ(model->playback().consecutiveSkipFailures(), i + 1);
         }
     }
-    EXPECT_FALSE(model->isPlaying());
+    EXPECT_FALSE(model->playback().isPlaying());
     EXPECT_EQ(model->statusText(), QStringLiteral("Preview paused — press Play to continue"));
-    EXPECT_EQ(model->consecutiveSkipFailures(), 0);
+    EXPECT_EQ(model->playback().consecutiveSkipFailures(), 0);
 }
 
 TEST_F(ModelFixture, PlayFromInsideACutStartsAtTheFirstKeptSegmentAndRefusesWhenNothingIsKept)
@@ -214,43 +214,43 @@ TEST_F(ModelFixture, PlayFromInsideACutStartsAtTheFirstKeptSegmentAndRefusesWhen
     p.trimIn = 1;
     p.addCutout(3, 6);
     model->applyEdit(p);
-    model->setPreviewMode(ClipPreviewMode::original);
-    model->seek(true, 4);  // inside the cut, allowed in the original mode
-    model->setPreviewMode(ClipPreviewMode::edited);
+    model->playback().setPreviewMode(ClipPreviewMode::original);
+    model->playback().seek(true, 4);  // inside the cut, allowed in the original mode
+    model->playback().setPreviewMode(ClipPreviewMode::edited);
     EXPECT_EQ(model->statusText(), previewModeDescription(ClipPreviewMode::edited));
     resynced();
     // The resync moved the playhead to the next kept start; put it back in the cut.
-    model->setPreviewMode(ClipPreviewMode::original);
-    model->seek(true, 4);
-    model->setPreviewMode(ClipPreviewMode::edited);
-    model->togglePlayback();
+    model->playback().setPreviewMode(ClipPreviewMode::original);
+    model->playback().seek(true, 4);
+    model->playback().setPreviewMode(ClipPreviewMode::edited);
+    model->playback().togglePlayback();
     EXPECT_DOUBLE_EQ(model->playhead(), 1.0) << "the first kept segment, not the next one";
-    model->togglePlayback();
+    model->playback().togglePlayback();
 
     ClipProject none = model->project();
     none.trimOut = none.trimIn;
     model->applyEdit(none);
-    model->togglePlayback();
-    EXPECT_FALSE(model->isPlaying());
+    model->playback().togglePlayback();
+    EXPECT_FALSE(model->playback().isPlaying());
     EXPECT_EQ(model->statusText(), QStringLiteral("Nothing left to preview — clear some cuts"));
     EXPECT_TRUE(model->keepSummaryText().startsWith(QStringLiteral("Keeping 0:00.0 of")));
-    model->setPreviewMode(ClipPreviewMode::original);
-    model->togglePlayback();
-    EXPECT_TRUE(model->isPlaying()) << "the original plays whatever the edit";
+    model->playback().setPreviewMode(ClipPreviewMode::original);
+    model->playback().togglePlayback();
+    EXPECT_TRUE(model->playback().isPlaying()) << "the original plays whatever the edit";
 }
 
 TEST_F(ModelFixture, OriginalPlaybackStopsAtTheSourcesEnd)
 {
     open(sessionOf(10));
-    model->setPreviewMode(ClipPreviewMode::original);
+    model->playback().setPreviewMode(ClipPreviewMode::original);
     cut(2, 5);
-    model->togglePlayback();
+    model->playback().togglePlayback();
     player->time = 3.0;
-    model->playbackTick();
+    model->playback().playbackTick();
     EXPECT_DOUBLE_EQ(model->playhead(), 3.0) << "cuts play through";
     player->time = 9.995;
-    model->playbackTick();
-    EXPECT_FALSE(model->isPlaying());
+    model->playback().playbackTick();
+    EXPECT_FALSE(model->playback().isPlaying());
     EXPECT_DOUBLE_EQ(model->playhead(), 10.0);
 }
 
@@ -262,7 +262,7 @@ TEST_F(ModelFixture, TheProbedDurationIsAdoptedOnlyWhenItDiffers)
     });
     EXPECT_DOUBLE_EQ(model->project().duration, 12.5);
     EXPECT_DOUBLE_EQ(model->project().trimOut, 12.5) << "a trim end at the old end moves along";
-    EXPECT_EQ(model->videoSize(), QSizeF(1080, 1920));
+    EXPECT_EQ(model->playback().videoSize(), QSizeF(1080, 1920));
 
     open(sessionOf(10), [](ScriptedPlayer &p) { p.duration = 10.008; });
     EXPECT_DOUBLE_EQ(model->project().duration, 10.0);
@@ -370,7 +370,7 @@ TEST_F(ModelFixture, SidecarsAreWrittenOnlyAfterAnEdit)
 TEST_F(ModelFixture, TrimAndCutButtonsEditAtThePlayheadWithOneUndoStepEach)
 {
     open(sessionOf(10));
-    model->setPreviewMode(ClipPreviewMode::original);
+    model->playback().setPreviewMode(ClipPreviewMode::original);
     struct Step {
         double playhead;
         std::function<void()> act;
@@ -399,7 +399,7 @@ TEST_F(ModelFixture, TrimAndCutButtonsEditAtThePlayheadWithOneUndoStepEach)
     };
     size_t undoSteps = 0;
     for (const auto &s : steps) {
-        model->seek(true, s.playhead);
+        model->playback().seek(true, s.playhead);
         s.act();
         const ClipProject &p = model->project();
         const QString where = s.status;
@@ -415,7 +415,7 @@ TEST_F(ModelFixture, TrimAndCutButtonsEditAtThePlayheadWithOneUndoStepEach)
         EXPECT_EQ(model->history().undoStack.size(), ++undoSteps) << where.toStdString();
     }
     // Nothing under the playhead: no step, no message.
-    model->seek(true, 4);
+    model->playback().seek(true, 4);
     EXPECT_FALSE(model->removeCutAtPlayhead());
     EXPECT_EQ(model->history().undoStack.size(), undoSteps);
     EXPECT_EQ(model->statusText(), QStringLiteral("Removed cut 0:03.0–0:06.0"));
@@ -435,7 +435,7 @@ TEST_F(ModelFixture, TheCutsMenuRemovesOneCutAndResetRestoresTheWholeClip)
     p.splitPoints = {4};
     p.pendingCutStart = 7;
     model->applyEdit(p);
-    model->seek(true, 7.5);
+    model->playback().seek(true, 7.5);
     resynced();
     EXPECT_EQ(model->trimLegendText(), QStringLiteral("Scissors at 0:07.0 · red preview follows the playhead"));
 
@@ -472,10 +472,10 @@ TEST_F(ModelFixture, TheCutsMenuRemovesOneCutAndResetRestoresTheWholeClip)
 TEST_F(ModelFixture, StartingAfterTheEndLeavesNothingAndTheOldestOfFiftyOneStepsGoes)
 {
     open(sessionOf(10));
-    model->setPreviewMode(ClipPreviewMode::original);
-    model->seek(true, 4);
+    model->playback().setPreviewMode(ClipPreviewMode::original);
+    model->playback().seek(true, 4);
     model->setTrimEndAtPlayhead();
-    model->seek(true, 6);
+    model->playback().seek(true, 6);
     model->setTrimStartAtPlayhead();
     EXPECT_EQ(model->project().trimIn, 6);
     EXPECT_EQ(model->project().trimOut, 6);

@@ -57,8 +57,8 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     view.show();
     model.editorShown();
     // The movie is read off the GUI thread.
-    ASSERT_TRUE(pumpUntil([&] { return model.player() && !model.player()->isLoading(); }));
-    ASSERT_NE(model.player(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return model.playback().player() && !model.playback().player()->isLoading(); }));
+    ASSERT_NE(model.playback().player(), nullptr);
 
     for (const char *id : {"clipEditorView", "clipEditorToolbar", "clipHelpButton", "clipUndo", "clipRedo", "clipOpenMenu",
                            "clipExpand", "clipMute", "clipConvertMenu", "clipExportProgress", "clipDone", "clipPlayPause", "clipPlayheadLabel", "clipPreviewMode",
@@ -79,7 +79,7 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     edit.addCutout(2, 5);
     model.applyEdit(edit);
     EXPECT_TRUE(undo->isEnabled());
-    model.seek(true, 1.5);
+    model.playback().seek(true, 1.5);
     std::vector<double> seen;
     QObject::connect(&model, &ClipEditorModel::changed, [&] { seen.push_back(model.playhead()); });
     view.findChild<QPushButton *>(QStringLiteral("clipPlayPause"))->click();
@@ -96,7 +96,7 @@ TEST(ClipEditorView, ShowsItsControlsAndPlaysARecordingWithTheCutSkipped)
     EXPECT_NEAR(after, 5.0, 0.001) << "nothing between the cut's ends is shown";
     EXPECT_NE(label->text(), QStringLiteral("0:00.0 / 0:10.0"));
     view.findChild<QPushButton *>(QStringLiteral("clipPlayPause"))->click();
-    EXPECT_FALSE(model.isPlaying());
+    EXPECT_FALSE(model.playback().isPlaying());
 
     // Undo through the toolbar says so on the status line.
     undo->click();
@@ -118,8 +118,8 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
     view.show();
     model.editorShown();
     // The movie is read off the GUI thread.
-    ASSERT_TRUE(pumpUntil([&] { return model.player() && !model.player()->isLoading(); }));
-    ASSERT_NE(model.player(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return model.playback().player() && !model.playback().player()->isLoading(); }));
+    ASSERT_NE(model.playback().player(), nullptr);
     const auto find = [&](const char *id) { return view.findChild<QAbstractButton *>(QLatin1String(id)); };
     auto *timeline = view.findChild<ClipTimelineView *>(QStringLiteral("clipTimeline"));
     auto *status = view.findChild<QLabel *>(QStringLiteral("clipStatus"));
@@ -129,11 +129,11 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
     EXPECT_TRUE(find("clipCutEnd")->isHidden());
     EXPECT_TRUE(find("clipCutsMenu")->isHidden());
 
-    model.seek(true, 3);
+    model.playback().seek(true, 3);
     find("clipCutStart")->click();
     EXPECT_EQ(find("clipCutStart")->text(), QStringLiteral("Cancel cut"));
     EXPECT_FALSE(find("clipCutEnd")->isHidden());
-    model.seek(true, 6);
+    model.playback().seek(true, 6);
     find("clipCutEnd")->click();
     EXPECT_EQ(status->text(), QStringLiteral("Cut out 0:03.0–0:06.0"));
     EXPECT_EQ(find("clipCutStart")->text(), QStringLiteral("Start cut"));
@@ -144,7 +144,7 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
 
     // The edited preview keeps the playhead out of the cut: asked for 4 s it
     // lands on the cut's end, where the cut can still be removed.
-    model.seek(true, 4);
+    model.playback().seek(true, 4);
     EXPECT_NEAR(model.playhead(), 6, 1e-9);
     EXPECT_FALSE(find("clipRemoveCut")->isHidden());
 
@@ -162,15 +162,15 @@ TEST(ClipEditorView, CutsAreMadeWithTheButtonsAndShownOnTheTimeline)
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("clipTrimInTime"))->text(), formatClipTime(model.project().trimIn));
 
     if (const QByteArray shot = qgetenv("CLIP_EDITOR_SHOT"); !shot.isEmpty()) {
-        model.seek(true, 7.5);
+        model.playback().seek(true, 7.5);
         ClipProject more = model.project();
         more.trimOut = 9.2;
         more.addCutout(7.9, 8.4);
         more.pendingCutStart = 6.6;
         model.applyEdit(more);
-        auto *player = static_cast<ClipMediaPlayer *>(model.player());
+        auto *player = static_cast<ClipMediaPlayer *>(model.playback().player());
         QSignalSpy shown(player, &ClipMediaPlayer::frameChanged);
-        model.seek(true, 7.5);
+        model.playback().seek(true, 7.5);
         pumpUntil([&] { return !shown.isEmpty(); });  // the frame at 7.5 s is on screen
         view.grab().save(QString::fromLocal8Bit(shot));
     }

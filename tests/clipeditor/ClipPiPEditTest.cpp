@@ -99,7 +99,7 @@ struct BubbleEdit : ::testing::Test {
     }
     void at(double t)
     {
-        model->seek(true, t);
+        model->playback().seek(true, t);
     }
     const std::vector<WebcamPiPKeyframe> &keyframes() const { return model->session().pipEdit->keyframes; }
 };
@@ -264,13 +264,13 @@ TEST_F(BubbleEdit, UndoAndRedoStepThroughBubbleAndTrimEditsInOrder)
 TEST_F(BubbleEdit, ADragWhilePlayingMovesNothing)
 {
     open({keyframe(0, QStringLiteral("medium"))});
-    ASSERT_TRUE(pump([&] { return !model->player()->isLoading(); }));
-    model->togglePlayback();
-    ASSERT_TRUE(model->isPlaying());
+    ASSERT_TRUE(pump([&] { return !model->playback().player()->isLoading(); }));
+    model->playback().togglePlayback();
+    ASSERT_TRUE(model->playback().isPlaying());
     model->pip().dragChanged(0.2, 0.2);
     EXPECT_FALSE(model->pip().isDragging());
     EXPECT_EQ(keyframes()[0].corner, QStringLiteral("bottomTrailing"));
-    model->togglePlayback();
+    model->playback().togglePlayback();
 }
 
 TEST_F(BubbleEdit, EditsAreSavedOnceAfterTheQuietPeriodAndOnClose)
@@ -325,9 +325,9 @@ TEST_F(BubbleEdit, OnlyTheLatestStillIsShownAndNoneWhilePlaying)
     QThreadPool::globalInstance()->waitForDone();
     GuiStallProbe::runPostedEvents();
     EXPECT_EQ(model->pip().previewImage().pixelColor(0, 0).red(), 20);
-    model->togglePlayback();
+    model->playback().togglePlayback();
     EXPECT_TRUE(model->pip().previewImage().isNull());
-    model->togglePlayback();
+    model->playback().togglePlayback();
     EXPECT_TRUE(pump([&] { return !model->pip().previewImage().isNull(); }));
 }
 

@@ -111,7 +111,7 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
 
     GuiStallProbe stalls;
     model.editorShown();
-    auto *player = dynamic_cast<ClipMediaPlayer *>(model.player());
+    auto *player = dynamic_cast<ClipMediaPlayer *>(model.playback().player());
     ASSERT_NE(player, nullptr);
     // While the movie is read the sheet shows its empty state, and play waits.
     EXPECT_TRUE(player->isLoading());
@@ -119,8 +119,8 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
     EXPECT_EQ(player->displaySize(), std::nullopt);
     EXPECT_TRUE(player->currentImage().isNull());
     EXPECT_EQ(label->text(), QStringLiteral("0:00.0 / 0:01.0"));
-    model.togglePlayback();
-    EXPECT_FALSE(model.isPlaying()) << "nothing plays before the movie is read";
+    model.playback().togglePlayback();
+    EXPECT_FALSE(model.playback().isPlaying()) << "nothing plays before the movie is read";
     ASSERT_TRUE(GuiStallProbe::runUntil([&] { return !player->isLoading(); }));
     stalls.stop();
     stalls.print("a movie read from a slow disk");
@@ -132,12 +132,12 @@ TEST_F(OpeningFixture, ASlowDiskLeavesTheGuiAnsweringAndTheEditorTakesTheRealMov
     EXPECT_EQ(player->displaySize(), QSize(320, 240));
     EXPECT_NEAR(model.project().duration, 10.0, 0.1);
     EXPECT_NEAR(model.project().trimOut, model.project().duration, 1e-9) << "the trim end moves to the real end";
-    EXPECT_EQ(model.videoSize(), QSizeF(320, 240));
+    EXPECT_EQ(model.playback().videoSize(), QSizeF(320, 240));
     EXPECT_EQ(label->text(), QStringLiteral("0:00.0 / 0:10.0"));
     EXPECT_TRUE(pumpUntil([&] { return !player->currentImage().isNull(); })) << "the first picture follows";
-    model.togglePlayback();
-    EXPECT_TRUE(model.isPlaying());
-    model.togglePlayback();
+    model.playback().togglePlayback();
+    EXPECT_TRUE(model.playback().isPlaying());
+    model.playback().togglePlayback();
 }
 
 TEST_F(OpeningFixture, AReadingOvertakenByANewerOpenIsDropped)
@@ -190,13 +190,13 @@ TEST_F(OpeningFixture, AnEditorClosedWhileItsMovieIsReadKeepsItsClip)
     disk.delayMs[movie] = 800;
     ClipEditorModel model(ClipEditorSession::open(movie, 30, 1.0), playersOn(disk));
     model.editorShown();
-    ASSERT_NE(model.player(), nullptr);
+    ASSERT_NE(model.playback().player(), nullptr);
     model.editorHidden();
     ASSERT_TRUE(pumpUntil([&] { return *disk.finished == 1; }));
     readingsLanded();
-    EXPECT_EQ(model.player(), nullptr);
+    EXPECT_EQ(model.playback().player(), nullptr);
     EXPECT_DOUBLE_EQ(model.project().duration, 1.0) << "the dropped reading changes nothing";
-    EXPECT_EQ(model.videoSize(), QSizeF(16, 9));
+    EXPECT_EQ(model.playback().videoSize(), QSizeF(16, 9));
 }
 
 TEST_F(OpeningFixture, AMovieThatCantBeReadIsRefusedWhenTheReadingEnds)
@@ -213,16 +213,16 @@ TEST_F(OpeningFixture, AMovieThatCantBeReadIsRefusedWhenTheReadingEnds)
         disk.delayMs[source] = 300;
         ClipEditorModel model(ClipEditorSession::open(source, 30, 1.0), playersOn(disk));
         model.editorShown();
-        auto *player = dynamic_cast<ClipMediaPlayer *>(model.player());
+        auto *player = dynamic_cast<ClipMediaPlayer *>(model.playback().player());
         ASSERT_NE(player, nullptr);
         QString error;
         player->whenLoaded([&](bool) { error = player->openError(); });
-        ASSERT_TRUE(pumpUntil([&] { return model.player() == nullptr; }));
+        ASSERT_TRUE(pumpUntil([&] { return model.playback().player() == nullptr; }));
         EXPECT_FALSE(error.isEmpty()) << "the player says why";
         EXPECT_EQ(model.statusText(), QStringLiteral("This video can’t be played."));
         EXPECT_DOUBLE_EQ(model.project().duration, 1.0);
-        model.togglePlayback();
-        EXPECT_FALSE(model.isPlaying());
+        model.playback().togglePlayback();
+        EXPECT_FALSE(model.playback().isPlaying());
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(OpeningFixture, AMovieAboveThePixelCapIsRefusedWithTheReason)
     ClipEditorView view(model, {});
     view.show();
     model.editorShown();
-    auto *player = dynamic_cast<ClipMediaPlayer *>(model.player());
+    auto *player = dynamic_cast<ClipMediaPlayer *>(model.playback().player());
     ASSERT_NE(player, nullptr);
     bool told = false;
     std::optional<bool> playable;
@@ -260,7 +260,7 @@ TEST_F(OpeningFixture, AMovieAboveThePixelCapIsRefusedWithTheReason)
     EXPECT_EQ(playable, false);
     EXPECT_EQ(reason, QStringLiteral("Its picture is larger than 8192 × 8192 pixels."));
     EXPECT_EQ(size, std::nullopt);
-    ASSERT_TRUE(pumpUntil([&] { return model.player() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return model.playback().player() == nullptr; }));
     EXPECT_FALSE(pictured) << "no frame of it was ever shown";
     EXPECT_EQ(model.statusText(), QStringLiteral("This video can’t be played."));
     EXPECT_DOUBLE_EQ(model.project().duration, 1.0);
