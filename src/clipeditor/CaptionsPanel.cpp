@@ -150,7 +150,8 @@ CaptionsPanel::CaptionsPanel(ClipEditorModel &model, const SettingsColors &color
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("clipCaptionTextField"));
     m_field->setAccessibleName(QStringLiteral("clipCaptionTextField"));
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.captions().setEditingCueText(text); });
+    connect(m_field, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_model.captions().setEditingCueText(text); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model.captions().commitEdit(); });
     row->addWidget(m_field, 1);
 
@@ -186,13 +187,14 @@ void CaptionsPanel::showEvent(QShowEvent *event)
 
 void CaptionsPanel::refresh()
 {
-    const bool busy = m_model.captions().isBusy();
-    const bool has = m_model.captions().hasCaptions();
-    const bool onCue = m_model.captions().cueAtPlayhead().has_value();
-    m_count->setText(has ? QString::number(m_model.captions().captionCount()) : QStringLiteral("—"));
-    m_spinner->setVisible(m_model.captions().isGenerating());
-    m_spinner->setValue(qRound(m_model.captions().progress() * 100));
-    m_cancel->setVisible(m_model.captions().isGenerating());
+    const ClipCaptionsEditor &captions = m_model.captions();
+    const bool busy = captions.isBusy();
+    const bool has = captions.hasCaptions();
+    const bool onCue = captions.cueAtPlayhead().has_value();
+    m_count->setText(has ? QString::number(captions.captionCount()) : QStringLiteral("—"));
+    m_spinner->setVisible(captions.isGenerating());
+    m_spinner->setValue(qRound(captions.progress() * 100));
+    m_cancel->setVisible(captions.isGenerating());
     m_tools->setEnabled(!busy);
     m_auto->setEnabled(!busy);
     m_import->setEnabled(!busy);
@@ -203,17 +205,17 @@ void CaptionsPanel::refresh()
     m_clear->setEnabled(!busy);
     {
         const QSignalBlocker block(m_burnIn);
-        m_burnIn->setChecked(m_model.captions().burnIn());
+        m_burnIn->setChecked(captions.burnIn());
     }
     m_burnIn->setEnabled(has);
-    m_time->setText(m_model.captions().timeLabel());
-    if (m_field->text() != m_model.captions().editingCueText()) m_field->setText(m_model.captions().editingCueText());
+    m_time->setText(captions.timeLabel());
+    if (m_field->text() != captions.editingCueText()) m_field->setText(captions.editingCueText());
     m_field->setPlaceholderText(onCue ? QStringLiteral("Caption text") : QStringLiteral("Caption at playhead"));
     m_field->setEnabled(!busy);
     m_commit->setText(onCue ? QStringLiteral("Update") : QStringLiteral("Add"));
     m_commit->setToolTip(onCue ? QStringLiteral("Update the caption under the playhead")
                                : QStringLiteral("Add a caption at the playhead"));
-    m_commit->setEnabled(!busy && !m_model.captions().isCommitDisabled());
+    m_commit->setEnabled(!busy && !captions.isCommitDisabled());
 }
 
 void CaptionsPanel::importSRT()
@@ -225,7 +227,8 @@ void CaptionsPanel::importSRT()
 void CaptionsPanel::exportSRT()
 {
     if (m_model.captions().isBusy() || !m_model.captions().hasCaptions()) return;
-    m_chooser(FileRequest::exportSRT, ClipCaptionsEditor::proposedFileName(m_model.session().sourceURL, QStringLiteral("srt")),
+    m_chooser(FileRequest::exportSRT,
+              ClipCaptionsEditor::proposedFileName(m_model.session().sourceURL, QStringLiteral("srt")),
               [this](const QString &path) { m_model.captions().exportSRT(path); });
 }
 

@@ -24,7 +24,8 @@ ClipEditorModel::ClipEditorModel(ClipEditorSession session, PlayerFactory player
     connect(m_pip.get(), &ClipPiPEditor::status, this, [this](const QString &message) { m_statusMessage = message; });
     connect(m_captions.get(), &ClipCaptionsEditor::status, this,
             [this](const std::optional<QString> &message) { m_statusMessage = message; });
-    connect(m_playback.get(), &ClipPlayback::status, this, [this](const QString &message) { m_statusMessage = message; });
+    connect(m_playback.get(), &ClipPlayback::status, this,
+            [this](const QString &message) { m_statusMessage = message; });
     connect(m_pip.get(), &ClipPiPEditor::changed, this, &ClipEditorModel::changed);
     connect(m_playback.get(), &ClipPlayback::changed, this, &ClipEditorModel::changed);
     // The caption field follows the playhead before anything else reacts;
@@ -229,7 +230,8 @@ void ClipEditorModel::finishTrimEdit(const QString &status)
 
 void ClipEditorModel::setTrimStartAtPlayhead()
 {
-    const QString text = QStringLiteral("Dropped everything before %1 (red on the timeline)").arg(formatClipTime(playhead()));
+    const QString text =
+        QStringLiteral("Dropped everything before %1 (red on the timeline)").arg(formatClipTime(playhead()));
     pushUndoSnapshot();
     m_session.project.trimIn = playhead();
     m_session.project.normalize();
@@ -238,7 +240,8 @@ void ClipEditorModel::setTrimStartAtPlayhead()
 
 void ClipEditorModel::setTrimEndAtPlayhead()
 {
-    const QString text = QStringLiteral("Dropped everything after %1 (red on the timeline)").arg(formatClipTime(playhead()));
+    const QString text =
+        QStringLiteral("Dropped everything after %1 (red on the timeline)").arg(formatClipTime(playhead()));
     pushUndoSnapshot();
     m_session.project.trimOut = playhead();
     m_session.project.normalize();
@@ -247,7 +250,8 @@ void ClipEditorModel::setTrimEndAtPlayhead()
 
 void ClipEditorModel::plantCutMark()
 {
-    const QString text = QStringLiteral("Scissors at %1 — scrub ahead, then Cut till here").arg(formatClipTime(playhead()));
+    const QString text =
+        QStringLiteral("Scissors at %1 — scrub ahead, then Cut till here").arg(formatClipTime(playhead()));
     pushUndoSnapshot();
     auto &p = m_session.project;
     p.pendingCutStart = std::min(std::max(playhead(), p.trimIn), p.trimOut);

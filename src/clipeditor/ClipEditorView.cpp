@@ -368,8 +368,9 @@ void ClipEditorView::refresh()
     m_expand->setText(m_expanded ? QStringLiteral("Shrink") : QStringLiteral("Expand"));
     m_expand->setToolTip(m_expanded ? QStringLiteral("Use a smaller editor window")
                                     : QStringLiteral("Make the editor as large as the screen allows"));
-    m_play->setIcon(style()->standardIcon(m_model.playback().isPlaying() ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_play->setToolTip(m_model.playback().isPlaying() ? QStringLiteral("Pause playback") : QStringLiteral("Play from the playhead"));
+    const bool playing = m_model.playback().isPlaying();
+    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setToolTip(playing ? QStringLiteral("Pause playback") : QStringLiteral("Play from the playhead"));
     m_playhead->setText(m_model.playheadLabel());
     m_mode->setCurrentIndex(m_model.playback().previewMode() == ClipPreviewMode::edited ? 0 : 1);
     m_mode->setToolTip(previewModeDescription(m_model.playback().previewMode()));
