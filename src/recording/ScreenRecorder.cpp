@@ -4,11 +4,10 @@
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
 #include "recording/CaptureStage.h"
-#include "recording/FrameConverter.h"
 #include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
+#include "recording/RecordingMediaAccess.h"
 #include "recording/ScreenFrameSource.h"
-#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,13 +57,13 @@ ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::s
       m_audioFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
           return platform::makeAudioCapture(kind, device);
       }),
-      m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{}))
+      m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{})), m_camera(m_displays)
 {
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
-    if (m_isRecording.load() || m_captureThread.joinable() || m_writer) {
+    if (m_isRecording.load() || m_captureThread.joinable() || m_output.isOpen()) {
         // Leaving with a recording running: finish it so the file stays usable.
         (void)stop();
     }
@@ -79,7 +78,7 @@ void ScreenRecorder::setOnUnexpectedStop(std::function<void(const AnyCaptureErro
 }
 
 void ScreenRecorder::setAudioCaptureFactory(AudioCaptureFactory factory) { m_audioFactory = std::move(factory); }
-void ScreenRecorder::setWebcamFactory(WebcamFactory factory) { m_webcamFactory = std::move(factory); }
+void ScreenRecorder::setWebcamFactory(WebcamFactory factory) { m_camera.setFactory(std::move(factory)); }
 void ScreenRecorder::setWebcamCompositor(WebcamFrameCompositor compositor) { m_webcamCompositor = std::move(compositor); }
 
 RecordingConfig ScreenRecorder::activeConfig() const
@@ -164,17 +163,15 @@ std::expected<void, AnyCaptureError> ScreenRecorder::prepareSession(const QStrin
 
 void ScreenRecorder::begin(int64_t originNs)
 {
-    std::lock_guard lk(m_state);
+    std::unique_lock lk(m_state);
     if (!m_isRecording.load() || m_teardown || m_sessionStarted) return;
     m_sessionStarted = true;
     m_firstPTS = originNs;
     m_segments.push_back({originNs, std::nullopt, 0});
-    // The camera movie shares the recording's timeline.
-    if (m_webcamSidecar) {
-        m_webcamSidecar->start(originNs);
-        m_webcamSidecarArmed = true;
-    }
     m_stateCv.notify_all();
+    lk.unlock();
+    // The camera movie shares the recording's timeline.
+    m_camera.began(originNs);
 }
 
 void ScreenRecorder::openAudio(const RecordingConfig &config)
@@ -229,7 +226,13 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_webcamStyle = WebcamPiPCompositor::Style::fromRecordingConfig(config);
     }
 
-    // Screen content first: without an X server there is nothing to record.
+    // The encoder first: without the media module nothing can be recorded,
+    // and the user is told which libraries are missing.
+    const auto media = recordingMedia();
+    if (!media) return std::unexpected(media.error());
+    m_media = *media;
+
+    // Screen content next: without an X server there is nothing to record.
     if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(recordingStreamError(-3805, QStringLiteral("Cannot connect to the X server."))));
     const std::vector<DisplayInfo> displays = m_displays->displays();
     if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
@@ -262,9 +265,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     settings.fps = plan->fps;
     settings.bitRate = plan->bitRate;
     settings.withAudio = m_audio != nullptr;
-    auto writer = Mp4Writer::create(settings);
-    if (!writer) return std::unexpected(writer.error());
-    m_writer = std::move(*writer);
+    if (auto opened = m_output.open(*m_media, settings, kFramePoolSize); !opened) return opened;
     m_outputURL = outputURL;
 
     {
@@ -304,28 +305,18 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_audioDrift.reset();
         m_counters = {};
     }
-    if (!m_encode.allocate(plan->outputSize, kFramePoolSize))
-        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
-    {
-        std::lock_guard lk(m_state);
-        m_webcamSidecarArmed = false;
-        m_webcamTimeline = {};
-        m_webcamBeforeStart = QImage();
-        m_webcamLost = false;
-        m_webcamFailure.reset();
-    }
+    m_camera.reset();
     // The panel is up before the camera runs; it goes again when the
     // camera doesn't.
-    if (config.webcamEnabled && config.webcamLivePreview && m_previewAllowed) {
-        m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
-        m_webcamPreview->show(webcamStyle(), recordedDisplays(display.id));
+    m_camera.showPreview(config, webcamStyle(), display.id);
+    if (config.webcamEnabled && !m_camera.start(config.webcamDeviceID)) {
+        std::lock_guard lk(m_state);
+        m_activeConfig.webcamEnabled = false;
     }
-    if (config.webcamEnabled) startWebcam();
-    if (!activeConfig().webcamEnabled) m_webcamPreview.reset();
 
-    m_encode.start(m_writer.get(), [this, writer = m_writer.get()](bool ok) {
+    m_output.start([this](bool ok, const Mp4Writer &writer) {
         {
             std::lock_guard lk(m_state);
             if (ok) {
@@ -334,14 +325,15 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
             }
             m_audioAppendEnabled = false;
         }
-        writerFailed(*writer);
+        writerFailed(writer);
     });
     m_stopCapture = false;
     const uint32_t frameWindow = window ? window->frameId : 0;
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
         captureLoop(p, displayID, frameWindow, cursor);
     });
-    if (activeConfig().webcamEnabled && m_webcam) armWebcam(outputURL, display.id);
+    if (activeConfig().webcamEnabled)
+        m_camera.arm(activeConfig(), webcamStyle(), outputURL, display.id, [this] { return cameraTimeline(); });
     return {};
 }
 
@@ -358,8 +350,9 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // bubble out of the kept picture).
     ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, true);
     std::optional<CaptureStage::Camera> camera;
-    if (live && m_webcam && m_webcamCompositor) camera = CaptureStage::Camera{m_webcam.get(), m_webcamCompositor, webcamStyle()};
-    CaptureStage stage(source, std::move(camera));
+    if (live && m_camera.source() && m_webcamCompositor)
+        camera = CaptureStage::Camera{m_camera.source(), m_webcamCompositor, webcamStyle()};
+    CaptureStage stage(*m_media, source, std::move(camera));
     if (!primeAndAwaitBegin(stage)) return;
 
     FrameTicker ticker(plan.fps);
@@ -392,16 +385,16 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         }
         // The writer is behind: a frame is skipped, memory stays put. The
         // last picture waits for it, as it closes the recording.
-        const int slot = last ? m_encode.acquireWaiting() : m_encode.acquire();
+        const int slot = last ? m_output.queue().acquireWaiting() : m_output.queue().acquire();
         if (slot < 0) {
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
             continue;
         }
         const int64_t t = monotonicNowNs();
-        const CaptureStage::Outcome outcome = stage.fill(slot, m_encode.frame(slot));
+        const CaptureStage::Outcome outcome = stage.fill(slot, *m_output.queue().frame(slot));
         if (outcome != CaptureStage::Outcome::filled) {
-            m_encode.giveBack(slot);
+            m_output.queue().giveBack(slot);
             if (outcome == CaptureStage::Outcome::failed) {
                 reportInterruption(stage.error());
                 return;
@@ -422,9 +415,9 @@ bool ScreenRecorder::primeAndAwaitBegin(CaptureStage &stage)
     // The first picture is taken before the recording begins: a recording
     // that can't see the screen fails its start. 50 looks, 20 ms apart, for
     // a window that has nothing to show for a moment.
-    const int slot = m_encode.acquire();
-    const CaptureStage::Outcome first = stage.prime(slot, slot >= 0 ? m_encode.frame(slot) : nullptr, 50, 20);
-    if (slot >= 0) m_encode.giveBack(slot);
+    const int slot = m_output.queue().acquire();
+    const CaptureStage::Outcome first = stage.prime(slot, slot >= 0 ? m_output.queue().frame(slot) : nullptr, 50, 20);
+    if (slot >= 0) m_output.queue().giveBack(slot);
     std::unique_lock lk(m_state);
     if (first == CaptureStage::Outcome::filled) m_captureReady = true;
     else if (first == CaptureStage::Outcome::failed) m_captureFailure = AnyCaptureError(stage.error());
@@ -451,7 +444,7 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
     {
         std::lock_guard lk(m_state);
         if (m_teardown || m_isPaused || !m_sessionStarted) {
-            m_encode.giveBack(slot);
+            m_output.queue().giveBack(slot);
             return;
         }
         const double frameNs = 1e9 / std::max(1, m_fps);
@@ -487,7 +480,7 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
         if (!m_lastFrameSlot) frameSlot = 0;
         if (pastStop || (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot)) {
             ++m_counters.dropped;
-            m_encode.giveBack(slot);
+            m_output.queue().giveBack(slot);
             return;
         }
         m_lastFrameSlot = frameSlot;
@@ -495,7 +488,7 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
         ptsUs = std::llround(double(frameSlot) * frameNs / 1000.0);
         ++m_counters.captured;
     }
-    m_encode.pushFrame(slot, ptsUs);
+    m_output.queue().pushFrame(slot, ptsUs);
 }
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
@@ -536,7 +529,7 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         }
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
-    m_encode.pushAudio(outNs, std::move(chunk.samples));
+    m_output.queue().pushAudio(outNs, std::move(chunk.samples));
 }
 
 void ScreenRecorder::writerFailed(const Mp4Writer &writer)

@@ -1,30 +1,31 @@
 // The ways out of a recording: pause and resume, stop with the file
 // finished (or cut back to what plays), and cancel.
-#include "recording/Mp4Writer.h"
 #include "recording/ScreenRecorder.h"
-#include "media/WebcamPiPEditProject.h"
-#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
 
-// ---- pause, resume, stop -----------------------------------------------
+// ---- the camera stage's view -------------------------------------------
 
-void ScreenRecorder::stopWebcamLocked()
+RecordingCameraStage::Timeline ScreenRecorder::cameraTimeline() const
 {
-    {
-        std::lock_guard lk(m_state);
-        m_webcamSidecarArmed = false;
-        m_webcamTimeline = {};
-        m_webcamBeforeStart = QImage();
-    }
-    // No camera callback runs once stop returns: the preview can go.
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
-    m_webcamPreview.reset();
+    std::lock_guard lk(m_state);
+    return {m_sessionStarted, m_isPaused, m_firstPTS, m_stopAtNs, m_pausedOffsetNs};
 }
+
+std::optional<AnyCaptureError> ScreenRecorder::webcamFailure() const { return m_camera.failure(); }
+
+QString ScreenRecorder::webcamSidecarPath() const { return m_camera.moviePath(); }
+
+void ScreenRecorder::setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs)
+{
+    std::lock_guard lk(m_lifecycle);
+    m_camera.setDisplaysRecordedAlongside(std::move(displayIDs));
+}
+
+// ---- pause, resume, stop -----------------------------------------------
 
 void ScreenRecorder::pause()
 {
@@ -58,18 +59,9 @@ void ScreenRecorder::tearDownLocked()
     if (m_captureThread.joinable()) m_captureThread.join();
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    stopWebcamLocked();
-    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
-    {
-        std::lock_guard lk(m_state);
-        sidecar = std::move(m_webcamSidecar);
-    }
-    // A cancelled recording leaves no camera movie behind.
-    if (sidecar) sidecar->discard();
-    m_encode.finish();
-    if (m_writer) m_writer->cancel();
-    m_writer.reset();
-    m_encode.release();
+    m_camera.stop();
+    m_camera.discardMovie();
+    m_output.abandon();
     std::lock_guard lk(m_state);
     m_isWindowCapture = false;
 }
@@ -83,7 +75,7 @@ void ScreenRecorder::cancel()
         m_isPaused = false;
         m_stateCv.notify_all();
     }
-    const bool hadWriter = m_writer != nullptr;
+    const bool hadWriter = m_output.isOpen();
     tearDownLocked();
     if (hadWriter) QFile::remove(m_outputURL);
 }
@@ -175,39 +167,24 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
     m_stopCapture = true;
     // The camera stops with the screen's last picture: nothing it takes
     // later enters its movie, so it need not wait for the sound.
-    const bool cameraLost = m_webcam && m_webcam->lost();
+    const bool cameraLost = m_camera.lost();
     // The camera movie ends with the screen's: a camera too slow to have
     // given a picture by then has its latest stand until the screen's last.
-    const std::optional<QImage> closingCamera = m_webcam ? m_webcam->copyLatestFrame() : std::nullopt;
-    stopWebcamLocked();
+    const std::optional<QImage> closingCamera = m_camera.latestPicture();
+    m_camera.stop();
     awaitSoundUpToStop();
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     RecordingConfig config;
     std::optional<int64_t> screenEnd;
     {
         std::lock_guard st(m_state);
-        sidecar = std::move(m_webcamSidecar);
         config = m_activeConfig;
         screenEnd = m_lastPTS;
     }
-    if (sidecar && closingCamera && screenEnd && sidecar->lastTime() && *sidecar->lastTime() < *screenEnd)
-        sidecar->append(*closingCamera, *screenEnd);
-    if (sidecar) {
-        const bool projectDue =
-            config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");
-        // The camera movie is completed and marked, or removed when it got
-        // no frame. The bubble's project is written either way, before the
-        // main file's outcome is known.
-        (void)sidecar->finish();
-        sidecar.reset();
-        if (projectDue && !m_outputURL.isEmpty())
-            (void)WebcamPiPEditProject::fromRecordingConfig(config).save(m_outputURL);
-    }
-    m_encode.finish();
+    m_camera.finishMovie(closingCamera, screenEnd, config, m_outputURL);
+    m_output.endWriting();
 
-    std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;
     bool framesRecorded = false;
     std::optional<AnyCaptureError> audioFailure;
@@ -219,53 +196,5 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
-    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
-        // Sound that had not arrived by the stop (a sound server slow to
-        // start, a source that went quiet) ends as silence, so a recording
-        // made with sound always has its sound track and it lasts as long
-        // as the picture.
-        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
-    }
-    m_encode.release();
-    if (!writer) return result;
-    if (!framesRecorded) {
-        const std::optional<AnyCaptureError> failure = writer->failure();
-        writer->cancel();
-        writer.reset();
-        QFile::remove(m_outputURL);
-        if (failure && isDiskFullError(*failure)) return std::unexpected(*failure);
-        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-    }
-    auto finished = writer->finish();
-    if (!audioFailure && writer->audioFailure()) audioFailure = writer->audioFailure();
-    const bool diskFull = writer->diskFull();
-    writer.reset();
-    if (finished) {
-        result.partialFailure = audioFailure;
-        return result;
-    }
-    if (diskFull) {
-        // The last fragment may have reached the disk only in part: what
-        // stays is the whole fragments, with its index first when the disk
-        // has room for that, and its length is what plays.
-        Mp4Writer::trimToWholeFragments(m_outputURL);
-        (void)Mp4Writer::finishCutOff(m_outputURL);
-        const std::optional<double> seconds =
-            hasRecordedVideo(m_outputURL) ? Mp4Writer::videoSeconds(m_outputURL) : std::nullopt;
-        if (seconds) {
-            result.durationSeconds = std::max(0.05, *seconds);
-            result.partialFailure = finished.error();
-            result.diskFull = true;
-            return result;
-        }
-        QFile::remove(m_outputURL);
-        return std::unexpected(finished.error());
-    }
-    if (hasRecordedVideo(m_outputURL)) {
-        // The writer failed, yet what it wrote plays: keep it and say so.
-        result.partialFailure = finished.error();
-        return result;
-    }
-    QFile::remove(m_outputURL);
-    return std::unexpected(finished.error());
+    return m_output.complete(result, framesRecorded, audioFailure);
 }
