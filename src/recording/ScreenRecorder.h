@@ -33,8 +33,8 @@ class RecordingMedia;
 // FrameTicker) and stamps each frame with the monotonic clock; it sleeps
 // while the recording is paused. The sound source delivers blocks on its own
 // thread, stamped on the same clock and corrected for the drift of the sound
-// card's clock (AudioDriftTracker). The frames, fitted into the first size
-// by the media module), and the sound go through the output's EncodeQueue
+// card's clock (AudioDriftTracker). The frames (fitted into the first size
+// by the media module's converter) and the sound go through the output's EncodeQueue
 // to its writer thread, which encodes and muxes both (RecordingOutput, which
 // also decides how the file ends). The camera, its preview and its movie are
 // the camera stage's (RecordingCameraStage). All timing state is guarded by
