@@ -164,10 +164,7 @@ std::expected<void, AnyCaptureError> ScreenRecorder::prepareSession(const QStrin
 void ScreenRecorder::begin(int64_t originNs)
 {
     std::unique_lock lk(m_state);
-    if (!m_isRecording.load() || m_teardown || m_sessionStarted) return;
-    m_sessionStarted = true;
-    m_firstPTS = originNs;
-    m_segments.push_back({originNs, std::nullopt, 0});
+    if (!m_isRecording.load() || m_teardown || !m_timeline.begin(originNs)) return;
     m_stateCv.notify_all();
     lk.unlock();
     // The camera movie shares the recording's timeline.
@@ -272,25 +269,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_isWindowCapture = plan->isWindowCapture;
         m_outputSize = plan->outputSize;
-        m_fps = plan->fps;
-        m_lastFrameSlot.reset();
-        m_isPaused = false;
-        m_awaitingResumeFrame = false;
-        m_sessionStarted = false;
+        m_timeline.reset(plan->fps, monotonicNowNs());
         m_didReceiveFrame = false;
         m_captureReady = false;
         m_captureFailure.reset();
-        m_stopAtNs.reset();
         m_audioAppendEnabled = m_audio != nullptr;
-        m_firstPTS.reset();
-        m_lastPTS.reset();
-        m_lastRawPTS.reset();
-        m_pausedOffsetNs = 0;
-        m_pauseBeganNs.reset();
-        m_pausedAccumulated = 0;
-        m_startedAtNs = monotonicNowNs();
-        m_segments.clear();
-        m_audioStopNs.reset();
         m_audioReachedStop = false;
         // The wait for the first sound counts as a gap of the source's
         // rhythm: a source that hands over seconds at once (a sound server
@@ -299,7 +282,6 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_lastAudioArrivalNs = monotonicNowNs();
         m_audioRhythmNs = 0;
         m_audioClosed = false;
-        m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
         m_diskFull = false;
         m_audioDrift.reset();
@@ -372,9 +354,9 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             // opens it); none when it was paused, or when the screen has had
             // nothing to show for a while.
             std::lock_guard lk(m_state);
-            if (m_stopAtNs) {
-                if (m_isPaused || m_pauseBeganNs) break;
-                last = m_lastFrameSlot.has_value();
+            if (m_timeline.stopAt()) {
+                if (m_timeline.pausing()) break;
+                last = m_timeline.hasPicture();
                 if (last && ++closingLooks > 10) break;
             }
         }
@@ -424,8 +406,10 @@ bool ScreenRecorder::primeAndAwaitBegin(CaptureStage &stage)
     else m_captureFailure = AnyCaptureError(RecordingError::writerFailed);
     m_stateCv.notify_all();
     if (!m_captureReady) return false;
-    m_stateCv.wait(lk, [&] { return m_sessionStarted || m_teardown || m_stopCapture.load() || m_stopAtNs.has_value(); });
-    return m_sessionStarted && !m_teardown && !m_stopCapture.load();
+    m_stateCv.wait(lk, [&] {
+        return m_timeline.began() || m_teardown || m_stopCapture.load() || m_timeline.stopAt().has_value();
+    });
+    return m_timeline.began() && !m_teardown && !m_stopCapture.load();
 }
 
 bool ScreenRecorder::waitWhilePaused()
@@ -433,62 +417,27 @@ bool ScreenRecorder::waitWhilePaused()
     // Nothing is grabbed or converted while paused: the thread sleeps until
     // the recording resumes or ends.
     std::unique_lock lk(m_state);
-    if (!m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs) return false;
-    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs; });
+    const auto ended = [&] { return !m_timeline.paused() || m_teardown || m_stopCapture.load() || m_timeline.stopAt(); };
+    if (ended()) return false;
+    m_stateCv.wait(lk, ended);
     return true;
 }
 
 void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
 {
-    int64_t ptsUs = 0;
+    RecordingTimeline::Picture place;
     {
         std::lock_guard lk(m_state);
-        if (m_teardown || m_isPaused || !m_sessionStarted) {
-            m_output.queue().giveBack(slot);
-            return;
-        }
-        const double frameNs = 1e9 / std::max(1, m_fps);
-        if (m_awaitingResumeFrame) {
-            // The pause leaves the timeline: the first frame after it follows
-            // the last one before it by one frame, the least time two
-            // pictures of the movie can lie apart.
-            if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - std::llround(frameNs);
-            m_awaitingResumeFrame = false;
-            m_awaitingResumeFrameWasSet = true;
-        }
-        const bool resumed = m_awaitingResumeFrameWasSet;
-        m_awaitingResumeFrameWasSet = false;
-        m_lastRawPTS = rawNs;
-        const int64_t t = rawNs - m_pausedOffsetNs;
-        if (resumed) m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
-        m_didReceiveFrame = true;
-        // Each picture takes the frame slot nearest its time. One that falls
-        // into the slot of the picture before it (that one was taken late)
-        // is left out: two pictures at one time make the movie's timestamps
-        // stop increasing for every player that counts in frames, and
-        // moving a picture to a later slot would put it behind its sound.
-        // The first picture stands from the moment the recording began, even
-        // when a busy machine took it later; the last, taken after the stop,
-        // stands until the moment of the stop.
-        int64_t frameSlot = std::llround(double(t - *m_firstPTS) / frameNs);
-        bool pastStop = false;
-        if (m_stopAtNs) {
-            const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
-            pastStop = !last && m_lastFrameSlot && rawNs > *m_stopAtNs;
-            frameSlot = last ? stopSlot - 1 : std::min(frameSlot, stopSlot - 1);
-        }
-        if (!m_lastFrameSlot) frameSlot = 0;
-        if (pastStop || (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot)) {
-            ++m_counters.dropped;
-            m_output.queue().giveBack(slot);
-            return;
-        }
-        m_lastFrameSlot = frameSlot;
-        m_lastPTS = *m_firstPTS + std::llround(double(frameSlot) * frameNs);
-        ptsUs = std::llround(double(frameSlot) * frameNs / 1000.0);
-        ++m_counters.captured;
+        if (!m_teardown) place = m_timeline.placePicture(rawNs, last);
+        if (place.fate != RecordingTimeline::Picture::Fate::notRecording) m_didReceiveFrame = true;
+        if (place.fate == RecordingTimeline::Picture::Fate::leftOut) ++m_counters.dropped;
+        if (place.fate == RecordingTimeline::Picture::Fate::placed) ++m_counters.captured;
     }
-    m_output.queue().pushFrame(slot, ptsUs);
+    if (place.fate != RecordingTimeline::Picture::Fate::placed) {
+        m_output.queue().giveBack(slot);
+        return;
+    }
+    m_output.queue().pushFrame(slot, place.ptsUs);
 }
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
@@ -507,26 +456,19 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
             m_audioRhythmNs = std::max(m_audioRhythmNs, arrivalNs - *m_lastAudioArrivalNs);
         m_lastAudioArrivalNs = arrivalNs;
         m_stateCv.notify_all();
-        if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
+        if (m_audioClosed || !m_timeline.began() || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
-        if (m_audioStopNs && tc >= *m_audioStopNs) {
+        const RecordingTimeline::Sound place = m_timeline.placeSound(tc);
+        if (place.fate == RecordingTimeline::Sound::Fate::pastStop) {
             m_audioReachedStop = true;
             m_stateCv.notify_all();
             return;
         }
-        const Segment *segment = nullptr;
-        for (const auto &seg : m_segments)
-            if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
-        if (!segment) return;
-        if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
-        outNs = tc - segment->offsetNs - *m_firstPTS;
+        if (place.fate != RecordingTimeline::Sound::Fate::placed) return;
+        outNs = place.outNs;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
-        // A block that runs past the stop (or the pause) is cut there: the
-        // sound ends with the picture.
-        if (segment->endNs) {
-            const int64_t keep = (*segment->endNs - tc) * kAudioSampleRate / 1'000'000'000;
-            if (keep < chunk.frames()) chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(keep, 0)) * 2);
-        }
+        if (place.keepFrames && *place.keepFrames < chunk.frames())
+            chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(*place.keepFrames, 0)) * 2);
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
     m_output.queue().pushAudio(outNs, std::move(chunk.samples));

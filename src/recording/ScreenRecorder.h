@@ -6,6 +6,7 @@
 #include "recording/RecordingCameraStage.h"
 #include "recording/RecordingOutput.h"
 #include "recording/RecordingOutputPlan.h"
+#include "recording/RecordingTimeline.h"
 #include "recording/RecordingWebcamSource.h"
 #include "recording/ScreenRecording.h"
 
@@ -37,9 +38,10 @@ class RecordingMedia;
 // by the media module's converter) and the sound go through the output's EncodeQueue
 // to its writer thread, which encodes and muxes both (RecordingOutput, which
 // also decides how the file ends). The camera, its preview and its movie are
-// the camera stage's (RecordingCameraStage). All timing state is guarded by
-// one mutex, so pause, resume and stop fall between two samples, never
-// inside one.
+// the camera stage's (RecordingCameraStage). Where each picture and block
+// of sound goes in the movie is the timeline's (RecordingTimeline), which
+// one mutex guards with the rest of the sample state, so pause, resume and
+// stop fall between two samples, never inside one.
 class ScreenRecorder : public ScreenRecording {
 public:
     using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>(AudioSourceKind, const std::optional<QString> &device)>;
@@ -102,13 +104,6 @@ public:
     Counters counters() const;
 
 private:
-    // A stretch of recording between a start or resume and a pause or stop,
-    // in raw monotonic time, with the offset its times are moved by.
-    struct Segment {
-        int64_t startNs = 0;
-        std::optional<int64_t> endNs;
-        int64_t offsetNs = 0;
-    };
     std::expected<void, AnyCaptureError> startSequence(const QString &outputURL, uint32_t displayID,
                                                        const std::optional<QRectF> &cropRect,
                                                        const RecordingConfig &config,
@@ -154,36 +149,22 @@ private:
     // The sample state: only touched with m_state held.
     mutable std::mutex m_state;
     std::condition_variable m_stateCv;
-    std::vector<Segment> m_segments;
-    std::optional<int64_t> m_audioStopNs;
+    RecordingTimeline m_timeline;
     bool m_audioReachedStop = false;
     std::optional<int64_t> m_lastAudioArrivalNs;  // when the source last delivered
     int64_t m_audioRhythmNs = 0;  // the longest ordinary gap between deliveries
     bool m_audioClosed = false;
-    bool m_awaitingResumeFrameWasSet = false;
     RecordingConfig m_activeConfig;
     RecordingAudioPolicy m_audioPolicy = RecordingAudioPolicy::none;
     WebcamPiPCompositor::Style m_webcamStyle;
     bool m_isWindowCapture = false;
     QSize m_outputSize;
     bool m_teardown = false;
-    bool m_isPaused = false;
-    bool m_awaitingResumeFrame = false;
-    bool m_sessionStarted = false;
     bool m_didReceiveFrame = false;
     // The capture thread has its first picture (prepared) or could not get one.
     bool m_captureReady = false;
     std::optional<AnyCaptureError> m_captureFailure;
-    // When the user stopped the recording (monotonic), once stop is under way.
-    std::optional<int64_t> m_stopAtNs;
     bool m_audioAppendEnabled = false;
-    std::optional<int64_t> m_firstPTS, m_lastPTS, m_lastRawPTS;  // nanoseconds, monotonic
-    int m_fps = 30;
-    std::optional<int64_t> m_lastFrameSlot;  // of the last picture handed to the writer
-    int64_t m_pausedOffsetNs = 0;
-    std::optional<int64_t> m_pauseBeganNs;
-    std::optional<int64_t> m_startedAtNs;
-    double m_pausedAccumulated = 0;
     std::optional<AnyCaptureError> m_audioFailure;
     std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
     bool m_interruptionReported = false;

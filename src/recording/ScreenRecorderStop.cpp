@@ -12,7 +12,7 @@
 RecordingCameraStage::Timeline ScreenRecorder::cameraTimeline() const
 {
     std::lock_guard lk(m_state);
-    return {m_sessionStarted, m_isPaused, m_firstPTS, m_stopAtNs, m_pausedOffsetNs};
+    return {m_timeline.began(), m_timeline.paused(), m_timeline.origin(), m_timeline.stopAt(), m_timeline.pausedOffsetNs()};
 }
 
 std::optional<AnyCaptureError> ScreenRecorder::webcamFailure() const { return m_camera.failure(); }
@@ -30,21 +30,13 @@ void ScreenRecorder::setDisplaysRecordedAlongside(std::vector<uint32_t> displayI
 void ScreenRecorder::pause()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_isPaused || m_stopAtNs) return;
-    m_isPaused = true;
-    m_pauseBeganNs = monotonicNowNs();
-    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
+    if (m_isRecording.load()) m_timeline.pause(monotonicNowNs());
 }
 
 void ScreenRecorder::resume()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || !m_isPaused || m_stopAtNs) return;
-    if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
-    m_pauseBeganNs.reset();
-    m_isPaused = false;
-    m_awaitingResumeFrame = true;
-    m_stateCv.notify_all();
+    if (m_isRecording.load() && m_timeline.resume(monotonicNowNs())) m_stateCv.notify_all();
 }
 
 void ScreenRecorder::tearDownLocked()
@@ -72,7 +64,7 @@ void ScreenRecorder::cancel()
     m_isRecording = false;
     {
         std::lock_guard st(m_state);
-        m_isPaused = false;
+        m_timeline.leavePause();
         m_stateCv.notify_all();
     }
     const bool hadWriter = m_output.isOpen();
@@ -83,14 +75,7 @@ void ScreenRecorder::cancel()
 RecordingStopResult ScreenRecorder::resultLocked() const
 {
     RecordingStopResult r;
-    double duration = 0.05;
-    // What plays: the last picture stands for one frame.
-    if (m_firstPTS && m_lastPTS)
-        duration = (*m_lastPTS - *m_firstPTS + std::llround(1e9 / std::max(1, m_fps))) / 1e9;
-    else if (m_startedAtNs)
-        duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
-    if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
-    r.durationSeconds = duration;
+    r.durationSeconds = m_timeline.durationSeconds(monotonicNowNs());
     r.pixelWidth = m_outputSize.width();
     r.pixelHeight = m_outputSize.height();
     r.framesWritten = m_counters.written;
@@ -102,24 +87,10 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop() { ret
 
 void ScreenRecorder::endAt(int64_t stopNs)
 {
-    // The recording ends where the user stopped it, or where the pause
-    // began: whatever was captured after that is never written. The
-    // capture takes one more picture, which stands until the stop, unless
-    // the recording was paused.
+    // The capture takes one more picture, which stands until the stop,
+    // unless the recording was paused.
     std::lock_guard st(m_state);
-    if (!m_isRecording.load() || m_stopAtNs) return;
-    const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
-    m_stopAtNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
-    m_audioStopNs = m_stopAtNs;
-    if (m_firstPTS && !m_pauseBeganNs) {
-        // The closing picture ends the movie on its frame grid, up to half a
-        // frame from the stop: the sound ends there too, not at the stop.
-        const double frameNs = 1e9 / std::max(1, m_fps);
-        const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
-        if (stopSlot > 0) m_audioStopNs = *m_firstPTS + m_pausedOffsetNs + std::llround(double(stopSlot) * frameNs);
-    }
-    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
-    m_stateCv.notify_all();
+    if (m_isRecording.load() && m_timeline.endAt(stopNs)) m_stateCv.notify_all();
 }
 
 void ScreenRecorder::awaitSoundUpToStop()
@@ -129,7 +100,7 @@ void ScreenRecorder::awaitSoundUpToStop()
     // is coming, so a source that went quiet (or never spoke) holds the stop
     // up for a moment only.
     std::unique_lock st(m_state);
-    if (m_audio && m_sessionStarted && m_audioAppendEnabled) {
+    if (m_audio && m_timeline.began() && m_audioAppendEnabled) {
         const int64_t entered = monotonicNowNs();
         const int64_t deadline = entered + kSoundWaitLimitNs;
         for (;;) {
@@ -153,15 +124,14 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
     endAt(stopNs);
     {
         std::lock_guard st(m_state);
-        if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+        m_timeline.countPauseUntil(monotonicNowNs());
     }
     m_isRecording = false;
     if (m_captureThread.joinable()) m_captureThread.join();
     {
         std::lock_guard st(m_state);
-        m_pauseBeganNs.reset();
+        m_timeline.leavePause();
         m_teardown = true;
-        m_isPaused = false;
         m_stateCv.notify_all();
     }
     m_stopCapture = true;
@@ -180,7 +150,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
     {
         std::lock_guard st(m_state);
         config = m_activeConfig;
-        screenEnd = m_lastPTS;
+        screenEnd = m_timeline.lastPicture();
     }
     m_camera.finishMovie(closingCamera, screenEnd, config, m_outputURL);
     m_output.endWriting();
@@ -192,7 +162,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         std::lock_guard st(m_state);
         result = resultLocked();
         result.cameraLost = cameraLost;
-        framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
+        framesRecorded = m_timeline.began() && m_didReceiveFrame && m_counters.written > 0;
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
