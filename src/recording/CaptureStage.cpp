@@ -1,6 +1,7 @@
 #include "recording/CaptureStage.h"
 
 #include "media/WebcamPiPCompositor.h"
+#include "modules/media/api/RecordingMedia.h"
 #include "recording/ScreenFrameSource.h"
 
 #include <chrono>
@@ -20,12 +21,12 @@ void copyRect(const QImage &source, QRect from, QImage &target, QPoint to)
 
 }  // namespace
 
-CaptureStage::CaptureStage(ScreenFrameSource &source, std::optional<Camera> camera)
-    : m_source(source), m_camera(std::move(camera))
+CaptureStage::CaptureStage(const RecordingMedia &media, ScreenFrameSource &source, std::optional<Camera> camera)
+    : m_source(source), m_camera(std::move(camera)), m_converter(media.createConverter())
 {
 }
 
-CaptureStage::Outcome CaptureStage::prime(int slot, AVFrame *frame, int looks, int pauseMs)
+CaptureStage::Outcome CaptureStage::prime(int slot, EncoderFrame *frame, int looks, int pauseMs)
 {
     m_source.prime();
     for (int look = 0; look < looks; ++look) {
@@ -36,11 +37,11 @@ CaptureStage::Outcome CaptureStage::prime(int slot, AVFrame *frame, int looks, i
             return Outcome::failed;
         }
         if (!*grabbed) continue;
-        if (!m_source.followsChanges() || slot < 0) return Outcome::filled;
+        if (!m_source.followsChanges() || slot < 0 || !frame) return Outcome::filled;
         const QImage &picture = **grabbed;
         m_history.add(m_source.changes());
-        if (m_converter.convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
-                                picture.height(), frame)) {
+        if (m_converter->convert(picture.constBits(), static_cast<int>(picture.bytesPerLine()), picture.width(),
+                                 picture.height(), *frame)) {
             m_slotHolds.resize(static_cast<size_t>(slot) + 1, 0);
             m_slotHolds[static_cast<size_t>(slot)] = m_history.current();
         }
@@ -49,7 +50,7 @@ CaptureStage::Outcome CaptureStage::prime(int slot, AVFrame *frame, int looks, i
     return Outcome::nothing;
 }
 
-CaptureStage::Outcome CaptureStage::fill(int slot, AVFrame *frame)
+CaptureStage::Outcome CaptureStage::fill(int slot, EncoderFrame &frame)
 {
     auto grabbed = m_source.grab();
     if (!grabbed) {
@@ -62,8 +63,8 @@ CaptureStage::Outcome CaptureStage::fill(int slot, AVFrame *frame)
     const auto *bits = picture.constBits();
     const int stride = static_cast<int>(picture.bytesPerLine());
     if (!m_source.followsChanges())
-        return m_converter.convert(bits, stride, picture.width(), picture.height(), frame) ? Outcome::filled
-                                                                                             : Outcome::nothing;
+        return m_converter->convert(bits, stride, picture.width(), picture.height(), frame) ? Outcome::filled
+                                                                                              : Outcome::nothing;
     m_changes = m_source.changes();
     if (!bubble.isEmpty()) m_changes.push_back(bubble);
     m_history.add(m_changes);
@@ -71,8 +72,8 @@ CaptureStage::Outcome CaptureStage::fill(int slot, AVFrame *frame)
     uint64_t &holds = m_slotHolds[static_cast<size_t>(slot)];
     const auto changed = m_history.since(holds);
     const bool converted =
-        changed ? m_converter.convertChanges(bits, stride, picture.width(), picture.height(), *changed, frame)
-                : m_converter.convert(bits, stride, picture.width(), picture.height(), frame);
+        changed ? m_converter->convertChanges(bits, stride, picture.width(), picture.height(), *changed, frame)
+                : m_converter->convert(bits, stride, picture.width(), picture.height(), frame);
     // The kept picture is the screen's alone again.
     if (!bubble.isEmpty()) copyRect(m_underBubble, QRect(QPoint(0, 0), bubble.size()), picture, bubble.topLeft());
     // A frame that failed halfway holds nothing known.

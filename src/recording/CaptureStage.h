@@ -1,17 +1,20 @@
 #pragma once
 #include "capture/CaptureErrors.h"
 #include "media/WebcamPiPLayout.h"
-#include "recording/FrameConverter.h"
+#include "modules/media/api/PictureConverter.h"
+#include "recording/ChangeHistory.h"
 #include "recording/RecordingWebcamSource.h"
 
 #include <QImage>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class EncoderFrame;
+class RecordingMedia;
 class ScreenFrameSource;
-struct AVFrame;
 
 // What the capture thread does for each frame of a recording: grabs the
 // screen, draws the camera in when it is burned in, and converts the picture
@@ -32,16 +35,16 @@ public:
         WebcamPiPCompositor::Style style;
     };
 
-    CaptureStage(ScreenFrameSource &source, std::optional<Camera> camera);
+    CaptureStage(const RecordingMedia &media, ScreenFrameSource &source, std::optional<Camera> camera);
 
     // Sets the grab up and takes the first picture, which is converted
     // whole into `frame` (the encoder frame `slot`) when pictures are kept
     // between frames: the first frames of the recording then cost what every
     // frame costs. Looks `looks` times, `pauseMs` apart, while there is
     // nothing to show. The frame is not handed to the writer.
-    Outcome prime(int slot, AVFrame *frame, int looks, int pauseMs);
+    Outcome prime(int slot, EncoderFrame *frame, int looks, int pauseMs);
     // The next picture into `frame`, the encoder frame `slot`.
-    Outcome fill(int slot, AVFrame *frame);
+    Outcome fill(int slot, EncoderFrame &frame);
     const SystemError &error() const { return m_error; }
 
 private:
@@ -51,7 +54,7 @@ private:
 
     ScreenFrameSource &m_source;
     std::optional<Camera> m_camera;
-    FrameConverter m_converter;
+    std::unique_ptr<PictureConverter> m_converter;
     ChangeHistory m_history;
     std::vector<uint64_t> m_slotHolds;  // the picture each frame holds, 0 when unknown
     SystemError m_error;

@@ -1,7 +1,7 @@
 #include "recording/EncodeQueue.h"
 
 #include "platform/AudioCapture.h"
-#include "recording/FrameConverter.h"
+#include "modules/media/api/RecordingMedia.h"
 #include "recording/Mp4Writer.h"
 
 #include <cmath>
@@ -19,14 +19,14 @@ EncodeQueue::~EncodeQueue()
     release();
 }
 
-bool EncodeQueue::allocate(QSize size, int count)
+bool EncodeQueue::allocate(const RecordingMedia &media, QSize size, int count)
 {
     release();
     std::lock_guard lk(m_mutex);
     for (int i = 0; i < count; ++i) {
-        AVFrame *frame = allocateYuvFrame(size.width(), size.height());
+        std::unique_ptr<EncoderFrame> frame = media.createFrame(size);
         if (!frame) return false;
-        m_slots.push_back(frame);
+        m_slots.push_back(std::move(frame));
     }
     m_free.clear();
     for (int i = static_cast<int>(m_slots.size()) - 1; i >= 0; --i) m_free.push_back(i);
@@ -45,7 +45,6 @@ void EncodeQueue::release()
 {
     std::lock_guard lk(m_mutex);
     m_placer.reset();
-    for (AVFrame *f : m_slots) freeFrame(f);
     m_slots.clear();
     m_free.clear();
     m_ready.clear();
@@ -135,7 +134,7 @@ void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
         if (writer->hasAudio())
             for (const auto &a : audio) m_placer->place(std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9), a.samples);
         if (ready) {
-            const bool ok = writer->writeVideoFrame(frame(ready->slot), ready->ptsUs);
+            const bool ok = writer->writeVideoFrame(*frame(ready->slot), ready->ptsUs);
             giveBack(ready->slot);
             if (onFrameWritten) onFrameWritten(ok);
         }

@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
+class EncoderFrame;
 class Mp4Writer;
-struct AVFrame;
+class RecordingMedia;
 
 // The frames and sound of one recording on their way to the encoder, and
 // the thread that writes them. A fixed pool of encoder-ready frames sits
@@ -28,8 +29,9 @@ public:
     EncodeQueue(const EncodeQueue &) = delete;
     EncodeQueue &operator=(const EncodeQueue &) = delete;
 
-    // The frames for one recording; false when they can't be had.
-    bool allocate(QSize size, int count);
+    // The frames for one recording, made by `media`; false when they can't
+    // be had.
+    bool allocate(const RecordingMedia &media, QSize size, int count);
     // Starts writing to `writer`, which must outlive finish().
     void start(Mp4Writer *writer, FrameWritten onFrameWritten);
     // Writes what is queued, then ends the writing thread.
@@ -45,7 +47,7 @@ public:
     // A free frame to fill, once the writer has given one back; -1 when the
     // writing has ended.
     int acquireWaiting();
-    AVFrame *frame(int slot) const { return m_slots[static_cast<size_t>(slot)]; }
+    EncoderFrame *frame(int slot) const { return m_slots[static_cast<size_t>(slot)].get(); }
     void giveBack(int slot);
     // The filled frame, to be written at `ptsUs` of the file.
     void pushFrame(int slot, int64_t ptsUs);
@@ -68,7 +70,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::condition_variable m_freed;  // a frame was given back
-    std::vector<AVFrame *> m_slots;
+    std::vector<std::unique_ptr<EncoderFrame>> m_slots;
     std::vector<int> m_free;
     std::deque<ReadyFrame> m_ready;
     std::deque<PlacedAudio> m_audio;

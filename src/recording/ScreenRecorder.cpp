@@ -4,11 +4,10 @@
 #include "platform/Platform.h"
 #include "recording/AudioGain.h"
 #include "recording/CaptureStage.h"
-#include "recording/FrameConverter.h"
 #include "recording/FrameTicker.h"
 #include "recording/Mp4Writer.h"
+#include "recording/RecordingMediaAccess.h"
 #include "recording/ScreenFrameSource.h"
-#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,13 +57,13 @@ ScreenRecorder::ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::s
       m_audioFactory([](AudioSourceKind kind, const std::optional<QString> &device) {
           return platform::makeAudioCapture(kind, device);
       }),
-      m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{}))
+      m_webcamStyle(WebcamPiPCompositor::Style::fromRecordingConfig(RecordingConfig{})), m_camera(m_displays)
 {
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
-    if (m_isRecording.load() || m_captureThread.joinable() || m_writer) {
+    if (m_isRecording.load() || m_captureThread.joinable() || m_output.isOpen()) {
         // Leaving with a recording running: finish it so the file stays usable.
         (void)stop();
     }
@@ -79,7 +78,7 @@ void ScreenRecorder::setOnUnexpectedStop(std::function<void(const AnyCaptureErro
 }
 
 void ScreenRecorder::setAudioCaptureFactory(AudioCaptureFactory factory) { m_audioFactory = std::move(factory); }
-void ScreenRecorder::setWebcamFactory(WebcamFactory factory) { m_webcamFactory = std::move(factory); }
+void ScreenRecorder::setWebcamFactory(WebcamFactory factory) { m_camera.setFactory(std::move(factory)); }
 void ScreenRecorder::setWebcamCompositor(WebcamFrameCompositor compositor) { m_webcamCompositor = std::move(compositor); }
 
 RecordingConfig ScreenRecorder::activeConfig() const
@@ -164,17 +163,12 @@ std::expected<void, AnyCaptureError> ScreenRecorder::prepareSession(const QStrin
 
 void ScreenRecorder::begin(int64_t originNs)
 {
-    std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_teardown || m_sessionStarted) return;
-    m_sessionStarted = true;
-    m_firstPTS = originNs;
-    m_segments.push_back({originNs, std::nullopt, 0});
-    // The camera movie shares the recording's timeline.
-    if (m_webcamSidecar) {
-        m_webcamSidecar->start(originNs);
-        m_webcamSidecarArmed = true;
-    }
+    std::unique_lock lk(m_state);
+    if (!m_isRecording.load() || m_teardown || !m_timeline.begin(originNs)) return;
     m_stateCv.notify_all();
+    lk.unlock();
+    // The camera movie shares the recording's timeline.
+    m_camera.began(originNs);
 }
 
 void ScreenRecorder::openAudio(const RecordingConfig &config)
@@ -229,7 +223,13 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_webcamStyle = WebcamPiPCompositor::Style::fromRecordingConfig(config);
     }
 
-    // Screen content first: without an X server there is nothing to record.
+    // The encoder first: without the media module nothing can be recorded,
+    // and the user is told which libraries are missing.
+    const auto media = recordingMedia();
+    if (!media) return std::unexpected(media.error());
+    m_media = *media;
+
+    // Screen content next: without an X server there is nothing to record.
     if (!platform::displayServerReachable()) return std::unexpected(AnyCaptureError(recordingStreamError(-3805, QStringLiteral("Cannot connect to the X server."))));
     const std::vector<DisplayInfo> displays = m_displays->displays();
     if (displays.empty()) return std::unexpected(AnyCaptureError(RecordingError::noDisplay));
@@ -262,34 +262,18 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
     settings.fps = plan->fps;
     settings.bitRate = plan->bitRate;
     settings.withAudio = m_audio != nullptr;
-    auto writer = Mp4Writer::create(settings);
-    if (!writer) return std::unexpected(writer.error());
-    m_writer = std::move(*writer);
+    if (auto opened = m_output.open(*m_media, settings, kFramePoolSize); !opened) return opened;
     m_outputURL = outputURL;
 
     {
         std::lock_guard lk(m_state);
         m_isWindowCapture = plan->isWindowCapture;
         m_outputSize = plan->outputSize;
-        m_fps = plan->fps;
-        m_lastFrameSlot.reset();
-        m_isPaused = false;
-        m_awaitingResumeFrame = false;
-        m_sessionStarted = false;
+        m_timeline.reset(plan->fps, monotonicNowNs());
         m_didReceiveFrame = false;
         m_captureReady = false;
         m_captureFailure.reset();
-        m_stopAtNs.reset();
         m_audioAppendEnabled = m_audio != nullptr;
-        m_firstPTS.reset();
-        m_lastPTS.reset();
-        m_lastRawPTS.reset();
-        m_pausedOffsetNs = 0;
-        m_pauseBeganNs.reset();
-        m_pausedAccumulated = 0;
-        m_startedAtNs = monotonicNowNs();
-        m_segments.clear();
-        m_audioStopNs.reset();
         m_audioReachedStop = false;
         // The wait for the first sound counts as a gap of the source's
         // rhythm: a source that hands over seconds at once (a sound server
@@ -298,34 +282,23 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_lastAudioArrivalNs = monotonicNowNs();
         m_audioRhythmNs = 0;
         m_audioClosed = false;
-        m_awaitingResumeFrameWasSet = false;
         m_interruptionReported = false;
         m_diskFull = false;
         m_audioDrift.reset();
         m_counters = {};
     }
-    if (!m_encode.allocate(plan->outputSize, kFramePoolSize))
-        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
     m_isRecording = true;
 
-    {
-        std::lock_guard lk(m_state);
-        m_webcamSidecarArmed = false;
-        m_webcamTimeline = {};
-        m_webcamBeforeStart = QImage();
-        m_webcamLost = false;
-        m_webcamFailure.reset();
-    }
+    m_camera.reset();
     // The panel is up before the camera runs; it goes again when the
     // camera doesn't.
-    if (config.webcamEnabled && config.webcamLivePreview && m_previewAllowed) {
-        m_webcamPreview = std::make_unique<WebcamPiPPreviewController>(m_displays);
-        m_webcamPreview->show(webcamStyle(), recordedDisplays(display.id));
+    m_camera.showPreview(config, webcamStyle(), display.id);
+    if (config.webcamEnabled && !m_camera.start(config.webcamDeviceID)) {
+        std::lock_guard lk(m_state);
+        m_activeConfig.webcamEnabled = false;
     }
-    if (config.webcamEnabled) startWebcam();
-    if (!activeConfig().webcamEnabled) m_webcamPreview.reset();
 
-    m_encode.start(m_writer.get(), [this, writer = m_writer.get()](bool ok) {
+    m_output.start([this](bool ok, const Mp4Writer &writer) {
         {
             std::lock_guard lk(m_state);
             if (ok) {
@@ -334,14 +307,15 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
             }
             m_audioAppendEnabled = false;
         }
-        writerFailed(*writer);
+        writerFailed(writer);
     });
     m_stopCapture = false;
     const uint32_t frameWindow = window ? window->frameId : 0;
     m_captureThread = std::thread([this, p = *plan, displayID = display.id, frameWindow, cursor = config.showCursor] {
         captureLoop(p, displayID, frameWindow, cursor);
     });
-    if (activeConfig().webcamEnabled && m_webcam) armWebcam(outputURL, display.id);
+    if (activeConfig().webcamEnabled)
+        m_camera.arm(activeConfig(), webcamStyle(), outputURL, display.id, [this] { return cameraTimeline(); });
     return {};
 }
 
@@ -358,8 +332,9 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     // bubble out of the kept picture).
     ScreenFrameSource source(plan, frameWindowId, showCursor, m_displays, displayID, true);
     std::optional<CaptureStage::Camera> camera;
-    if (live && m_webcam && m_webcamCompositor) camera = CaptureStage::Camera{m_webcam.get(), m_webcamCompositor, webcamStyle()};
-    CaptureStage stage(source, std::move(camera));
+    if (live && m_camera.source() && m_webcamCompositor)
+        camera = CaptureStage::Camera{m_camera.source(), m_webcamCompositor, webcamStyle()};
+    CaptureStage stage(*m_media, source, std::move(camera));
     if (!primeAndAwaitBegin(stage)) return;
 
     FrameTicker ticker(plan.fps);
@@ -379,9 +354,9 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             // opens it); none when it was paused, or when the screen has had
             // nothing to show for a while.
             std::lock_guard lk(m_state);
-            if (m_stopAtNs) {
-                if (m_isPaused || m_pauseBeganNs) break;
-                last = m_lastFrameSlot.has_value();
+            if (m_timeline.stopAt()) {
+                if (m_timeline.pausing()) break;
+                last = m_timeline.hasPicture();
                 if (last && ++closingLooks > 10) break;
             }
         }
@@ -392,16 +367,16 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         }
         // The writer is behind: a frame is skipped, memory stays put. The
         // last picture waits for it, as it closes the recording.
-        const int slot = last ? m_encode.acquireWaiting() : m_encode.acquire();
+        const int slot = last ? m_output.queue().acquireWaiting() : m_output.queue().acquire();
         if (slot < 0) {
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
             continue;
         }
         const int64_t t = monotonicNowNs();
-        const CaptureStage::Outcome outcome = stage.fill(slot, m_encode.frame(slot));
+        const CaptureStage::Outcome outcome = stage.fill(slot, *m_output.queue().frame(slot));
         if (outcome != CaptureStage::Outcome::filled) {
-            m_encode.giveBack(slot);
+            m_output.queue().giveBack(slot);
             if (outcome == CaptureStage::Outcome::failed) {
                 reportInterruption(stage.error());
                 return;
@@ -422,17 +397,19 @@ bool ScreenRecorder::primeAndAwaitBegin(CaptureStage &stage)
     // The first picture is taken before the recording begins: a recording
     // that can't see the screen fails its start. 50 looks, 20 ms apart, for
     // a window that has nothing to show for a moment.
-    const int slot = m_encode.acquire();
-    const CaptureStage::Outcome first = stage.prime(slot, slot >= 0 ? m_encode.frame(slot) : nullptr, 50, 20);
-    if (slot >= 0) m_encode.giveBack(slot);
+    const int slot = m_output.queue().acquire();
+    const CaptureStage::Outcome first = stage.prime(slot, slot >= 0 ? m_output.queue().frame(slot) : nullptr, 50, 20);
+    if (slot >= 0) m_output.queue().giveBack(slot);
     std::unique_lock lk(m_state);
     if (first == CaptureStage::Outcome::filled) m_captureReady = true;
     else if (first == CaptureStage::Outcome::failed) m_captureFailure = AnyCaptureError(stage.error());
     else m_captureFailure = AnyCaptureError(RecordingError::writerFailed);
     m_stateCv.notify_all();
     if (!m_captureReady) return false;
-    m_stateCv.wait(lk, [&] { return m_sessionStarted || m_teardown || m_stopCapture.load() || m_stopAtNs.has_value(); });
-    return m_sessionStarted && !m_teardown && !m_stopCapture.load();
+    m_stateCv.wait(lk, [&] {
+        return m_timeline.began() || m_teardown || m_stopCapture.load() || m_timeline.stopAt().has_value();
+    });
+    return m_timeline.began() && !m_teardown && !m_stopCapture.load();
 }
 
 bool ScreenRecorder::waitWhilePaused()
@@ -440,62 +417,27 @@ bool ScreenRecorder::waitWhilePaused()
     // Nothing is grabbed or converted while paused: the thread sleeps until
     // the recording resumes or ends.
     std::unique_lock lk(m_state);
-    if (!m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs) return false;
-    m_stateCv.wait(lk, [&] { return !m_isPaused || m_teardown || m_stopCapture.load() || m_stopAtNs; });
+    const auto ended = [&] { return !m_timeline.paused() || m_teardown || m_stopCapture.load() || m_timeline.stopAt(); };
+    if (ended()) return false;
+    m_stateCv.wait(lk, ended);
     return true;
 }
 
 void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
 {
-    int64_t ptsUs = 0;
+    RecordingTimeline::Picture place;
     {
         std::lock_guard lk(m_state);
-        if (m_teardown || m_isPaused || !m_sessionStarted) {
-            m_encode.giveBack(slot);
-            return;
-        }
-        const double frameNs = 1e9 / std::max(1, m_fps);
-        if (m_awaitingResumeFrame) {
-            // The pause leaves the timeline: the first frame after it follows
-            // the last one before it by one frame, the least time two
-            // pictures of the movie can lie apart.
-            if (m_lastRawPTS) m_pausedOffsetNs += (rawNs - *m_lastRawPTS) - std::llround(frameNs);
-            m_awaitingResumeFrame = false;
-            m_awaitingResumeFrameWasSet = true;
-        }
-        const bool resumed = m_awaitingResumeFrameWasSet;
-        m_awaitingResumeFrameWasSet = false;
-        m_lastRawPTS = rawNs;
-        const int64_t t = rawNs - m_pausedOffsetNs;
-        if (resumed) m_segments.push_back({rawNs, std::nullopt, m_pausedOffsetNs});
-        m_didReceiveFrame = true;
-        // Each picture takes the frame slot nearest its time. One that falls
-        // into the slot of the picture before it (that one was taken late)
-        // is left out: two pictures at one time make the movie's timestamps
-        // stop increasing for every player that counts in frames, and
-        // moving a picture to a later slot would put it behind its sound.
-        // The first picture stands from the moment the recording began, even
-        // when a busy machine took it later; the last, taken after the stop,
-        // stands until the moment of the stop.
-        int64_t frameSlot = std::llround(double(t - *m_firstPTS) / frameNs);
-        bool pastStop = false;
-        if (m_stopAtNs) {
-            const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
-            pastStop = !last && m_lastFrameSlot && rawNs > *m_stopAtNs;
-            frameSlot = last ? stopSlot - 1 : std::min(frameSlot, stopSlot - 1);
-        }
-        if (!m_lastFrameSlot) frameSlot = 0;
-        if (pastStop || (m_lastFrameSlot && frameSlot <= *m_lastFrameSlot)) {
-            ++m_counters.dropped;
-            m_encode.giveBack(slot);
-            return;
-        }
-        m_lastFrameSlot = frameSlot;
-        m_lastPTS = *m_firstPTS + std::llround(double(frameSlot) * frameNs);
-        ptsUs = std::llround(double(frameSlot) * frameNs / 1000.0);
-        ++m_counters.captured;
+        if (!m_teardown) place = m_timeline.placePicture(rawNs, last);
+        if (place.fate != RecordingTimeline::Picture::Fate::notRecording) m_didReceiveFrame = true;
+        if (place.fate == RecordingTimeline::Picture::Fate::leftOut) ++m_counters.dropped;
+        if (place.fate == RecordingTimeline::Picture::Fate::placed) ++m_counters.captured;
     }
-    m_encode.pushFrame(slot, ptsUs);
+    if (place.fate != RecordingTimeline::Picture::Fate::placed) {
+        m_output.queue().giveBack(slot);
+        return;
+    }
+    m_output.queue().pushFrame(slot, place.ptsUs);
 }
 
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
@@ -514,29 +456,22 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
             m_audioRhythmNs = std::max(m_audioRhythmNs, arrivalNs - *m_lastAudioArrivalNs);
         m_lastAudioArrivalNs = arrivalNs;
         m_stateCv.notify_all();
-        if (m_audioClosed || !m_sessionStarted || !m_audioAppendEnabled) return;
+        if (m_audioClosed || !m_timeline.began() || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
-        if (m_audioStopNs && tc >= *m_audioStopNs) {
+        const RecordingTimeline::Sound place = m_timeline.placeSound(tc);
+        if (place.fate == RecordingTimeline::Sound::Fate::pastStop) {
             m_audioReachedStop = true;
             m_stateCv.notify_all();
             return;
         }
-        const Segment *segment = nullptr;
-        for (const auto &seg : m_segments)
-            if (tc >= seg.startNs && (!seg.endNs || tc < *seg.endNs)) segment = &seg;
-        if (!segment) return;
-        if (!segment->endNs && (m_isPaused || m_awaitingResumeFrame)) return;  // after the pause began
-        outNs = tc - segment->offsetNs - *m_firstPTS;
+        if (place.fate != RecordingTimeline::Sound::Fate::placed) return;
+        outNs = place.outNs;
         gain = m_audioPolicy == RecordingAudioPolicy::microphoneOnly ? m_activeConfig.micGain : m_activeConfig.systemGain;
-        // A block that runs past the stop (or the pause) is cut there: the
-        // sound ends with the picture.
-        if (segment->endNs) {
-            const int64_t keep = (*segment->endNs - tc) * kAudioSampleRate / 1'000'000'000;
-            if (keep < chunk.frames()) chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(keep, 0)) * 2);
-        }
+        if (place.keepFrames && *place.keepFrames < chunk.frames())
+            chunk.samples.resize(static_cast<size_t>(std::max<int64_t>(*place.keepFrames, 0)) * 2);
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
-    m_encode.pushAudio(outNs, std::move(chunk.samples));
+    m_output.queue().pushAudio(outNs, std::move(chunk.samples));
 }
 
 void ScreenRecorder::writerFailed(const Mp4Writer &writer)

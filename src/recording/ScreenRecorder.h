@@ -2,12 +2,13 @@
 #include "media/WebcamPiPLayout.h"
 #include "platform/AudioCapture.h"
 #include "recording/AudioDriftTracker.h"
-#include "recording/EncodeQueue.h"
 #include "recording/RecordingAudioPolicy.h"
+#include "recording/RecordingCameraStage.h"
+#include "recording/RecordingOutput.h"
 #include "recording/RecordingOutputPlan.h"
+#include "recording/RecordingTimeline.h"
 #include "recording/RecordingWebcamSource.h"
 #include "recording/ScreenRecording.h"
-#include "recording/camera/RecordingWebcamSidecarWriter.h"
 
 #include <QImage>
 #include <atomic>
@@ -21,7 +22,7 @@ class CaptureStage;
 class DisplayProvider;
 class WindowLister;
 class Mp4Writer;
-class WebcamPiPPreviewController;
+class RecordingMedia;
 
 // Records a display, an area of a display or a window into an MP4.
 //
@@ -33,14 +34,18 @@ class WebcamPiPPreviewController;
 // FrameTicker) and stamps each frame with the monotonic clock; it sleeps
 // while the recording is paused. The sound source delivers blocks on its own
 // thread, stamped on the same clock and corrected for the drift of the sound
-// card's clock (AudioDriftTracker). The frames, fitted into the first size
-// (FrameConverter), and the sound go through the EncodeQueue to its writer
-// thread, which encodes and muxes both. All timing state is guarded by one
-// mutex, so pause, resume and stop fall between two samples, never inside one.
+// card's clock (AudioDriftTracker). The frames (fitted into the first size
+// by the media module's converter) and the sound go through the output's EncodeQueue
+// to its writer thread, which encodes and muxes both (RecordingOutput, which
+// also decides how the file ends). The camera, its preview and its movie are
+// the camera stage's (RecordingCameraStage). Where each picture and block
+// of sound goes in the movie is the timeline's (RecordingTimeline), which
+// one mutex guards with the rest of the sample state, so pause, resume and
+// stop fall between two samples, never inside one.
 class ScreenRecorder : public ScreenRecording {
 public:
     using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>(AudioSourceKind, const std::optional<QString> &device)>;
-    using WebcamFactory = std::function<std::unique_ptr<RecordingWebcamSource>()>;
+    using WebcamFactory = RecordingCameraStage::Factory;
 
     ScreenRecorder();  // the X11 displays and windows, PulseAudio
     ScreenRecorder(std::shared_ptr<DisplayProvider> displays, std::shared_ptr<WindowLister> windows);
@@ -73,7 +78,7 @@ public:
     void setWebcamCompositor(WebcamFrameCompositor compositor);
     // Whether the live preview panel may be shown (tests without a GUI
     // event loop switch it off).
-    void setWebcamPreviewAllowed(bool allowed) { m_previewAllowed = allowed; }
+    void setWebcamPreviewAllowed(bool allowed) { m_camera.setPreviewAllowed(allowed); }
     // The camera movie being written, while recording (for tests).
     QString webcamSidecarPath() const;
     // Why the camera asked for is not in the recording (no camera, busy,
@@ -99,24 +104,13 @@ public:
     Counters counters() const;
 
 private:
-    // A stretch of recording between a start or resume and a pause or stop,
-    // in raw monotonic time, with the offset its times are moved by.
-    struct Segment {
-        int64_t startNs = 0;
-        std::optional<int64_t> endNs;
-        int64_t offsetNs = 0;
-    };
     std::expected<void, AnyCaptureError> startSequence(const QString &outputURL, uint32_t displayID,
                                                        const std::optional<QRectF> &cropRect,
                                                        const RecordingConfig &config,
                                                        const std::optional<uint32_t> &windowID);
     void openAudio(const RecordingConfig &config);
-    void startWebcam();
-    void armWebcam(const QString &outputURL, uint32_t displayID);
-    void handleWebcamFrame(const QImage &frame, int64_t timeNs, const WebcamPiPCompositor::Style &style);
-    // Stops the camera and takes the preview down; the sidecar is left to
-    // the caller. m_lifecycle held.
-    void stopWebcamLocked();
+    // Where the recording stands, for the camera movie.
+    RecordingCameraStage::Timeline cameraTimeline() const;
     void captureLoop(RecordingOutputPlan plan, uint32_t displayID, uint32_t frameWindowId, bool showCursor);
     // The capture thread's first picture, then its wait for the recording to
     // begin; false when the recording ends before it begins.
@@ -146,7 +140,6 @@ private:
     std::shared_ptr<DisplayProvider> m_displays;
     std::shared_ptr<WindowLister> m_windows;
     AudioCaptureFactory m_audioFactory;
-    WebcamFactory m_webcamFactory;
     WebcamFrameCompositor m_webcamCompositor;
 
     std::mutex m_lifecycle;  // start, stop and cancel, one at a time
@@ -156,36 +149,22 @@ private:
     // The sample state: only touched with m_state held.
     mutable std::mutex m_state;
     std::condition_variable m_stateCv;
-    std::vector<Segment> m_segments;
-    std::optional<int64_t> m_audioStopNs;
+    RecordingTimeline m_timeline;
     bool m_audioReachedStop = false;
     std::optional<int64_t> m_lastAudioArrivalNs;  // when the source last delivered
     int64_t m_audioRhythmNs = 0;  // the longest ordinary gap between deliveries
     bool m_audioClosed = false;
-    bool m_awaitingResumeFrameWasSet = false;
     RecordingConfig m_activeConfig;
     RecordingAudioPolicy m_audioPolicy = RecordingAudioPolicy::none;
     WebcamPiPCompositor::Style m_webcamStyle;
     bool m_isWindowCapture = false;
     QSize m_outputSize;
     bool m_teardown = false;
-    bool m_isPaused = false;
-    bool m_awaitingResumeFrame = false;
-    bool m_sessionStarted = false;
     bool m_didReceiveFrame = false;
     // The capture thread has its first picture (prepared) or could not get one.
     bool m_captureReady = false;
     std::optional<AnyCaptureError> m_captureFailure;
-    // When the user stopped the recording (monotonic), once stop is under way.
-    std::optional<int64_t> m_stopAtNs;
     bool m_audioAppendEnabled = false;
-    std::optional<int64_t> m_firstPTS, m_lastPTS, m_lastRawPTS;  // nanoseconds, monotonic
-    int m_fps = 30;
-    std::optional<int64_t> m_lastFrameSlot;  // of the last picture handed to the writer
-    int64_t m_pausedOffsetNs = 0;
-    std::optional<int64_t> m_pauseBeganNs;
-    std::optional<int64_t> m_startedAtNs;
-    double m_pausedAccumulated = 0;
     std::optional<AnyCaptureError> m_audioFailure;
     std::function<void(const AnyCaptureError &)> m_onUnexpectedStop;
     bool m_interruptionReported = false;
@@ -194,22 +173,9 @@ private:
     AudioDriftTracker m_audioDrift;
 
     QString m_outputURL;
-    std::unique_ptr<Mp4Writer> m_writer;
-    EncodeQueue m_encode;  // between the capture, sound and writer threads
+    const RecordingMedia *m_media = nullptr;  // the media module, once a recording was asked for
+    RecordingOutput m_output;
     std::unique_ptr<AudioCapture> m_audio;
-    std::unique_ptr<RecordingWebcamSource> m_webcam;
-    // The camera movie: created at arming, read by the camera thread under
-    // m_state, finished (or discarded) at the end.
-    std::shared_ptr<RecordingWebcamSidecarWriter> m_webcamSidecar;
-    bool m_webcamSidecarArmed = false;  // m_state
-    WebcamSidecarTimeline m_webcamTimeline;  // m_state
-    QImage m_webcamBeforeStart;  // m_state: the camera's latest picture before the recording began
-    bool m_webcamLost = false;
-    std::optional<AnyCaptureError> m_webcamFailure;  // m_state
-    bool m_previewAllowed = true;
-    std::vector<uint32_t> m_recordedAlongside;  // m_lifecycle
-    // Every display this and the recordings beside it record.
-    std::vector<uint32_t> recordedDisplays(uint32_t displayID) const;
-    std::unique_ptr<WebcamPiPPreviewController> m_webcamPreview;
+    RecordingCameraStage m_camera;
     std::thread m_captureThread;
 };

@@ -1,49 +1,42 @@
 // The ways out of a recording: pause and resume, stop with the file
 // finished (or cut back to what plays), and cancel.
-#include "recording/Mp4Writer.h"
 #include "recording/ScreenRecorder.h"
-#include "media/WebcamPiPEditProject.h"
-#include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
 
-// ---- pause, resume, stop -----------------------------------------------
+// ---- the camera stage's view -------------------------------------------
 
-void ScreenRecorder::stopWebcamLocked()
+RecordingCameraStage::Timeline ScreenRecorder::cameraTimeline() const
 {
-    {
-        std::lock_guard lk(m_state);
-        m_webcamSidecarArmed = false;
-        m_webcamTimeline = {};
-        m_webcamBeforeStart = QImage();
-    }
-    // No camera callback runs once stop returns: the preview can go.
-    if (m_webcam) m_webcam->stop();
-    m_webcam.reset();
-    m_webcamPreview.reset();
+    std::lock_guard lk(m_state);
+    return {m_timeline.began(), m_timeline.paused(), m_timeline.origin(), m_timeline.stopAt(), m_timeline.pausedOffsetNs()};
 }
+
+std::optional<AnyCaptureError> ScreenRecorder::webcamFailure() const { return m_camera.failure(); }
+
+QString ScreenRecorder::webcamSidecarPath() const { return m_camera.moviePath(); }
+
+void ScreenRecorder::setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs)
+{
+    std::lock_guard lk(m_lifecycle);
+    m_camera.setDisplaysRecordedAlongside(std::move(displayIDs));
+}
+
+// ---- pause, resume, stop -----------------------------------------------
 
 void ScreenRecorder::pause()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || m_isPaused || m_stopAtNs) return;
-    m_isPaused = true;
-    m_pauseBeganNs = monotonicNowNs();
-    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_pauseBeganNs;
+    if (m_isRecording.load()) m_timeline.pause(monotonicNowNs());
 }
 
 void ScreenRecorder::resume()
 {
     std::lock_guard lk(m_state);
-    if (!m_isRecording.load() || !m_isPaused || m_stopAtNs) return;
-    if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
-    m_pauseBeganNs.reset();
-    m_isPaused = false;
-    m_awaitingResumeFrame = true;
-    m_stateCv.notify_all();
+    if (m_isRecording.load() && m_timeline.resume(monotonicNowNs())) m_stateCv.notify_all();
 }
 
 void ScreenRecorder::tearDownLocked()
@@ -58,18 +51,9 @@ void ScreenRecorder::tearDownLocked()
     if (m_captureThread.joinable()) m_captureThread.join();
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    stopWebcamLocked();
-    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
-    {
-        std::lock_guard lk(m_state);
-        sidecar = std::move(m_webcamSidecar);
-    }
-    // A cancelled recording leaves no camera movie behind.
-    if (sidecar) sidecar->discard();
-    m_encode.finish();
-    if (m_writer) m_writer->cancel();
-    m_writer.reset();
-    m_encode.release();
+    m_camera.stop();
+    m_camera.discardMovie();
+    m_output.abandon();
     std::lock_guard lk(m_state);
     m_isWindowCapture = false;
 }
@@ -80,10 +64,10 @@ void ScreenRecorder::cancel()
     m_isRecording = false;
     {
         std::lock_guard st(m_state);
-        m_isPaused = false;
+        m_timeline.leavePause();
         m_stateCv.notify_all();
     }
-    const bool hadWriter = m_writer != nullptr;
+    const bool hadWriter = m_output.isOpen();
     tearDownLocked();
     if (hadWriter) QFile::remove(m_outputURL);
 }
@@ -91,14 +75,7 @@ void ScreenRecorder::cancel()
 RecordingStopResult ScreenRecorder::resultLocked() const
 {
     RecordingStopResult r;
-    double duration = 0.05;
-    // What plays: the last picture stands for one frame.
-    if (m_firstPTS && m_lastPTS)
-        duration = (*m_lastPTS - *m_firstPTS + std::llround(1e9 / std::max(1, m_fps))) / 1e9;
-    else if (m_startedAtNs)
-        duration = (monotonicNowNs() - *m_startedAtNs) / 1e9 - m_pausedAccumulated;
-    if (!std::isfinite(duration) || duration < 0.05) duration = 0.05;
-    r.durationSeconds = duration;
+    r.durationSeconds = m_timeline.durationSeconds(monotonicNowNs());
     r.pixelWidth = m_outputSize.width();
     r.pixelHeight = m_outputSize.height();
     r.framesWritten = m_counters.written;
@@ -110,24 +87,10 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stop() { ret
 
 void ScreenRecorder::endAt(int64_t stopNs)
 {
-    // The recording ends where the user stopped it, or where the pause
-    // began: whatever was captured after that is never written. The
-    // capture takes one more picture, which stands until the stop, unless
-    // the recording was paused.
+    // The capture takes one more picture, which stands until the stop,
+    // unless the recording was paused.
     std::lock_guard st(m_state);
-    if (!m_isRecording.load() || m_stopAtNs) return;
-    const int64_t at = m_firstPTS ? std::max(stopNs, *m_firstPTS) : stopNs;
-    m_stopAtNs = m_pauseBeganNs ? std::min(*m_pauseBeganNs, at) : at;
-    m_audioStopNs = m_stopAtNs;
-    if (m_firstPTS && !m_pauseBeganNs) {
-        // The closing picture ends the movie on its frame grid, up to half a
-        // frame from the stop: the sound ends there too, not at the stop.
-        const double frameNs = 1e9 / std::max(1, m_fps);
-        const int64_t stopSlot = std::llround(double(*m_stopAtNs - m_pausedOffsetNs - *m_firstPTS) / frameNs);
-        if (stopSlot > 0) m_audioStopNs = *m_firstPTS + m_pausedOffsetNs + std::llround(double(stopSlot) * frameNs);
-    }
-    if (!m_segments.empty() && !m_segments.back().endNs) m_segments.back().endNs = m_audioStopNs;
-    m_stateCv.notify_all();
+    if (m_isRecording.load() && m_timeline.endAt(stopNs)) m_stateCv.notify_all();
 }
 
 void ScreenRecorder::awaitSoundUpToStop()
@@ -137,7 +100,7 @@ void ScreenRecorder::awaitSoundUpToStop()
     // is coming, so a source that went quiet (or never spoke) holds the stop
     // up for a moment only.
     std::unique_lock st(m_state);
-    if (m_audio && m_sessionStarted && m_audioAppendEnabled) {
+    if (m_audio && m_timeline.began() && m_audioAppendEnabled) {
         const int64_t entered = monotonicNowNs();
         const int64_t deadline = entered + kSoundWaitLimitNs;
         for (;;) {
@@ -161,53 +124,37 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
     endAt(stopNs);
     {
         std::lock_guard st(m_state);
-        if (m_pauseBeganNs) m_pausedAccumulated += (monotonicNowNs() - *m_pauseBeganNs) / 1e9;
+        m_timeline.countPauseUntil(monotonicNowNs());
     }
     m_isRecording = false;
     if (m_captureThread.joinable()) m_captureThread.join();
     {
         std::lock_guard st(m_state);
-        m_pauseBeganNs.reset();
+        m_timeline.leavePause();
         m_teardown = true;
-        m_isPaused = false;
         m_stateCv.notify_all();
     }
     m_stopCapture = true;
     // The camera stops with the screen's last picture: nothing it takes
     // later enters its movie, so it need not wait for the sound.
-    const bool cameraLost = m_webcam && m_webcam->lost();
+    const bool cameraLost = m_camera.lost();
     // The camera movie ends with the screen's: a camera too slow to have
     // given a picture by then has its latest stand until the screen's last.
-    const std::optional<QImage> closingCamera = m_webcam ? m_webcam->copyLatestFrame() : std::nullopt;
-    stopWebcamLocked();
+    const std::optional<QImage> closingCamera = m_camera.latestPicture();
+    m_camera.stop();
     awaitSoundUpToStop();
     if (m_audio) m_audio->stop();
     m_audio.reset();
-    std::shared_ptr<RecordingWebcamSidecarWriter> sidecar;
     RecordingConfig config;
     std::optional<int64_t> screenEnd;
     {
         std::lock_guard st(m_state);
-        sidecar = std::move(m_webcamSidecar);
         config = m_activeConfig;
-        screenEnd = m_lastPTS;
+        screenEnd = m_timeline.lastPicture();
     }
-    if (sidecar && closingCamera && screenEnd && sidecar->lastTime() && *sidecar->lastTime() < *screenEnd)
-        sidecar->append(*closingCamera, *screenEnd);
-    if (sidecar) {
-        const bool projectDue =
-            config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");
-        // The camera movie is completed and marked, or removed when it got
-        // no frame. The bubble's project is written either way, before the
-        // main file's outcome is known.
-        (void)sidecar->finish();
-        sidecar.reset();
-        if (projectDue && !m_outputURL.isEmpty())
-            (void)WebcamPiPEditProject::fromRecordingConfig(config).save(m_outputURL);
-    }
-    m_encode.finish();
+    m_camera.finishMovie(closingCamera, screenEnd, config, m_outputURL);
+    m_output.endWriting();
 
-    std::unique_ptr<Mp4Writer> writer = std::move(m_writer);
     RecordingStopResult result;
     bool framesRecorded = false;
     std::optional<AnyCaptureError> audioFailure;
@@ -215,57 +162,9 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         std::lock_guard st(m_state);
         result = resultLocked();
         result.cameraLost = cameraLost;
-        framesRecorded = m_sessionStarted && m_didReceiveFrame && m_counters.written > 0;
+        framesRecorded = m_timeline.began() && m_didReceiveFrame && m_counters.written > 0;
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
-    if (writer && framesRecorded && writer->hasAudio() && !writer->audioFailure()) {
-        // Sound that had not arrived by the stop (a sound server slow to
-        // start, a source that went quiet) ends as silence, so a recording
-        // made with sound always has its sound track and it lasts as long
-        // as the picture.
-        m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
-    }
-    m_encode.release();
-    if (!writer) return result;
-    if (!framesRecorded) {
-        const std::optional<AnyCaptureError> failure = writer->failure();
-        writer->cancel();
-        writer.reset();
-        QFile::remove(m_outputURL);
-        if (failure && isDiskFullError(*failure)) return std::unexpected(*failure);
-        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
-    }
-    auto finished = writer->finish();
-    if (!audioFailure && writer->audioFailure()) audioFailure = writer->audioFailure();
-    const bool diskFull = writer->diskFull();
-    writer.reset();
-    if (finished) {
-        result.partialFailure = audioFailure;
-        return result;
-    }
-    if (diskFull) {
-        // The last fragment may have reached the disk only in part: what
-        // stays is the whole fragments, with its index first when the disk
-        // has room for that, and its length is what plays.
-        Mp4Writer::trimToWholeFragments(m_outputURL);
-        (void)Mp4Writer::finishCutOff(m_outputURL);
-        const std::optional<double> seconds =
-            hasRecordedVideo(m_outputURL) ? Mp4Writer::videoSeconds(m_outputURL) : std::nullopt;
-        if (seconds) {
-            result.durationSeconds = std::max(0.05, *seconds);
-            result.partialFailure = finished.error();
-            result.diskFull = true;
-            return result;
-        }
-        QFile::remove(m_outputURL);
-        return std::unexpected(finished.error());
-    }
-    if (hasRecordedVideo(m_outputURL)) {
-        // The writer failed, yet what it wrote plays: keep it and say so.
-        result.partialFailure = finished.error();
-        return result;
-    }
-    QFile::remove(m_outputURL);
-    return std::unexpected(finished.error());
+    return m_output.complete(result, framesRecorded, audioFailure);
 }

@@ -1,5 +1,6 @@
 #include "platform/ScreenDamage.h"
-#include "recording/FrameConverter.h"
+#include "modules/media/recording/FrameConverterFfmpeg.h"
+#include "recording/ChangeHistory.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -115,7 +116,7 @@ TEST(FrameConverterChanges, UpdatedChangesGiveTheSameFrameAsAWholeConversion)
         {"partly outside the picture", {640, 400}, {{-20, 390, 50, 40}}},
         {"full HD, a terminal in a corner", {1920, 1080}, {{1100, 560, 606, 390}}},
     };
-    FrameConverter converter;
+    FrameConverterFfmpeg converter;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QImage before = noise(c.size, 1);
@@ -143,7 +144,7 @@ TEST(FrameConverterChanges, APictureOfAnotherSizeIsConvertedWhole)
 {
     const QSize frameSize(640, 400);
     for (const QSize pictureSize : {QSize(1280, 800), QSize(800, 400)}) {
-        FrameConverter converter;
+        FrameConverterFfmpeg converter;
         const QImage before = noise(pictureSize, 3), after = noise(pictureSize, 4);
         Frame kept(frameSize), whole(frameSize);
         ASSERT_TRUE(converter.convert(before.constBits(), int(before.bytesPerLine()), pictureSize.width(),

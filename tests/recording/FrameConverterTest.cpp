@@ -1,4 +1,4 @@
-#include "recording/FrameConverter.h"
+#include "modules/media/recording/FrameConverterFfmpeg.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -42,7 +42,7 @@ struct Converted {
 
 TEST(FrameFitting, AWiderPictureGetsBlackBarsAndTheFrameIsWholeAgainAfter)
 {
-    FrameConverter converter;
+    FrameConverterFfmpeg converter;
     Converted out({320, 240});
     ASSERT_TRUE(out.frame);
     QImage red(480, 240, QImage::Format_RGB32);

@@ -1,5 +1,6 @@
 #pragma once
 #include "capture/CaptureErrors.h"
+#include "modules/media/api/RecordingMedia.h"
 #include "platform/OffGuiThread.h"
 
 #include <QString>
@@ -24,12 +25,7 @@ QString bothAudioSourcesNotice(RecordingAudioPolicy recorded);
 // progress; a failure is logged and the recording goes on. Worker thread.
 void noteRecordingStarts(const RecordingJournal *journal, const QString &path);
 
-// What a finished video file holds, when it can be played.
-struct PlayableVideo {
-    double durationSeconds = 0;
-    int pixelWidth = 0;
-    int pixelHeight = 0;
-};
 // Reads the file's header and streams: a video track with a size and a
-// positive length. Reads the file: call it off the GUI thread.
+// positive length; nothing when the file can't be played or the media
+// module can't be opened. Reads the file: call it off the GUI thread.
 std::optional<PlayableVideo> playableVideo(const QString &path);

@@ -1,16 +1,20 @@
 #pragma once
 #include "recording/RecordingWebcamSource.h"
 
+#include <memory>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// A camera on FFmpeg's device layer. In the program it opens a video4linux2
-// character device under /dev/ and nothing else; tests (and the program's UI
-// test mode) open the same demux, decode, convert and timing path on a fixed
-// test pattern, since these machines have no camera. Frames are decoded
-// (MJPEG or raw YUV), converted to 32-bit BGRA and stamped, on the
+class CameraFeed;
+
+// A camera, decoded by the media module. In the program it opens a
+// video4linux2 character device under /dev/ and nothing else; tests (and the
+// program's UI test mode) open the same demux, decode, convert and timing
+// path on a fixed test pattern, since these machines have no camera. Frames
+// are decoded (MJPEG or raw YUV), converted to 32-bit BGRA and stamped, on the
 // recorder's monotonic clock, with the time the camera gave the picture
 // (not the time a busy machine got round to it), on the camera's own
 // thread, which keeps the latest one and hands each to the installed
@@ -34,7 +38,8 @@ public:
 
     // Returns when the camera runs (or fails); a second call after a
     // successful start returns at once. Never waits longer than the open
-    // timeout for a device that doesn't answer.
+    // timeout for a device that doesn't answer. Opens the media module:
+    // never on the GUI thread.
     std::expected<void, AnyCaptureError> start(const std::optional<QString> &deviceID) override;
     void stop() override;
     std::optional<QImage> copyLatestFrame() override;
@@ -60,10 +65,9 @@ private:
     CameraCapture(Kind kind, QString source);
     void readLoop();
 
-    struct Input;
     Kind m_kind;
     QString m_source;  // the pattern name or the device path
-    std::unique_ptr<Input> m_input;
+    std::unique_ptr<CameraFeed> m_feed;
     std::thread m_thread;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopping{false};

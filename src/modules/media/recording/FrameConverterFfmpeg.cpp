@@ -1,4 +1,4 @@
-#include "recording/FrameConverter.h"
+#include "modules/media/recording/FrameConverterFfmpeg.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -73,7 +73,7 @@ QRect fittedRect(QSize source, QSize target)
     return QRect(x, y, cw, ch);
 }
 
-FrameConverter::~FrameConverter()
+FrameConverterFfmpeg::~FrameConverterFfmpeg()
 {
     sws_freeContext(m_sws);
     for (auto &b : m_bands) {
@@ -84,7 +84,7 @@ FrameConverter::~FrameConverter()
     av_frame_free(&m_target);
 }
 
-bool FrameConverter::prepare(int width, int height, QSize target)
+bool FrameConverterFfmpeg::prepare(int width, int height, QSize target)
 {
     if (m_sws && width == m_srcW && height == m_srcH && target.width() == m_dstW && target.height() == m_dstH) return true;
     sws_freeContext(m_sws);
@@ -98,7 +98,7 @@ bool FrameConverter::prepare(int width, int height, QSize target)
     return m_source != nullptr;
 }
 
-FrameConverter::Band *FrameConverter::bandContext(QSize size)
+FrameConverterFfmpeg::Band *FrameConverterFfmpeg::bandContext(QSize size)
 {
     ++m_bandUse;
     for (auto &b : m_bands)
@@ -126,7 +126,7 @@ FrameConverter::Band *FrameConverter::bandContext(QSize size)
     return &m_bands.back();
 }
 
-bool FrameConverter::convert(const uint8_t *bgrx, int stride, int width, int height, AVFrame *yuv)
+bool FrameConverterFfmpeg::convert(const uint8_t *bgrx, int stride, int width, int height, AVFrame *yuv)
 {
     if (!bgrx || !yuv || width <= 0 || height <= 0) return false;
     const QRect rect = fittedRect(QSize(width, height), QSize(yuv->width, yuv->height));
@@ -152,7 +152,7 @@ bool FrameConverter::convert(const uint8_t *bgrx, int stride, int width, int hei
     return ok;
 }
 
-bool FrameConverter::convertChanges(const uint8_t *bgrx, int stride, int width, int height,
+bool FrameConverterFfmpeg::convertChanges(const uint8_t *bgrx, int stride, int width, int height,
                                     const std::vector<QRect> &changes, AVFrame *yuv)
 {
     if (!bgrx || !yuv || width <= 0 || height <= 0) return false;
@@ -213,22 +213,6 @@ bool FrameConverter::convertChanges(const uint8_t *bgrx, int stride, int width, 
     return true;
 }
 
-void ChangeHistory::add(const std::vector<QRect> &changes)
-{
-    ++m_current;
-    m_changes.push_back(changes);
-    if (m_changes.size() > kKept) m_changes.pop_front();
-}
-
-std::optional<std::vector<QRect>> ChangeHistory::since(uint64_t version) const
-{
-    if (version == 0 || version > m_current || m_current - version > m_changes.size()) return std::nullopt;
-    std::vector<QRect> all;
-    for (size_t i = m_changes.size() - static_cast<size_t>(m_current - version); i < m_changes.size(); ++i)
-        all.insert(all.end(), m_changes[i].begin(), m_changes[i].end());
-    return all;
-}
-
 AVFrame *allocateYuvFrame(int width, int height)
 {
     AVFrame *f = av_frame_alloc();
@@ -241,3 +225,5 @@ AVFrame *allocateYuvFrame(int width, int height)
 }
 
 void freeFrame(AVFrame *frame) { av_frame_free(&frame); }
+
+QSize AvEncoderFrame::size() const { return m_frame ? QSize(m_frame->width, m_frame->height) : QSize(); }

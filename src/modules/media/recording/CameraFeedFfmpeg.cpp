@@ -1,0 +1,150 @@
+#include "modules/media/recording/CameraFeedFfmpeg.h"
+#include "modules/media/common/MediaError.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+// A device that neither opens nor delivers within this time counts as gone.
+constexpr int64_t kOpenTimeoutNs = 5'000'000'000;
+constexpr int64_t kReadTimeoutNs = 5'000'000'000;
+
+struct TestPattern {
+    const char *name;
+    const char *graph;
+};
+// Fixed texts only: a pattern is chosen by name, never by its graph.
+constexpr TestPattern kPatterns[] = {{"testsrc2", "testsrc2=size=1280x720:rate=30"}};
+
+const char *patternGraph(const QString &name)
+{
+    if (!isCameraTestPatternName(name)) return nullptr;
+    for (const TestPattern &p : kPatterns)
+        if (name == QLatin1String(p.name)) return p.graph;
+    return nullptr;
+}
+
+int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::once_flag g_devicesRegistered;
+
+}  // namespace
+
+int CameraFeedFfmpeg::interruptCallback(void *opaque)
+{
+    auto *self = static_cast<CameraFeedFfmpeg *>(opaque);
+    if (self->m_interrupted.load()) return 1;
+    const int64_t deadline = self->m_deadlineNs.load();
+    return deadline > 0 && steadyNowNs() > deadline ? 1 : 0;
+}
+
+std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> CameraFeedFfmpeg::open(const CameraFeedSource &source)
+{
+    std::call_once(g_devicesRegistered, [] { avdevice_register_all(); });
+    QString url;
+    const AVInputFormat *inputFormat = nullptr;
+    if (source.kind == CameraFeedSource::Kind::testPattern) {
+        const char *graph = patternGraph(source.name);
+        if (!graph) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
+        url = QString::fromLatin1(graph);
+        inputFormat = av_find_input_format("lavfi");
+    } else {
+        url = source.name;
+        inputFormat = av_find_input_format("video4linux2");
+    }
+    if (!inputFormat) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
+
+    std::unique_ptr<CameraFeedFfmpeg> feed(new CameraFeedFfmpeg);
+    feed->m_format = avformat_alloc_context();
+    if (!feed->m_format) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    feed->m_format->interrupt_callback = {&CameraFeedFfmpeg::interruptCallback, feed.get()};
+    feed->m_deadlineNs = steadyNowNs() + kOpenTimeoutNs;
+    AVDictionary *options = nullptr;
+    if (source.kind == CameraFeedSource::Kind::device) {
+        // Read without blocking, so the deadline above holds for a device
+        // that stops answering.
+        feed->m_format->flags |= AVFMT_FLAG_NONBLOCK;
+    }
+    int err = avformat_open_input(&feed->m_format, url.toUtf8().constData(), inputFormat, &options);
+    av_dict_free(&options);
+    if (err < 0) {
+        feed->m_format = nullptr;  // freed by the failed open
+        return std::unexpected(AnyCaptureError(mediaError(err, QStringLiteral("open the camera"))));
+    }
+    if ((err = avformat_find_stream_info(feed->m_format, nullptr)) < 0)
+        return std::unexpected(AnyCaptureError(mediaError(err, QStringLiteral("read the camera"))));
+    feed->m_stream = av_find_best_stream(feed->m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (feed->m_stream < 0) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
+    const AVCodecParameters *par = feed->m_format->streams[feed->m_stream]->codecpar;
+    const AVCodec *decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder || par->width <= 0 || par->height <= 0)
+        return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
+    feed->m_codec = avcodec_alloc_context3(decoder);
+    if (!feed->m_codec || avcodec_parameters_to_context(feed->m_codec, par) < 0 ||
+        (err = avcodec_open2(feed->m_codec, decoder, nullptr)) < 0)
+        return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    feed->m_packet = av_packet_alloc();
+    feed->m_frame = av_frame_alloc();
+    if (!feed->m_packet || !feed->m_frame) return std::unexpected(AnyCaptureError(RecordingError::writerFailed));
+    feed->m_deadlineNs = 0;
+    feed->m_size = QSize(par->width, par->height);
+    return feed;
+}
+
+CameraFeedFfmpeg::~CameraFeedFfmpeg()
+{
+    sws_freeContext(m_sws);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_codec);
+    avformat_close_input(&m_format);
+}
+
+CameraFeed::Step CameraFeedFfmpeg::next()
+{
+    for (;;) {
+        if (m_interrupted.load()) return Step::ended;
+        // A packet may hold more than one picture: those come first.
+        if (avcodec_receive_frame(m_codec, m_frame) == 0) return Step::picture;
+        m_deadlineNs = steadyNowNs() + kReadTimeoutNs;
+        const int err = av_read_frame(m_format, m_packet);
+        if (err == AVERROR(EAGAIN)) return Step::waiting;  // a non-blocking device with nothing yet
+        if (err < 0) return Step::ended;                    // gone, or stopped
+        if (m_packet->stream_index == m_stream) (void)avcodec_send_packet(m_codec, m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
+std::optional<int64_t> CameraFeedFfmpeg::pictureTimeNs() const
+{
+    if (m_frame->pts == AV_NOPTS_VALUE) return std::nullopt;
+    return av_rescale_q(m_frame->pts, m_format->streams[m_stream]->time_base, AVRational{1, 1'000'000'000});
+}
+
+QSize CameraFeedFfmpeg::pictureSize() const { return QSize(m_frame->width, m_frame->height); }
+
+bool CameraFeedFfmpeg::convertPicture(QImage &target)
+{
+    const AVFrame *f = m_frame;
+    if (target.isNull() || target.size() != QSize(f->width, f->height) || target.depth() != 32) return false;
+    m_sws = sws_getCachedContext(m_sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_sws) return false;
+    uint8_t *dst[4] = {target.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(target.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+    return true;
+}
