@@ -25,6 +25,7 @@ ClipSaveAs::ClipSaveAs(ClipEditorModel &model, Target target, QObject *parent)
 QString ClipSaveAs::failureText(const std::optional<AnyCaptureError> &error, ClipExportFormat format)
 {
     const QString label = menuLabel(format);
+    if (const auto why = error ? ClipExporter::mediaUnavailableText(*error) : std::nullopt) return *why;
     if (error && isDiskFullError(*error))
         return diskFullText(QStringLiteral("couldn’t save as ") + label + QStringLiteral(". Free some space, then try again."));
     if (error && std::holds_alternative<RecordingError>(*error) && std::get<RecordingError>(*error) == RecordingError::cancelled)

@@ -38,10 +38,7 @@ void CameraBubbleOverlay::draw(QImage &picture, double seconds)
         m_lastCamera = QImage();
     }
     m_lastTime = seconds;
-    if (AVFrame *frame = m_reader->frameAt(seconds, 0.1)) {
-        QImage decoded = m_reader->image(frame);
-        if (!decoded.isNull()) m_lastCamera = decoded;
-    }
+    if (QImage decoded = m_reader->pictureAt(seconds, 0.1); !decoded.isNull()) m_lastCamera = decoded;
     if (m_lastCamera.isNull()) return;
     if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied &&
         picture.format() != QImage::Format_ARGB32)

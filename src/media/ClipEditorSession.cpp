@@ -1,6 +1,7 @@
 #include "media/ClipEditorSession.h"
 
 #include "history/CompanionFiles.h"
+#include "media/ClipMediaAccess.h"
 #include "platform/FileOps.h"
 
 #include <QFileInfo>
@@ -40,6 +41,14 @@ ClipEditorSession ClipEditorSession::open(const QString &sourcePath, int frameRa
     s.subtitles = readCaptions(sourcePath);
     s.webcamMovieFound = QFileInfo(companionfiles::webcamSidecarURL(sourcePath)).isFile();
     return s;
+}
+
+std::expected<ClipEditorSession, QString> ClipEditorSession::openForEditing(const QString &sourcePath, int frameRate,
+                                                                           double duration)
+{
+    QString why;
+    if (!clipMedia(QStringLiteral("The clip editor"), &why)) return std::unexpected(why);
+    return open(sourcePath, frameRate, duration);
 }
 
 bool ClipEditorSession::canEditPiP() const { return pipEdit.has_value() && WebcamPiPEditProject::canEdit(sourceURL); }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <expected>
 #include <optional>
 
 // What the clip editor edits: one video, its edit, and the camera bubble
@@ -26,6 +27,11 @@ struct ClipEditorSession {
     // moved aside ("<name>.unreadable-<stamp>") so that nothing the editor
     // writes or deletes later can lose it.
     static ClipEditorSession open(const QString &sourcePath, int frameRate, double duration);
+    // The same once the media module the editor plays and exports through is
+    // open (opening it when needed, so on a worker too); without it, the
+    // sentence that tells the user why the editor can't open.
+    static std::expected<ClipEditorSession, QString> openForEditing(const QString &sourcePath, int frameRate,
+                                                                    double duration);
 
     // Looks at the disk again: the sidecar and the camera movie both there.
     bool canEditPiP() const;

@@ -1,68 +1,45 @@
 #include "media/ClipExporter.h"
 
-#include "media/ClipMovieRender.h"
-#include "media/ExportTemporaryFile.h"
+#include "media/ClipMediaAccess.h"
+#include "modules/media/api/ClipMedia.h"
 
 namespace ClipExporter {
 namespace {
 
-std::unexpected<AnyCaptureError> writerFailed() { return std::unexpected(AnyCaptureError(RecordingError::writerFailed)); }
+// Errors of this domain carry the sentence the user reads.
+const QString kMediaUnavailableDomain = QStringLiteral("Vellumark.MediaModule");
 
-void report(const ClipExportProgress &onProgress, double value)
-{
-    if (onProgress) onProgress(value);
-}
+QString featureOf(const ClipExportRequest &request) { return QStringLiteral("Save as ") + menuLabel(request.format); }
 
 }  // namespace
 
 std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
                                                  const std::atomic<bool> *cancel)
 {
-    const char *muxer = muxerName(request.format);
-    if (!muxer) return writerFailed();
-
-    ClipMovieRender render;
-    render.source = request.source;
-    render.muxer = muxer;
-    render.project = request.project;
-    render.cancel = cancel;
-    if (request.pipEdit && WebcamPiPEditProject::canEdit(request.source)) render.bubble = request.pipEdit;
-    if (request.burnInSubtitles) render.captions = request.subtitles.cues;
-
-    if (render.bubble || !render.captions.empty()) {
-        report(onProgress, 0.02);
-        render.sound = request.project.muted ? ClipMovieRender::Sound::none : ClipMovieRender::Sound::source;
-        render.onFrames = [&](double p) { report(onProgress, 0.05 + 0.85 * p); };
-        if (!request.project.muted) render.onFramesDone = [&] { report(onProgress, 0.92); };
-    } else {
-        report(onProgress, 0.05);
-        const auto segments = request.project.keptSegments();
-        if (segments.empty()) return writerFailed();
-        const bool spliced = segments.size() > 1 || !request.project.cutouts.empty();
-        // Muting a single span keeps a silent sound track; a spliced export
-        // leaves the sound out altogether.
-        render.sound = !request.project.muted ? ClipMovieRender::Sound::source
-                       : spliced              ? ClipMovieRender::Sound::none
-                                              : ClipMovieRender::Sound::silent;
-        if (spliced) render.onEncodingStarted = [&] { report(onProgress, 0.2); };
-    }
-
-    auto temporary = ExportTemporaryFile::create(request.destination);
-    if (!temporary) return std::unexpected(exportWriteFailure(temporary.error()));
-    render.output = temporary->path();
-    if (auto done = render.run(); !done) return std::unexpected(done.error());
-    if (auto delivered = temporary->deliver(); !delivered) return std::unexpected(exportWriteFailure(delivered.error()));
-    report(onProgress, 1.0);
-    return {};
+    QString why;
+    const ClipMedia *media = clipMedia(featureOf(request), &why);
+    if (!media) return std::unexpected(mediaUnavailableError(why));
+    return media->exportVideo(request, onProgress, cancel);
 }
 
-int gifFrameRate(const ClipProject &project) { return std::clamp(project.outputFPS, 1, 12); }
-
-double gifFrameDelay(const ClipProject &project, int frameCount)
+std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request, const std::atomic<bool> *cancel)
 {
-    const double kept = project.keptDuration();
-    if (frameCount <= 0 || !(kept > 0)) return 0.1;
-    return std::max(kept / frameCount, 0.02);
+    QString why;
+    const ClipMedia *media = clipMedia(featureOf(request), &why);
+    if (!media) return std::unexpected(mediaUnavailableError(why));
+    return media->exportGIF(request, cancel);
+}
+
+AnyCaptureError mediaUnavailableError(const QString &sentence)
+{
+    return SystemError{kMediaUnavailableDomain, 1, sentence, sentence};
+}
+
+std::optional<QString> mediaUnavailableText(const AnyCaptureError &error)
+{
+    const auto *system = std::get_if<SystemError>(&error);
+    if (!system || system->domain != kMediaUnavailableDomain) return std::nullopt;
+    return system->localizedDescription;
 }
 
 }  // namespace ClipExporter

@@ -1,36 +1,20 @@
 #pragma once
 #include "capture/CaptureErrors.h"
-#include "media/ClipExportFormat.h"
-#include "media/ClipProject.h"
-#include "media/SubtitleProject.h"
-#include "media/WebcamPiPEditProject.h"
+#include "media/ClipExportRequest.h"
+#include "media/ClipGifTiming.h"
 
 #include <QString>
 #include <atomic>
 #include <expected>
-#include <functional>
 #include <optional>
-
-// Everything one export needs, copied out of the clip editor's session.
-struct ClipExportRequest {
-    QString source;
-    QString destination;
-    ClipProject project;
-    ClipExportFormat format = ClipExportFormat::mp4;
-    std::optional<WebcamPiPEditProject> pipEdit;
-    SubtitleProject subtitles;
-    bool burnInSubtitles = false;
-};
-
-// Progress from 0 to 1, called on the exporting thread.
-using ClipExportProgress = std::function<void(double)>;
 
 // The export roads. Both run synchronously on the calling (worker) thread,
 // write to a temporary file beside the destination and replace the
 // destination only when the new file is complete: a failure leaves the
 // destination as it was and no temporary file behind. A file that can't be
 // written fails with the media-domain error of its cause, so that a full
-// disk is told as such (isDiskFullError).
+// disk is told as such (isDiskFullError). Both run in the media module:
+// when it can't be opened they fail at once with mediaUnavailableError.
 namespace ClipExporter {
 
 // MP4, MOV or M4V: the composited road when a camera bubble or captions are
@@ -46,9 +30,10 @@ std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &reques
 // the validation sentence. `cancel` is checked before every frame.
 std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request, const std::atomic<bool> *cancel = nullptr);
 
-// The GIF's sampling: rate min(max(outputFPS, 1), 12), at most 48 frames,
-// each shown kept duration / n seconds (at least 0.02; 0.1 without any).
-int gifFrameRate(const ClipProject &project);
-double gifFrameDelay(const ClipProject &project, int frameCount);
+// The failure of an export that couldn't run because the media module
+// can't be opened: `sentence` says why and what to install.
+AnyCaptureError mediaUnavailableError(const QString &sentence);
+// That sentence, when `error` is such a failure.
+std::optional<QString> mediaUnavailableText(const AnyCaptureError &error);
 
 }  // namespace ClipExporter

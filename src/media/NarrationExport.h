@@ -1,4 +1,5 @@
 #pragma once
+#include "media/ClipMediaErrors.h"
 #include "media/ClipProject.h"
 
 #include <QString>
@@ -11,26 +12,14 @@
 // the speech captions listen to a private copy of it.
 namespace ClipAudioExporter {
 
-enum class ExportError {
-    noAudioTrack,  // the source has no sound stream
-    exportFailed,  // reading, encoding or writing failed
-    // The cuts leave nothing of the trim range: there is no sound of the
-    // edited clip to write (the removed sound is never used instead).
-    tooShort,
-    cancelled,
-    diskFull,  // writing failed because the disk or the quota is full
-};
-
-// Below this the narration would be a click: a shorter single span is
-// lengthened to it.
-inline constexpr double kShortestExport = 0.05;
-
 // Synchronous; run it on a worker. Writes to a hidden temporary file beside
 // `destination` and renames it over the destination only when complete, so a
 // failure leaves an existing file as it was and nothing half written.
 // `onProgress` sees 0.05 when the work starts, values up to 0.9 as the
 // sound is read, and 1.0 when the file is in place, on the calling thread.
 // `cancel` is checked as the sound is read and before the file is written.
+// The work runs in the media module: when it can't be opened, the export
+// fails at once with mediaUnavailable.
 std::expected<void, ExportError> exportM4A(const QString &source, const QString &destination, const ClipProject &project,
                                            const std::function<void(double)> &onProgress = {},
                                            const std::atomic<bool> *cancel = nullptr);
@@ -46,5 +35,6 @@ QString speechAudioFolder();
 
 }  // namespace ClipAudioExporter
 
-// The narration export's sentence for a failure.
+// The narration export's sentence for a failure; for mediaUnavailable, why
+// the media module can't be opened.
 QString narrationExportFailureText(ClipAudioExporter::ExportError error);

@@ -1,28 +1,15 @@
 #include "media/SpeechCaptioner.h"
 
 #include "capture/CaptureErrors.h"
-#include "media/SoundDecoding.h"
+#include "media/ClipMediaAccess.h"
+#include "media/SpeechModel.h"
+#include "modules/media/api/ClipMedia.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <QThreadPool>
-
-#include <cmath>
-#include <cstdio>
-#include <mutex>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
-
-#include <pocketsphinx.h>
-#include <sphinxbase/err.h>
 
 #ifndef VELLUMARK_SPEECH_MODEL_DIR
 #define VELLUMARK_SPEECH_MODEL_DIR "/usr/share/pocketsphinx/model"
@@ -30,46 +17,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kFrame = kRate / 100;  // 10 ms, the recogniser's frame
-// Long stretches are heard as several utterances, cut at a quiet frame: the
-// recogniser's search grows with the utterance.
-constexpr int kUtteranceAfter = 12 * kRate;
-constexpr int kUtteranceMost = 25 * kRate;
-constexpr double kQuietRms = 200;
-
-// The silence and filler tokens of the model, and the sentence marks.
-bool isFiller(const QString &word)
-{
-    return word.isEmpty() || word.startsWith(QLatin1Char('<')) || word.startsWith(QLatin1Char('[')) ||
-           word.startsWith(QStringLiteral("++"));
-}
-
-// "read(2)" is the second pronunciation of "read".
-QString plainWord(QString word)
-{
-    if (word.endsWith(QLatin1Char(')'))) {
-        const qsizetype open = word.lastIndexOf(QLatin1Char('('));
-        if (open > 0) word.truncate(open);
-    }
-    return word;
-}
-
-double rms(const int16_t *samples, int count)
-{
-    double sum = 0;
-    for (int i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
-    return count > 0 ? std::sqrt(sum / count) : 0;
-}
-
-// The acoustic model, the language model and the dictionary are all there.
-bool isCompleteModel(const QString &folder)
-{
-    const QDir dir(folder);
-    return !folder.isEmpty() && QFileInfo(dir.filePath(QStringLiteral("en-us"))).isDir() &&
-           QFileInfo(dir.filePath(QStringLiteral("en-us.lm.bin"))).isFile() &&
-           QFileInfo(dir.filePath(QStringLiteral("cmudict-en-us.dict"))).isFile();
-}
+const QString kFeature = QStringLiteral("Captions");
 
 // Removes the temporary audio whatever happens to the run.
 struct RemoveWhenDone {
@@ -92,125 +40,24 @@ std::expected<QString, SubtitleSpeechError> modelFolder(const QLocale &locale, c
     if (locale.language() != QLocale::English && locale.language() != QLocale::C)
         return std::unexpected(SubtitleSpeechError::recognizerUnavailable);
     const QString folder = QDir(root).filePath(QStringLiteral("en-us"));
-    if (!isCompleteModel(folder)) return std::unexpected(SubtitleSpeechError::modelMissing);
+    if (!isCompleteSpeechModel(folder)) return std::unexpected(SubtitleSpeechError::modelMissing);
     return folder;
 }
 
 std::expected<std::vector<int16_t>, SubtitleSpeechError> readSamples(const QString &path, const std::atomic<bool> *cancel)
 {
-    auto opened = SoundDecoding::open(path);
-    if (!opened) return std::unexpected(SubtitleSpeechError::failed);
-    SoundDecoding &r = **opened;
-
-    std::vector<int16_t> out;
-    const auto convert = [&](AVFrame *in) -> bool {
-        if (!r.swr) {
-            AVChannelLayout mono{};
-            av_channel_layout_default(&mono, 1);
-            if (swr_alloc_set_opts2(&r.swr, &mono, AV_SAMPLE_FMT_S16, kRate, &r.codec->ch_layout, r.codec->sample_fmt,
-                                    r.codec->sample_rate, 0, nullptr) < 0 ||
-                swr_init(r.swr) < 0)
-                return false;
-        }
-        const int capacity = swr_get_out_samples(r.swr, in ? in->nb_samples : 0) + 32;
-        const size_t at = out.size();
-        out.resize(at + size_t(capacity));
-        uint8_t *dst[1] = {reinterpret_cast<uint8_t *>(out.data() + at)};
-        const int n = swr_convert(r.swr, dst, capacity, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
-                                  in ? in->nb_samples : 0);
-        if (n < 0) return false;
-        out.resize(at + size_t(n));
-        return true;
-    };
-
-    for (;;) {
-        if (cancel && cancel->load()) return std::unexpected(SubtitleSpeechError::cancelled);
-        if (!r.nextFrame()) break;
-        if (!convert(r.frame)) return std::unexpected(SubtitleSpeechError::failed);
-    }
-    if (r.swr && !convert(nullptr)) return std::unexpected(SubtitleSpeechError::failed);
-    return out;
+    const ClipMedia *media = clipMedia(kFeature);
+    if (!media) return std::unexpected(SubtitleSpeechError::failed);
+    return media->readSpeechSamples(path, cancel);
 }
 
 std::expected<std::vector<TimedWord>, SubtitleSpeechError>
 recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const std::function<void(double)> &onProgress,
           const std::atomic<bool> *cancel)
 {
-    if (!isCompleteModel(modelFolder)) return std::unexpected(SubtitleSpeechError::modelMissing);
-    {
-        // The library's log is process-wide and talks a lot.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    }
-    const QDir dir(modelFolder);
-    const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us")));
-    const QByteArray lm = QFile::encodeName(dir.filePath(QStringLiteral("en-us.lm.bin")));
-    const QByteArray dict = QFile::encodeName(dir.filePath(QStringLiteral("cmudict-en-us.dict")));
-    // Every frame is kept, so a word's frame numbers are its time in the audio.
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                                   dict.constData(), "-remove_silence", "no", "-samprate", "16000", nullptr);
-    if (!config) return std::unexpected(SubtitleSpeechError::failed);
-    // The files are there; one the recogniser can't load is damaged or
-    // unreadable, which is a model missing as far as the user can mend it.
-    ps_decoder_t *ps = ps_init(config);
-    if (!ps) {
-        cmd_ln_free_r(config);
-        return std::unexpected(SubtitleSpeechError::modelMissing);
-    }
-    struct Free {
-        ps_decoder_t *ps;
-        cmd_ln_t *config;
-        ~Free()
-        {
-            ps_free(ps);
-            cmd_ln_free_r(config);
-        }
-    } free{ps, config};
-    const int frameRate = std::max(1, int(cmd_ln_int32_r(config, "-frate")));
-
-    std::vector<TimedWord> words;
-    const auto collect = [&](size_t offset) {
-        for (ps_seg_t *seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
-            const QString word = plainWord(QString::fromUtf8(ps_seg_word(seg)));
-            if (isFiller(word)) continue;
-            int sf = 0, ef = 0;
-            ps_seg_frames(seg, &sf, &ef);
-            const double start = double(offset) / kRate + double(sf) / frameRate;
-            words.push_back({start, std::max(0.0, double(ef - sf + 1) / frameRate), word});
-        }
-    };
-
-    const size_t total = samples.size();
-    size_t position = 0;
-    while (position < total) {
-        // Each utterance is a stream of its own: without that the recogniser
-        // keeps counting frames from the first utterance on, and a word's
-        // frame would hold the utterance's offset a second time.
-        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
-        const size_t begin = position;
-        int quiet = 0;
-        while (position < total) {
-            if (cancel && cancel->load()) {
-                ps_end_utt(ps);
-                return std::unexpected(SubtitleSpeechError::cancelled);
-            }
-            const int n = int(std::min<size_t>(kFrame * 10, total - position));
-            if (ps_process_raw(ps, samples.data() + position, size_t(n), FALSE, FALSE) < 0) {
-                ps_end_utt(ps);
-                return std::unexpected(SubtitleSpeechError::failed);
-            }
-            // The last 10 ms fed decide whether this is a quiet place to cut.
-            const int tail = std::min(n, kFrame);
-            quiet = rms(samples.data() + position + n - tail, tail) < kQuietRms ? quiet + 1 : 0;
-            position += size_t(n);
-            if (onProgress) onProgress(double(position) / double(total));
-            const size_t length = position - begin;
-            if ((length >= size_t(kUtteranceAfter) && quiet >= 2) || length >= size_t(kUtteranceMost)) break;
-        }
-        if (ps_end_utt(ps) < 0) return std::unexpected(SubtitleSpeechError::failed);
-        collect(begin);
-    }
-    return words;
+    const ClipMedia *media = clipMedia(kFeature);
+    if (!media) return std::unexpected(SubtitleSpeechError::failed);
+    return media->recognizeSpeech(samples, modelFolder, onProgress, cancel);
 }
 
 }  // namespace SpeechRecognizer
@@ -223,6 +70,8 @@ std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &so
     const auto report = [&](double value) {
         if (onProgress) onProgress(value);
     };
+    // Nothing of the run can happen without the media module.
+    if (!clipMedia(kFeature)) return std::unexpected(ClipAudioExporter::ExportError::mediaUnavailable);
     const auto model = SpeechRecognizer::modelFolder(locale);
     if (!model) return std::unexpected(model.error());
     report(0.02);
@@ -269,6 +118,9 @@ QString autoCaptionsFailureText(const AutoCaptionsError &error)
         case ClipAudioExporter::ExportError::cancelled: return QStringLiteral("Auto captions cancelled");
         case ClipAudioExporter::ExportError::diskFull:
             return diskFullText(QStringLiteral("couldn’t create captions. Free some space, then try again."));
+        case ClipAudioExporter::ExportError::mediaUnavailable:
+            if (const QString why = clipMediaUnavailableSentence(kFeature); !why.isEmpty()) return why;
+            break;
         case ClipAudioExporter::ExportError::exportFailed: break;
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "media/ClipMediaErrors.h"
 #include "media/ClipProject.h"
 #include "media/NarrationExport.h"
 #include "media/SubtitleProject.h"
@@ -14,16 +15,6 @@
 #include <variant>
 #include <vector>
 
-// Why speech captions could not be made.
-enum class SubtitleSpeechError {
-    recognizerUnavailable,  // no recogniser for the language
-    notAuthorized,          // kept for the stored error set; recognition here needs no permission
-    noSpeech,               // recognition ran but found no word
-    failed,                 // the recogniser or the reading of the audio failed
-    cancelled,              // the user stopped the run
-    modelMissing,           // the language has a recogniser, but its model isn't installed
-};
-
 // A failure of one auto-captions run: the recogniser's, or the audio
 // export's (no sound, or the cuts leave nothing).
 using AutoCaptionsError = std::variant<SubtitleSpeechError, ClipAudioExporter::ExportError>;
@@ -31,7 +22,8 @@ using AutoCaptionsError = std::variant<SubtitleSpeechError, ClipAudioExporter::E
 // The on-device recogniser: PocketSphinx with the installed US English
 // model, fed 16 kHz mono. Words come with their times in the audio handed
 // over; filler and silence tokens are dropped and alternate pronunciations
-// ("word(2)") read as the word. It adds no punctuation.
+// ("word(2)") read as the word. It adds no punctuation. Reading and
+// recognising run in the media module; without it they fail.
 namespace SpeechRecognizer {
 
 // Where the installed models live.
@@ -59,12 +51,14 @@ recognize(const std::vector<int16_t> &samples, const QString &modelFolder,
 // recognised, grouped into cues (at most 64 characters, a new cue after a
 // pause above 0.7 s or at 5 s) and mapped back onto source seconds. The
 // temporary file is removed on every outcome. `onProgress` gets 0 to 1.
+// Without the media module it fails at once with mediaUnavailable.
 std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &source, const ClipProject &project,
                                                                const QLocale &locale,
                                                                const std::function<void(double)> &onProgress = {},
                                                                const std::atomic<bool> *cancel = nullptr);
 
-// The status line's sentence for a failed run.
+// The status line's sentence for a failed run; for mediaUnavailable, why the
+// media module can't be opened.
 QString autoCaptionsFailureText(const AutoCaptionsError &error);
 
 // Runs autoCaptions on a worker thread and reports on the GUI thread. One

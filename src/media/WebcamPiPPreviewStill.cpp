@@ -12,9 +12,7 @@ QImage pictureAt(const QString &path, double seconds, double tolerance, QSize bo
     auto reader = VideoFrameReader::open(path);
     if (!reader) return {};
     (*reader)->seek(seconds);
-    AVFrame *frame = (*reader)->frameAt(seconds, tolerance);
-    if (!frame) return {};
-    return (*reader)->image(frame, box);
+    return (*reader)->pictureAt(seconds, tolerance, box);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "MediaFixtures.h"
 #include "media/ClipExporter.h"
 #include "media/SubtitleBurnInCompositor.h"
-#include "media/VideoFrameReader.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,7 +57,7 @@ TEST(CaptionLineBreakExport, TheExportDrawsTheCaptionsOwnLines)
         r.subtitles.cues = {{QUuid::createUuid(), 0, 2, c.text}};
         r.burnInSubtitles = true;
         ASSERT_TRUE(ClipExporter::exportVideo(r));
-        auto reader = VideoFrameReader::open(r.destination);
+        auto reader = VideoFrameDecoder::open(r.destination);
         ASSERT_TRUE(reader);
         const QImage frame = (*reader)->image((*reader)->frameAt(1.0));
         ASSERT_EQ(frame.size(), QSize(640, 360));

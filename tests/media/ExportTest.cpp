@@ -2,9 +2,9 @@
 #include "common/GuiStallProbe.h"
 #include "media/ClipExportJob.h"
 #include "media/ClipExporter.h"
-#include "media/ClipMovieRender.h"
 #include "media/SubtitleBurnInCompositor.h"
-#include "media/VideoFrameReader.h"
+#include "modules/media/clips/ClipMovieRender.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 #include "platform/FileOps.h"
 #include "support/MediaProbe.h"
 
@@ -222,7 +222,7 @@ TEST_F(ExportTest, CompositedExportDrawsBubbleAndCaptions)
         EXPECT_LE(progress.values[i], 0.8915 + 1e-9);
     }
 
-    auto reader = VideoFrameReader::open(r.destination);
+    auto reader = VideoFrameDecoder::open(r.destination);
     ASSERT_TRUE(reader);
     (*reader)->frameAt(1.5);
     const QImage frame = (*reader)->image((*reader)->frameAt(1.5));
@@ -275,7 +275,7 @@ TEST_F(ExportTest, OddSizedAndRotatedSourcesGetEvenUprightOutputs)
     // Turned as the display matrix says (a quarter turn anticlockwise, as
     // ffmpeg's own autorotation shows it), not stretched: the counter's band,
     // black on frame 0, runs down the left-hand side.
-    auto reader = VideoFrameReader::open(destination(QStringLiteral("rotated.mp4")));
+    auto reader = VideoFrameDecoder::open(destination(QStringLiteral("rotated.mp4")));
     ASSERT_TRUE(reader);
     const QImage upright = (*reader)->image((*reader)->next());
     ASSERT_EQ(upright.size(), QSize(272, 480));

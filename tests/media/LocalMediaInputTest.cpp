@@ -1,7 +1,7 @@
 #include "MediaFixtures.h"
 #include "media/ClipExporter.h"
-#include "media/LocalMediaInput.h"
-#include "media/VideoFrameReader.h"
+#include "modules/media/clips/LocalMediaInput.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 #include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>
@@ -73,7 +73,7 @@ TEST(LocalMediaInput, PicturesAboveThePixelCapAreRefusedBeforeDecoding)
         ASSERT_TRUE(fixtures::greyH264Movie(path, c.picture, 2, c.declared)) << c.name;
         const auto file = LocalMediaFile::open(path);
         const auto input = LocalMediaInput::open(path);
-        const auto reader = VideoFrameReader::open(path);
+        const auto reader = VideoFrameDecoder::open(path);
         if (c.refused) {
             ASSERT_FALSE(file) << c.name;
             EXPECT_EQ(file.error(), LocalMediaFile::Error::tooLarge) << c.name;

@@ -1,6 +1,6 @@
 #include "MediaFixtures.h"
 
-#include "media/VideoFrameReader.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 
 #include <QProcess>
 
@@ -41,7 +41,7 @@ bool countingMovie(const QString &path, double seconds, const QString &size)
 std::vector<CountedFrame> readCounter(const QString &path)
 {
     std::vector<CountedFrame> out;
-    auto reader = VideoFrameReader::open(path);
+    auto reader = VideoFrameDecoder::open(path);
     if (!reader) return out;
     while (AVFrame *frame = (*reader)->next()) {
         const QImage image = (*reader)->image(frame);

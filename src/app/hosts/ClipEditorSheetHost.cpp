@@ -76,12 +76,15 @@ void ClipEditorSheetHost::open(const QString &path, int frameRate, double durati
 {
     m_reading = path;
     const quint64 generation = ++m_readGeneration;
-    runOffGuiThread(this, [path, frameRate, duration] { return ClipEditorSession::open(path, frameRate, duration); },
-                    [this, generation](const ClipEditorSession &session) {
+    runOffGuiThread(this, [path, frameRate, duration] { return ClipEditorSession::openForEditing(path, frameRate, duration); },
+                    [this, generation](const std::expected<ClipEditorSession, QString> &session) {
                         // A session ended or replaced meanwhile never gets this one's sheet.
                         if (generation != m_readGeneration || m_sheet) return;
                         m_reading.reset();
-                        present(session);
+                        if (session) return present(*session);
+                        // No editor that can't play: the reason shows where the clip was opened.
+                        m_state.setLastCaptureError(session.error());
+                        m_state.setClipSessionSource(std::nullopt);
                     });
 }
 

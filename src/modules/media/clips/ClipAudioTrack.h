@@ -1,6 +1,6 @@
 #pragma once
 #include "media/ClipProject.h"
-#include "media/LocalMediaInput.h"
+#include "modules/media/clips/LocalMediaInput.h"
 
 #include <QString>
 #include <atomic>

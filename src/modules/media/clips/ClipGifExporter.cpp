@@ -1,10 +1,12 @@
+#include "modules/media/clips/ClipGifExporter.h"
+
 #include "history/CompanionFiles.h"
-#include "media/ClipExporter.h"
-#include "media/ClipMovieRender.h"
-#include "media/ExportTemporaryFile.h"
+#include "media/ClipGifTiming.h"
 #include "media/SubtitleBurnInCompositor.h"
-#include "media/VideoFrameReader.h"
 #include "media/WebcamPiPCompositor.h"
+#include "modules/media/clips/ClipMovieRender.h"
+#include "modules/media/clips/ExportTemporaryFile.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 
 #include <QFile>
 #include <cmath>
@@ -18,7 +20,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace ClipExporter {
+namespace ClipGifExporter {
 namespace {
 
 std::unexpected<AnyCaptureError> writerFailed() { return std::unexpected(AnyCaptureError(RecordingError::writerFailed)); }
@@ -167,14 +169,14 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
 {
     if (const auto message = request.project.exportValidationMessage())
         return std::unexpected(AnyCaptureError(SystemError{QStringLiteral("Vellumark.GIF"), 1, *message, *message}));
-    const std::vector<double> times = request.project.gifSampleTimes(gifFrameRate(request.project), kMaximumFrames);
+    const std::vector<double> times = request.project.gifSampleTimes(ClipExporter::gifFrameRate(request.project), kMaximumFrames);
     if (times.empty()) return writerFailed();
 
-    auto reader = VideoFrameReader::open(request.source);
+    auto reader = VideoFrameDecoder::open(request.source);
     if (!reader) return writerFailed();
-    std::unique_ptr<VideoFrameReader> camera;
+    std::unique_ptr<VideoFrameDecoder> camera;
     if (request.pipEdit && WebcamPiPEditProject::canEdit(request.source)) {
-        if (auto opened = VideoFrameReader::open(companionfiles::webcamSidecarURL(request.source)))
+        if (auto opened = VideoFrameDecoder::open(companionfiles::webcamSidecarURL(request.source)))
             camera = std::move(*opened);
     }
     auto temporary = ExportTemporaryFile::create(request.destination);
@@ -186,7 +188,7 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
     // the start of the file; from there the reader only moves forward.
     if (times.front() - shift > 1.0) (*reader)->seek(times.front() - shift);
 
-    const double delay = gifFrameDelay(request.project, int(times.size()));
+    const double delay = ClipExporter::gifFrameDelay(request.project, int(times.size()));
     const int centiseconds = std::max(2, int(std::lround(delay * 100)));
     GifWriter gif;
     bool opened = false;
@@ -218,4 +220,4 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
     return {};
 }
 
-}  // namespace ClipExporter
+}  // namespace ClipGifExporter

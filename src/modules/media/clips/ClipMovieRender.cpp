@@ -1,13 +1,13 @@
-#include "media/ClipMovieRender.h"
+#include "modules/media/clips/ClipMovieRender.h"
 
 #include "history/CompanionFiles.h"
-#include "media/ClipAudioTrack.h"
-#include "media/ClipMovieWriter.h"
-#include "media/ExportTemporaryFile.h"
-#include "media/FrameScaler.h"
 #include "media/SubtitleBurnInCompositor.h"
-#include "media/VideoFrameReader.h"
 #include "media/WebcamPiPCompositor.h"
+#include "modules/media/clips/ClipAudioTrack.h"
+#include "modules/media/clips/ClipMovieWriter.h"
+#include "modules/media/clips/ExportTemporaryFile.h"
+#include "modules/media/clips/FrameScaler.h"
+#include "modules/media/clips/VideoFrameDecoder.h"
 
 #include <cmath>
 
@@ -51,9 +51,9 @@ double ClipMovieRender::pictureStart(const QString &source)
 
 std::expected<void, AnyCaptureError> ClipMovieRender::run() const
 {
-    auto reader = VideoFrameReader::open(source);
+    auto reader = VideoFrameDecoder::open(source);
     if (!reader) return writerFailed();
-    VideoFrameReader &video = **reader;
+    VideoFrameDecoder &video = **reader;
     const QSize size = outputSize(video.displaySize());
     if (video.displaySize().width() < 4 || video.displaySize().height() < 4 || size.width() < 4 || size.height() < 4)
         return writerFailed();
@@ -86,9 +86,9 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
     const std::unique_ptr<ClipMovieWriter> writer = std::move(*created);
     if (onEncodingStarted) onEncodingStarted();
 
-    std::unique_ptr<VideoFrameReader> camera;
+    std::unique_ptr<VideoFrameDecoder> camera;
     if (bubble) {
-        if (auto opened = VideoFrameReader::open(companionfiles::webcamSidecarURL(source))) camera = std::move(*opened);
+        if (auto opened = VideoFrameDecoder::open(companionfiles::webcamSidecarURL(source))) camera = std::move(*opened);
     }
     const bool drawing = camera || !captions.empty() || video.quarterTurns() != 0;
     QImage lastCamera;

@@ -1,5 +1,5 @@
 #pragma once
-#include "media/ClipAudioTrack.h"
+#include "modules/media/clips/ClipAudioTrack.h"
 
 #include <QString>
 #include <cstdint>

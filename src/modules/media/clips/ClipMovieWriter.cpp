@@ -1,6 +1,6 @@
-#include "media/ClipMovieWriter.h"
+#include "modules/media/clips/ClipMovieWriter.h"
 
-#include "media/ExportTemporaryFile.h"
+#include "modules/media/clips/ExportTemporaryFile.h"
 
 #include <QFile>
 #include <cmath>

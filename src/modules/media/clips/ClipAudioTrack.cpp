@@ -1,6 +1,6 @@
-#include "media/ClipAudioTrack.h"
+#include "modules/media/clips/ClipAudioTrack.h"
 
-#include "media/SoundDecoding.h"
+#include "modules/media/clips/SoundDecoding.h"
 
 #include <algorithm>
 #include <cmath>

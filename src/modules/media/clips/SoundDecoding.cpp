@@ -1,4 +1,4 @@
-#include "media/SoundDecoding.h"
+#include "modules/media/clips/SoundDecoding.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,6 @@
 #pragma once
+#include "modules/media/api/ClipReading.h"
+
 #include <QString>
 #include <expected>
 #include <memory>
@@ -9,11 +11,12 @@ struct AVFormatContext;
 // local file, opened through the "file" protocol alone, with the ordinary
 // movie and picture demuxers (no playlists or concatenation lists that could
 // name other files or addresses), and no picture above the media pixel cap
-// (kMaxMediaPixelSide in platform/LocalMediaFile.h): exports and the other
+// (kMaxMediaPixelSide in platform/MediaPixelCap.h): exports and the other
 // readers built on this refuse such a file before decoding anything.
 class LocalMediaInput {
 public:
-    enum class Error { notAFile, unreadable, notMedia, tooLarge };
+    // Never `unavailable`: that is the app's word for a module it couldn't open.
+    using Error = MediaReadError;
 
     ~LocalMediaInput();
     LocalMediaInput(const LocalMediaInput &) = delete;

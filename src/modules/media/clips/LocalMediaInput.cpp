@@ -1,4 +1,4 @@
-#include "media/LocalMediaInput.h"
+#include "modules/media/clips/LocalMediaInput.h"
 
 #include "modules/media/common/LocalMediaFile.h"
 

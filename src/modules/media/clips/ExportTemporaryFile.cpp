@@ -1,4 +1,4 @@
-#include "media/ExportTemporaryFile.h"
+#include "modules/media/clips/ExportTemporaryFile.h"
 #include "modules/media/common/MediaError.h"
 
 #include <QDir>

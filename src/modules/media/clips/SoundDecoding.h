@@ -1,5 +1,5 @@
 #pragma once
-#include "media/LocalMediaInput.h"
+#include "modules/media/clips/LocalMediaInput.h"
 
 #include <QString>
 #include <expected>

@@ -1,4 +1,4 @@
-#include "media/FrameScaler.h"
+#include "modules/media/clips/FrameScaler.h"
 
 #include <QThread>
 #include <algorithm>

@@ -1,0 +1,15 @@
+#pragma once
+#include "capture/CaptureErrors.h"
+#include "media/ClipExportRequest.h"
+
+#include <atomic>
+#include <expected>
+
+// The movie road of Save as (MP4, MOV, M4V), as ClipExporter::exportVideo
+// describes it.
+namespace ClipMovieExport {
+
+std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
+                                                 const std::atomic<bool> *cancel);
+
+}  // namespace ClipMovieExport
