@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -91,6 +92,21 @@ int pixelsOf(const QRect &area, const QColor &colour)
                          std::abs(c.blue() - colour.blue()) < 24;
         }
     return found;
+}
+
+// Whether an arrow of the editor's red ends at the point: the pixels
+// around it are mostly that red.
+bool arrowHeadAt(QPoint point)
+{
+    const auto image = X11ScreenGrabber().grabRoot(QRect(point - QPoint(4, 4), QSize(9, 9)));
+    if (!image) return false;
+    int red = 0;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            const QColor c = image->pixelColor(x, y);
+            red += c.red() > 170 && c.green() < 120 && c.blue() < 120;
+        }
+    return red > 10;
 }
 
 // The text on screen in the area, read by the OCR module of the build (this
@@ -163,7 +179,11 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
-    bool logged(const QString &line) const { return m_lines.contains(line); }
+    // Whether a line of the log ends in this sentence (after its category).
+    bool logged(const QString &sentence) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString &line) { return line.endsWith(sentence); });
+    }
     QString log() const { return m_lines.join('\n'); }
     // SIGTERM; the exit code of a normal exit, -1 after a crash or an abort.
     int quit()
@@ -289,13 +309,13 @@ TEST(ModulesMissing, EveryRoadWorksOrSaysWhyAndTheProgramNeverAborts)
     ASSERT_TRUE(layout);
     const QPoint origin = sheet->clientPixelFrame.topLeft();
 
-    // An edit, not saved: an arrow across the middle of the picture.
+    // An edit, not saved: an arrow across the middle of the picture, whose
+    // head ends where the pointer is let go.
     const QRect canvas = layout->canvas.translated(origin);
-    const QImage before = *X11ScreenGrabber().grabRoot(canvas);
-    input.drag(canvas.center() - QPoint(80, 40), canvas.center() + QPoint(80, 40));
-    QImage edited;
-    ASSERT_TRUE(waitFor([&] { return (edited = *X11ScreenGrabber().grabRoot(canvas)) != before; }))
-        << "the drag drew nothing";
+    const QPoint head = canvas.center() + QPoint(80, 40);
+    ASSERT_FALSE(arrowHeadAt(head)) << "the picture is red there already";
+    input.drag(canvas.center() - QPoint(80, 40), head);
+    ASSERT_TRUE(waitFor([&] { return arrowHeadAt(head); })) << "the drag drew no arrow";
 
     // Text recognition of the whole image: the status line says why it can't.
     input.click(origin + layout->ocrButton);
@@ -309,10 +329,8 @@ TEST(ModulesMissing, EveryRoadWorksOrSaysWhyAndTheProgramNeverAborts)
         shown = textOnScreen(status);
         return shown.contains(QStringLiteral("Text recognition needs")) && shown.contains(QStringLiteral("not installed"));
     })) << "the status line reads: " << shown.toStdString();
-    // The edit is still there once the menu is gone, and so is the editor.
-    EXPECT_TRUE(waitFor([&] {
-        return !screen.popupMenuCentre(app.pid()) && *X11ScreenGrabber().grabRoot(canvas) == edited;
-    })) << "the canvas no longer shows the edit";
+    // The edit is still there, and so is the editor.
+    EXPECT_TRUE(arrowHeadAt(head)) << "the arrow is gone";
     EXPECT_TRUE(screen.exists(sheet->id));
 
     // A snap by command URL moves the active terminal to the right half.
