@@ -27,8 +27,10 @@ public:
     // applied, never enlarged, HEIC included; none for anything unreadable
     // or above the media pixel cap (never decoded). Blocking.
     static std::optional<QImage> makeImageThumbnail(const QString &path);
-    // The frame at 0.1 s, upright, within 240 × 240; none without one or
-    // above the media pixel cap (never decoded). Blocking.
+    // The frame at 0.1 s, upright, within 240 × 240; none without one,
+    // above the media pixel cap (never decoded), or when the media module
+    // can't be opened (the reason goes to the log). Blocking: opens the
+    // module the first time.
     static std::optional<QImage> makeVideoThumbnail(const QString &path);
     // Makes the picture on a worker thread and hands it to `done` on the
     // thread of `context` (dropped when `context` is gone). None for no file.

@@ -426,7 +426,7 @@ void ImageEditorController::recognizeText(const std::optional<QRectF> &rect)
         const auto result = watcher->result();
         watcher->deleteLater();
         --m_recognitions;
-        if (!result) setStatusMessage(QStringLiteral("OCR failed"));
+        if (!result) setStatusMessage(ImageOCRService::failureText(result.error()));
         else if (result->text.isEmpty()) setStatusMessage(QStringLiteral("No text found"));
         else {
             QGuiApplication::clipboard()->setText(result->text);

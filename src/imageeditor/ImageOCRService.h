@@ -6,7 +6,7 @@
 #include <expected>
 #include <optional>
 
-// On-device text recognition (Tesseract, English, LSTM engine).
+// On-device text recognition (English), through the OCR module.
 namespace ImageOCRService {
 
 struct Result {
@@ -15,7 +15,15 @@ struct Result {
     bool operator==(const Result &) const = default;
 };
 
-enum class Error { engineUnavailable, recognitionFailed };
+struct Error {
+    enum class Kind { engineUnavailable, recognitionFailed, moduleUnavailable };
+    Kind kind = Kind::recognitionFailed;
+    QString why;  // moduleUnavailable: what the user is told, naming what is missing
+};
+
+// What the editor's status line says for a failure: "OCR failed", or why
+// text recognition can't run on this computer at all.
+QString failureText(const Error &error);
 
 // Recognises the whole image, or the part of it inside `rect` (image pixels,
 // top-left origin) clamped to the image. A rectangle narrower or lower than
@@ -25,7 +33,8 @@ QFuture<std::expected<Result, Error>> recognizeText(const QImage &image, const s
 // The same, on the calling thread.
 std::expected<Result, Error> recognizeTextNow(const QImage &image, const std::optional<QRectF> &rect = std::nullopt);
 
-// The recognition proper of a whole bitmap; blocks.
+// The recognition proper of a whole bitmap; blocks, and opens the OCR module
+// the first time.
 std::expected<Result, Error> performRecognition(const QImage &bitmap);
 
 }  // namespace ImageOCRService

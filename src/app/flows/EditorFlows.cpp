@@ -115,10 +115,10 @@ void EditorFlows::importAndOpenMedia(const QString &path)
             // A video nothing can play is no recording: its copy goes again.
             const auto video = readImportedVideo(*imported.copy);
             if (!video) {
-                qCWarning(lcApp) << "Import refused:" << localMediaErrorText(video.error());
-                // Too large a picture is worth saying; the other refusals read
-                // as the failed copies do.
-                if (video.error() == LocalMediaFile::Error::tooLarge) imported.refusal = localMediaErrorText(video.error());
+                qCWarning(lcApp) << "Import refused:" << video.error().reason;
+                // Too large a picture or a missing library is worth saying;
+                // the other refusals read as the failed copies do.
+                if (video.error().saysWhy()) imported.refusal = video.error().reason;
                 QFile::remove(*imported.copy);
                 imported.copy = std::unexpected(FileError::failed);
                 return imported;

@@ -3,6 +3,8 @@
 #include "history/CompanionFiles.h"
 #include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
+#include "modules/media/api/MediaFiles.h"
+#include "modules/media/api/MediaModuleApi.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +12,8 @@
 #include <QMimeDatabase>
 #include <QSet>
 
-#include <cmath>
 #include <limits>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -97,26 +94,14 @@ std::optional<QSize> importedImagePixelSize(const QString &path)
     return ImageLoading::pixelSize(path);
 }
 
-std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path)
+std::expected<double, ImportedVideoRefusal> readImportedVideo(const QString &path)
 {
-    auto media = LocalMediaFile::open(path);
-    if (!media) return std::unexpected(media.error());
-    const AVFormatContext *format = media->format();
-    bool decodable = false;
-    for (unsigned i = 0; i < format->nb_streams && !decodable; ++i) {
-        const AVCodecParameters *codec = format->streams[i]->codecpar;
-        decodable = (codec->codec_type == AVMEDIA_TYPE_VIDEO || codec->codec_type == AVMEDIA_TYPE_AUDIO) &&
-                    avcodec_find_decoder(codec->codec_id) != nullptr;
-    }
-    if (!decodable) return std::unexpected(LocalMediaFile::Error::undecodable);
-    double seconds = 0;
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0) seconds = double(format->duration) / AV_TIME_BASE;
-    for (unsigned i = 0; seconds <= 0 && i < format->nb_streams; ++i) {
-        const AVStream *s = format->streams[i];
-        if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-            seconds = std::max(seconds, double(s->duration) * av_q2d(s->time_base));
-    }
-    return std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
+    modules::ModuleFailure why;
+    const MediaModuleApi *media = mediaModule.api(&why);
+    if (!media) return std::unexpected(ImportedVideoRefusal{std::nullopt, why.sentenceFor(QStringLiteral("Importing movies"))});
+    const auto length = media->files().importableLength(path);
+    if (!length) return std::unexpected(ImportedVideoRefusal{length.error(), mediaFileErrorText(length.error())});
+    return *length;
 }
 
 double importedVideoDuration(const QString &path) { return readImportedVideo(path).value_or(1.0); }

@@ -1,7 +1,7 @@
 #pragma once
 #include "capture/CaptureKind.h"
 #include "platform/FileOps.h"
-#include "modules/media/common/LocalMediaFile.h"
+#include "modules/media/api/MediaFileError.h"
 
 #include <QDateTime>
 #include <QSize>
@@ -38,6 +38,17 @@ std::optional<CaptureKind> classifyImportURL(const QString &path);
 // allows; nothing when the file is not a readable image.
 std::optional<QSize> importedImagePixelSize(const QString &path);
 
+// Why a file is no video to import: what is wrong with the file, or that
+// this computer can't read movies at all (the media module can't be opened).
+struct ImportedVideoRefusal {
+    std::optional<MediaFileError> fileError;  // none: the media module can't be opened
+    QString reason;                           // the sentence, for the log or the user
+
+    // Worth telling the user rather than only that the import failed: the
+    // user can act on a picture too large or on a missing library.
+    bool saysWhy() const { return !fileError || *fileError == MediaFileError::tooLarge; }
+};
+
 // The length of a video in seconds; 1.0 when it can't be read or is not a
 // positive finite number. Reads the file: call it off the GUI thread.
 double importedVideoDuration(const QString &path);
@@ -45,9 +56,10 @@ double importedVideoDuration(const QString &path);
 // The length of a video as importedVideoDuration reads it, or why the file is
 // no video to import: unreadable, empty, without a picture or sound stream
 // FFmpeg can decode, a playlist pointing at other files, or a picture above
-// the pixel cap (refused before anything of it is decoded). Reads the file
-// locally only: call it off the GUI thread.
-std::expected<double, LocalMediaFile::Error> readImportedVideo(const QString &path);
+// the pixel cap (refused before anything of it is decoded); or that importing
+// movies needs a library this computer lacks. Reads the file locally only:
+// call it off the GUI thread.
+std::expected<double, ImportedVideoRefusal> readImportedVideo(const QString &path);
 
 // "Imported-<stem>-<stamp>.<ext>": stamp the UTC time as 20260305T140709Z,
 // ext the source's extension as written, or "bin" when it has none.

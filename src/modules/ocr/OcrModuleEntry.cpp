@@ -1,14 +1,7 @@
-#include "modules/ocr/api/OcrModuleApi.h"
-
-namespace {
-
-class OcrModule final : public OcrModuleApi {
-};
-
-}  // namespace
+#include "modules/ocr/TesseractTextRecognizer.h"
 
 extern "C" __attribute__((visibility("default"))) const void *vellumark_module_api(int apiVersion)
 {
-    static const OcrModule module;
-    return apiVersion == 1 ? static_cast<const OcrModuleApi *>(&module) : nullptr;
+    static const TesseractTextRecognizer module;
+    return apiVersion == 2 ? static_cast<const OcrModuleApi *>(&module) : nullptr;
 }

@@ -149,15 +149,3 @@ std::expected<LocalMediaFile, LocalMediaFile::Error> LocalMediaFile::open(const 
     if (declaresTooLargeAPicture(state->format)) return std::unexpected(Error::tooLarge);
     return LocalMediaFile(std::move(state));
 }
-
-QString localMediaErrorText(LocalMediaFile::Error e)
-{
-    switch (e) {
-    case LocalMediaFile::Error::notFound: return QStringLiteral("The file doesn’t exist.");
-    case LocalMediaFile::Error::unreadable: return QStringLiteral("The file can’t be read.");
-    case LocalMediaFile::Error::refused: return QStringLiteral("The file refers to other files or addresses.");
-    case LocalMediaFile::Error::tooLarge: return mediaTooLargeText();
-    case LocalMediaFile::Error::undecodable: break;
-    }
-    return QStringLiteral("The file isn’t a readable video.");
-}

@@ -1,4 +1,5 @@
 #pragma once
+#include "modules/media/api/MediaFileError.h"
 #include "platform/MediaPixelCap.h"
 
 #include <QSize>
@@ -15,13 +16,7 @@ struct AVFormatContext;
 // that reads a picture or a video with FFmpeg opens it through this class.
 class LocalMediaFile {
 public:
-    enum class Error {
-        notFound,     // no such file
-        unreadable,   // not a regular file, no permission or too large
-        refused,      // a playlist or another file that points elsewhere
-        undecodable,  // not media FFmpeg can read, or no stream in it
-        tooLarge,     // a picture wider or taller than kMaxMediaPixelSide
-    };
+    using Error = MediaFileError;
 
     // Opens the file and reads its stream information. A video stream whose
     // header declares a picture above the cap is refused before any of it is
@@ -42,4 +37,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-QString localMediaErrorText(LocalMediaFile::Error e);
+inline QString localMediaErrorText(LocalMediaFile::Error e) { return mediaFileErrorText(e); }
