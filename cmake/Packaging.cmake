@@ -29,19 +29,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, not linked: the English text-recognition data, the
 # English speech model auto captions read, and the SVG and TIFF image plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, pocketsphinx-en-us, libqt6svg6, qt6-image-formats-plugins")
-# The libraries the application module opens on first use (FFmpeg, Tesseract,
-# libheif, the speech recogniser, PulseAudio's client) are not linked, so dpkg-shlibdeps can't see
-# them: their packages are named here, found from the files built against.
-find_program(VELLUMARK_DPKG_QUERY dpkg-query)
-if(VELLUMARK_DPKG_QUERY)
-  set(lazy_packages)
-  foreach(file ${VELLUMARK_LAZY_LIBRARY_FILES})
-    file(REAL_PATH "${file}" real)
-    execute_process(COMMAND ${VELLUMARK_DPKG_QUERY} -S "${real}" OUTPUT_VARIABLE owner ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(owner MATCHES "^([a-z0-9][a-z0-9.+-]*)(:[a-z0-9]+)?: ")
-      list(APPEND lazy_packages ${CMAKE_MATCH_1})
-    endif()
   endforeach()
   list(REMOVE_DUPLICATES lazy_packages)
   foreach(package ${lazy_packages})

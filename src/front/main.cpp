@@ -2,8 +2,8 @@
 // arguments over, so it does that with the C library alone; every other
 // launch loads the application module, which maps Qt and runs in this same
 // process (its path, name and window class stay this program's). FFmpeg,
-// Tesseract and the other heavy libraries the module opens only when first
-// used (src/lazyload/). A launch for command URLs with no copy running (what
+// Tesseract and the speech recogniser sit in modules of their own that the
+// app opens only when first used (src/modules/). A launch for command URLs with no copy running (what
 // `xdg-open vellumark://…` does) starts the copy as a process of its own and
 // returns once that copy has taken the URLs, as a launch that hands them
 // over does.

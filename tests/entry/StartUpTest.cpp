@@ -1,6 +1,6 @@
 // The real program shows its main window before it maps FFmpeg, Tesseract,
-// libheif, the speech recogniser or the sound server's client, and still
-// records once the user asks: the recording maps FFmpeg then and the file
+// the speech recogniser or OpenCV (all behind modules), and still records
+// once the user asks: the recording opens the media module then and the file
 // plays.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
@@ -21,10 +21,10 @@ using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-constexpr const char *kOpenedOnFirstUse[] = {"/libavcodec.so", "/libavformat.so", "/libavutil.so", "/libswscale.so",
+constexpr const char *kOpenedOnFirstUse[] = {"/vellumark-media.so", "/vellumark-ocr.so", "/libavcodec.so",
+                                             "/libavformat.so", "/libavutil.so", "/libswscale.so",
                                              "/libavfilter.so", "/libavdevice.so", "/libtesseract.so",
-                                             "/libheif.so", "/libpocketsphinx.so", "/libpulse.so",
-                                             "/libpulse-simple.so"};
+                                             "/libpocketsphinx.so", "/libopencv_dnn.so"};
 
 // Those of the libraries above the process has mapped, space-separated.
 std::string mappedOf(qint64 pid)
@@ -54,17 +54,13 @@ TEST(StartUp, TheMainWindowShowsWithoutTheMediaLibrariesAndARecordingStillPlays)
     realprocess::freshRecordings();
     realprocess::RecordingVellumark app;
     ASSERT_TRUE(app.start());
-#ifdef VELLUMARK_LAZY_LIBRARIES_ON
     EXPECT_EQ(mappedOf(app.pid()), "") << "mapped before the main window showed";
-#endif
     // The start block has run once the hot keys are taken.
     ASSERT_TRUE(realprocess::waitForRecordShortcut()) << "the recording shortcut was never taken";
-#ifdef VELLUMARK_LAZY_LIBRARIES_ON
     // A negative wait: the work the start leaves to workers (housekeeping,
     // the desktop's shortcuts) maps none of them either.
     QThread::msleep(1000);
     EXPECT_EQ(mappedOf(app.pid()), "") << "mapped while idle after the start";
-#endif
 
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
