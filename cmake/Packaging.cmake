@@ -1,6 +1,6 @@
 # `cpack -G DEB` in the build folder makes vellumark_<version>_amd64.deb.
-# The libraries the program links become its dependencies through
-# dpkg-shlibdeps; what it loads or reads at run time without linking it is
+# The libraries the program and its modules link become its dependencies
+# through dpkg-shlibdeps; what it loads or reads at run time without linking it is
 # named here. The package has no maintainer scripts: the desktop, icon and
 # MIME caches are refreshed by the file triggers that desktop-file-utils,
 # hicolor-icon-theme and shared-mime-info hold on the folders it installs into.
@@ -29,12 +29,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, not linked: the English text-recognition data, the
 # English speech model auto captions read, and the SVG and TIFF image plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, pocketsphinx-en-us, libqt6svg6, qt6-image-formats-plugins")
-  endforeach()
-  list(REMOVE_DUPLICATES lazy_packages)
-  foreach(package ${lazy_packages})
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${package}")
-  endforeach()
-endif()
 # Opening files and folders, the pictures folder's name, and a sound server
 # for recording sound.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, xdg-user-dirs, pulseaudio | pipewire-pulse")

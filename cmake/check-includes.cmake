@@ -3,7 +3,10 @@
 #   CHECK=app-layers     the table "What may include what" for src/app, read
 #                        from the document itself so the two never disagree;
 #   CHECK=platform-seam  no file outside src/platform/ includes the X11 or
-#                        PulseAudio backends or their libraries' headers.
+#                        PulseAudio backends or their libraries' headers;
+#   CHECK=module-seam    no file outside a module (src/modules/<name>/)
+#                        includes the libraries it wraps, nor anything of
+#                        the module but its interface (src/modules/<name>/api/).
 # Run by ctest: cmake -DCHECK=… -DSOURCE_DIR=<src> -DDOC=<architecture.md> -P check-includes.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -83,6 +86,36 @@ if(CHECK STREQUAL "platform-seam")
   endforeach()
   list(LENGTH files count)
   set(summary "none of the ${count} files outside src/platform/ includes the X11 or PulseAudio backends")
+
+elseif(CHECK STREQUAL "module-seam")
+  # Each module's own folder and the headers only it may include.
+  set(wrapped_media "^(libavcodec|libavformat|libavutil|libavdevice|libavfilter|libswscale|libswresample|pocketsphinx|sphinxbase|opencv2)/|^pocketsphinx\\.h$")
+  set(wrapped_ocr "^(tesseract|leptonica)/")
+  glob_sources("${SOURCE_DIR}" files)
+  foreach(file IN LISTS files)
+    set(own "")
+    if(file MATCHES "^modules/([a-z]+)/")
+      set(own "${CMAKE_MATCH_1}")
+    endif()
+    read_includes("${SOURCE_DIR}/${file}" "^(modules/|lib(av|sw)|pocketsphinx|sphinxbase|opencv2/|tesseract/|leptonica/)" includes)
+    foreach(entry IN LISTS includes)
+      split_include("${entry}")
+      foreach(module media ocr)
+        if(NOT own STREQUAL module AND included MATCHES "${wrapped_${module}}")
+          list(APPEND violations "${label}/${file}:${number}: includes ${included}, which only src/modules/${module}/ may know")
+        endif()
+      endforeach()
+      if(included MATCHES "^modules/([a-z]+)/(.*)$")
+        set(target "${CMAKE_MATCH_1}")
+        set(inside "${CMAKE_MATCH_2}")
+        if(NOT target STREQUAL own AND NOT target STREQUAL "host" AND NOT inside MATCHES "^api/")
+          list(APPEND violations "${label}/${file}:${number}: includes ${included}, inside the ${target} module rather than its interface")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(LENGTH files count)
+  set(summary "of the ${count} files, only the modules include the libraries they wrap, and others only their interfaces")
 
 elseif(CHECK STREQUAL "app-layers")
   if(NOT DEFINED DOC)

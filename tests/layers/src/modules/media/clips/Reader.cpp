@@ -1,0 +1,4 @@
+#include "modules/media/api/Reader.h"
+extern "C" {
+#include <libavformat/avformat.h>
+}
