@@ -77,7 +77,11 @@ RecordingFlows::RecordingFlows(RecordingFlowServices services, QObject *parent)
     connect(m_timer, &QTimer::timeout, this, &RecordingFlows::refreshTimerLabel);
 }
 
-RecordingFlows::~RecordingFlows() = default;
+RecordingFlows::~RecordingFlows()
+{
+    // The aids leave the screen before the recorders' queues are waited for.
+    m_aids.reset();
+}
 
 void RecordingFlows::attach(FlowContext &state)
 {
