@@ -65,7 +65,9 @@ std::optional<QImage> CaptureThumbnail::makeVideoThumbnail(const QString &path)
     if (!media) {
         // The placeholder stays; the reason is said once, not per row.
         static std::once_flag said;
-        std::call_once(said, [&why] { qCWarning(lcApp).noquote() << why.sentenceFor(QStringLiteral("Thumbnails of recordings")); });
+        std::call_once(said, [&why] {
+            qCWarning(lcApp).noquote() << why.sentenceFor(QStringLiteral("A recording’s thumbnail"));
+        });
         return std::nullopt;
     }
     return media->files().firstPicture(path, kMaxSide);

@@ -33,7 +33,7 @@ using realprocess::waitFor;
 const QString kQuestionTitle = QStringLiteral("Where should Vellumark save captures?");
 const QString kNotesTitle = QStringLiteral("What’s New in Vellumark");
 const QString kThumbnailsWhy =
-    QStringLiteral("Thumbnails of recordings needs FFmpeg's libraries (libavcodec999…), which are not installed.");
+    QStringLiteral("A recording’s thumbnail needs FFmpeg's libraries (libavcodec999…), which are not installed.");
 const QString kRecognitionWhy =
     QStringLiteral("Text recognition needs Tesseract's libraries (libtesseract999…), which are not installed.");
 const QColor kMovieColour(Qt::red);

@@ -14,7 +14,6 @@
 
 #include <limits>
 
-
 namespace {
 
 const QString kAllImages = QStringLiteral("image/*");
