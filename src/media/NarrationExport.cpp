@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QUuid>
 
-namespace ClipAudioExporter {
-
 namespace {
 const QString kFeature = QStringLiteral("Export audio");
 }  // namespace
+
+namespace ClipAudioExporter {
 
 std::expected<void, ExportError> exportM4A(const QString &source, const QString &destination, const ClipProject &project,
                                            const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel)
@@ -52,7 +52,7 @@ QString narrationExportFailureText(ClipAudioExporter::ExportError error)
     case ExportError::cancelled: return QStringLiteral("Export audio cancelled");
     case ExportError::diskFull: return diskFullText(QStringLiteral("couldn’t export audio. Free some space, then try again."));
     case ExportError::mediaUnavailable:
-        if (const QString why = clipMediaUnavailableSentence(QStringLiteral("Export audio")); !why.isEmpty()) return why;
+        if (const QString why = clipMediaUnavailableSentence(kFeature); !why.isEmpty()) return why;
         break;
     case ExportError::exportFailed: break;
     }

@@ -26,4 +26,7 @@ double VideoFrameReader::nominalFrameRate() const { return m_pictures->nominalFr
 
 void VideoFrameReader::seek(double t) { m_pictures->seek(t); }
 
-QImage VideoFrameReader::pictureAt(double t, double tolerance, QSize box) { return m_pictures->pictureAt(t, tolerance, box); }
+QImage VideoFrameReader::pictureAt(double t, double tolerance, QSize box)
+{
+    return m_pictures->pictureAt(t, tolerance, box);
+}

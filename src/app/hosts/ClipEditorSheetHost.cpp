@@ -76,7 +76,8 @@ void ClipEditorSheetHost::open(const QString &path, int frameRate, double durati
 {
     m_reading = path;
     const quint64 generation = ++m_readGeneration;
-    runOffGuiThread(this, [path, frameRate, duration] { return ClipEditorSession::openForEditing(path, frameRate, duration); },
+    runOffGuiThread(this,
+                    [path, frameRate, duration] { return ClipEditorSession::openForEditing(path, frameRate, duration); },
                     [this, generation](const std::expected<ClipEditorSession, QString> &session) {
                         // A session ended or replaced meanwhile never gets this one's sheet.
                         if (generation != m_readGeneration || m_sheet) return;

@@ -25,7 +25,8 @@ public:
     // sound that can be decoded.
     virtual std::unique_ptr<ClipPlaybackDecoder> openPlayback(const QString &path, QString *error) const = 0;
     // Pictures of a local movie at chosen times.
-    virtual std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError> openPictures(const QString &path) const = 0;
+    virtual std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError>
+    openPictures(const QString &path) const = 0;
 
     // The exports of the clip editor's Save as (see ClipExporter).
     virtual std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request,
@@ -39,8 +40,8 @@ public:
               const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel) const = 0;
 
     // A media file's first sound stream as 16 kHz mono samples.
-    virtual std::expected<std::vector<int16_t>, SubtitleSpeechError> readSpeechSamples(const QString &path,
-                                                                                      const std::atomic<bool> *cancel) const = 0;
+    virtual std::expected<std::vector<int16_t>, SubtitleSpeechError>
+    readSpeechSamples(const QString &path, const std::atomic<bool> *cancel) const = 0;
     // The words heard in the samples, with the model in `modelFolder`.
     virtual std::expected<std::vector<TimedWord>, SubtitleSpeechError>
     recognizeSpeech(const std::vector<int16_t> &samples, const QString &modelFolder,

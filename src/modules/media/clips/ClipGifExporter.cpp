@@ -169,7 +169,8 @@ std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
 {
     if (const auto message = request.project.exportValidationMessage())
         return std::unexpected(AnyCaptureError(SystemError{QStringLiteral("Vellumark.GIF"), 1, *message, *message}));
-    const std::vector<double> times = request.project.gifSampleTimes(ClipExporter::gifFrameRate(request.project), kMaximumFrames);
+    const std::vector<double> times =
+        request.project.gifSampleTimes(ClipExporter::gifFrameRate(request.project), kMaximumFrames);
     if (times.empty()) return writerFailed();
 
     auto reader = VideoFrameDecoder::open(request.source);

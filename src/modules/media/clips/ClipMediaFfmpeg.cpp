@@ -35,7 +35,8 @@ std::unique_ptr<ClipPlaybackDecoder> ClipMediaFfmpeg::openPlayback(const QString
     return MoviePlaybackDecoder::open(path, error);
 }
 
-std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError> ClipMediaFfmpeg::openPictures(const QString &path) const
+std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError>
+ClipMediaFfmpeg::openPictures(const QString &path) const
 {
     auto decoder = VideoFrameDecoder::open(path);
     if (!decoder) return std::unexpected(decoder.error());

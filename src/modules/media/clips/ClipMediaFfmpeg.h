@@ -5,7 +5,8 @@ class ClipMediaFfmpeg final : public ClipMedia {
 public:
     std::unique_ptr<ClipPlaybackDecoder> openPlayback(const QString &path, QString *error) const override;
     std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError> openPictures(const QString &path) const override;
-    std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
+    std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request,
+                                                     const ClipExportProgress &onProgress,
                                                      const std::atomic<bool> *cancel) const override;
     std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
                                                    const std::atomic<bool> *cancel) const override;
@@ -13,8 +14,8 @@ public:
                                                                   const ClipProject &project,
                                                                   const std::function<void(double)> &onProgress,
                                                                   const std::atomic<bool> *cancel) const override;
-    std::expected<std::vector<int16_t>, SubtitleSpeechError> readSpeechSamples(const QString &path,
-                                                                              const std::atomic<bool> *cancel) const override;
+    std::expected<std::vector<int16_t>, SubtitleSpeechError>
+    readSpeechSamples(const QString &path, const std::atomic<bool> *cancel) const override;
     std::expected<std::vector<TimedWord>, SubtitleSpeechError>
     recognizeSpeech(const std::vector<int16_t> &samples, const QString &modelFolder,
                     const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel) const override;
