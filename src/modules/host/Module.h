@@ -46,6 +46,10 @@ public:
         watcher->setFuture(QtConcurrent::run([spec] { return &loadModule(spec); }));
     }
 
+    // The file's name and the interface's version, which the module's entry
+    // checks the app's request against.
+    constexpr const ModuleSpec &spec() const { return m_spec; }
+
     // What is known without opening anything: nullptr while it hasn't been tried.
     const ModuleLoad *peek() const { return peekModule(m_spec); }
 

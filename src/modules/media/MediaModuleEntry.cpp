@@ -22,5 +22,5 @@ private:
 extern "C" __attribute__((visibility("default"))) const void *vellumark_module_api(int apiVersion)
 {
     static const MediaModule module;
-    return apiVersion == 1 ? static_cast<const MediaModuleApi *>(&module) : nullptr;
+    return apiVersion == mediaModule.spec().apiVersion ? static_cast<const MediaModuleApi *>(&module) : nullptr;
 }

@@ -3,5 +3,5 @@
 extern "C" __attribute__((visibility("default"))) const void *vellumark_module_api(int apiVersion)
 {
     static const TesseractTextRecognizer module;
-    return apiVersion == 2 ? static_cast<const OcrModuleApi *>(&module) : nullptr;
+    return apiVersion == ocrModule.spec().apiVersion ? static_cast<const OcrModuleApi *>(&module) : nullptr;
 }

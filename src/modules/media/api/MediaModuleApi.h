@@ -20,4 +20,4 @@ public:
 
 // Bump when any interface of the module changes: a module of another version
 // is refused with a reason rather than called wrongly.
-inline constexpr modules::Module<MediaModuleApi> mediaModule{{"media", 1}};
+inline constexpr modules::Module<MediaModuleApi> mediaModule{{"media", 2}};
