@@ -23,6 +23,7 @@ QString loadErrorText(LoadError e)
     switch (e) {
     case LoadError::unreadable: return QStringLiteral("The file can’t be read.");
     case LoadError::tooLarge: return picturefile::errorText(picturefile::Error::tooLarge);
+    case LoadError::readerMissing: return picturefile::errorText(picturefile::Error::readerMissing);
     case LoadError::notAPicture: break;
     }
     return picturefile::errorText(picturefile::Error::undecodable);
@@ -38,8 +39,14 @@ std::expected<QImage, LoadError> decodeBytes(const QByteArray &bytes)
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return std::unexpected(LoadError::notAPicture);
     auto image = picturefile::decode(buffer);
-    if (!image)
-        return std::unexpected(image.error() == picturefile::Error::tooLarge ? LoadError::tooLarge : LoadError::notAPicture);
+    if (!image) {
+        switch (image.error()) {
+        case picturefile::Error::tooLarge: return std::unexpected(LoadError::tooLarge);
+        case picturefile::Error::readerMissing: return std::unexpected(LoadError::readerMissing);
+        case picturefile::Error::undecodable: break;
+        }
+        return std::unexpected(LoadError::notAPicture);
+    }
     return std::move(*image);
 }
 

@@ -20,6 +20,7 @@ enum class LoadError {
     unreadable,   // missing, not a regular file, no permission or too many bytes
     tooLarge,     // a picture wider or taller than the media pixel cap
     notAPicture,  // no picture that can be decoded
+    readerMissing,  // HEIC/HEIF without the media module's libheif
 };
 // The reason as a sentence the user reads.
 QString loadErrorText(LoadError e);

@@ -1,10 +1,11 @@
 #include "platform/PictureFile.h"
 
+#include "modules/media/api/MediaFiles.h"
+#include "modules/media/api/MediaModuleApi.h"
 #include "platform/MediaPixelCap.h"
 
 #include <QIODevice>
 #include <QImageReader>
-#include <libheif/heif.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,66 +19,24 @@ namespace {
 // readers refuse more, also where the header told no size.
 constexpr int kAllocationLimitMB = int(qint64(kMaxMediaPixelSide) * kMaxMediaPixelSide * 4 / (1024 * 1024));
 
-struct HeifContextDeleter {
-    void operator()(heif_context *c) const { heif_context_free(c); }
-};
-struct HeifHandleDeleter {
-    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
-};
-struct HeifImageDeleter {
-    void operator()(heif_image *i) const { heif_image_release(i); }
-};
-using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
-using HeifHandle = std::unique_ptr<heif_image_handle, HeifHandleDeleter>;
-using HeifImage = std::unique_ptr<heif_image, HeifImageDeleter>;
-
-// The primary picture's handle, read from the device as libheif asks for its
-// parts (the boxes, not the coded picture); the device and the context must
-// outlive it.
-HeifHandle primaryHandle(QIODevice &device, HeifContext &context)
+// HEIC/HEIF goes through libheif in the media module, opened on the first
+// such picture (this runs on workers): the app starts without libheif and
+// its decoders, and without them only these pictures can't be read.
+const MediaFiles *heifReader()
 {
-    static const heif_reader reader = {
-        1,
-        [](void *d) -> int64_t { return static_cast<QIODevice *>(d)->pos(); },
-        [](void *data, size_t size, void *d) -> int {
-            return static_cast<QIODevice *>(d)->read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : 1;
-        },
-        [](int64_t position, void *d) -> int { return static_cast<QIODevice *>(d)->seek(position) ? 0 : 1; },
-        [](int64_t target, void *d) {
-            return target > static_cast<QIODevice *>(d)->size() ? heif_reader_grow_status_size_beyond_eof
-                                                               : heif_reader_grow_status_size_reached;
-        },
-    };
-    context.reset(heif_context_alloc());
-    if (!context) return nullptr;
-    if (!device.seek(0) || heif_context_read_from_reader(context.get(), &reader, &device, nullptr).code != heif_error_Ok)
-        return nullptr;
-    heif_image_handle *handle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) return nullptr;
-    return HeifHandle(handle);
+    const MediaModuleApi *api = mediaModule.api();
+    return api ? &api->files() : nullptr;
 }
+
+Error fromMediaFileError(MediaFileError e) { return e == MediaFileError::tooLarge ? Error::tooLarge : Error::undecodable; }
 
 std::expected<QImage, Error> decodeHeif(QIODevice &device)
 {
-    HeifContext context;
-    HeifHandle handle = primaryHandle(device, context);
-    if (!handle) return std::unexpected(Error::undecodable);
-    if (exceedsMediaPixelCap(QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()))))
-        return std::unexpected(Error::tooLarge);
-    heif_image *raw = nullptr;
-    // The container's rotation and mirroring are applied by the decoder.
-    if (heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-        != heif_error_Ok)
-        return std::unexpected(Error::undecodable);
-    HeifImage image(raw);
-    const int width = heif_image_get_width(raw, heif_channel_interleaved);
-    const int height = heif_image_get_height(raw, heif_channel_interleaved);
-    int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
-    if (!plane || width <= 0 || height <= 0) return std::unexpected(Error::undecodable);
-    if (exceedsMediaPixelCap(QSize(width, height))) return std::unexpected(Error::tooLarge);
-    const QImage view(plane, width, height, stride, QImage::Format_RGBA8888);
-    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const MediaFiles *reader = heifReader();
+    if (!reader) return std::unexpected(Error::readerMissing);
+    auto image = reader->heifPicture(device);
+    if (!image) return std::unexpected(fromMediaFileError(image.error()));
+    return std::move(*image);
 }
 
 // A reader that picks its format from the content and turns the picture
@@ -105,25 +64,31 @@ QSize fitWithin(QSize size, int side)
 QString errorText(Error e)
 {
     if (e == Error::tooLarge) return mediaTooLargeText();
+    if (e == Error::readerMissing) {
+        const modules::ModuleLoad *load = mediaModule.peek();
+        if (load && !load->api) return load->failure.sentenceFor(QStringLiteral("Opening HEIC pictures"));
+    }
     return QStringLiteral("It isn’t a picture that can be read.");
 }
 
 bool isHeif(const QByteArray &head)
 {
-    if (head.size() < 12) return false;
-    const heif_filetype_result kind =
-        heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(std::min<qsizetype>(head.size(), 64)));
-    return kind == heif_filetype_yes_supported;
+    // An ISO media file whose first box is its file type, of a main brand
+    // the reader decodes: HEVC-coded HEIF stills or AVIF.
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp") return false;
+    const QByteArray brand = head.mid(8, 4);
+    return brand == "heic" || brand == "heix" || brand == "avif";
 }
 
 std::expected<QSize, Error> headerSize(QIODevice &device)
 {
     if (!device.seek(0)) return std::unexpected(Error::undecodable);
     if (isHeif(device.peek(64))) {
-        HeifContext context;
-        HeifHandle handle = primaryHandle(device, context);
-        if (!handle) return std::unexpected(Error::undecodable);
-        return QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+        const MediaFiles *reader = heifReader();
+        if (!reader) return std::unexpected(Error::readerMissing);
+        const std::optional<QSize> size = reader->heifSize(device);
+        if (!size) return std::unexpected(Error::undecodable);
+        return *size;
     }
     const auto reader = readerFor(device);
     if (!reader) return std::unexpected(Error::undecodable);

@@ -9,7 +9,7 @@ class QIODevice;
 
 // Decoding pictures from outside, the one way every reader of a picture file
 // does it: the format is told by the content (never the name), HEIC/HEIF
-// through libheif, upright as the file's orientation says, and no picture
+// through libheif in the media module, upright as the file's orientation says, and no picture
 // above the media pixel cap (MediaPixelCap.h) is ever decoded: its size is
 // read from the header first. The device must be open, readable and
 // seekable; reading whole files (and which files) is the caller's part.
@@ -18,11 +18,14 @@ namespace picturefile {
 enum class Error {
     tooLarge,     // wider or taller than kMaxMediaPixelSide
     undecodable,  // not a picture that can be read
+    readerMissing,  // HEIC/HEIF while the media module (libheif) can't be opened
 };
 
+// For readerMissing, why the media module can't be opened once it was tried.
 QString errorText(Error e);
 
-// Whether the bytes start like a HEIC/HEIF file libheif can read.
+// Whether the bytes start like a HEIC/HEIF file libheif can read (told
+// without it).
 bool isHeif(const QByteArray &head);
 
 // Width and height in pixels, upright, from the header alone (a HEIC file's

@@ -1,5 +1,5 @@
 // The real program shows its main window before it maps FFmpeg, Tesseract,
-// the speech recogniser or OpenCV (all behind modules), and still records
+// the speech recogniser, libheif or OpenCV (all behind modules), and still records
 // once the user asks: the recording opens the media module then and the file
 // plays.
 #include "app_desktop/DisplayPickerProbe.h"
@@ -24,7 +24,7 @@ using realprocess::waitFor;
 constexpr const char *kOpenedOnFirstUse[] = {"/vellumark-media.so", "/vellumark-ocr.so", "/libavcodec.so",
                                              "/libavformat.so", "/libavutil.so", "/libswscale.so",
                                              "/libavfilter.so", "/libavdevice.so", "/libtesseract.so",
-                                             "/libpocketsphinx.so", "/libopencv_dnn.so"};
+                                             "/libpocketsphinx.so", "/libheif.so", "/libopencv_dnn.so"};
 
 // Those of the libraries above the process has mapped, space-separated.
 std::string mappedOf(qint64 pid)

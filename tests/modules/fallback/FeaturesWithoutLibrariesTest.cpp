@@ -7,6 +7,8 @@
 #include "capture/CaptureThumbnail.h"
 #include "imageeditor/ImageEditorHost.h"
 #include "imageeditor/ImageEditorController.h"
+#include "imageeditor/HeicFixture.h"
+#include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImageOCRService.h"
 
 #include <QClipboard>
@@ -113,6 +115,31 @@ TEST(FeaturesWithoutLibraries, ARecordingsThumbnailIsThePlaceholderAndScreenshot
     const auto picture = CaptureThumbnail::makeImageThumbnail(shot);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(160, 90));
+}
+
+// A HEIC capture in the history, with libheif's module unopenable: its row
+// keeps the placeholder, opening it says why, and a PNG beside it is read.
+TEST(FeaturesWithoutLibraries, AHeicPictureSaysWhyItCantBeOpenedAndOtherPicturesStillAre)
+{
+    const QByteArray heic = heicOf(blocks(64, 48));
+    if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Shot.heic");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(heic) == heic.size());
+    file.close();
+
+    EXPECT_TRUE(ImageLoading::isHeif(heic.left(64)));
+    EXPECT_FALSE(CaptureThumbnail::makeImageThumbnail(path));
+    const auto opened = ImageLoading::read(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), ImageLoading::LoadError::readerMissing);
+    EXPECT_EQ(ImageLoading::loadErrorText(opened.error()),
+              QStringLiteral("Opening HEIC pictures needs FFmpeg's libraries (libavcodec999…), which are not installed."));
+
+    const QString png = dir.filePath("Shot.png");
+    ASSERT_TRUE(blocks(64, 48).save(png));
+    EXPECT_TRUE(ImageLoading::read(png));
 }
 
 class ImportWithoutLibraries : public AppFixture {};

@@ -1,6 +1,7 @@
 #include "modules/media/files/MediaFilesFfmpeg.h"
 
 #include "modules/media/common/LocalMediaFile.h"
+#include "modules/media/files/HeifPictureReader.h"
 
 #include <QTransform>
 #include <algorithm>
@@ -129,4 +130,11 @@ std::expected<double, MediaFileError> MediaFilesFfmpeg::importableLength(const Q
             seconds = std::max(seconds, double(s->duration) * av_q2d(s->time_base));
     }
     return std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
+}
+
+std::optional<QSize> MediaFilesFfmpeg::heifSize(QIODevice &device) const { return heifPrimarySize(device); }
+
+std::expected<QImage, MediaFileError> MediaFilesFfmpeg::heifPicture(QIODevice &device) const
+{
+    return heifPrimaryPicture(device);
 }
