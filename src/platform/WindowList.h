@@ -2,7 +2,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The window manager's type of a window (_NET_WM_WINDOW_TYPE).
@@ -41,6 +43,14 @@ public:
     virtual std::vector<WindowInfo> windows() = 0;
     // The active window (_NET_ACTIVE_WINDOW), 0 when none.
     virtual uint32_t activeWindow() = 0;
+    // One window as windows() describes it, without asking about every
+    // other; none when it does not exist or is no client window listed.
+    virtual std::optional<WindowInfo> window(uint32_t id)
+    {
+        const auto all = windows();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const WindowInfo &w) { return w.id == id; });
+        return it == all.end() ? std::nullopt : std::optional<WindowInfo>(*it);
+    }
     // True when an EWMH window manager is running.
     virtual bool windowManagerRunning() = 0;
 };

@@ -289,6 +289,13 @@ std::vector<WindowInfo> X11WindowList::windows()
     return out;
 }
 
+std::optional<WindowInfo> X11WindowList::window(uint32_t id)
+{
+    WindowInfo info;
+    if (id == 0 || !describe(XConnection::forThisThread(), id, info)) return std::nullopt;
+    return info;
+}
+
 uint32_t X11WindowList::activeWindow()
 {
     auto &c = XConnection::forThisThread();
