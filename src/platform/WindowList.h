@@ -43,13 +43,13 @@ public:
     virtual std::vector<WindowInfo> windows() = 0;
     // The active window (_NET_ACTIVE_WINDOW), 0 when none.
     virtual uint32_t activeWindow() = 0;
-    // One window as windows() describes it, without asking about every
-    // other; none when it does not exist or is no client window listed.
-    virtual std::optional<WindowInfo> window(uint32_t id)
+    // The process a window belongs to (_NET_WM_PID, as `pid` of windows()),
+    // without asking about every other window; none when unknown.
+    virtual std::optional<int64_t> pidOf(uint32_t window)
     {
         const auto all = windows();
-        const auto it = std::find_if(all.begin(), all.end(), [&](const WindowInfo &w) { return w.id == id; });
-        return it == all.end() ? std::nullopt : std::optional<WindowInfo>(*it);
+        const auto it = std::find_if(all.begin(), all.end(), [&](const WindowInfo &w) { return w.id == window; });
+        return it == all.end() || it->pid == 0 ? std::nullopt : std::optional<int64_t>(it->pid);
     }
     // True when an EWMH window manager is running.
     virtual bool windowManagerRunning() = 0;

@@ -30,9 +30,8 @@ public:
                 // The front application is the active window's own: asking
                 // for it alone, not for every running application, keeps
                 // this quick with hundreds of windows open.
-                if (moment.activeWindow != 0)
-                    if (const auto front = windows->window(moment.activeWindow); front && front->pid > 0)
-                        moment.frontmostPID = static_cast<int32_t>(front->pid);
+                if (const auto front = windows->pidOf(moment.activeWindow))
+                    moment.frontmostPID = static_cast<int32_t>(*front);
                 moment.screens = platform::screenAreas()->screens();
                 auto displays = platform::displays();
                 moment.space = CoordinateSpace::fromDisplays(displays->displays());

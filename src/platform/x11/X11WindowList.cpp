@@ -289,11 +289,13 @@ std::vector<WindowInfo> X11WindowList::windows()
     return out;
 }
 
-std::optional<WindowInfo> X11WindowList::window(uint32_t id)
+std::optional<int64_t> X11WindowList::pidOf(uint32_t window)
 {
-    WindowInfo info;
-    if (id == 0 || !describe(XConnection::forThisThread(), id, info)) return std::nullopt;
-    return info;
+    auto &c = XConnection::forThisThread();
+    if (!c.ok() || window == 0) return std::nullopt;
+    const auto pid = x11::cardinals(c, window, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.empty() || pid[0] == 0) return std::nullopt;
+    return pid[0];
 }
 
 uint32_t X11WindowList::activeWindow()

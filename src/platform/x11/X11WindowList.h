@@ -9,8 +9,7 @@ class X11WindowList : public WindowLister {
 public:
     std::vector<WindowInfo> windows() override;
     uint32_t activeWindow() override;
-    // Also when the window is not (or no longer) managed.
-    std::optional<WindowInfo> window(uint32_t id) override;
+    std::optional<int64_t> pidOf(uint32_t window) override;
     bool windowManagerRunning() override;
 
     // One window, also when it is not (or no longer) managed; false when the
