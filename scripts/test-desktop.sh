@@ -52,11 +52,13 @@ unset SESSION_MANAGER WAYLAND_DISPLAY
 # Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right.
 : "${VELLUMARK_SCREEN:=3200x1080}"
 # Xvfb picks a free display itself (-displayfd); desktops starting at the
-# same moment can still race for one, so a failed start is retried.
+# same moment can still race for one, so a failed start is retried. It takes
+# up to 1024 clients: the switcher's tests open hundreds of programs, as a
+# user's desktop may (a default server refuses the 256th).
 start_xvfb() {
   local fifo="$work/displayfd"
   rm -f "$fifo"; mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${VELLUMARK_SCREEN}x24" -noreset -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${VELLUMARK_SCREEN}x24" -noreset -nolisten tcp -maxclients 1024 \
        +extension RANDR +extension Composite +extension XTEST \
        3>"$fifo" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!

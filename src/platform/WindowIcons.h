@@ -14,6 +14,16 @@ public:
     // when it has none or the property does not hold what it declares. Any
     // thread may call (each thread talks over a connection of its own).
     virtual std::optional<QImage> icon(uint32_t window, int preferredSize) = 0;
+    // The icons of many windows, in their order. The display server is asked
+    // for all of them at once where it can be; this default asks one window
+    // after another.
+    virtual std::vector<std::optional<QImage>> icons(const std::vector<uint32_t> &windows, int preferredSize)
+    {
+        std::vector<std::optional<QImage>> out;
+        out.reserve(windows.size());
+        for (uint32_t w : windows) out.push_back(icon(w, preferredSize));
+        return out;
+    }
 };
 
 // Picks the icon nearest `preferredSize` from _NET_WM_ICON's cardinals

@@ -2,7 +2,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The window manager's type of a window (_NET_WM_WINDOW_TYPE).
@@ -41,6 +43,14 @@ public:
     virtual std::vector<WindowInfo> windows() = 0;
     // The active window (_NET_ACTIVE_WINDOW), 0 when none.
     virtual uint32_t activeWindow() = 0;
+    // The process a window belongs to (_NET_WM_PID, as `pid` of windows()),
+    // without asking about every other window; none when unknown.
+    virtual std::optional<int64_t> pidOf(uint32_t window)
+    {
+        const auto all = windows();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const WindowInfo &w) { return w.id == window; });
+        return it == all.end() || it->pid == 0 ? std::nullopt : std::optional<int64_t>(it->pid);
+    }
     // True when an EWMH window manager is running.
     virtual bool windowManagerRunning() = 0;
 };

@@ -143,6 +143,10 @@ void WindowPeekController::finishPresent()
                 break;
             }
     }
+    std::vector<QRectF> screenFrames;
+    for (const ScreenArea &s : moment.screens) screenFrames.push_back(s.frame);
+    for (WindowPeekEntry &entry : *pending.entries)
+        entry.screenIndex = WindowPeekCapture::screenIndex(screenFrames, entry.bounds);
     const WindowPeekActivation activation =
         pending.armed ? pending.preferences.activation : WindowPeekActivation::keepOpen;
     WindowPeekSession session = WindowPeekSession::start(std::move(*pending.entries), pending.preferences,
@@ -208,9 +212,21 @@ void WindowPeekController::finishPresent()
         commitSelection();
         return;
     }
-    // Icons and pictures fill in as they come, after the titles are up.
+    // Icons and pictures fill in as they come, once the panel with its
+    // titles is on screen: asked for earlier, their hundreds of requests to
+    // the display server would hold up the window manager mapping it.
+    const uint64_t generation = pending.generation;
+    if (!m_panel) return;
+    if (m_panel->wasExposed()) loadIconsAndPictures(generation);
+    else
+        connect(m_panel, &WindowPeekPanel::exposed, this, [this, generation] { loadIconsAndPictures(generation); },
+                Qt::SingleShotConnection);
+}
+
+void WindowPeekController::loadIconsAndPictures(uint64_t generation)
+{
+    if (m_presentGeneration != generation || !m_session) return;
     if (m_services.pictures) {
-        const uint64_t generation = pending.generation;
         m_services.pictures->loadIcons(m_session->entries, this, [this, generation] {
             if (m_presentGeneration != generation) return;
             emit iconsLoaded();
@@ -220,7 +236,7 @@ void WindowPeekController::finishPresent()
     if (m_session->style == WindowPeekStyle::thumbnails) {
         std::vector<uint32_t> ids;
         for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
-        loadThumbnails(ids, pending.generation);
+        loadThumbnails(ids, generation);
     }
 }
 
@@ -298,7 +314,7 @@ void WindowPeekController::bringToFront()
 {
     if (!m_panel) return;
     m_panel->raise();
-    if (!m_panel->isActiveWindow()) m_panel->activateWindow();
+    if (!m_panel->holdsKeyboard() && !m_panel->isActiveWindow()) m_panel->activateWindow();
 }
 
 std::optional<ScreenArea> WindowPeekController::targetScreen() const
@@ -329,7 +345,10 @@ bool WindowPeekController::makePanel()
 {
     const auto screen = targetScreen();
     if (!screen || !m_session) return false;
-    auto *panel = new WindowPeekPanel(this, windowPeekMaximumPanelSize(usableFrame(*screen).size()));
+    // A showing that holds the keyboard needs no focus from the window
+    // manager, and so nothing of it at all.
+    const bool holdsKeyboard = m_keyboardGrabbed && m_services.keyboard && m_services.keyboard->isActive();
+    auto *panel = new WindowPeekPanel(this, windowPeekMaximumPanelSize(usableFrame(*screen).size()), holdsKeyboard);
     m_panel = panel;
     panel->placeAt(m_moment->space.toPixels(panelFrame(*screen)));
     panel->showPanel();

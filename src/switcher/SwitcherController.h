@@ -163,6 +163,7 @@ private:
     QRectF panelFrame(const ScreenArea &screen) const;
     void installMonitors(bool grabKeyboard);
     void removeMonitors();
+    void loadIconsAndPictures(uint64_t generation);
     void loadThumbnails(const std::vector<uint32_t> &windowIDs, uint64_t generation);
     void storeThumbnail(const QImage &picture, uint32_t windowID);
     void publish(const WindowPeekSession &session);

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -26,11 +27,16 @@ double pixelRatio()
     return s ? s->devicePixelRatio() : 1.0;
 }
 
+Qt::WindowFlags panelFlags(bool holdsKeyboard)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+    return holdsKeyboard ? flags | Qt::BypassWindowManagerHint : flags;
+}
+
 }  // namespace
 
-WindowPeekPanel::WindowPeekPanel(WindowPeekController *controller, const QSizeF &maxPanel)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      m_controller(controller)
+WindowPeekPanel::WindowPeekPanel(WindowPeekController *controller, const QSizeF &maxPanel, bool holdsKeyboard)
+    : QWidget(nullptr, panelFlags(holdsKeyboard)), m_controller(controller), m_holdsKeyboard(holdsKeyboard)
 {
     setObjectName(QStringLiteral("vellumark.windowPeek"));
     setWindowTitle(QStringLiteral("Switcher"));
@@ -77,7 +83,9 @@ void WindowPeekPanel::placeAt(const QRectF &pixelFrame)
 
 void WindowPeekPanel::showPanel()
 {
-    if (onX11()) switcherpanel::prepareWindow(winId());
+    const WId id = winId();
+    if (onX11()) switcherpanel::prepareWindow(id);
+    if (QWindow *window = windowHandle()) window->installEventFilter(this);
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
@@ -91,6 +99,16 @@ void WindowPeekPanel::forwardKey(const WindowPeekKeyPress &key)
     if (!field || !field->isVisible() || !m_controller->isSearchFieldFocused()) return;
     auto event = toolkitKeyEvent(key);
     QApplication::sendEvent(field, event.get());
+}
+
+bool WindowPeekPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && !m_exposed && watched == windowHandle() && windowHandle()->isExposed()) {
+        m_exposed = true;
+        // After the window's own handling of the event, so the first paint is on its way.
+        QMetaObject::invokeMethod(this, &WindowPeekPanel::exposed, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WindowPeekPanel::keyPressEvent(QKeyEvent *event)

@@ -15,6 +15,7 @@
 struct WindowPeekDesktopServices::Shared {
     Platform platform;
     QThreadPool listing;
+    QThreadPool icons;
     QThreadPool pictures;
     std::unique_ptr<SerialWorker> actions = std::make_unique<SerialWorker>();
 
@@ -34,6 +35,15 @@ void deliver(QObject *context, F f)
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
+// An icon no larger than the panel draws it: a window offering only a huge
+// one would otherwise be scaled down again at every paint.
+QImage atDrawnSize(const QImage &icon)
+{
+    const int side = WindowPeekDesktopServices::kIconSize;
+    if (icon.isNull() || (icon.width() <= side && icon.height() <= side)) return icon;
+    return icon.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 }  // namespace
 
 WindowPeekDesktopServices::Platform WindowPeekDesktopServices::desktopPlatform()
@@ -49,6 +59,8 @@ WindowPeekDesktopServices::WindowPeekDesktopServices(Platform platform) : m_shar
     // workers stay, each keeping its own grabber.
     m_shared->listing.setMaxThreadCount(1);
     m_shared->listing.setExpiryTimeout(-1);
+    m_shared->icons.setMaxThreadCount(1);
+    m_shared->icons.setExpiryTimeout(-1);
     m_shared->pictures.setMaxThreadCount(kMaxPictureWorkers);
     m_shared->pictures.setExpiryTimeout(-1);
 }
@@ -59,8 +71,10 @@ WindowPeekDesktopServices::~WindowPeekDesktopServices()
     // shared part never ends on one of its own workers.
     m_shared->actions.reset();
     m_shared->listing.clear();
+    m_shared->icons.clear();
     m_shared->pictures.clear();
     m_shared->listing.waitForDone();
+    m_shared->icons.waitForDone();
     m_shared->pictures.waitForDone();
 }
 
@@ -76,8 +90,8 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
         WindowPeekCapture::ListContext ctx;
         ctx.excludeOwnApp = excludeOwnApp;
         ctx.ignoredBundleIDs = QSet<QString>(ignoredBundleIDs.begin(), ignoredBundleIDs.end());
-        if (p.screens)
-            for (const ScreenArea &s : p.screens->screens()) ctx.screens.push_back(s.frame);
+        // No screens: which screen each window is on is decided with the
+        // screens of the showing's own moment, so they are read once.
         if (p.operations) ctx.currentDesktop = p.operations->currentDesktop();
         const WindowPeekAppDirectory &apps = WindowPeekAppDirectory::installed();
         ctx.application = [&apps](const QString &windowClass) -> std::optional<std::pair<QString, QString>> {
@@ -105,20 +119,24 @@ void WindowPeekDesktopServices::loadIcons(const std::vector<WindowPeekEntry> &en
 {
     std::weak_ptr<Shared> weak = m_shared;
     QPointer<QObject> guard(context);
-    // On the listing worker, after the list it follows.
-    m_shared->listing.start([weak, entries, guard, done = std::move(done)]() mutable {
+    // On a worker of their own: the next listing never waits behind them.
+    m_shared->icons.start([weak, entries, guard, done = std::move(done)]() mutable {
         auto shared = weak.lock();
         if (!shared) return;
         const Platform &p = shared->platform;
         const WindowPeekAppDirectory &apps = WindowPeekAppDirectory::installed();
+        std::vector<uint32_t> ids;
+        ids.reserve(entries.size());
+        for (const WindowPeekEntry &e : entries) ids.push_back(e.windowID);
+        const auto read = p.icons ? p.icons->icons(ids, kIconSize) : std::vector<std::optional<QImage>>{};
         QHash<uint32_t, QImage> windowIcons;
         QHash<QString, QImage> newDesktopIcons;
-        for (const WindowPeekEntry &e : entries) {
-            if (p.icons)
-                if (auto icon = p.icons->icon(e.windowID, kIconSize)) {
-                    windowIcons.insert(e.windowID, *icon);
-                    continue;
-                }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const WindowPeekEntry &e = entries[i];
+            if (i < read.size() && read[i] && !read[i]->isNull()) {
+                windowIcons.insert(e.windowID, atDrawnSize(*read[i]));
+                continue;
+            }
             if (!e.bundleID) continue;
             {
                 std::lock_guard lock(shared->iconMutex);
@@ -126,7 +144,7 @@ void WindowPeekDesktopServices::loadIcons(const std::vector<WindowPeekEntry> &en
             }
             if (newDesktopIcons.contains(*e.bundleID)) continue;
             const auto app = apps.forBundleID(*e.bundleID);
-            newDesktopIcons.insert(*e.bundleID, app ? loadDesktopIcon(app->icon, kIconSize) : QImage());
+            newDesktopIcons.insert(*e.bundleID, app ? atDrawnSize(loadDesktopIcon(app->icon, kIconSize)) : QImage());
         }
         {
             std::lock_guard lock(shared->iconMutex);

@@ -16,8 +16,9 @@ class SerialWorker;
 class QThreadPool;
 
 // The switcher's window list, pictures, icons and actions on this desktop.
-// Listing runs on a worker of its own; pictures on a pool of at most four
-// workers, each with its own grabber; actions on one serial worker. Build it
+// Listing runs on a worker of its own, icons on another; pictures on a pool
+// of at most four workers, each with its own grabber; actions on one serial
+// worker. Build it
 // on the GUI thread; the callbacks come back there.
 class WindowPeekDesktopServices : public WindowPeekWindowSource,
                                   public WindowPeekPictureSource,

@@ -21,7 +21,8 @@ public:
     virtual ~WindowPeekWindowSource() = default;
     using ListDone = std::function<void(std::vector<WindowPeekEntry>)>;
     // The windows of this moment, front-most first; never fails (an empty
-    // list at worst).
+    // list at worst). Their screenIndex is left at 0: the caller places them
+    // on the screens it knows.
     virtual void listWindows(bool excludeOwnApp, const QStringList &ignoredBundleIDs, QObject *context,
                              ListDone done) = 0;
 };

@@ -130,15 +130,38 @@ public:
         x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("WM_CHANGE_STATE"), {3});
         roundTrip();
     }
-    // A viewable top-level window whose WM_NAME or _NET_WM_NAME is `title`,
-    // of the process: the panel is looked up this way whether or not the
-    // window manager lists it.
+    // A viewable window of the process whose WM_NAME is `title`, at the top
+    // level or inside a window manager's frame: the panel is looked up this
+    // way whether or not the window manager lists it (a panel that holds the
+    // keyboard is none of its business).
     bool hasViewableWindow(qint64 pid, const QString &title)
     {
-        return realprocess::Screen().window(pid, title).has_value();
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_conn.root()), nullptr));
+        if (!tree) return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            if (viewableNamed(children[i], pid, title.toUtf8(), 2)) return true;
+        return false;
     }
 
 private:
+    bool viewableNamed(xcb_window_t w, qint64 pid, const QByteArray &title, int depth)
+    {
+        XReply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, w), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+        if (x11::rawProperty(m_conn, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) == title) {
+            const auto owner = x11::cardinals(m_conn, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+            if (!owner.empty() && owner[0] == pid) return true;
+        }
+        if (depth == 0) return false;
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, w), nullptr));
+        if (!tree) return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            if (viewableNamed(children[i], pid, title, depth - 1)) return true;
+        return false;
+    }
     void roundTrip()
     {
         XReply<xcb_get_input_focus_reply_t> r(

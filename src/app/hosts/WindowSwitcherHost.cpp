@@ -25,9 +25,13 @@ public:
             context,
             [trusted] {
                 WindowPeekDesktopMoment moment;
-                moment.activeWindow = platform::windowList()->activeWindow();
-                if (auto front = platform::runningApplications()->frontmost())
-                    moment.frontmostPID = static_cast<int32_t>(front->pid);
+                auto windows = platform::windowList();
+                moment.activeWindow = windows->activeWindow();
+                // The front application is the active window's own: asking
+                // for it alone, not for every running application, keeps
+                // this quick with hundreds of windows open.
+                if (const auto front = windows->pidOf(moment.activeWindow))
+                    moment.frontmostPID = static_cast<int32_t>(*front);
                 moment.screens = platform::screenAreas()->screens();
                 auto displays = platform::displays();
                 moment.space = CoordinateSpace::fromDisplays(displays->displays());

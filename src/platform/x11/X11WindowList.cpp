@@ -289,6 +289,15 @@ std::vector<WindowInfo> X11WindowList::windows()
     return out;
 }
 
+std::optional<int64_t> X11WindowList::pidOf(uint32_t window)
+{
+    auto &c = XConnection::forThisThread();
+    if (!c.ok() || window == 0) return std::nullopt;
+    const auto pid = x11::cardinals(c, window, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.empty() || pid[0] == 0) return std::nullopt;
+    return pid[0];
+}
+
 uint32_t X11WindowList::activeWindow()
 {
     auto &c = XConnection::forThisThread();

@@ -9,6 +9,7 @@ class X11WindowList : public WindowLister {
 public:
     std::vector<WindowInfo> windows() override;
     uint32_t activeWindow() override;
+    std::optional<int64_t> pidOf(uint32_t window) override;
     bool windowManagerRunning() override;
 
     // One window, also when it is not (or no longer) managed; false when the

@@ -348,7 +348,7 @@ TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEv
 
 // Windows offering megabytes of icons: each tile gets the icon of the size
 // it draws (64 pixels here, beside two of 1024), and one that offers only a
-// huge icon still gets it.
+// huge icon still gets it, brought down to that size.
 TEST(SwitcherPanelOnDesktop, EachWindowGetsTheIconOfTheSizeDrawn)
 {
     QStringList args{QStringLiteral("--class"), QStringLiteral("VmIconClient")};
@@ -377,7 +377,8 @@ TEST(SwitcherPanelOnDesktop, EachWindowGetsTheIconOfTheSizeDrawn)
         const QImage icon = controller.appIcon(entry);
         ASSERT_FALSE(icon.isNull()) << entry.title.toStdString();
         if (entry.title == QLatin1String("Only huge")) {
-            EXPECT_EQ(icon.size(), QSize(1024, 1024));
+            EXPECT_EQ(icon.size(), QSize(64, 64));
+            EXPECT_EQ(icon.pixelColor(32, 32).rgb(), QColor(0x30, 0x30, 0x30).rgb());
         } else {
             EXPECT_EQ(icon.size(), QSize(64, 64)) << entry.title.toStdString();
             EXPECT_EQ(icon.pixelColor(32, 32).rgb(), colour(entry.title.mid(6).toInt() - 1).rgb())

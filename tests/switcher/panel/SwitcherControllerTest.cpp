@@ -124,10 +124,20 @@ TEST(SwitcherController, ThePanelWaitsForTheKeyboardGrabsAnswer)
         rig.windows.answer(fiveWindows());
         EXPECT_FALSE(rig.controller->isPresented()) << "shown before the keyboard was held";
         EXPECT_EQ(SwitcherRig::openPanels(), 0);
-        if (held) emit rig.keyboard.started();
-        else emit rig.keyboard.refused();
+        if (held) {
+            emit rig.keyboard.started();
+        } else {
+            rig.keyboard.active = false;  // as a refused grab is over
+            emit rig.keyboard.refused();
+        }
         EXPECT_TRUE(rig.controller->isPresented());
         EXPECT_EQ(SwitcherRig::openPanels(), 1);
+        // Holding the keyboard, the panel needs no focus and so nothing of
+        // the window manager; without the grab its keys come through the
+        // focus the manager gives it.
+        WindowPeekPanel *panel = rig.controller->panel();
+        EXPECT_EQ(panel->holdsKeyboard(), held);
+        EXPECT_EQ(panel->windowFlags().testFlag(Qt::BypassWindowManagerHint), held);
         rig.controller->dismiss(false);
     }
 }
@@ -140,6 +150,7 @@ TEST(SwitcherController, AltReleasedBeforeTheListArrivesCommitsAtOnce)
     rig.controller->present();
     rig.keyboard.held = 0;  // let go while the list is read
     rig.windows.answer(fiveWindows());
+    rig.untilOnScreen();
     ASSERT_EQ(rig.actions.calls.size(), 1u);
     EXPECT_EQ(rig.actions.calls[0].action, WindowPeekEntryAction::focus);
     EXPECT_EQ(rig.actions.calls[0].entry.windowID, 102u);
@@ -176,6 +187,7 @@ TEST(SwitcherController, AShowingOpenedWithoutItsKeysHeldNeverCommitsOnRelease)
     rig.controller->present();
     rig.windows.answer(fiveWindows());
     EXPECT_EQ(rig.controller->session()->activation, WindowPeekActivation::keepOpen);
+    EXPECT_FALSE(rig.controller->panel()->holdsKeyboard()) << "a panel typed into must be given the focus";
     rig.keyboard.setHeld(kAlt);
     rig.keyboard.setHeld(0);
     EXPECT_TRUE(rig.controller->isPresented());
@@ -294,6 +306,24 @@ TEST(SwitcherController, TwoMarksAndReturnArrangeThemAsTiles)
     EXPECT_TRUE(rig.actions.calls.empty()) << "the previous window was brought back over the arranged ones";
 }
 
+// Pictures and icons are asked for once the panel is on screen, not while
+// the window is still on its way there.
+TEST(SwitcherController, PicturesAndIconsAreAskedForOnceThePanelIsOnScreen)
+{
+    SwitcherRig rig;
+    rig.keyboard.held = kAlt;
+    rig.controller->present();
+    rig.windows.answer(fiveWindows());
+    ASSERT_TRUE(rig.controller->isPresented());
+    ASSERT_FALSE(rig.controller->panel()->wasExposed());
+    EXPECT_TRUE(rig.pictures.requests.empty()) << "asked for before the panel was on screen";
+    EXPECT_EQ(rig.pictures.iconRequests, 0);
+    rig.untilOnScreen();
+    EXPECT_EQ(rig.pictures.requests.size(), 1u);
+    EXPECT_EQ(rig.pictures.iconRequests, 1);
+    rig.controller->dismiss(false);
+}
+
 TEST(SwitcherController, APictureArrivingAloneTurnsLoadingIntoAWindowPreview)
 {
     SwitcherRig rig;
@@ -355,6 +385,7 @@ TEST(SwitcherController, AnExtraSlotOpensWithItsOwnScopeAndStyle)
     rig.keyboard.held = 1;
     rig.controller->present(slot);
     rig.windows.answer(list);
+    rig.untilOnScreen();
     ASSERT_TRUE(rig.controller->isPresented());
     EXPECT_EQ(rig.controller->activeShortcut()->id, QStringLiteral("peek-1"));
     EXPECT_EQ(rig.controller->session()->scope, WindowPeekScope::sameApp);

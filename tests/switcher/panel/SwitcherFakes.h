@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -38,8 +39,14 @@ public:
         this->onImage = onImage;
         this->done = done;
     }
+    void loadIcons(const std::vector<WindowPeekEntry> &, QObject *, std::function<void()> done) override
+    {
+        ++iconRequests;
+        if (done) done();
+    }
     QImage appIcon(const WindowPeekEntry &) const override { return {}; }
     std::vector<std::vector<uint32_t>> requests;
+    int iconRequests = 0;
     int concurrency = 0;
     ImageReady onImage;
     PicturesDone done;
@@ -167,6 +174,18 @@ struct SwitcherRig {
         keyboard.held = 2;
         controller->present();
         windows.answer(list);
+        untilOnScreen();
+    }
+    // The panel put on screen, as the display server does a moment after it
+    // is shown (pictures and icons are asked for only then), and whatever
+    // that set off handled.
+    void untilOnScreen()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (controller->panel() && !controller->panel()->wasExposed() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
     }
     static int openPanels()
     {

@@ -233,6 +233,55 @@ INSTANTIATE_TEST_SUITE_P(Switcher, PanelLayout,
 // Five hundred windows: the panel comes up with every entry at once, makes
 // tiles only for what is in view (more as the list scrolls), and a picture
 // that arrives redraws its own tile without a rebuild of the panel.
+// Counts the paints of each widget it watches.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget *w) { w->installEventFilter(this); }
+    int paints(QObject *w) const { return m_paints.value(w); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++m_paints[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> m_paints;
+};
+
+// Each picture as it arrives repaints its own tile and no other: with many
+// windows, refreshing every tile for every picture is what made the panel
+// crawl while its pictures came.
+TEST(SwitcherPanel, EachArrivingPictureRepaintsOnlyItsOwnTile)
+{
+    SwitcherRig rig;
+    const auto list = manyWindows(12);
+    rig.presentHeld(list);
+    WindowPeekView *view = rig.controller->panel()->view();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    std::vector<QWidget *> tiles;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_NE(view->itemWidget(i), nullptr);
+        tiles.push_back(view->itemWidget(i));
+        counter.watch(tiles.back());
+    }
+    QImage picture(480, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(30, 140, 90));
+    for (int i = 0; i < 12; ++i) {
+        std::vector<int> before;
+        for (QWidget *t : tiles) before.push_back(counter.paints(t));
+        const uint32_t window = rig.controller->session()->filtered[size_t(i)].windowID;
+        rig.pictures.onImage(window, picture);
+        QCoreApplication::processEvents();
+        for (int j = 0; j < 12; ++j)
+            EXPECT_EQ(counter.paints(tiles[size_t(j)]) - before[size_t(j)], i == j ? 1 : 0)
+                << "tile " << j << " after the picture of tile " << i;
+    }
+    rig.controller->dismiss(false);
+}
+
 TEST(SwitcherPanel, FiveHundredWindowsShowAtOnceAndPicturesFillInTileByTile)
 {
     SwitcherRig rig;
