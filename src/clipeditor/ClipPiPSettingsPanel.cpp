@@ -2,6 +2,7 @@
 
 #include "clipeditor/ClipEditorModel.h"
 #include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
 
 #include <QStandardItemModel>
 
@@ -76,13 +77,19 @@ ClipPiPSettingsPanel::ClipPiPSettingsPanel(ClipEditorModel &model, QWidget *pare
                            {QStringLiteral("Solid background"), int(WebcamPiPBackground::solid)},
                            {QStringLiteral("Only me (transparent)"), int(WebcamPiPBackground::personOnly)}},
                           this);
-    // Without a person segmentation here, only the camera as it is can be drawn.
-    if (!WebcamPiPCompositor::backgroundTreatmentsAvailable())
+    // The clip editor has the media module open already: whether the
+    // person can be found here is asked at once (on a worker). Without it,
+    // only the camera as it is can be drawn.
+    WebcamPiPCompositor::whenTreatmentsKnown(this, [this](const WebcamPiPCompositor::TreatmentSupport &support) {
+        if (support.available) return;
+        const QString reason = QStringLiteral("Can’t be drawn on this system: %1").arg(support.whyNot);
         if (auto *items = qobject_cast<QStandardItemModel *>(m_background->model()))
             for (int row = 1; row < items->rowCount(); ++row) {
                 items->item(row)->setEnabled(false);
-                items->item(row)->setToolTip(QStringLiteral("Needs person detection, which this system doesn’t have"));
+                items->item(row)->setToolTip(reason);
             }
+        m_background->setToolTip(reason);
+    });
     m_remove = new QPushButton(QStringLiteral("Remove keyframe"), this);
     m_remove->setObjectName(QStringLiteral("clipPipRemoveKeyframe"));
     first->addWidget(caption(QStringLiteral("Position"), this));

@@ -1,5 +1,8 @@
 #include "media/WebcamPiPCompositor.h"
 
+#include "media/WebcamPiPBackground.h"
+#include "media/WebcamPiPSegmentation.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -42,46 +45,40 @@ void mirrorAcross(QPainter &p, const QRectF &r, bool mirror)
     p.scale(-1, 1);
 }
 
+BackgroundTreatment &threadTreatment()
+{
+    thread_local BackgroundTreatment treatment;
+    return treatment;
+}
+
+// The camera picture to draw: treated when the style asks and the person
+// is found, else the picture itself.
+QImage treatedCamera(const QImage &camera, const Style &style, PersonSegmenter *segmenter)
+{
+    const std::optional<QImage> treated = applyBackground(camera, style, segmenter);
+    return treated ? *treated : camera;
+}
+
+PersonSegmenter *segmenterFor(const Style &style)
+{
+    if (style.background == WebcamPiPBackground::none || style.hidden) return nullptr;
+    // Compiled into the media module too, for its exports: there the engine
+    // is at hand, here it is reached by opening the module.
+#ifdef VELLUMARK_INSIDE_MEDIA_MODULE
+    return moduleThreadSegmenter();
+#else
+    return threadSegmenter();
+#endif
+}
+
 }  // namespace
 
-bool backgroundTreatmentsAvailable() { return false; }
-
-std::optional<QImage> applyBackground(const QImage &camera, const Style &style, const PersonSegmenter *segmenter)
+std::optional<QImage> applyBackground(const QImage &camera, const Style &style, PersonSegmenter *segmenter)
 {
     if (style.background == WebcamPiPBackground::none || !segmenter || camera.isNull()) return std::nullopt;
-    const std::optional<QImage> found = segmenter->personMask(camera);
-    if (!found || found->isNull()) return std::nullopt;
-    const QImage mask = found->scaled(camera.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_Grayscale8);
-    QImage background(camera.size(), QImage::Format_ARGB32_Premultiplied);
-    switch (style.background) {
-    case WebcamPiPBackground::blur: {
-        // Down and up again: a blur of about the radius, in camera pixels.
-        const double r = std::max(style.blurRadius, 1.0);
-        const QSize small((camera.size() / r).expandedTo(QSize(1, 1)));
-        background = camera.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .scaled(camera.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        break;
-    }
-    case WebcamPiPBackground::solid: background.fill(colorFromHex(style.backgroundColorHex)); break;
-    case WebcamPiPBackground::personOnly:
-    case WebcamPiPBackground::none: background.fill(Qt::transparent); break;
-    }
-    const QImage person = camera.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out(camera.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < out.height(); ++y) {
-        const auto *p = reinterpret_cast<const QRgb *>(person.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(background.constScanLine(y));
-        const uchar *m = mask.constScanLine(y);
-        auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const int a = m[x];
-            const auto mix = [&](int shift) { return ((p[x] >> shift & 0xFF) * a + (b[x] >> shift & 0xFF) * (255 - a)) / 255; };
-            o[x] = uint(mix(24)) << 24 | uint(mix(16)) << 16 | uint(mix(8)) << 8 | uint(mix(0));
-        }
-    }
-    return out;
+    const QImage mask = segmenter->personMask(camera);
+    if (mask.isNull()) return std::nullopt;
+    return threadTreatment().apply(camera, mask, style);
 }
 
 QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int width)
@@ -96,7 +93,8 @@ QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int wid
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF whole(QPointF(0, 0), QSizeF(target));
     mirrorAcross(p, whole, style.mirror);
-    p.drawImage(whole, cameraFrame, fillSource(QSizeF(cameraFrame.size()), QSizeF(target)));
+    const QImage camera = treatedCamera(cameraFrame, style, segmenterFor(style));
+    p.drawImage(whole, camera, fillSource(QSizeF(cameraFrame.size()), QSizeF(target)));
     p.end();
     return out;
 }
@@ -157,7 +155,12 @@ QRect bubblePixels(const Style &style, QSize frame, QSize camera)
     return drawn.toAlignedRect().intersected(QRect(QPoint(0, 0), frame));
 }
 
-void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
+void drawBubble(QImage &frame, const QImage &cameraFrame, const Style &style)
+{
+    drawBubble(frame, cameraFrame, style, segmenterFor(style));
+}
+
+void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style, PersonSegmenter *segmenter)
 {
     if (style.hidden || copy.isNull()) return;
     const double W = copy.width(), H = copy.height();
@@ -179,7 +182,8 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style)
     p.setClipPath(path);
     p.setOpacity(std::clamp(style.opacity, 0.0, 1.0));
     mirrorAcross(p, target, style.mirror);
-    p.drawImage(target, cameraFrame, source);
+    // With "only me" the screen shows through where the person isn't.
+    p.drawImage(target, treatedCamera(cameraFrame, style, segmenter), source);
     p.restore();
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));

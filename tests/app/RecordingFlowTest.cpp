@@ -22,7 +22,12 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -639,6 +644,36 @@ TEST_F(RecordingFlowTest, CameraPanelRowsFollowPlacementAndBackground)
     colour->clear();
     QTest::keyClicks(colour, "#a1b2c3");
     EXPECT_EQ(state->recordingConfig().webcamBackgroundColorHex, "#a1b2c3");
+}
+
+// Without the segmentation models the treatments are shown but not offered,
+// and the panel says why, once the background picker is used. In a process
+// of its own: whether the treatments can run is found out once per process.
+TEST_F(RecordingFlowTest, CameraPanelSaysWhyTheTreatmentsCantRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir empty;
+            qputenv("VELLUMARK_MODEL_DIR", empty.path().toUtf8());
+            auto state = makeState();
+            WebcamPiPSettingsPanel panel(*state);
+            auto *why = panel.findChild<QLabel *>("recordingWebcamBackgroundUnavailable");
+            auto *box = panel.findChild<QComboBox *>("recordingWebcamBackground");
+            const bool quietBefore = why && !why->isVisibleTo(&panel);
+            const int blur = box->findText("Blur background");
+            box->setCurrentIndex(blur);
+            emit box->activated(blur);
+            const bool said = QTest::qWaitFor([&] { return why->isVisibleTo(&panel); }, 60000);
+            auto *items = qobject_cast<QStandardItemModel *>(box->model());
+            const bool ok = quietBefore && said && why->text().contains(QStringLiteral("isn’t installed")) &&
+                            why->text().contains(QStringLiteral("the camera picture is used as it is")) && items &&
+                            !items->item(blur)->isEnabled() && items->item(0)->isEnabled() &&
+                            state->recordingConfig().webcamBackground == QLatin1String("blur");
+            std::fprintf(stderr, "%s\n", qPrintable(why->text()));
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RecordingFlowTest, TrayPausesAndResumes)

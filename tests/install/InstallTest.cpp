@@ -48,6 +48,10 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
         expected << moduleDir + QLatin1Char('/') + QLatin1StringView(module);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
+    // The person segmentation models setup fetched, with their licence
+    // notice, where the installed media module looks for them.
+    for (const char *model : {"NOTICE", "selfie_segmentation.tflite", "selfie_segmentation_landscape.tflite"})
+        expected << QStringLiteral("usr/share/vellumark/models/") + QLatin1StringView(model);
     expected.sort();
     EXPECT_EQ(tree.files(), expected);
 

@@ -111,9 +111,9 @@ TEST(WebcamPiPCamera, PreviewMirrorsAsTheStyleSaysWithoutBorderOrOpacity)
 class HalfSegmenter : public WebcamPiPCompositor::PersonSegmenter {
 public:
     explicit HalfSegmenter(bool findsSomeone) : m_finds(findsSomeone) {}
-    std::optional<QImage> personMask(const QImage &camera) const override
+    QImage personMask(const QImage &camera) override
     {
-        if (!m_finds) return std::nullopt;
+        if (!m_finds) return {};
         QImage mask(camera.width() / 4, camera.height() / 4, QImage::Format_Grayscale8);
         mask.fill(0);
         QPainter(&mask).fillRect(0, 0, mask.width() / 2, mask.height(), Qt::white);  // the person on the left
@@ -130,8 +130,7 @@ TEST(WebcamPiPCamera, BackgroundTreatmentNeedsASegmenterThatFindsSomeone)
     WebcamPiPCompositor::Style style;
     style.background = WebcamPiPBackground::solid;
     style.backgroundColorHex = QStringLiteral("0000FF");
-    const HalfSegmenter nobody(false), someone(true);
-    EXPECT_FALSE(WebcamPiPCompositor::backgroundTreatmentsAvailable());
+    HalfSegmenter nobody(false), someone(true);
     EXPECT_FALSE(WebcamPiPCompositor::applyBackground(camera, style, nullptr));
     EXPECT_FALSE(WebcamPiPCompositor::applyBackground(camera, style, &nobody));
     const auto treated = WebcamPiPCompositor::applyBackground(camera, style, &someone);

@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Workspace.h"
 #include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraSourceChoice.h"
 #include "windows/WindowSnapService.h"
@@ -29,8 +30,12 @@ std::shared_ptr<ScreenRecorder> makeProductionRecorder()
 {
     auto recorder = std::make_shared<ScreenRecorder>();
     recorder->setWebcamFactory([] { return camerachoice::makeCamera(); });
-    recorder->setWebcamCompositor([](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
-        WebcamPiPCompositor::drawBubble(frame, camera, style);
+    // The person is found on a worker of its own, so the recorder keeps its
+    // frame rate with a background treatment.
+    auto segmentation = std::make_shared<WebcamPiPCompositor::LiveSegmentation>();
+    recorder->setWebcamCompositor([segmentation](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
+        const bool treated = style.background != WebcamPiPBackground::none;
+        WebcamPiPCompositor::drawBubble(frame, camera, style, treated ? segmentation.get() : nullptr);
     });
     return recorder;
 }

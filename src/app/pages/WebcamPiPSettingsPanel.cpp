@@ -1,11 +1,13 @@
 #include "app/pages/WebcamPiPSettingsPanel.h"
 #include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
 
 #include "app/coordinator/AppState.h"
 #include "app/look/PageStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,21 +109,13 @@ WebcamPiPSettingsPanel::WebcamPiPSettingsPanel(AppState &state, QWidget *parent)
     m_background = picker(kBackgrounds, QStringLiteral("recordingWebcamBackground"));
     column->addWidget(row(QStringLiteral("Shape"), m_shape));
     column->addWidget(row(QStringLiteral("Background"), m_background));
-    if (!WebcamPiPCompositor::backgroundTreatmentsAvailable()) {
-        // The treatments need to find the person in the picture, and no
-        // engine for that is installed: shown, not offered.
-        const QString reason = QStringLiteral(
-            "Blurred, solid and “only me” backgrounds need person detection, which isn’t available on this system.");
-        if (auto *model = qobject_cast<QStandardItemModel *>(m_background->model()))
-            for (int i = 1; i < model->rowCount(); ++i) {
-                model->item(i)->setEnabled(false);
-                model->item(i)->setToolTip(reason);
-            }
-        auto *why = label(reason, systemFont(12), ThemePalette::inkMuted());
-        identify(why, QStringLiteral("recordingWebcamBackgroundUnavailable"));
-        why->setWordWrap(true);
-        column->addWidget(why);
-    }
+    m_backgroundWhyNot = label(QString(), systemFont(12), ThemePalette::inkMuted());
+    identify(m_backgroundWhyNot, QStringLiteral("recordingWebcamBackgroundUnavailable"));
+    m_backgroundWhyNot->setWordWrap(true);
+    m_backgroundWhyNot->hide();
+    column->addWidget(m_backgroundWhyNot);
+    m_background->installEventFilter(this);
+    if (const auto known = WebcamPiPCompositor::treatmentSupport()) showTreatmentSupport(*known);
 
     m_color = new QLineEdit;
     identify(m_color, QStringLiteral("recordingWebcamBgColor"));
@@ -159,6 +153,7 @@ WebcamPiPSettingsPanel::WebcamPiPSettingsPanel(AppState &state, QWidget *parent)
     pick(m_size, &RecordingConfig::webcamSize);
     pick(m_shape, &RecordingConfig::webcamShape);
     pick(m_background, &RecordingConfig::webcamBackground);
+    connect(m_background, &QComboBox::activated, this, &WebcamPiPSettingsPanel::checkTreatments);
     // Stored exactly as typed: the compositor reads what it can.
     connect(m_color, &QLineEdit::textEdited, this,
             [this](const QString &text) { edit([&](RecordingConfig &c) { c.webcamBackgroundColorHex = text; }); });
@@ -171,6 +166,41 @@ WebcamPiPSettingsPanel::WebcamPiPSettingsPanel(AppState &state, QWidget *parent)
             [this](bool on) { edit([&](RecordingConfig &c) { c.webcamLivePreview = on; }); });
     connect(&m_state, &AppState::changed, this, &WebcamPiPSettingsPanel::refresh);
     refresh();
+}
+
+bool WebcamPiPSettingsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_background &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress || event->type() == QEvent::FocusIn))
+        checkTreatments();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebcamPiPSettingsPanel::checkTreatments()
+{
+    if (m_treatmentsChecked) return;
+    m_treatmentsChecked = true;
+    WebcamPiPCompositor::whenTreatmentsKnown(
+        this, [this](const WebcamPiPCompositor::TreatmentSupport &support) { showTreatmentSupport(support); });
+}
+
+void WebcamPiPSettingsPanel::showTreatmentSupport(const WebcamPiPCompositor::TreatmentSupport &support)
+{
+    m_treatmentsChecked = true;
+    if (support.available) return;
+    // Shown, not offered: a treatment already chosen stays stored, and the
+    // camera picture is drawn untreated.
+    const QString reason =
+        QStringLiteral("Blurred, solid and “only me” backgrounds can’t be drawn on this system, so the camera picture is "
+                       "used as it is. %1")
+            .arg(support.whyNot);
+    if (auto *model = qobject_cast<QStandardItemModel *>(m_background->model()))
+        for (int i = 1; i < model->rowCount(); ++i) {
+            model->item(i)->setEnabled(false);
+            model->item(i)->setToolTip(reason);
+        }
+    m_backgroundWhyNot->setText(reason);
+    m_backgroundWhyNot->show();
 }
 
 template <typename Edit>

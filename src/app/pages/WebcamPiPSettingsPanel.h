@@ -2,6 +2,9 @@
 #include <QWidget>
 
 class AppState;
+namespace WebcamPiPCompositor {
+struct TreatmentSupport;
+}
 class QComboBox;
 class QCheckBox;
 class QLabel;
@@ -17,7 +20,16 @@ public:
     explicit WebcamPiPSettingsPanel(AppState &state, QWidget *parent = nullptr);
     void refresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Whether the treatments can run is found out (on a worker) the first
+    // time the background picker is used, not before: it opens the media
+    // module, which the program leaves closed until a feature needs it.
+    void checkTreatments();
+    void showTreatmentSupport(const WebcamPiPCompositor::TreatmentSupport &support);
+
     template <typename Edit>
     void edit(Edit change);
 
@@ -30,6 +42,8 @@ private:
     QComboBox *m_size = nullptr;
     QComboBox *m_shape = nullptr;
     QComboBox *m_background = nullptr;
+    QLabel *m_backgroundWhyNot = nullptr;
+    bool m_treatmentsChecked = false;
     QWidget *m_colorRow = nullptr;
     QLineEdit *m_color = nullptr;
     QWidget *m_blurRow = nullptr;

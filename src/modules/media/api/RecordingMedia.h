@@ -3,6 +3,7 @@
 #include "modules/media/api/CameraFeed.h"
 #include "modules/media/api/PictureConverter.h"
 #include "modules/media/api/RecordingWriter.h"
+#include "modules/media/api/PersonSegmenter.h"
 
 #include <QSize>
 #include <QString>
@@ -47,4 +48,7 @@ public:
     // The file's header and streams: a video track with a size and a
     // positive length.
     virtual std::optional<PlayableVideo> playableVideo(const QString &path) const = 0;
+
+    // A person segmentation engine for the calling thread.
+    virtual PersonSegmenterLoad personSegmenter() const = 0;
 };

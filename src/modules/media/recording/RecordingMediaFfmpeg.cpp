@@ -4,6 +4,7 @@
 #include "modules/media/recording/FrameConverterFfmpeg.h"
 #include "modules/media/recording/Mp4WriterFfmpeg.h"
 #include "modules/media/recording/RecordedMoviesFfmpeg.h"
+#include "modules/media/segmentation/SelfieSegmenter.h"
 
 std::expected<std::unique_ptr<RecordingWriter>, AnyCaptureError>
 RecordingMediaFfmpeg::createWriter(const Mp4WriterSettings &settings) const
@@ -49,3 +50,5 @@ std::optional<PlayableVideo> RecordingMediaFfmpeg::playableVideo(const QString &
 {
     return recordedmovies::playableVideo(path);
 }
+
+PersonSegmenterLoad RecordingMediaFfmpeg::personSegmenter() const { return loadPersonSegmenter(); }

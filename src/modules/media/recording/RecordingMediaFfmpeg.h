@@ -13,4 +13,5 @@ public:
     std::optional<double> videoSeconds(const QString &path) const override;
     bool hasRecordedVideo(const QString &path) const override;
     std::optional<PlayableVideo> playableVideo(const QString &path) const override;
+    PersonSegmenterLoad personSegmenter() const override;
 };

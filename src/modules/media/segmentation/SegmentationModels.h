@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// Where the selfie segmentation models are: $VELLUMARK_MODEL_DIR when set;
+// else, for a module in the build tree, the folder setup fills in the
+// sources; else the installed data folder beside the module's own.
+namespace segmentationmodels {
+
+QString directory();
+// The model for pictures wider than about 3:2 (144 × 256) and the one for
+// the rest (256 × 256).
+inline constexpr const char *landscapeFile = "selfie_segmentation_landscape.tflite";
+inline constexpr const char *squareFile = "selfie_segmentation.tflite";
+
+}  // namespace segmentationmodels
