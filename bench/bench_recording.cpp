@@ -29,6 +29,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "capture/StillCaptureService.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"
@@ -298,6 +299,9 @@ void BM_FullMotion(benchmark::State &state)
     const int rounds = std::max(1, qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS") > 0
                                        ? qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS")
                                        : 2);
+    // The allocator as the app sets it up: blocks of a megabyte and more
+    // mapped on their own.
+    limitFrameMemoryRetention();
     QTemporaryDir dir;
     std::vector<Take> ours, theirs;
     std::printf("full motion 1080p%d, %d s, of %d frames (cores: %s)\n", fps, kSeconds, fps * kSeconds,
