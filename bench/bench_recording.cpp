@@ -8,6 +8,13 @@
 // ordinary desktop (a terminal scrolling text in one corner, the rest of the
 // screen still).
 //
+// BM_FullMotion: 1080p full motion at 30 and 60 fps, ours and ffmpeg taking
+// turns (VELLUMARK_BENCH_ROUNDS rounds, 2 by default, the one going first
+// alternating), so both see the same load. Frames written are counted from
+// each file's own video timestamps (ffprobe; ffmpeg writes each grabbed
+// frame once, `-fps_mode passthrough`), CPU per written frame from the
+// process's own usage. VELLUMARK_BENCH_CPUS=0-3 pins both to those cores.
+//
 // BM_PausedRecording: the recorder's CPU while paused, against running.
 //
 // BM_GettingReady: how long getting a 1080p recording with system audio
@@ -22,6 +29,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "capture/StillCaptureService.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"
@@ -33,6 +41,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -178,6 +188,169 @@ void runFfmpeg(Row &row, const QString &path)
     row.ffWritten -= dup;
     row.ffDropped = std::max<int64_t>(0, static_cast<int64_t>(kSeconds) * row.fps - row.ffWritten) + drop;
     row.ffCpu = cpuSeconds(usage) / kSeconds;
+}
+
+// Video frames in a movie with distinct timestamps: what a player shows.
+int64_t framesInFile(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts"),
+                                            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(60000)) return 0;
+    std::set<QByteArray> stamps;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) stamps.insert(line.trimmed());
+    return static_cast<int64_t>(stamps.size());
+}
+
+// The cores both recorders are held to, from VELLUMARK_BENCH_CPUS ("0-3"
+// or "0,2,4"); empty: all.
+QByteArray benchCpus() { return qgetenv("VELLUMARK_BENCH_CPUS"); }
+
+bool pinCallingThread(const QByteArray &cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (cpus.isEmpty()) {
+        for (int i = 0; i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+        return sched_setaffinity(0, sizeof set, &set) == 0;
+    }
+    for (const QByteArray &part : cpus.split(',')) {
+        const QList<QByteArray> ends = part.split('-');
+        const int from = ends.front().toInt(), to = ends.back().toInt();
+        for (int i = from; i <= to && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+    }
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+struct Take {
+    int64_t written = 0;
+    double cpuSeconds = 0;
+    ScreenRecorder::Counters counters;
+};
+
+Take recordOurs(const DisplayInfo &display, int fps, const QString &path)
+{
+    Take take;
+    // The recorder's threads start from this one and keep its cores.
+    pinCallingThread(benchCpus());
+    {
+        ScreenRecorder recorder;
+        RecordingConfig config;
+        config.fps = fps;
+        config.quality = RecordingQuality::high;  // native size
+        config.showCursor = true;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        if (recorder.startSession(path, display.id, std::nullopt, config, std::nullopt)) {
+            std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+            take.counters = recorder.counters();
+            (void)recorder.stop();
+            getrusage(RUSAGE_SELF, &after);
+            take.cpuSeconds = cpuSeconds(after) - cpuSeconds(before);
+        }
+    }
+    pinCallingThread({});
+    take.written = framesInFile(path);
+    return take;
+}
+
+Take recordFfmpeg(int width, int height, int fps, const QString &path)
+{
+    Take take;
+    const int64_t bitRate = static_cast<int64_t>(width) * height * 4 * 2;  // the "high" preset
+    const QByteArray cpus = benchCpus();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!cpus.isEmpty()) pinCallingThread(cpus);
+        const QByteArray size = QStringLiteral("%1x%2").arg(width).arg(height).toUtf8();
+        const QByteArray rate = QByteArray::number(fps), rateGop = QByteArray::number(fps * 2);
+        const QByteArray br = QByteArray::number(static_cast<qlonglong>(bitRate));
+        const QByteArray input = qgetenv("DISPLAY") + "+0,0";
+        const QByteArray out = path.toUtf8(), seconds = QByteArray::number(kSeconds);
+        freopen("/dev/null", "w", stderr);
+        execlp("ffmpeg", "ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-draw_mouse", "1", "-framerate",
+               rate.constData(), "-video_size", size.constData(), "-i", input.constData(), "-t", seconds.constData(),
+               "-c:v", "libx264", "-preset", "veryfast", "-b:v", br.constData(), "-g", rateGop.constData(), "-pix_fmt",
+               "yuv420p", "-fps_mode", "passthrough", "-f", "mp4", out.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    take.cpuSeconds = cpuSeconds(usage);
+    take.written = framesInFile(path);
+    return take;
+}
+
+double msPerFrame(const Take &t) { return t.written > 0 ? t.cpuSeconds * 1000 / t.written : 0; }
+
+void BM_FullMotion(benchmark::State &state)
+{
+    const int width = 1920, height = 1080, fps = static_cast<int>(state.range(0));
+    const auto display = displaySized(width, height);
+    if (!display) {
+        state.SkipWithError("no 1920x1080 monitor at the origin");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS") > 0
+                                       ? qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS")
+                                       : 2);
+    // The allocator as the app sets it up: blocks of a megabyte and more
+    // mapped on their own.
+    limitFrameMemoryRetention();
+    QTemporaryDir dir;
+    std::vector<Take> ours, theirs;
+    std::printf("full motion 1080p%d, %d s, of %d frames (cores: %s)\n", fps, kSeconds, fps * kSeconds,
+                benchCpus().isEmpty() ? "all" : benchCpus().constData());
+    for (auto _ : state) {
+        const pid_t animator = startAnimator(width, height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int round = 0; round < rounds; ++round) {
+            auto runOurs = [&] {
+                ours.push_back(recordOurs(*display, fps, dir.filePath(QStringLiteral("ours-%1.mp4").arg(round))));
+                const Take &t = ours.back();
+                std::printf("  round %d ours:   written %lld, %.1f ms CPU/frame (behind: capture %lld, writer %lld ticks)\n",
+                            round, static_cast<long long>(t.written), msPerFrame(t),
+                            static_cast<long long>(t.counters.captureBehind), static_cast<long long>(t.counters.writerBehind));
+            };
+            auto runTheirs = [&] {
+                theirs.push_back(recordFfmpeg(width, height, fps, dir.filePath(QStringLiteral("ffmpeg-%1.mp4").arg(round))));
+                std::printf("  round %d ffmpeg: written %lld, %.1f ms CPU/frame\n", round,
+                            static_cast<long long>(theirs.back().written), msPerFrame(theirs.back()));
+            };
+            if (round % 2 == 0) {
+                runOurs();
+                runTheirs();
+            } else {
+                runTheirs();
+                runOurs();
+            }
+            std::fflush(stdout);
+        }
+        stopChild(animator);
+    }
+    auto total = [](const std::vector<Take> &takes) {
+        Take sum;
+        for (const Take &t : takes) {
+            sum.written += t.written;
+            sum.cpuSeconds += t.cpuSeconds;
+        }
+        return sum;
+    };
+    const Take o = total(ours), f = total(theirs);
+    const double n = static_cast<double>(std::max<size_t>(1, ours.size()));
+    state.counters["ours_written"] = static_cast<double>(o.written) / n;
+    state.counters["ffmpeg_written"] = static_cast<double>(f.written) / n;
+    state.counters["ours_ms_per_frame"] = msPerFrame(o);
+    state.counters["ffmpeg_ms_per_frame"] = msPerFrame(f);
+    state.counters["cpu_per_frame_ratio"] = msPerFrame(f) > 0 ? msPerFrame(o) / msPerFrame(f) : 0;
+    std::printf("| 1080p%d | ours written %.0f / ffmpeg %.0f (mean of %d) | CPU/frame ours %.1f ms, ffmpeg %.1f ms | ratio %.2f |\n",
+                fps, o.written / n, f.written / n, rounds, msPerFrame(o), msPerFrame(f),
+                msPerFrame(f) > 0 ? msPerFrame(o) / msPerFrame(f) : 0.0);
 }
 
 void BM_Recording(benchmark::State &state)
@@ -376,12 +549,12 @@ BENCHMARK(BM_GettingReady)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_FullMotion)->ArgName("fps")->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_Recording)
     ->ArgNames({"w", "h", "fps", "terminal"})
     ->Args({1920, 1080, 30, terminalCorner})
     ->Args({1920, 1080, 60, terminalCorner})
-    ->Args({1920, 1080, 30, fullMotion})
-    ->Args({1920, 1080, 60, fullMotion})
     ->Args({3840, 2160, 30, fullMotion})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

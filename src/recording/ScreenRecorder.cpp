@@ -345,6 +345,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             // Ticks that passed while capture was busy.
             std::lock_guard lk(m_state);
             m_counters.dropped += missed;
+            m_counters.captureBehind += missed;
         }
         if (m_stopCapture.load()) break;
         bool last = false;
@@ -371,6 +372,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         if (slot < 0) {
             std::lock_guard lk(m_state);
             ++m_counters.dropped;
+            ++m_counters.writerBehind;
             continue;
         }
         const int64_t t = monotonicNowNs();

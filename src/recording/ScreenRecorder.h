@@ -100,6 +100,10 @@ public:
         int64_t captured = 0;  // frames handed to the writer
         int64_t written = 0;   // frames encoded
         int64_t dropped = 0;   // frame times skipped because capture or writer was behind
+        // Of those: ticks that passed while the capture was grabbing or
+        // converting, and ticks that found every frame still with the writer.
+        int64_t captureBehind = 0;
+        int64_t writerBehind = 0;
     };
     Counters counters() const;
 

@@ -7,6 +7,9 @@ extern "C" {
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 namespace {
 
 TEST(FrameFitting, PicturesKeepTheirProportionsAndTheFirstSizeFillsTheFrame)
@@ -63,6 +66,34 @@ TEST(FrameFitting, AWiderPictureGetsBlackBarsAndTheFrameIsWholeAgainAfter)
     ASSERT_TRUE(converter.convert(blue.constBits(), int(blue.bytesPerLine()), blue.width(), blue.height(), out.frame));
     for (int row : {0, 120, 239}) EXPECT_LT(out.v(160, row), 128);
     EXPECT_GT(out.y(0, 0), 16);
+}
+
+// A recording converts a screen-sized picture many times a second: the
+// picture is read where it lies, never copied into memory of its own first.
+// With frame-sized blocks mapped on their own (as the app sets the allocator
+// up), such a copy would fault in a picture's worth of fresh pages per frame.
+TEST(FrameConverting, AScreenSizedPictureIsReadWhereItLies)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    FrameConverterFfmpeg converter;
+    Converted out({1920, 1080});
+    ASSERT_TRUE(out.frame);
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 200, 0));
+    auto convert = [&] {
+        return converter.convert(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(),
+                                 out.frame);
+    };
+    ASSERT_TRUE(convert());  // sets the converter up
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    constexpr int kFrames = 10;
+    for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(convert());
+    getrusage(RUSAGE_SELF, &after);
+    const long picturePages = long(picture.sizeInBytes() / 4096);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, picturePages) << "over " << kFrames << " frames";
+    EXPECT_GT(out.y(960, 540), 100);
+    EXPECT_LT(out.v(960, 540), 100);
 }
 
 }  // namespace

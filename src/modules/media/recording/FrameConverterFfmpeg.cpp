@@ -1,6 +1,7 @@
 #include "modules/media/recording/FrameConverterFfmpeg.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -56,6 +57,29 @@ constexpr int kMarginColumns = 16;
 // Bands together larger than this share of the picture: converted whole.
 constexpr double kWholeShare = 0.6;
 constexpr size_t kKeptContexts = 8;
+
+void keepPixels(void *, uint8_t *) {}
+
+// swscale's frame interface takes a reference to its source, and a source
+// that only points at pixels is first copied whole into a new buffer: a
+// frame's worth of memory written and, with large allocations mapped afresh,
+// faulted in on every frame. A reference that frees nothing lets it read the
+// picture where it lies; it is dropped again before the call returns.
+class PixelsView {
+public:
+    PixelsView(AVFrame *frame, const uint8_t *bgrx, int stride, int height) : m_frame(frame)
+    {
+        m_frame->buf[0] = av_buffer_create(const_cast<uint8_t *>(bgrx), static_cast<size_t>(stride) * height, keepPixels,
+                                           nullptr, AV_BUFFER_FLAG_READONLY);
+    }
+    ~PixelsView() { av_buffer_unref(&m_frame->buf[0]); }
+    PixelsView(const PixelsView &) = delete;
+    PixelsView &operator=(const PixelsView &) = delete;
+    bool ok() const { return m_frame->buf[0] != nullptr; }
+
+private:
+    AVFrame *m_frame;
+};
 
 }  // namespace
 
@@ -136,6 +160,8 @@ bool FrameConverterFfmpeg::convert(const uint8_t *bgrx, int stride, int width, i
     m_source->height = height;
     m_source->data[0] = const_cast<uint8_t *>(bgrx);
     m_source->linesize[0] = stride;
+    const PixelsView view(m_source, bgrx, stride, height);
+    if (!view.ok()) return false;
     if (rect.size() == QSize(yuv->width, yuv->height)) return sws_scale_frame(m_sws, yuv, m_source) >= 0;
 
     // The bars, then the picture into its part of the frame through a view
@@ -187,6 +213,8 @@ bool FrameConverterFfmpeg::convertChanges(const uint8_t *bgrx, int stride, int w
 
     if (!m_source) m_source = av_frame_alloc();
     if (!m_source) return false;
+    const PixelsView view(m_source, bgrx, stride, height);
+    if (!view.ok()) return false;
     for (const QRect &b : bands) {
         const int wx = std::max(0, b.left() - kMarginColumns) & ~15;
         const int wy = std::max(0, b.top() - kMarginRows) & ~1;

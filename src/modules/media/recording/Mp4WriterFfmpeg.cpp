@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,14 +49,19 @@ std::expected<std::unique_ptr<Mp4WriterFfmpeg>, AnyCaptureError> Mp4WriterFfmpeg
     v->framerate = AVRational{settings.fps, 1};
     v->bit_rate = settings.bitRate;
     v->gop_size = settings.fps * 2;
-    v->thread_count = 0;
+    // Frames in flight on threads of their own: a picture cut into slices
+    // waits for the slowest slice, and on a busy machine that lost every
+    // other frame of full motion at 60 fps. Each thread holds one picture
+    // back; eight keep that to a few tenths of a second, which the
+    // fragments already span.
+    v->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     if (w->m_format->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
-    // Every picture leaves the encoder as it goes in: none is held back for
-    // reordering, looking ahead or threads taking turns. Held pictures are
-    // what a killed recording loses, and on a busy machine, where pictures
-    // come sparse, a dozen of them span more than a second.
-    av_opt_set(v->priv_data, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0:sliced-threads=1", 0);
+    // No picture is held back for reordering or looking ahead, only one per
+    // encoding thread. Held pictures are what a killed recording loses,
+    // and on a busy machine, where pictures come sparse, a dozen of them span
+    // more than a second.
+    av_opt_set(v->priv_data, "x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0", 0);
     rc = avcodec_open2(v, h264, nullptr);
     if (rc < 0) return std::unexpected(AnyCaptureError(mediaError(rc, QStringLiteral("Cannot start the video encoder"))));
     avcodec_parameters_from_context(w->m_videoStream->codecpar, v);
