@@ -153,13 +153,13 @@ int hotkeyRun(int presses, int pauseSeconds)
     QDir().mkpath(scrotFolder);
     QFile config(dir.filePath(QStringLiteral("xbindkeysrc")));
     if (!config.open(QIODevice::WriteOnly)) return 1;
-    config.write(QStringLiteral("\"scrot -o -a %1,%2,%3,%4 %5/shot.png\"\n  Control+Mod1 + F12\n")
+    config.write(QStringLiteral("\"scrot -o -a %1,%2,%3,%4 %5/shot.png\"\n  Control+Shift + F11\n")
                      .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(scrotFolder)
                      .toUtf8());
     config.close();
     QProcess xbindkeys;
     xbindkeys.start(QStringLiteral("xbindkeys"), {QStringLiteral("-n"), QStringLiteral("-f"), config.fileName()});
-    if (!xbindkeys.waitForStarted() || !waitForShortcut(XKB_KEY_F12, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)) {
+    if (!xbindkeys.waitForStarted() || !waitForShortcut(XKB_KEY_F11, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) {
         std::printf("xbindkeys did not start (is it installed?)\n");
         return 1;
     }
@@ -186,7 +186,7 @@ int hotkeyRun(int presses, int pauseSeconds)
         QThread::sleep(pauseSeconds);
         QFile::remove(scrotFolder + QStringLiteral("/shot.png"));
         t.restart();
-        input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_F12});
+        input.chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_F11});
         const QString shot = waitForPng(scrotFolder);
         const double peerMs = t.nsecsElapsed() / 1e6;
         if (shot.isEmpty()) { std::printf("no PNG from xbindkeys and scrot\n"); return 1; }
