@@ -4,6 +4,14 @@
 // and 4K. Prints the median times, their ratio and both files' sizes.
 // Run inside the test desktop with a screen large enough for 4K:
 //   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh build/bench/bench_capture [pairs]
+//
+// With "hotkey": the real program's full-screen shortcut pressed through
+// XTest, from the press until the PNG is complete on disk, against
+// xbindkeys running scrot on a shortcut of its own over the same monitor, in
+// alternating presses `pause` seconds apart (so each side's press comes after
+// twice that idle):
+//   scripts/test-desktop.sh build/bench/bench_capture hotkey [presses] [pause]
+#include "app_desktop/RealProcessDriver.h"
 #include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
@@ -101,11 +109,108 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
 
+// Whether the file holds a whole PNG: it ends with the IEND chunk.
+bool completePng(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 20) return false;
+    f.seek(f.size() - 12);
+    return f.read(12) == QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+}
+
+// The first complete PNG in the folder, looked for without pause: the
+// time it is found is the time the user could open it.
+QString waitForPng(const QString &folder, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files))
+            if (completePng(folder + u'/' + name)) return folder + u'/' + name;
+        QThread::usleep(500);
+    }
+    return {};
+}
+
+int hotkeyRun(int presses, int pauseSeconds)
+{
+    using namespace realprocess;
+    Input input;
+    X11Displays displays;
+    const auto primary = displays.primary();
+    if (!input.ok() || !primary) {
+        std::printf("needs the test desktop and libxcb-xtest\n");
+        return 1;
+    }
+    const QRect area = primary->pixelFrame;
+    const QImage desktop = desktopLike(area.width(), area.height());
+    X11TestWindow cover({area, [&desktop](int x, int y) { return desktop.pixel(x % desktop.width(), y % desktop.height()); },
+                         "bench", "b", "B", true});
+    cover.waitShown();
+
+    QTemporaryDir dir;
+    const QString scrotFolder = dir.filePath(QStringLiteral("scrot"));
+    QDir().mkpath(scrotFolder);
+    QFile config(dir.filePath(QStringLiteral("xbindkeysrc")));
+    if (!config.open(QIODevice::WriteOnly)) return 1;
+    config.write(QStringLiteral("\"scrot -o -a %1,%2,%3,%4 %5/shot.png\"\n  Control+Shift + F11\n")
+                     .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(scrotFolder)
+                     .toUtf8());
+    config.close();
+    QProcess xbindkeys;
+    xbindkeys.start(QStringLiteral("xbindkeys"), {QStringLiteral("-n"), QStringLiteral("-f"), config.fileName()});
+    if (!xbindkeys.waitForStarted() || !waitForShortcut(XKB_KEY_F11, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) {
+        std::printf("xbindkeys did not start (is it installed?)\n");
+        return 1;
+    }
+
+    const QString ourFolder = QDir::homePath() + QStringLiteral("/Pictures/Vellumark");
+    QDir(ourFolder).removeRecursively();
+    RealVellumark vellumark;
+    if (!vellumark.start() || !waitForFullscreenShortcut()) {
+        std::printf("the program did not start\n");
+        return 1;
+    }
+    std::vector<double> ours, peer;
+    for (int i = 0; i <= presses; ++i) {  // the first pair warms up and is not counted
+        QThread::sleep(pauseSeconds);
+        for (const QString &name : QDir(ourFolder).entryList({QStringLiteral("*.png")}, QDir::Files))
+            QFile::remove(ourFolder + u'/' + name);
+        QElapsedTimer t;
+        t.start();
+        input.chord({XKB_KEY_Shift_L, XKB_KEY_Super_L, XKB_KEY_7});
+        const QString saved = waitForPng(ourFolder);
+        const double oursMs = t.nsecsElapsed() / 1e6;
+        if (saved.isEmpty()) { std::printf("no PNG from the shortcut\n"); return 1; }
+
+        QThread::sleep(pauseSeconds);
+        QFile::remove(scrotFolder + QStringLiteral("/shot.png"));
+        t.restart();
+        input.chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_F11});
+        const QString shot = waitForPng(scrotFolder);
+        const double peerMs = t.nsecsElapsed() / 1e6;
+        if (shot.isEmpty()) { std::printf("no PNG from xbindkeys and scrot\n"); return 1; }
+        if (i == 0) continue;
+        ours.push_back(oursMs);
+        peer.push_back(peerMs);
+        std::printf("press %2d: ours %7.1f ms, xbindkeys+scrot %7.1f ms\n", i, oursMs, peerMs);
+        std::fflush(stdout);
+    }
+    xbindkeys.terminate();
+    xbindkeys.waitForFinished(3000);
+    const double o = median(ours), s = median(peer);
+    std::printf("hot key to PNG, %dx%d, %d s between presses: ours %.1f ms, xbindkeys+scrot %.1f ms, ratio %.2f\n",
+                area.width(), area.height(), 2 * pauseSeconds, o, s, o / s);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "hotkey")
+        return hotkeyRun(argc > 2 ? std::max(1, atoi(argv[2])) : 8, argc > 3 ? std::max(0, atoi(argv[3])) : 5);
     const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
     StillCaptureService service;

@@ -1,5 +1,8 @@
-// Capture history: loading and writing a 10,000-item history file, and one
-// housekeeping pass over a folder of 10,000 files.
+// Capture history: loading and writing a 10,000-item history file, one
+// housekeeping pass over a folder of 10,000 files, and the real program's
+// start with 0 to 100,000 entries until its main window maps.
+// Run with: scripts/bench.sh bench_history
+#include "app_desktop/RealProcessDriver.h"
 #include "history/CaptureHousekeeping.h"
 #include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
@@ -7,6 +10,7 @@
 #include "platform/FileOps.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -227,6 +231,48 @@ void BM_PeerFindScan(benchmark::State &state)
 }
 BENCHMARK(BM_PeerFindScan)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+// The real program started with a history of `history_items` entries (their
+// files all there), from its launch until its main window maps. The history
+// is read after the window is up: the time must not grow with the history.
+void BM_StartupToMainWindowMapped(benchmark::State &state)
+{
+    using namespace realprocess;
+    const int items = int(state.range(0));
+    Screen screen;
+    if (!screen.ok()) {
+        state.SkipWithError("needs the test desktop");
+        return;
+    }
+    QTemporaryDir dir;
+    QStringList names;
+    names.reserve(items);
+    for (int i = 0; i < items; ++i) names << QStringLiteral("Vellumark-%1.png").arg(i);
+    if (!seedHistory(dir.filePath(QStringLiteral("shots")), names, false)) {
+        state.SkipWithError("could not write the history");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        RealVellumark app;
+        if (!app.start()) {
+            state.SkipWithError("the main window never mapped");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        // Ended by SIGKILL: the file is only ever replaced whole, so the
+        // next start reads the same history.
+    }
+    state.counters["history_items"] = items;
+}
+BENCHMARK(BM_StartupToMainWindowMapped)
+    ->ArgName("history_items")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
-BENCHMARK_MAIN();
+}  // namespace

@@ -24,6 +24,8 @@ packages=(
   # test desktop and peers
   xvfb xauth openbox xdotool x11-xserver-utils x11-utils x11-xkb-utils espeak-ng sox
   scrot wmctrl tesseract-ocr ksnip
+  # the hot-key launcher the capture benchmark presses scrot through
+  xbindkeys
   # the terminal the recording benchmark scrolls
   xterm
   # independent PNG readers the PNG tests check files with

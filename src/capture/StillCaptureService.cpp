@@ -230,7 +230,7 @@ ScreenGrabber &sharedScreenGrabber()
     // Never destroyed: pool threads may still grab while the process ends.
     static auto *grabber = [] {
         limitFrameMemoryRetention();
-        return new IdleReleasingGrabber(platform::makeScreenGrabber(), std::chrono::seconds(5), [] {
+        return new IdleReleasingGrabber(platform::makeScreenGrabber(), kSharedGrabberIdleRelease, [] {
             // What smaller blocks freed meanwhile left in the arenas.
             malloc_trim(0);
         });

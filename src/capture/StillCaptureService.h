@@ -98,9 +98,16 @@ private:
     std::thread m_watcher;
 };
 
+// How long the shared grabber keeps its shared memory after the last grab.
+// Rebuilding the segment costs the next capture about half its time again
+// (a new segment and its first-touch page faults), so it outlives the pause
+// between captures taken one after another; a screen's worth of pixels (8 MB
+// at 1080p, 33 MB at 4K) is what that costs meanwhile.
+inline constexpr std::chrono::seconds kSharedGrabberIdleRelease{30};
+
 // The process's one grabber for still pictures (one display connection),
-// serving every thread; idle for a few seconds, it releases its shared
-// memory and returns the freed frames' heap to the system.
+// serving every thread; idle for kSharedGrabberIdleRelease, it releases its
+// shared memory and returns the freed frames' heap to the system.
 ScreenGrabber &sharedScreenGrabber();
 
 // Sets the allocator up for frames of tens of megabytes handled on worker

@@ -24,9 +24,10 @@ HistoryIndexWriter::~HistoryIndexWriter()
     m_thread.join();
 }
 
-HistoryStore HistoryIndexWriter::loadHistory()
+HistoryStore HistoryIndexWriter::loadHistory() { return adopt(readHistoryFile(m_url)); }
+
+HistoryStore HistoryIndexWriter::adopt(HistoryFileRead read)
 {
-    HistoryFileRead read = readHistoryFile(m_url);
     if (read.outcome == HistoryFileRead::Outcome::keptInPlace) m_writesRefused = true;
     return std::move(read.store);
 }

@@ -46,6 +46,9 @@ public:
     // unreadable file could not be moved aside, every later write is refused
     // and logged, so it is never overwritten.
     HistoryStore loadHistory();
+    // The store of a file read elsewhere (on a worker); refuses every later
+    // write the same way when the read kept an unreadable file in place.
+    HistoryStore adopt(HistoryFileRead read);
 
     // From any thread; returns at once.
     void enqueue(HistoryStore store);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -80,7 +81,10 @@ struct Stripe {
     int firstRow = 0;
     int endRow = 0;
     bool last = false;
-    std::vector<uint8_t> deflated;
+    // Sized for deflate's worst case but never cleared: only the pages the
+    // compressed bytes reach are ever touched.
+    std::unique_ptr<uint8_t[]> deflated;
+    size_t deflatedSize = 0;
     uLong adler = 1;
     size_t rawBytes = 0;
     bool ok = false;
@@ -100,9 +104,10 @@ void deflateStripe(const QImage &image, bool alpha, Stripe &s)
     const size_t raw = rowBytes * static_cast<size_t>(s.endRow - s.firstRow);
     // Room for the worst case plus the block ends a change of level adds.
     const size_t batches = static_cast<size_t>(s.endRow - s.firstRow) / rowsPerBatch + 1;
-    s.deflated.resize(deflateBound(&z, static_cast<uLong>(raw)) + 64 + batches * 16);
-    z.next_out = s.deflated.data();
-    z.avail_out = static_cast<uInt>(s.deflated.size());
+    const size_t room = deflateBound(&z, static_cast<uLong>(raw)) + 64 + batches * 16;
+    s.deflated.reset(new uint8_t[room]);
+    z.next_out = s.deflated.get();
+    z.avail_out = static_cast<uInt>(room);
     uLong adler = adler32(0, nullptr, 0);
     bool ok = true;
     for (int y = s.firstRow; y < s.endRow && ok;) {
@@ -137,7 +142,7 @@ void deflateStripe(const QImage &image, bool alpha, Stripe &s)
         ok = z.avail_in == 0 && (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) &&
              (!end || !s.last || rc == Z_STREAM_END);
     }
-    s.deflated.resize(z.total_out);
+    s.deflatedSize = z.total_out;
     deflateEnd(&z);
     s.adler = adler;
     s.rawBytes = raw;
@@ -191,7 +196,7 @@ std::optional<QByteArray> encodeWith(const QImage &image, bool alpha)
     size_t idat = 2 + 4;
     for (size_t i = 0; i < stripes.size(); ++i) {
         if (i > 0) adler = adler32_combine(adler, stripes[i].adler, static_cast<z_off_t>(stripes[i].rawBytes));
-        idat += stripes[i].deflated.size();
+        idat += stripes[i].deflatedSize;
     }
     std::vector<uint8_t> ihdr(13);
     putBE32(ihdr.data(), static_cast<uint32_t>(image.width()));
@@ -222,8 +227,8 @@ std::optional<QByteArray> encodeWith(const QImage &image, bool alpha)
     uLong crc = crc32_z(0, head + 4, 4);
     crc = crc32_z(crc, zhead, 2);
     for (const auto &s : stripes) {
-        out.append(reinterpret_cast<const char *>(s.deflated.data()), static_cast<qsizetype>(s.deflated.size()));
-        crc = crc32_z(crc, s.deflated.data(), s.deflated.size());
+        out.append(reinterpret_cast<const char *>(s.deflated.get()), static_cast<qsizetype>(s.deflatedSize));
+        crc = crc32_z(crc, s.deflated.get(), s.deflatedSize);
     }
     uint8_t trailer[4];
     putBE32(trailer, static_cast<uint32_t>(adler));

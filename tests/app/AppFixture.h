@@ -31,6 +31,12 @@ T settled(QFuture<T> future)
     return future.result();
 }
 
+// Waits for the history file, read on the file worker, to be in the state.
+inline bool historyLoaded(AppState &state)
+{
+    return pumpUntil([&] { return state.historyFlows().isLoaded(); }, 30000);
+}
+
 // Waits for the history's moves to the Trash to show in the history.
 inline void settle(AppState &state)
 {
@@ -111,7 +117,7 @@ protected:
     {
         auto state = std::make_unique<AppState>(dependencies());
         AppState *raw = state.get();
-        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
         return state;
     }
 

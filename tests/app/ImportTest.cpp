@@ -77,7 +77,7 @@ protected:
     {
         auto state = std::make_unique<AppState>(dependencies());
         AppState *raw = state.get();
-        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
         SaveLocationPreferences separate;
         separate.useSameFolderForImagesAndRecordings = false;
         separate.screenshotsFolderPath = path("Shots");

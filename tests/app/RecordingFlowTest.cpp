@@ -73,7 +73,7 @@ protected:
         d.screenRecorder = primary;
         auto state = std::make_unique<AppState>(std::move(d));
         AppState *raw = state.get();
-        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
         RecordingConfig c = state->recordingConfig();
         c.countdownSeconds = countdown;
         state->setRecordingConfig(c);

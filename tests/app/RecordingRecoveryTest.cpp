@@ -51,7 +51,7 @@ protected:
     {
         auto state = std::make_unique<AppState>(dependencies());
         AppState *raw = state.get();
-        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
         return state;
     }
     // Runs one recovery to its end; how many it listed.

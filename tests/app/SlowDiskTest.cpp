@@ -75,6 +75,7 @@ TEST_F(SlowDiskFixture, TheGuiThreadAnswersWhileFilesMoveToTheTrash)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         AppState state(slowDependencies());
+        ASSERT_TRUE(historyLoaded(state));
         HistoryStore retention = state.history();
         retention.retentionDays = 1;
         state.setHistory(retention);
@@ -132,6 +133,9 @@ TEST_F(SlowDiskFixture, QuittingFinishesAMoveToTheTrashAndWritesTheHistoryWithou
 TEST_F(SlowDiskFixture, ASecondCleanUpWhileOneRunsIsQueuedNotRunAlongside)
 {
     AppState state(slowDependencies());
+    // The start's own pass over the loaded history is over first.
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
+    settle(state);
     HistoryStore retention = state.history();
     retention.retentionDays = 1;
     state.setHistory(retention);

@@ -51,7 +51,8 @@ TEST_F(AppFixture, FreshStartShowsTheInitialStateAndRegistersHotkeysOnlyInTheSta
     EXPECT_FALSE(state.historyFlows().lastHousekeepingRun());
     EXPECT_EQ(dragEdge->starts, 0);
 
-    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    // The first pass waits for the history file, read after start.
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
     EXPECT_TRUE(state.hotkeyRouting().monitor().isRunning());
     // Every assigned binding was offered; the refused ones are reported to the state.
     EXPECT_EQ(int(state.hotkeyRouting().monitor().registeredIDs().size() + state.unavailableHotkeyIDs().size()),
@@ -102,6 +103,7 @@ TEST_F(AppFixture, StoredRecordsLoadAndBadOnesFallBack)
     EXPECT_EQ(state.hotkeys().bindings.last().id, QStringLiteral("extra"));
     EXPECT_FALSE(state.showDockIcon());
     EXPECT_TRUE(state.saveFolders().bookmarks().isEmpty());
+    ASSERT_TRUE(historyLoaded(state));
     EXPECT_EQ(state.history().retentionDays, 0);
     EXPECT_EQ(state.history().items.size(), 1);
     state.historyFlows().writer().flush();
@@ -138,6 +140,7 @@ TEST_F(AppFixture, UnreadableRecordsGiveDefaults)
     f.write("{broken");
     f.close();
     AppState state(dependencies());
+    ASSERT_TRUE(historyLoaded(state));
     EXPECT_EQ(state.history(), HistoryStore::empty());
     const QStringList aside = QDir(path("library")).entryList({"history.json.unreadable-*"});
     EXPECT_EQ(aside.size(), 1);

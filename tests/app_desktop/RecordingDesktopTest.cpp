@@ -106,7 +106,7 @@ protected:
         d.recordingFlows = f;
         auto state = std::make_unique<AppState>(std::move(d));
         AppState *raw = state.get();
-        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        EXPECT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
         state->setHideUIWhileRecording(false);
         return state;
     }

@@ -22,7 +22,7 @@ TEST_F(CapturePageTest, FullscreenButtonWritesTheScreenAsPNG)
     deps.capturer = std::make_shared<StillCaptureService>();  // the real X server's picture
     deps.displays = std::make_shared<X11Displays>();
     AppState state(std::move(deps));
-    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
     CaptureView page(state);
     page.show();
     click(&page, "captureFullscreenButton");
@@ -48,7 +48,7 @@ TEST_F(CapturePageTest, WithoutCodeSigningOnlyADeniedPermissionShowsADiagnostic)
         auto deps = dependencies();
         deps.signing = {};
         AppState state(std::move(deps));
-        ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+        ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
         CaptureView page(state);
         page.show();
         // The permissions are read on a worker thread.
@@ -82,7 +82,7 @@ TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
     deps.permissionProbe = hanging;
     deps.signing = {};
     AppState state(std::move(deps));
-    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
     CaptureView page(state);
     page.show();
     QCoreApplication::processEvents();

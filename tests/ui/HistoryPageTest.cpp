@@ -182,7 +182,7 @@ TEST_F(HistoryPageTest, ConfirmedBulkDeleteMovesFilesToTheTrash)
     deps.trash = {};  // the desktop's Trash under this test's data folder
     QDir().mkpath(path("data"));
     AppState state(std::move(deps));
-    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted(); }));
+    ASSERT_TRUE(pumpUntil([&] { return state.servicesStarted() && state.historyFlows().isLoaded(); }));
     HistoryView view(state);
     view.show();
     auto id = [&](const QString &name) { return rowNamed(view, name)->item().id; };

@@ -137,20 +137,49 @@ HistoryFlows::~HistoryFlows() = default;
 void HistoryFlows::load()
 {
     m_startedAt = QDateTime::currentDateTimeUtc();
-    HistoryStore history = m_writer->loadHistory();
-    const int migrated = HistoryStore::migrateRetentionDays(history.retentionDays, m_state.defaults());
-    const bool changedRetention = migrated != history.retentionDays;
-    history.retentionDays = migrated;
-    m_state.setHistory(history);
-    if (changedRetention) enqueueHistory();
-    // The save folders are read after the history: the search waits for
-    // them, and is queued before the first clean-up pass.
     m_recoveryPending = true;
-    QMetaObject::invokeMethod(this, &HistoryFlows::recoverMissedCaptures, Qt::QueuedConnection);
+    m_files->enqueue([url = m_writer->url()] { return readHistoryFile(url); },
+                     [this](HistoryFileRead read) { finishLoad(std::move(read)); });
+}
+
+void HistoryFlows::finishLoad(HistoryFileRead read)
+{
+    HistoryStore history = m_writer->adopt(std::move(read));
+    const int migrated = HistoryStore::migrateRetentionDays(history.retentionDays, m_state.defaults());
+    bool changed = migrated != history.retentionDays || m_changedBeforeLoad;
+    history.retentionDays = migrated;
+    // What was added while the file was read is newer than all of it; an
+    // entry for the same file is replaced, as adding it would have done.
+    const HistoryStore meanwhile = m_state.history();
+    if (!meanwhile.items.isEmpty()) {
+        QSet<QString> files;
+        QSet<QUuid> ids;
+        for (const HistoryItem &item : meanwhile.items) {
+            ids.insert(item.id);
+            if (item.fileURL) files.insert(*item.fileURL);
+        }
+        history.items.removeIf([&](const HistoryItem &i) {
+            return ids.contains(i.id) || (i.fileURL && files.contains(*i.fileURL));
+        });
+        history.items = meanwhile.items + history.items;
+        changed = true;
+    }
+    if (m_retentionSetBeforeLoad) history.retentionDays = meanwhile.retentionDays;
+    m_loaded = true;
+    m_state.setHistory(history);
+    if (changed) enqueueHistory();
+    emit loaded();
+    recoverMissedCaptures();
+    startQueuedPass();
 }
 
 void HistoryFlows::enqueueHistory()
 {
+    // Written with the loaded entries, never without them.
+    if (!m_loaded) {
+        m_changedBeforeLoad = true;
+        return;
+    }
     m_changedSinceReport = true;
     m_writer->enqueue(m_state.history());
 }
@@ -332,6 +361,7 @@ void HistoryFlows::trashHistoryItems(const QSet<QUuid> &ids)
 void HistoryFlows::setRetentionDays(int days)
 {
     m_state.defaults().setBool(kRetentionUserChoseKey, true);
+    if (!m_loaded) m_retentionSetBeforeLoad = true;
     HistoryStore next = m_state.history();
     next.retentionDays = std::clamp(days, 0, kMaximumRetentionDays);
     m_state.setHistory(next);
@@ -362,8 +392,10 @@ HistoryFlows::Pass HistoryFlows::snapshotForPass() const
 
 QFuture<HousekeepingReport> HistoryFlows::runHousekeeping(bool announce)
 {
-    if (m_running) {
-        // The queued pass starts from what the running one leaves.
+    if (m_running || !m_loaded) {
+        // The queued pass starts from what the running one leaves, or from
+        // the loaded history: a pass over a history not yet read would take
+        // every capture for one nobody lists.
         if (!m_queued) {
             m_queued = std::make_shared<QPromise<HousekeepingReport>>();
             m_queued->start();
@@ -408,7 +440,7 @@ void HistoryFlows::finishPass(const PassOutcome &outcome)
 
 void HistoryFlows::startQueuedPass()
 {
-    if (m_running || !m_queued) return;
+    if (m_running || !m_loaded || !m_queued) return;
     auto next = std::move(m_queued);
     m_queued.reset();
     const bool announce = std::exchange(m_queuedAnnounce, false);

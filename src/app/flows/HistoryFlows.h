@@ -41,10 +41,13 @@ public:
     ~HistoryFlows() override;
 
     HistoryIndexWriter &writer() { return *m_writer; }
-    // Reads the history file and applies the one-time retention migration.
-    // On the next turn of the event loop, once the save folders are known,
-    // the capture folders are searched for captures the file missed.
+    // Reads the history file on the file worker, so that a long history
+    // never holds up the window; when it is read, it is applied with the
+    // one-time retention migration, then the capture folders are searched
+    // for captures the file missed. Until then nothing is written and no
+    // clean-up pass starts: captures made meanwhile join the loaded entries.
     void load();
+    bool isLoaded() const { return m_loaded; }
 
     // What the user reads when the history can't be written.
     static QString writeFailureText(const HistoryIndexWriter::WriteFailure &failure);
@@ -65,6 +68,12 @@ public:
     bool isHousekeeping() const { return m_running; }
     // Moves to the Trash or a pass not yet in the history.
     bool hasFileWorkUnderWay() const;
+
+signals:
+    // The history file has been read and its entries are in the state.
+    void loaded();
+
+public:
     const std::optional<QDateTime> &lastHousekeepingRun() const { return m_lastRun; }
 
     // Quitting: finishes every file move under way, runs a last silent pass
@@ -75,6 +84,7 @@ private:
     struct Pass;
     struct PassOutcome;
     void enqueueHistory();
+    void finishLoad(HistoryFileRead read);
     void handleWriteStatus(const std::optional<HistoryIndexWriter::WriteFailure> &failure);
     void recoverMissedCaptures();
     void finishRecovery(const QList<HistoryItem> &found);
@@ -101,6 +111,10 @@ private:
     bool m_changedSinceReport = true;
     std::optional<QString> m_reportedWriteFailure;
 
+    // Until the file is read, the state holds only what changed since start.
+    bool m_loaded = false;
+    bool m_changedBeforeLoad = false;
+    bool m_retentionSetBeforeLoad = false;
     // The search for missed captures is still to be queued.
     bool m_recoveryPending = false;
     QDateTime m_startedAt;

@@ -20,6 +20,10 @@
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
@@ -33,6 +37,22 @@ StillCaptureFlows::StillCaptureFlows(PublishedState &state, const AppStateDepend
                                      HistoryFlows &history, EditorFlows &editors, QObject *parent)
     : QObject(parent), m_state(state), m_deps(deps), m_gate(gate), m_history(history), m_editors(editors)
 {
+    if (auto *app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool StillCaptureFlows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && watched->isWindowType()) m_sinceWindowHidden.start();
+    return QObject::eventFilter(watched, event);
+}
+
+int StillCaptureFlows::uncoveredRedrawWait() const
+{
+    // A menu still open closes first; its hiding starts the wait.
+    for (const QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->type() == Qt::Popup) return kUncoveredRedrawMs;
+    if (!m_sinceWindowHidden.isValid()) return 0;
+    return int(std::max<qint64>(0, kUncoveredRedrawMs - m_sinceWindowHidden.elapsed()));
 }
 
 std::optional<uint32_t> StillCaptureFlows::mainDisplayID() const
@@ -161,7 +181,7 @@ void StillCaptureFlows::captureMainDisplay()
         return;
     }
     auto capturer = m_deps.capturer;
-    runCaptureFlow(50, [capturer, id = *id] { return capturer->captureDisplay(id); },
+    runCaptureFlow(uncoveredRedrawWait(), [capturer, id = *id] { return capturer->captureDisplay(id); },
                    {CaptureMode::fullscreen, mainScreenScale(), std::nullopt, m_state.screenshotsDirectory(),
                     m_state.screenshotTemplate()});
 }

@@ -3,6 +3,7 @@
 #include "capture/FilenameTemplate.h"
 #include "capture/StillCaptureService.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -42,6 +43,13 @@ public:
 
     std::optional<uint32_t> mainDisplayID() const;
 
+    // How long a screen capture waits after one of our windows (a menu, a
+    // chooser) went away, so that what it covered is drawn again.
+    static constexpr int kUncoveredRedrawMs = 50;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct SaveRequest {
         CaptureMode mode = CaptureMode::area;
@@ -56,10 +64,15 @@ private:
     void failCapture(const AnyCaptureError &error);
     void failCapture(const QString &message);
     double mainScreenScale() const;
+    // What is left of the redraw wait: none when nothing of ours has just
+    // left the screen (a capture by hot key starts at once).
+    int uncoveredRedrawWait() const;
 
     PublishedState &m_state;
     const AppStateDependencies &m_deps;
     ScreenCaptureGate &m_gate;
     HistoryFlows &m_history;
     EditorFlows &m_editors;
+    // Since one of our windows was last hidden; invalid until one is.
+    QElapsedTimer m_sinceWindowHidden;
 };

@@ -58,7 +58,7 @@ protected:
         if (permissionProbe) d.permissionProbe = std::move(permissionProbe);
         state = std::make_unique<AppState>(std::move(d));
         AppState *raw = state.get();
-        ASSERT_TRUE(pumpUntil([raw] { return raw->servicesStarted(); }));
+        ASSERT_TRUE(pumpUntil([raw] { return raw->servicesStarted() && raw->historyFlows().isLoaded(); }));
     }
 
     HotkeysTab &showHotkeys()
