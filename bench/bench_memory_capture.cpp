@@ -1,6 +1,7 @@
 // Resident memory of the capture road: idle, right after 50 display
 // captures saved as PNG (each on whichever pool worker the app's file work
-// would use), and again after 30 s without captures.
+// would use), and again once the grabber's idle hold has run out (its
+// shared memory given back) with a few seconds to spare.
 // Run inside the test desktop with a 4K screen:
 //   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh build/bench/bench_memory_capture [captures] [wait s]
 #include "app/flows/CaptureSaving.h"
@@ -47,7 +48,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int captures = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    const int waitSeconds = argc > 2 ? std::max(0, atoi(argv[2])) : 30;
+    const int waitSeconds =
+        argc > 2 ? std::max(0, atoi(argv[2])) : int(kSharedGrabberIdleRelease.count()) + 5;
     QTemporaryDir dir;
     X11TestWindow cover({QRect(0, 0, 3840, 2160), &X11TestWindow::pattern, "bench", "b", "B", true});
     cover.waitShown();

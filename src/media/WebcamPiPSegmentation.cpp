@@ -35,25 +35,18 @@ void remember(const TreatmentSupport &support)
 
 PersonSegmenter *threadSegmenter(QString *whyNot)
 {
-    thread_local struct {
-        bool tried = false;
-        std::unique_ptr<PersonSegmenter> engine;
-        QString whyNot;
-    } slot;
-    if (!slot.tried) {
-        slot.tried = true;
-        modules::ModuleFailure failure;
-        if (const MediaModuleApi *api = mediaModule.api(&failure)) {
-            PersonSegmenterLoad load = api->recording().personSegmenter();
-            slot.engine = std::move(load.engine);
-            slot.whyNot = load.whyNot;
-        } else {
-            slot.whyNot = failure.sentenceFor(kFeature);
-        }
-        remember({slot.engine != nullptr, slot.whyNot});
-    }
-    if (whyNot) *whyNot = slot.whyNot;
-    return slot.engine.get();
+    return enginePerThread(
+        [] {
+            PersonSegmenterLoad load;
+            modules::ModuleFailure failure;
+            if (const MediaModuleApi *api = mediaModule.api(&failure))
+                load = api->recording().personSegmenter();
+            else
+                load.whyNot = failure.sentenceFor(kFeature);
+            remember({load.engine != nullptr, load.whyNot});
+            return load;
+        },
+        whyNot);
 }
 
 std::optional<TreatmentSupport> treatmentSupport()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,6 +21,26 @@ namespace WebcamPiPCompositor {
 PersonSegmenter *threadSegmenter(QString *whyNot = nullptr);
 // The same inside the media module, where the engine is loaded directly.
 PersonSegmenter *moduleThreadSegmenter(QString *whyNot = nullptr);
+
+// The calling thread's engine from `load` (a PersonSegmenterLoad()), asked
+// once per thread; each caller's `load` keeps slots of its own.
+template <typename Load>
+PersonSegmenter *enginePerThread(Load load, QString *whyNot)
+{
+    thread_local struct {
+        bool tried = false;
+        std::unique_ptr<PersonSegmenter> engine;
+        QString whyNot;
+    } slot;
+    if (!slot.tried) {
+        slot.tried = true;
+        PersonSegmenterLoad loaded = load();
+        slot.engine = std::move(loaded.engine);
+        slot.whyNot = loaded.whyNot;
+    }
+    if (whyNot) *whyNot = slot.whyNot;
+    return slot.engine.get();
+}
 
 // Whether the treatments can run here: nothing while nobody has looked,
 // else the answer and, when they can't, the sentence that says why.

@@ -3,6 +3,7 @@
 // given. A command-URL snap and the switcher's arrange count such a move as
 // done, as the user sees it done.
 #include "SwitcherProcessDriver.h"
+#include "app_desktop/XTermWindow.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -23,37 +24,7 @@ using realprocess::waitFor;
 
 QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
-// An xterm with its own title, once the window manager has taken it in.
-class XTerm {
-public:
-    XTerm(const QString &title, QPoint at)
-    {
-        // Held open: the tests' user namespace refuses the group change
-        // xterm makes for its shell as root, which ends the shell at once.
-        m_process.start(QStringLiteral("xterm"),
-                        {QStringLiteral("-hold"), QStringLiteral("-T"), title, QStringLiteral("-geometry"),
-                         QStringLiteral("60x16+%1+%2").arg(at.x()).arg(at.y())});
-        if (!m_process.waitForStarted()) return;
-        waitFor([&] {
-            for (const WindowInfo &w : X11WindowList().windows())
-                if (w.title == title && w.viewable && !w.ownWindow) m_window = w.id;
-            return m_window != 0 && frame().has_value();
-        });
-    }
-    ~XTerm()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    uint32_t window() const { return m_window; }
-    std::optional<X11Frame> frame() { return m_window ? X11FrameExtents::read(m_conn, m_window) : std::nullopt; }
-    X11SizeHints cells() { return X11SizeHints::read(m_conn, m_window); }
-
-private:
-    QProcess m_process;
-    XConnection m_conn;
-    uint32_t m_window = 0;
-};
+using XTerm = XTermWindow;
 
 // The program with the window actions' log on: each snap's outcome, as the
 // Windows page shows it, read from what it writes.

@@ -5,6 +5,7 @@
 // command URL: every feature without its library says why where the user is,
 // the others work, and the program never aborts.
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/XTermWindow.h"
 #include "history/HistoryStore.h"
 #include "imageeditor/ImageEditorHost.h"
 #include "imageeditor/ImageEditorSheetHost.h"
@@ -216,34 +217,7 @@ private:
     QStringList m_lines;
 };
 
-// An xterm with its own title, once the window manager has taken it in.
-class XTerm {
-public:
-    explicit XTerm(const QString &title)
-    {
-        // Held open: the tests' user namespace refuses the group change
-        // xterm makes for its shell as root, which ends the shell at once.
-        m_process.start(QStringLiteral("xterm"), {"-hold", "-T", title, "-geometry", "60x16+120+140"});
-        if (!m_process.waitForStarted()) return;
-        waitFor([&] {
-            for (const WindowInfo &w : X11WindowList().windows())
-                if (w.title == title && w.viewable && !w.ownWindow) m_window = w.id;
-            return m_window != 0 && frame().has_value();
-        });
-    }
-    ~XTerm()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    uint32_t window() const { return m_window; }
-    std::optional<X11Frame> frame() { return m_window ? X11FrameExtents::read(m_conn, m_window) : std::nullopt; }
-
-private:
-    QProcess m_process;
-    XConnection m_conn;
-    uint32_t m_window = 0;
-};
+using XTerm = XTermWindow;
 
 // The right half of the primary monitor's usable area, in root pixels.
 QRect rightHalfOfPrimary()

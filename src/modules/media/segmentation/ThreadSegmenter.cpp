@@ -4,25 +4,8 @@
 #include "media/WebcamPiPSegmentation.h"
 #include "modules/media/segmentation/SelfieSegmenter.h"
 
-#include <memory>
-
 namespace WebcamPiPCompositor {
 
-PersonSegmenter *moduleThreadSegmenter(QString *whyNot)
-{
-    thread_local struct {
-        bool tried = false;
-        std::unique_ptr<PersonSegmenter> engine;
-        QString whyNot;
-    } slot;
-    if (!slot.tried) {
-        slot.tried = true;
-        PersonSegmenterLoad load = loadPersonSegmenter();
-        slot.engine = std::move(load.engine);
-        slot.whyNot = load.whyNot;
-    }
-    if (whyNot) *whyNot = slot.whyNot;
-    return slot.engine.get();
-}
+PersonSegmenter *moduleThreadSegmenter(QString *whyNot) { return enginePerThread(loadPersonSegmenter, whyNot); }
 
 }  // namespace WebcamPiPCompositor
