@@ -7,6 +7,7 @@
 //  BM_RecorderCpu: the recorder's CPU seconds per second of a 1080p30
 //    recording, without and with the camera (the test pattern, bubble burned
 //    in). Run inside the test desktop: scripts/bench.sh bench_camera
+#include "BenchCameraRecording.h"
 #include "media/WebcamPiPCompositor.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"
@@ -140,56 +141,28 @@ std::vector<double> pictureTimes(const QString &path)
     return times;
 }
 
-double cpuSeconds(const rusage &u)
-{
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_RecorderCpu(benchmark::State &state)
 {
     const bool camera = state.range(0) == 1;
-    std::optional<DisplayInfo> display;
-    for (const DisplayInfo &d : X11Displays().displays())
-        if (d.pixelFrame.size() == QSize(1920, 1080)) display = d;
-    if (!display) {
-        state.SkipWithError("no 1920×1080 monitor");
-        return;
-    }
     for (auto _ : state) {
         QTemporaryDir dir;
-        ScreenRecorder recorder;
-        recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
-        recorder.setWebcamCompositor([](QImage &frame, const QImage &cam, const WebcamPiPCompositor::Style &style) {
-            WebcamPiPCompositor::drawBubble(frame, cam, style);
-        });
-        recorder.setWebcamPreviewAllowed(false);
-        RecordingConfig config;
-        config.fps = 30;
-        config.quality = RecordingQuality::high;
-        config.webcamEnabled = camera;
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        if (!recorder.startSession(dir.filePath(QStringLiteral("bench.mp4")), display->id, std::nullopt, config, std::nullopt)) {
-            state.SkipWithError("recording did not start");
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(8));
-        const auto result = recorder.stop();
-        getrusage(RUSAGE_SELF, &after);
-        if (!result) {
-            state.SkipWithError("recording did not finish");
-            return;
-        }
-        state.counters["cpu_s_per_s"] = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
+        const auto run = recordWithCamera(
+            state, dir,
+            [](QImage &frame, const QImage &cam, const WebcamPiPCompositor::Style &style) {
+                WebcamPiPCompositor::drawBubble(frame, cam, style);
+            },
+            [camera](RecordingConfig &config) { config.webcamEnabled = camera; });
+        if (!run) return;
+        state.counters["cpu_s_per_s"] = run->cpuSecondsPerSecond;
         // What a viewer sees: pictures a second, and the longest a picture
         // stood before the next.
-        const std::vector<double> times = pictureTimes(dir.filePath(QStringLiteral("bench.mp4")));
+        const std::vector<double> times = pictureTimes(run->file);
         double gap = 0;
         for (size_t i = 1; i < times.size(); ++i) gap = std::max(gap, times[i] - times[i - 1]);
-        state.counters["fps"] = times.empty() ? 0 : double(times.size()) / result->durationSeconds;
+        state.counters["fps"] = times.empty() ? 0 : double(times.size()) / run->result.durationSeconds;
         state.counters["max_gap_s"] = gap;
-        state.counters["written"] = double(result->framesWritten);
-        state.counters["dropped"] = double(result->framesDropped);
+        state.counters["written"] = double(run->result.framesWritten);
+        state.counters["dropped"] = double(run->result.framesDropped);
     }
     state.SetLabel(camera ? "1080p30 with camera" : "1080p30 without camera");
 }

@@ -8,6 +8,7 @@
 //    recording with the camera bubble burned in, untreated and blurred (the
 //    person found on the recorder's segmentation worker). Run inside the
 //    test desktop: scripts/bench.sh bench_segmentation
+#include "BenchCameraRecording.h"
 #include "media/WebcamPiPBackground.h"
 #include "media/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
@@ -85,55 +86,29 @@ void BM_SegmentAndBlur(benchmark::State &state)
 }
 BENCHMARK(BM_SegmentAndBlur)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-double cpuSeconds(const rusage &u)
-{
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_RecorderCpu(benchmark::State &state)
 {
     const bool blurred = state.range(0) == 1;
-    std::optional<DisplayInfo> display;
-    for (const DisplayInfo &d : X11Displays().displays())
-        if (d.pixelFrame.size() == QSize(1920, 1080)) display = d;
-    if (!display) {
-        state.SkipWithError("no 1920×1080 monitor");
-        return;
-    }
     for (auto _ : state) {
         QTemporaryDir dir;
-        ScreenRecorder recorder;
         auto segmentation = std::make_shared<LiveSegmentation>();
         if (blurred && !segmentation->waitForEngine()) {
             state.SkipWithError("no person segmentation here");
             return;
         }
-        recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
-        recorder.setWebcamCompositor([segmentation](QImage &frame, const QImage &cam, const Style &style) {
-            drawBubble(frame, cam, style, style.background == WebcamPiPBackground::none ? nullptr : segmentation.get());
-        });
-        recorder.setWebcamPreviewAllowed(false);
-        RecordingConfig config;
-        config.fps = 30;
-        config.quality = RecordingQuality::high;
-        config.webcamEnabled = true;
-        config.webcamBackground = blurred ? QStringLiteral("blur") : QStringLiteral("none");
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        if (!recorder.startSession(dir.filePath(QStringLiteral("bench.mp4")), display->id, std::nullopt, config, std::nullopt)) {
-            state.SkipWithError("recording did not start");
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(8));
-        const auto result = recorder.stop();
-        getrusage(RUSAGE_SELF, &after);
-        if (!result) {
-            state.SkipWithError("recording did not finish");
-            return;
-        }
-        state.counters["cpu_s_per_s"] = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
-        state.counters["written"] = double(result->framesWritten);
-        state.counters["dropped"] = double(result->framesDropped);
+        const auto run = recordWithCamera(
+            state, dir,
+            [segmentation](QImage &frame, const QImage &cam, const Style &style) {
+                drawBubble(frame, cam, style,
+                           style.background == WebcamPiPBackground::none ? nullptr : segmentation.get());
+            },
+            [blurred](RecordingConfig &config) {
+                config.webcamBackground = blurred ? QStringLiteral("blur") : QStringLiteral("none");
+            });
+        if (!run) return;
+        state.counters["cpu_s_per_s"] = run->cpuSecondsPerSecond;
+        state.counters["written"] = double(run->result.framesWritten);
+        state.counters["dropped"] = double(run->result.framesDropped);
     }
     state.SetLabel(blurred ? "1080p30, camera blurred" : "1080p30, camera untreated");
 }

@@ -94,7 +94,7 @@ public:
         t.start();
         while (t.elapsed() < timeoutMs) {
             if (managed(c) >= m_titles && viewable(c) >= m_titles) return true;
-            QThread::msleep(100);  // between two looks at the client list
+            QThread::msleep(100);  // a poll: paces the looks at the client list until the state holds
         }
         return false;
     }
