@@ -116,6 +116,23 @@ TEST_F(HistoryPageTest, AnEmptyHistoryOpensOnTheEmptyState)
     EXPECT_FALSE(view.confirm());
 }
 
+TEST_F(HistoryPageTest, AHistoryStillBeingReadIsNotCalledEmpty)
+{
+    writeHistory({{"S1.png"}, {"S2.png"}});
+    auto state = std::make_unique<AppState>(dependencies());
+    HistoryView view(*state);
+    view.show();
+    // The file is read on a worker and handed back through the event loop,
+    // which has not run yet.
+    ASSERT_FALSE(state->historyFlows().isLoaded());
+    EXPECT_TRUE(find(&view, "historyLoading")->isVisible());
+    EXPECT_FALSE(find(&view, "historyEmpty")->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return state->historyFlows().isLoaded(); }));
+    EXPECT_EQ(view.rows().size(), 2);
+    EXPECT_TRUE(find(&view, "historyList")->isVisible());
+    EXPECT_FALSE(find(&view, "historyLoading")->isVisible());
+}
+
 TEST_F(HistoryPageTest, EmptyStateWithoutMatchingItems)
 {
     writeHistory({{"S1.png"}});

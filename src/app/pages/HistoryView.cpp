@@ -187,6 +187,14 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     e->addWidget(openEmpty, 0, Qt::AlignHCenter);
     e->addStretch(1);
     m_body->addWidget(m_empty);
+
+    // A long history is read after the window shows; until it is, saying
+    // there are no captures would be false.
+    m_loading = label(QStringLiteral("Loading history…"), systemFont(13), ThemePalette::inkMuted());
+    identify(m_loading, QStringLiteral("historyLoading"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    setBackground(m_loading, ThemePalette::canvas());
+    m_body->addWidget(m_loading);
     root->addWidget(m_body, 1);
 
     // Keyboard: Ctrl+A and Ctrl+Backspace only while the selection bar shows;
@@ -208,6 +216,7 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     }
 
     connect(&m_state, &AppState::changed, this, &HistoryView::refresh);
+    connect(&m_state.historyFlows(), &HistoryFlows::loaded, this, &HistoryView::refresh);
     refresh();
 }
 
@@ -218,7 +227,9 @@ void HistoryView::refresh()
     const QList<HistoryItem> items = filteredItems();
     if (items != m_list->items()) m_list->setItems(items);
     // Also on the first refresh: an empty history starts out on the empty state.
-    m_body->setCurrentWidget(items.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
+    QWidget *body = m_list;
+    if (items.isEmpty()) body = m_state.historyFlows().isLoaded() ? m_empty : static_cast<QWidget *>(m_loading);
+    m_body->setCurrentWidget(body);
     const auto &error = m_state.lastCaptureError();
     m_errorBar->setVisible(error.has_value());
     m_errorText->setText(error.value_or(QString()));

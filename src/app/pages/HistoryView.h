@@ -97,4 +97,5 @@ private:
     QStackedWidget *m_body = nullptr;
     HistoryList *m_list = nullptr;
     QWidget *m_empty = nullptr;
+    QLabel *m_loading = nullptr;
 };
