@@ -14,7 +14,6 @@ namespace {
 
 const QString kPanelIdentifier = QStringLiteral("vellumark.windowPeek");
 constexpr int kMaxConcurrentPictures = 4;
-const QSizeF kMaxPicturePixels(480, 300);
 
 QRectF usableFrame(const ScreenArea &screen)
 {
@@ -183,6 +182,19 @@ void WindowPeekController::finishPresent()
     for (const auto &entry : m_session->entries) listed.insert(entry.windowID);
     for (auto it = m_thumbnailCache.begin(); it != m_thumbnailCache.end();)
         it = listed.contains(it.key()) ? std::next(it) : m_thumbnailCache.erase(it);
+    // Every picture kept from before is in the panel as it maps; only the
+    // rest are read once it is on screen.
+    m_picturesToRead.reset();
+    if (m_session->style == WindowPeekStyle::thumbnails && m_services.pictures) {
+        std::vector<uint32_t> ids;
+        ids.reserve(m_session->filtered.size());
+        for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
+        WindowPeekKeptPictures kept = m_services.pictures->keptPictures(ids);
+        // Kept pictures were checked for blankness when they were read.
+        for (auto &[id, picture] : kept.pictures) m_thumbnailCache.insert(id, picture);
+        if (!kept.pictures.empty()) ++m_thumbnailEpoch;
+        m_picturesToRead = std::move(kept.toRead);
+    }
 
     closeStrayPanels();
     // Without a screen there is nowhere to show the panel: a showing that
@@ -235,8 +247,12 @@ void WindowPeekController::loadIconsAndPictures(uint64_t generation)
     }
     if (m_session->style == WindowPeekStyle::thumbnails) {
         std::vector<uint32_t> ids;
-        for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
-        loadThumbnails(ids, generation);
+        if (m_picturesToRead) ids = std::move(*m_picturesToRead);
+        else
+            for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
+        m_picturesToRead.reset();
+        if (ids.empty()) emit picturesLoaded();
+        else loadThumbnails(ids, generation);
     }
 }
 
@@ -412,7 +428,7 @@ void WindowPeekController::loadThumbnails(const std::vector<uint32_t> &windowIDs
 {
     if (windowIDs.empty() || !m_services.pictures) return;
     m_services.pictures->captureThumbnails(
-        windowIDs, kMaxConcurrentPictures, kMaxPicturePixels, this,
+        windowIDs, kMaxConcurrentPictures, kWindowPeekPictureSize, this,
         [this, generation](uint32_t windowID, const QImage &picture) {
             if (m_presentGeneration == generation) storeThumbnail(picture, windowID);
         },

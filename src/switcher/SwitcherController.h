@@ -185,6 +185,8 @@ private:
     WindowPeekReleaseTracker m_releaseTracker{WindowPeekActivation::keepOpen, {}, {}};
     std::optional<WindowPeekShortcut> m_activeShortcut;
     QHash<uint32_t, QImage> m_thumbnailCache;
+    // The showing's windows whose pictures were not kept from before.
+    std::optional<std::vector<uint32_t>> m_picturesToRead;
     uint64_t m_thumbnailEpoch = 0;
     bool m_isSearchFieldFocused = false;
     std::optional<PendingPresent> m_pending;

@@ -27,6 +27,18 @@ public:
                              ListDone done) = 0;
 };
 
+// The largest a picture is drawn (a tile of a showing of a few windows):
+// pictures are asked for, and kept, at this size.
+inline const QSizeF kWindowPeekPictureSize(320, 200);
+
+// The pictures a source kept from before.
+struct WindowPeekKeptPictures {
+    std::map<uint32_t, QImage> pictures;
+    // Windows without a picture, or whose picture is older than their
+    // content: to be read again.
+    std::vector<uint32_t> toRead;
+};
+
 // The outcome of one picture request.
 struct WindowPeekThumbnails {
     std::map<uint32_t, QImage> images;
@@ -47,6 +59,12 @@ public:
     virtual void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent,
                                    const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
                                    PicturesDone done) = 0;
+    // The pictures of these windows it kept from before (counted as shown
+    // now), at once and without asking the display server.
+    virtual WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs)
+    {
+        return {{}, windowIDs};
+    }
     // Reads the icons of these entries (at the size the panel draws them)
     // for `appIcon`; `done` follows once they are in. Asked after the list
     // arrived, so the panel shows its titles without waiting for icons.

@@ -41,6 +41,8 @@ public:
 
 private:
     WindowPeekPreferences preferences() const;
+    // Starts or stops following the desktop's windows as the preferences say.
+    void followWindows();
 
     std::shared_ptr<SettingsStore> m_store;
     std::shared_ptr<WindowSnapService> m_snap;
