@@ -28,6 +28,8 @@ struct WindowPeekDesktopServices::Shared {
     QHash<QString, QImage> desktopIcons;   // by bundle id, kept between listings
     // Where each listed window's own content lies inside its visible frame.
     QHash<uint32_t, QRect> contentAreas;
+    // The size the last showing drew pictures at; the largest before any.
+    QSizeF drawnSize = kWindowPeekPictureSize;
 };
 
 namespace {
@@ -238,9 +240,10 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                     }
                     // Kept only while changes are followed: a picture no
                     // notice can make stale would be shown however old.
-                    if (shared->platform.watch && shared->platform.watch->isRunning()) shared->kept.store(id, *read);
-                    if (read->isNull()) continue;
-                    const QImage picture = *read;
+                    if (shared->platform.watch && shared->platform.watch->isRunning())
+                        shared->kept.store(id, read->image, read->source);
+                    if (read->image.isNull()) continue;
+                    const QImage picture = read->image;
                     {
                         std::lock_guard lock(run->mutex);
                         run->result.images[id] = picture;
@@ -265,10 +268,16 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
     }
 }
 
-WindowPeekKeptPictures WindowPeekDesktopServices::keptPictures(const std::vector<uint32_t> &windowIDs)
+WindowPeekKeptPictures WindowPeekDesktopServices::keptPictures(const std::vector<uint32_t> &windowIDs,
+                                                               const QSizeF &drawnSize)
 {
     if (!isWatching()) return {{}, windowIDs};
-    auto taken = m_shared->kept.take(windowIDs);
+    {
+        std::lock_guard lock(m_shared->iconMutex);
+        m_shared->drawnSize = drawnSize;
+    }
+    if (m_shared->refresher) m_shared->refresher->setPictureSize(drawnSize);
+    auto taken = m_shared->kept.take(windowIDs, drawnSize);
     return {std::move(taken.pictures), std::move(taken.toRead)};
 }
 
@@ -288,8 +297,12 @@ void WindowPeekDesktopServices::setWatching(bool watching)
         auto w = weakWatch.lock();
         return w ? w->snapshot() : std::nullopt;
     }};
-    m_shared->refresher =
-        std::make_unique<WindowPeekPictureRefresher>(m_shared->kept, std::move(sources), kWindowPeekPictureSize);
+    QSizeF drawn;
+    {
+        std::lock_guard lock(m_shared->iconMutex);
+        drawn = m_shared->drawnSize;
+    }
+    m_shared->refresher = std::make_unique<WindowPeekPictureRefresher>(m_shared->kept, std::move(sources), drawn);
     WindowWatch::Options options;
     options.iconSize = kIconSize;
     // The watch ends before the refresher does (see above), so this never

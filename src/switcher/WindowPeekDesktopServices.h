@@ -47,7 +47,7 @@ public:
                      ListDone done) override;
     void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent, const QSizeF &maxPixelSize,
                            QObject *context, ImageReady onImage, PicturesDone done) override;
-    WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs) override;
+    WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs, const QSizeF &drawnSize) override;
     void loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
                    std::function<void()> done) override;
     QImage appIcon(const WindowPeekEntry &entry) const override;

@@ -1,8 +1,30 @@
 #include "switcher/WindowPeekPictureCache.h"
 
+#include <algorithm>
 #include <set>
 
-WindowPeekPictureCache::Taken WindowPeekPictureCache::take(const std::vector<uint32_t> &windows)
+namespace {
+
+// Smaller than a picture of `source` fitted into `drawn` (never enlarged)
+// by more than rounding.
+// The scale a picture of `source` is drawn at in `drawn` (never enlarged).
+double drawnScale(const QSize &source, const QSizeF &drawn)
+{
+    return std::min({drawn.width() / source.width(), drawn.height() / source.height(), 1.0});
+}
+
+// Smaller than a picture of `source` fitted into `drawn` by more than rounding.
+bool smallerThanDrawn(const QImage &picture, const QSize &source, const QSizeF &drawn)
+{
+    if (drawn.isEmpty() || source.isEmpty()) return false;
+    const double s = drawnScale(source, drawn);
+    return picture.width() + 1 < source.width() * s && picture.height() + 1 < source.height() * s;
+}
+
+}  // namespace
+
+WindowPeekPictureCache::Taken WindowPeekPictureCache::take(const std::vector<uint32_t> &windows,
+                                                           const QSizeF &drawnSize)
 {
     std::lock_guard lock(m_mutex);
     Taken out;
@@ -15,12 +37,13 @@ WindowPeekPictureCache::Taken WindowPeekPictureCache::take(const std::vector<uin
         }
         it->second.shown = tick;
         out.pictures.emplace(w, it->second.picture);
-        if (it->second.stale) out.toRead.push_back(w);
+        if (it->second.stale || smallerThanDrawn(it->second.picture, it->second.source, drawnSize))
+            out.toRead.push_back(w);
     }
     return out;
 }
 
-void WindowPeekPictureCache::store(uint32_t window, const QImage &picture)
+void WindowPeekPictureCache::store(uint32_t window, const QImage &picture, const QSize &source)
 {
     std::lock_guard lock(m_mutex);
     if (picture.isNull()) {
@@ -30,10 +53,42 @@ void WindowPeekPictureCache::store(uint32_t window, const QImage &picture)
     auto &kept = m_kept[window];
     m_bytes -= bytesOf(kept.picture);
     kept.picture = picture;
+    kept.source = source;
     kept.stale = false;
     kept.shown = ++m_tick;
     m_bytes += bytesOf(picture);
     evictBeyondBound(window);
+}
+
+void WindowPeekPictureCache::shrinkTo(const QSizeF &drawnSize)
+{
+    if (drawnSize.isEmpty()) return;
+    struct Shrink {
+        uint32_t window;
+        QImage picture;
+        QSize to;
+    };
+    std::vector<Shrink> work;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto &[w, k] : m_kept) {
+            if (k.source.isEmpty()) continue;
+            const double s = drawnScale(k.source, drawnSize);
+            const QSize to(std::max(1, qRound(k.source.width() * s)), std::max(1, qRound(k.source.height() * s)));
+            if (k.picture.width() > to.width() + 1 && k.picture.height() > to.height() + 1)
+                work.push_back({w, k.picture, to});
+        }
+    }
+    for (Shrink &job : work) {
+        const QImage smaller = job.picture.scaled(job.to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        std::lock_guard lock(m_mutex);
+        const auto it = m_kept.find(job.window);
+        // Replaced or dropped meanwhile: the newer state stands.
+        if (it == m_kept.end() || it->second.picture.cacheKey() != job.picture.cacheKey() || smaller.isNull()) continue;
+        m_bytes -= bytesOf(it->second.picture);
+        it->second.picture = smaller;
+        m_bytes += bytesOf(smaller);
+    }
 }
 
 void WindowPeekPictureCache::markStale(const std::vector<uint32_t> &windows)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QSizeF>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,18 @@ public:
         std::map<uint32_t, QImage> pictures;  // what there is, stale ones included
         std::vector<uint32_t> toRead;         // missing or stale, in the order asked
     };
-    // The pictures of these windows, counted as shown now.
-    Taken take(const std::vector<uint32_t> &windows);
-    // A fresh picture; a null one says the window shows nothing (it is
-    // forgotten). Pictures beyond the bound go, least recently shown first.
-    void store(uint32_t window, const QImage &picture);
+    // The pictures of these windows, counted as shown now. A picture taken
+    // smaller than it would be fitted into `drawnSize` now (the showing
+    // before drew smaller tiles) is to be read again too.
+    Taken take(const std::vector<uint32_t> &windows, const QSizeF &drawnSize);
+    // A fresh picture of what showed `source` pixels; a null one says the
+    // window shows nothing (it is forgotten). Pictures beyond the bound go,
+    // least recently shown first.
+    void store(uint32_t window, const QImage &picture, const QSize &source);
+    // Pictures kept larger than `drawnSize` fits them, scaled down to it:
+    // the same content in fewer bytes. Scales outside the lock, so takes
+    // meanwhile are not held up.
+    void shrinkTo(const QSizeF &drawnSize);
     // These windows' pixels changed.
     void markStale(const std::vector<uint32_t> &windows);
     bool has(uint32_t window) const;
@@ -43,6 +51,7 @@ public:
 private:
     struct Kept {
         QImage picture;
+        QSize source;
         uint64_t shown = 0;  // the tick of the last showing or store
         bool stale = false;
     };

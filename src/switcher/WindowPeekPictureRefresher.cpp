@@ -24,6 +24,18 @@ WindowPeekPictureRefresher::WindowPeekPictureRefresher(WindowPeekPictureCache &c
 
 WindowPeekPictureRefresher::~WindowPeekPictureRefresher() { stop(); }
 
+void WindowPeekPictureRefresher::setPictureSize(const QSizeF &size)
+{
+    std::lock_guard lock(m_mutex);
+    if (size == m_pictureSize) return;
+    if (size.width() < m_pictureSize.width() || size.height() < m_pictureSize.height()) {
+        m_shrink = true;
+        if (!m_thread.joinable() && !m_stopping) m_thread = std::thread([this] { run(); });
+        m_wake.notify_one();
+    }
+    m_pictureSize = size;
+}
+
 void WindowPeekPictureRefresher::contentChanged(const std::vector<uint32_t> &windows)
 {
     m_cache.markStale(windows);
@@ -53,6 +65,14 @@ void WindowPeekPictureRefresher::run()
     std::unique_ptr<ScreenGrabber> grabber = m_sources.makeGrabber ? m_sources.makeGrabber() : nullptr;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        if (m_shrink) {
+            m_shrink = false;
+            const QSizeF size = m_pictureSize;
+            lock.unlock();
+            m_cache.shrinkTo(size);
+            lock.lock();
+            continue;
+        }
         const auto now = Clock::now();
         std::vector<uint32_t> batch;
         std::optional<Clock::time_point> next;
@@ -85,6 +105,11 @@ void WindowPeekPictureRefresher::readBatch(ScreenGrabber &grabber, const std::ve
 {
     const auto snapshot = m_sources.snapshot ? m_sources.snapshot() : std::nullopt;
     if (!snapshot) return;
+    QSizeF size;
+    {
+        std::lock_guard lock(m_mutex);
+        size = m_pictureSize;
+    }
     std::unordered_map<uint32_t, const WindowInfo *> byId;
     for (const WindowInfo &w : snapshot->windows) byId.emplace(w.id, &w);
     for (uint32_t id : batch) {
@@ -96,28 +121,28 @@ void WindowPeekPictureRefresher::readBatch(ScreenGrabber &grabber, const std::ve
         if (it == byId.end() || !readable(*it->second)) continue;
         const WindowInfo &w = *it->second;
         if (!m_cache.has(id)) {
-            const QSizeF fitted = QSizeF(w.pixelFrame.size()).scaled(m_pictureSize, Qt::KeepAspectRatio);
+            const QSizeF fitted = QSizeF(w.pixelFrame.size()).scaled(size, Qt::KeepAspectRatio);
             const QSizeF kept = fitted.width() < w.pixelFrame.width() ? fitted : QSizeF(w.pixelFrame.size());
             if (!m_cache.hasRoomFor(static_cast<size_t>(kept.width() * kept.height() * 4))) continue;
         }
         QRect content;
         if (w.clientPixelFrame.isValid()) content = w.clientPixelFrame.translated(-w.pixelFrame.topLeft());
-        const auto picture = read(grabber, id, content, m_pictureSize);
-        if (picture) m_cache.store(id, *picture);
+        const auto picture = read(grabber, id, content, size);
+        if (picture) m_cache.store(id, picture->image, picture->source);
     }
 }
 
-std::expected<QImage, GrabError> WindowPeekPictureRefresher::read(ScreenGrabber &grabber, uint32_t window,
-                                                                  const QRect &contentArea, const QSizeF &pictureSize)
+std::expected<WindowPeekPictureRefresher::Picture, GrabError> WindowPeekPictureRefresher::read(
+    ScreenGrabber &grabber, uint32_t window, const QRect &contentArea, const QSizeF &pictureSize)
 {
     const auto grabbed = grabber.grabWindow(window);
     if (!grabbed) return std::unexpected(grabbed.error());
     // Windows that show nothing (black, unpainted) get no picture; the
     // window manager's decorations around them don't count.
-    if (WindowPeekCapture::isBlank(*grabbed)) return QImage();
+    if (WindowPeekCapture::isBlank(*grabbed)) return Picture{};
     const QRect content = contentArea.intersected(grabbed->rect());
     if (!content.isEmpty() && content != grabbed->rect() && WindowPeekCapture::isBlank(grabbed->copy(content)))
-        return QImage();
+        return Picture{};
     // The margins to trim are around the window's content: a plain-coloured
     // window (an empty page) is not cut down to its title bar.
     QImage trimmed = *grabbed;
@@ -127,6 +152,8 @@ std::expected<QImage, GrabError> WindowPeekPictureRefresher::read(ScreenGrabber 
             content.isEmpty() || 2LL * kept.width() * kept.height() >= 1LL * content.width() * content.height();
         if (keepsContent) trimmed = grabbed->copy(*cut);
     }
-    if (WindowPeekCapture::isBlank(trimmed)) return QImage();
-    return WindowPeekCapture::scaleToFit(trimmed, pictureSize.width(), pictureSize.height()).value_or(trimmed);
+    if (WindowPeekCapture::isBlank(trimmed)) return Picture{};
+    return Picture{
+        WindowPeekCapture::scaleToFit(trimmed, pictureSize.width(), pictureSize.height()).value_or(trimmed),
+        trimmed.size()};
 }

@@ -30,6 +30,8 @@ public:
     static constexpr std::chrono::milliseconds kMinInterval{500};
 
     WindowPeekPictureRefresher(WindowPeekPictureCache &cache, Sources sources, QSizeF pictureSize);
+    // Any thread: the size pictures are drawn at from now on.
+    void setPictureSize(const QSizeF &size);
     ~WindowPeekPictureRefresher();
     WindowPeekPictureRefresher(const WindowPeekPictureRefresher &) = delete;
     WindowPeekPictureRefresher &operator=(const WindowPeekPictureRefresher &) = delete;
@@ -43,8 +45,12 @@ public:
     // plain margins around its content, scaled to fit `pictureSize`; a null
     // image when it shows nothing (black, unpainted). `content` is where the
     // window's own content lies in its visible frame (empty: unknown).
-    static std::expected<QImage, GrabError> read(ScreenGrabber &grabber, uint32_t window, const QRect &content,
-                                                 const QSizeF &pictureSize);
+    struct Picture {
+        QImage image;
+        QSize source;  // the size of what it shows before scaling
+    };
+    static std::expected<Picture, GrabError> read(ScreenGrabber &grabber, uint32_t window, const QRect &content,
+                                                  const QSizeF &pictureSize);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -53,8 +59,9 @@ private:
 
     WindowPeekPictureCache &m_cache;
     Sources m_sources;
-    QSizeF m_pictureSize;
     std::mutex m_mutex;
+    QSizeF m_pictureSize;  // under m_mutex
+    bool m_shrink = false;  // the size went down: kept pictures to be scaled down
     std::condition_variable m_wake;
     std::set<uint32_t> m_dirty;
     std::map<uint32_t, Clock::time_point> m_lastRead;

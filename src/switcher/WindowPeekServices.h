@@ -27,9 +27,9 @@ public:
                              ListDone done) = 0;
 };
 
-// The largest a picture is drawn (a tile of a showing of a few windows):
-// pictures are asked for, and kept, at this size.
-inline const QSizeF kWindowPeekPictureSize(320, 200);
+// The largest pictures are asked for or kept (twice the largest tile a
+// showing of a few windows draws, less than that of a tall window).
+inline const QSizeF kWindowPeekPictureSize(480, 300);
 
 // The pictures a source kept from before.
 struct WindowPeekKeptPictures {
@@ -60,9 +60,12 @@ public:
                                    const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
                                    PicturesDone done) = 0;
     // The pictures of these windows it kept from before (counted as shown
-    // now), at once and without asking the display server.
-    virtual WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs)
+    // now), at once and without asking the display server. `drawnSize` is
+    // what the showing draws them into: pictures are kept at that size from
+    // now on, and those kept smaller are to be read again.
+    virtual WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs, const QSizeF &drawnSize)
     {
+        (void)drawnSize;
         return {{}, windowIDs};
     }
     // Reads the icons of these entries (at the size the panel draws them)

@@ -373,8 +373,8 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAsking
     // Pictures come without being asked for: the red window's (covered in
     // part) and none of the black or the minimised window.
     const uint32_t redWindow = red->window(0), black = blue->window(0), minimised = blue->window(1);
-    EXPECT_TRUE(desk::waitUntil([&] { return watching.keptPictures({redWindow}).toRead.empty(); }, kStateWaitMs));
-    const auto pictures = watching.keptPictures({redWindow, black, minimised});
+    EXPECT_TRUE(desk::waitUntil([&] { return watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead.empty(); }, kStateWaitMs));
+    const auto pictures = watching.keptPictures({redWindow, black, minimised}, kWindowPeekPictureSize);
     ASSERT_EQ(pictures.pictures.count(redWindow), 1u);
     EXPECT_GT(middle(pictures.pictures.at(redWindow)).red(), 200);
     EXPECT_EQ(pictures.pictures.count(black), 0u);
@@ -393,7 +393,7 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAsking
     };
     EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Late"; }, kStateWaitMs));
     auto pictureOf = [&](uint32_t w) {
-        const auto p = watching.keptPictures({w});
+        const auto p = watching.keptPictures({w}, kWindowPeekPictureSize);
         return p.pictures.contains(w) ? p.pictures.at(w) : QImage();
     };
     EXPECT_TRUE(desk::waitUntil([&] { return middle(pictureOf(lateWindow)).green() > 150; }, kStateWaitMs));
@@ -414,5 +414,5 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAsking
     watching.setWatching(false);
     EXPECT_FALSE(watching.isWatching());
     EXPECT_EQ(watching.keptPictureBytes(), 0u);
-    EXPECT_EQ(watching.keptPictures({redWindow}).toRead, std::vector<uint32_t>{redWindow});
+    EXPECT_EQ(watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead, std::vector<uint32_t>{redWindow});
 }
