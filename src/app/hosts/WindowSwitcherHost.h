@@ -38,6 +38,7 @@ public:
     void stopDockPeek() override;
 
     WindowPeekController &controller() { return *m_controller; }
+    WindowPeekDesktopServices &services() { return *m_services; }
 
 private:
     WindowPeekPreferences preferences() const;
