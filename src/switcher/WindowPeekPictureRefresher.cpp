@@ -90,8 +90,19 @@ void WindowPeekPictureRefresher::run()
         // What is no longer held back need not be remembered.
         std::erase_if(m_lastRead, [&](const auto &read) { return now - read.second >= kMinInterval; });
         if (batch.empty()) {
-            if (next) m_wake.wait_until(lock, *next);
-            else m_wake.wait(lock);
+            if (next) {
+                m_wake.wait_until(lock, *next);
+                continue;
+            }
+            // Nothing more to read for now: the grabber's buffers (shared
+            // memory the size of the largest window) are given back.
+            if (grabber) {
+                lock.unlock();
+                grabber->releaseIdleMemory();
+                lock.lock();
+                if (!m_dirty.empty() || m_shrink || m_stopping) continue;
+            }
+            m_wake.wait(lock);
             continue;
         }
         for (uint32_t w : batch) m_lastRead[w] = now;
