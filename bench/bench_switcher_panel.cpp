@@ -18,7 +18,8 @@
 // it read at the press, as before they were kept.
 // BM_RealProgramKeyToPanel: the same press to the real vellumark program,
 // until its panel is viewable, seen from outside.
-// BM_AltTabList: the peer, alttab (all desktops, Alt+F11), from the press
+// BM_AltTabList: the peer, alttab (all desktops; Ctrl+F12, as the window
+// manager and the switcher runs before hold Alt's keys), from the press
 // until its list window is viewable.
 // BM_WmctrlList: `wmctrl -lG` listing the same windows.
 #include "BenchKeyboard.h"
@@ -279,11 +280,14 @@ void BM_AltTabList(benchmark::State &state)
         return;
     }
     QProcess alttab;
+    // Its complaints (a window it cannot make) in the benchmark's output.
+    alttab.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     alttab.start(QStringLiteral("alttab"), {QStringLiteral("-w"), QStringLiteral("1"), QStringLiteral("-d"),
-                                             QStringLiteral("1"), QStringLiteral("-kk"), QStringLiteral("F11")});
+                                             QStringLiteral("1"), QStringLiteral("-mk"), QStringLiteral("Control_L"),
+                                             QStringLiteral("-kk"), QStringLiteral("F12")});
     Keyboard keys;
     clientcrowd::ViewableWatch list("alttab");
-    if (!alttab.waitForStarted() || !realprocess::waitForShortcut(XKB_KEY_F11, XCB_MOD_MASK_1) || !keys.ok() ||
+    if (!alttab.waitForStarted() || !realprocess::waitForShortcut(XKB_KEY_F12, XCB_MOD_MASK_CONTROL) || !keys.ok() ||
         !list.ok()) {
         state.SkipWithError("alttab did not start or took no shortcut");
         return;
@@ -291,15 +295,15 @@ void BM_AltTabList(benchmark::State &state)
     std::vector<double> times;
     for (auto _ : state) {
         list.reset();
-        keys.key(keys.code(XKB_KEY_Alt_L), true);
+        keys.key(keys.code(XKB_KEY_Control_L), true);
         keys.sync();
         QElapsedTimer t;
         t.start();
-        keys.chord({keys.code(XKB_KEY_F11)});
+        keys.chord({keys.code(XKB_KEY_F12)});
         const bool mapped = list.waitFor(true, 60000);
         const double ms = t.nsecsElapsed() / 1e6;
         keys.chord({keys.code(XKB_KEY_Escape)});
-        keys.key(keys.code(XKB_KEY_Alt_L), false);
+        keys.key(keys.code(XKB_KEY_Control_L), false);
         keys.sync();
         list.waitFor(false, 10000);
         if (!mapped) {
