@@ -417,23 +417,25 @@ void X11WindowWatch::run(Options options)
     }
     const int fd = xcb_get_file_descriptor(follower.connection());
     for (;;) {
-        if (follower.drain()) {
-            follower.takeIn();
-            continue;  // reading may have brought more notices in
+        const bool worked = follower.drain();
+        if (worked) follower.takeIn();
+        // Asked to stop or to catch up: looked at after every batch, so a
+        // window drawing without pause never keeps a caller waiting.
+        uint64_t count = 0;
+        if (read(m_wake, &count, sizeof count) > 0) {
+            if (m_stopping) break;
+            // Everything the server sent before this answer is in the queue
+            // once the answer is here.
+            const uint64_t ticket = syncAsked();
+            follower.roundTrip();
+            if (follower.drain()) follower.takeIn();
+            synced(ticket);
+            continue;
         }
+        if (worked) continue;  // reading may have brought more notices in
         if (follower.broken()) break;
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        if (!(fds[1].revents & POLLIN)) continue;
-        uint64_t count = 0;
-        [[maybe_unused]] const auto got = read(m_wake, &count, sizeof count);
-        if (m_stopping) break;
-        // Everything the server sent before this answer is in the queue
-        // once the answer is here.
-        const uint64_t ticket = syncAsked();
-        follower.roundTrip();
-        if (follower.drain()) follower.takeIn();
-        synced(ticket);
     }
     {
         std::lock_guard lock(m_mutex);
