@@ -55,9 +55,6 @@ void WindowPeekPictureRefresher::stop()
     }
     m_wake.notify_one();
     if (m_thread.joinable()) m_thread.join();
-    std::lock_guard lock(m_mutex);
-    m_stopping = false;
-    m_lastRead.clear();
 }
 
 void WindowPeekPictureRefresher::run()

@@ -38,7 +38,7 @@ public:
 
     // Any thread: these windows' pixels changed.
     void contentChanged(const std::vector<uint32_t> &windows);
-    // Drops what is waiting and ends the thread; returns once it has.
+    // Drops what is waiting and ends the thread for good; returns once it has.
     void stop();
 
     // One window's picture as the switcher shows it: its visible frame less
