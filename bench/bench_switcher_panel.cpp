@@ -1,19 +1,27 @@
 // The switcher panel's speed on the test desktop
 // (scripts/bench.sh bench_switcher_panel, VELLUMARK_WM=metacity for the
-// second window manager), with 20 and then 500 ordinary X clients open (one
-// process and one window each: the window tests' stand-in client).
+// second window manager; pinned: the desktop run under `taskset -c 6,7`),
+// with 20, then 200, then 500 ordinary X clients open (one process and one
+// window each: the window tests' stand-in client). Every time is the median
+// of its rounds, from the key press.
 //
-// BM_KeyToPanelAndPictures: the switcher of this process, opened by its
-// shortcut pressed through XTest (Alt+Tab; Alt+F12 where the window manager
-// keeps Alt+Tab for itself) as the application's hot key centre takes it:
-// from the press to the list in (listed_ms), to the panel mapped with every
-// title in it (panel_ms; titles counts the crowd's titles it held when it
-// mapped) and to every picture drawn in its tile (all_pictures_ms); with the
-// largest stall of the GUI thread until the panel maps and while the
-// pictures come (gui_stall_*_ms).
+// BM_KeyToPanelAndPictures/<windows>/<kept>: the switcher of this process,
+// opened by its shortcut pressed through XTest (Alt+Tab; Alt+F12 where the
+// window manager keeps Alt+Tab for itself) as the application's hot key
+// centre takes it: to the list in (listed_ms), to the panel mapped with
+// every title in it (panel_ms; titles counts the crowd's titles it held when
+// it mapped) and to every picture drawn in its tile or row
+// (all_pictures_ms); with the largest stall of the GUI thread until the
+// panel maps and while the pictures come (gui_stall_*_ms). kept 1: the
+// window list, icons and pictures are kept current between showings, as the
+// program does (kept_mb: the bytes the kept pictures take); kept 0: all of
+// it read at the press, as before they were kept.
 // BM_RealProgramKeyToPanel: the same press to the real vellumark program,
 // until its panel is viewable, seen from outside.
-// BM_WmctrlList: `wmctrl -lG` listing the same windows, the peer.
+// BM_AltTabList: the peer, alttab (all desktops; Ctrl+F12, as the window
+// manager and the switcher runs before hold Alt's keys), from the press
+// until its list window is viewable.
+// BM_WmctrlList: `wmctrl -lG` listing the same windows.
 #include "BenchKeyboard.h"
 #include "app/hosts/WindowSwitcherHost.h"
 #include "app_desktop/ClientCrowd.h"
@@ -24,6 +32,7 @@
 #include "platform/SettingsStore.h"
 #include "switcher/SwitcherController.h"
 #include "switcher/SwitcherPanel.h"
+#include "switcher/WindowPeekDesktopServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +41,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,15 +56,27 @@ QString windowClient()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/windows/client/vm_window_client");
 }
 
-// The windows stay for the whole run: 20 first, 480 more for the second size.
+// The windows stay for the whole run: 20 first, 180 more for the second
+// size, 300 more for the third.
 bool ensureWindows(int count)
 {
     static Crowd first(windowClient(), 20);
     static const bool firstManaged = first.waitUntilManaged();
     if (count <= 20) return firstManaged;
-    static Crowd more(windowClient(), 480, 20);
-    static const bool moreManaged = more.waitUntilManaged();
-    return firstManaged && moreManaged;
+    static Crowd second(windowClient(), 180, 20);
+    static const bool secondManaged = second.waitUntilManaged();
+    if (count <= 200) return firstManaged && secondManaged;
+    static Crowd third(windowClient(), 300, 200);
+    static const bool thirdManaged = third.waitUntilManaged();
+    return firstManaged && secondManaged && thirdManaged;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 template <typename Condition>
@@ -91,6 +114,7 @@ struct Shortcut {
 void BM_KeyToPanelAndPictures(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
+    const bool kept = state.range(1) != 0;
     if (!ensureWindows(count)) {
         state.SkipWithError("the window manager never took in every window");
         return;
@@ -98,6 +122,7 @@ void BM_KeyToPanelAndPictures(benchmark::State &state)
     QTemporaryDir dir;
     auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf")));
     WindowSwitcherHost host(store, nullptr, nullptr);
+    host.services().setWatching(kept);
     WindowPeekController &controller = host.controller();
     Shortcut shortcut([&] { host.presentOrAdvance(); });
     Keyboard keys;
@@ -113,12 +138,16 @@ void BM_KeyToPanelAndPictures(benchmark::State &state)
         for (const auto &entry : controller.session()->filtered)
             titlesAtShown += entry.title.startsWith(QLatin1String("crowd ")) ? 1 : 0;
     });
-    double listedTotal = 0, panelTotal = 0, picturesTotal = 0, stallToPanelMs = 0, stallMs = 0;
-    int titles = count;
-    for (auto _ : state) {
+    struct Showing {
+        bool ok = false;
+        double listedMs = 0, panelMs = 0, picturesMs = 0, stallToPanelMs = 0, stallMs = 0;
+        int titles = 0;
+    };
+    auto show = [&] {
+        Showing out;
         pictures = false;
         titlesAtShown = 0;
-        // The cache from the last round would show the pictures at once.
+        // The controller's own pictures from the last round would show at once.
         controller.purgeCaches();
         keys.key(keys.code(XKB_KEY_Alt_L), true);
         keys.sync();
@@ -127,42 +156,54 @@ void BM_KeyToPanelAndPictures(benchmark::State &state)
         t.start();
         keys.chord({keys.code(shortcut.key)});
         pumpUntil([&] { return controller.session().has_value(); });
-        const double listedMs = t.nsecsElapsed() / 1e6;
+        out.listedMs = t.nsecsElapsed() / 1e6;
         const bool mapped = pumpUntil([&] {
             WindowPeekPanel *panel = controller.panel();
             return panel && platform::overlayWindows().isViewable(static_cast<uint32_t>(panel->winId()));
         });
-        const double panelMs = t.nsecsElapsed() / 1e6;
+        out.panelMs = t.nsecsElapsed() / 1e6;
         probe.stop();
-        stallToPanelMs = std::max(stallToPanelMs, probe.largestDelayMs());
         GuiStallProbe picturesProbe;
         const bool loaded = pumpUntil([&] { return pictures; }, 120000);
         // Drawn: the tiles' repaints asked for by the last pictures are done.
         QCoreApplication::processEvents();
-        const double picturesMs = t.nsecsElapsed() / 1e6;
+        out.picturesMs = t.nsecsElapsed() / 1e6;
         picturesProbe.stop();
-        stallMs = std::max(stallMs, picturesProbe.largestDelayMs());
-        titles = std::min(titles, titlesAtShown);
+        out.stallToPanelMs = probe.largestDelayMs();
+        out.stallMs = picturesProbe.largestDelayMs();
+        out.titles = titlesAtShown;
         keys.chord({keys.code(XKB_KEY_Escape)});
         keys.key(keys.code(XKB_KEY_Alt_L), false);
         keys.sync();
         pumpUntil([&] { return !controller.panel(); }, 5000);
-        if (!mapped || !loaded) {
-            state.SkipWithError(mapped ? "the pictures never all came" : "the panel never mapped");
-            break;
-        }
-        listedTotal += listedMs;
-        panelTotal += panelMs;
-        picturesTotal += picturesMs;
-        state.SetIterationTime(panelMs / 1000.0);
+        out.ok = mapped && loaded;
+        if (!out.ok) state.SkipWithError(mapped ? "the pictures never all came" : "the panel never mapped");
+        return out;
+    };
+    // One showing first, not timed: it tells what size pictures are drawn
+    // at, and with them kept, reads those not yet in.
+    if (!show().ok) return;
+    std::vector<double> listed, panels, all;
+    double stallToPanelMs = 0, stallMs = 0;
+    int titles = count;
+    for (auto _ : state) {
+        const Showing one = show();
+        if (!one.ok) break;
+        stallToPanelMs = std::max(stallToPanelMs, one.stallToPanelMs);
+        stallMs = std::max(stallMs, one.stallMs);
+        titles = std::min(titles, one.titles);
+        listed.push_back(one.listedMs);
+        panels.push_back(one.panelMs);
+        all.push_back(one.picturesMs);
+        state.SetIterationTime(one.panelMs / 1000.0);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["listed_ms"] = n > 0 ? listedTotal / n : 0;
-    state.counters["panel_ms"] = n > 0 ? panelTotal / n : 0;
-    state.counters["all_pictures_ms"] = n > 0 ? picturesTotal / n : 0;
+    state.counters["listed_ms"] = median(listed);
+    state.counters["panel_ms"] = median(panels);
+    state.counters["all_pictures_ms"] = median(all);
     state.counters["gui_stall_to_panel_ms"] = stallToPanelMs;
     state.counters["gui_stall_pictures_ms"] = stallMs;
     state.counters["titles"] = titles;
+    state.counters["kept_mb"] = static_cast<double>(host.services().keptPictureBytes()) / 1e6;
 }
 
 // The real program: the shortcut pressed once per round, until its panel
@@ -191,8 +232,23 @@ void BM_RealProgramKeyToPanel(benchmark::State &state)
         state.SkipWithError("the program did not start or took no shortcut");
         return;
     }
-    double total = 0;
+    std::vector<double> times;
+    // One showing first, not timed: the program's first reading of the
+    // windows is over by its end.
+    bool warm = false;
     for (auto _ : state) {
+        if (!warm) {
+            warm = true;
+            panel.reset();
+            keys.key(keys.code(XKB_KEY_Alt_L), true);
+            keys.sync();
+            keys.chord({keys.code(open)});
+            panel.waitFor(true, 60000);
+            keys.chord({keys.code(XKB_KEY_Escape)});
+            keys.key(keys.code(XKB_KEY_Alt_L), false);
+            keys.sync();
+            panel.waitFor(false, 10000);
+        }
         panel.reset();
         keys.key(keys.code(XKB_KEY_Alt_L), true);
         keys.sync();
@@ -209,10 +265,57 @@ void BM_RealProgramKeyToPanel(benchmark::State &state)
             state.SkipWithError("the panel never mapped");
             break;
         }
-        total += ms;
+        times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["panel_ms"] = state.iterations() ? total / static_cast<double>(state.iterations()) : 0;
+    state.counters["panel_ms"] = median(times);
+}
+
+// The peer: alttab, from the press of its keys until its list is viewable;
+// Escape and Alt let go end the round.
+void BM_AltTabList(benchmark::State &state)
+{
+    if (!ensureWindows(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the window manager never took in every window");
+        return;
+    }
+    QProcess alttab;
+    // Its complaints (a window it cannot make) in the benchmark's output.
+    alttab.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    alttab.start(QStringLiteral("alttab"), {QStringLiteral("-w"), QStringLiteral("1"), QStringLiteral("-d"),
+                                             QStringLiteral("1"), QStringLiteral("-mk"), QStringLiteral("Control_L"),
+                                             QStringLiteral("-kk"), QStringLiteral("F12")});
+    Keyboard keys;
+    clientcrowd::ViewableWatch list("alttab");
+    if (!alttab.waitForStarted() || !realprocess::waitForShortcut(XKB_KEY_F12, XCB_MOD_MASK_CONTROL) || !keys.ok() ||
+        !list.ok()) {
+        state.SkipWithError("alttab did not start or took no shortcut");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        list.reset();
+        keys.key(keys.code(XKB_KEY_Control_L), true);
+        keys.sync();
+        QElapsedTimer t;
+        t.start();
+        keys.chord({keys.code(XKB_KEY_F12)});
+        const bool mapped = list.waitFor(true, 60000);
+        const double ms = t.nsecsElapsed() / 1e6;
+        keys.chord({keys.code(XKB_KEY_Escape)});
+        keys.key(keys.code(XKB_KEY_Control_L), false);
+        keys.sync();
+        list.waitFor(false, 10000);
+        if (!mapped) {
+            state.SkipWithError("alttab's list never mapped");
+            break;
+        }
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["list_ms"] = median(times);
+    alttab.terminate();
+    alttab.waitForFinished(3000);
 }
 
 // The peer: `wmctrl -lG` listing the same windows, until it has exited.
@@ -235,12 +338,22 @@ void BM_WmctrlList(benchmark::State &state)
     state.counters["windows"] = lines;
 }
 
-// Each size with its peer, before the next size's windows are made.
-BENCHMARK(BM_KeyToPanelAndPictures)->Arg(20)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealProgramKeyToPanel)->Arg(20)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WmctrlList)->Arg(20)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyToPanelAndPictures)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealProgramKeyToPanel)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WmctrlList)->Arg(500)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each size with its peers, before the next size's windows are made.
+void registerAll()
+{
+    for (const int windows : {20, 200, 500}) {
+        benchmark::RegisterBenchmark("BM_KeyToPanelAndPictures", BM_KeyToPanelAndPictures)
+            ->Args({windows, 0})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_KeyToPanelAndPictures", BM_KeyToPanelAndPictures)
+            ->Args({windows, 1})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RealProgramKeyToPanel", BM_RealProgramKeyToPanel)
+            ->Arg(windows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_AltTabList", BM_AltTabList)
+            ->Arg(windows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_WmctrlList", BM_WmctrlList)
+            ->Arg(windows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+}
+const bool registered = (registerAll(), true);
 
 }  // namespace

@@ -26,6 +26,8 @@ packages=(
   scrot wmctrl tesseract-ocr ksnip
   # the hot-key launcher the capture benchmark presses scrot through
   xbindkeys
+  # the window switcher the switcher benchmark runs beside ours
+  alttab
   # the terminal the recording benchmark scrolls
   xterm
   # independent PNG readers the PNG tests check files with

@@ -14,6 +14,7 @@
 #include "platform/x11/X11ScreenReader.h"
 #include "platform/x11/X11WindowIcon.h"
 #include "platform/x11/X11WindowList.h"
+#include "platform/x11/X11WindowWatch.h"
 #include "platform/x11/X11WindowOperations.h"
 #include "platform/x11/XConnection.h"
 
@@ -49,6 +50,7 @@ std::unique_ptr<ScreenDamage> makeScreenDamage() { return std::make_unique<X11Sc
 std::shared_ptr<WindowLister> windowList() { return std::make_shared<X11WindowList>(); }
 std::shared_ptr<WindowOperations> windowOperations() { return std::make_shared<X11WindowOperations>(); }
 std::shared_ptr<RunningApplications> runningApplications() { return std::make_shared<X11RunningApplications>(); }
+std::unique_ptr<WindowWatch> makeWindowWatch() { return std::make_unique<X11WindowWatch>(); }
 std::shared_ptr<WindowIconReader> windowIcons() { return std::make_shared<X11WindowIcon>(); }
 std::shared_ptr<ScreenAreaProvider> screenAreas() { return std::make_shared<X11ScreenAreas>(); }
 

@@ -18,6 +18,7 @@
 #include "platform/WindowIcons.h"
 #include "platform/WindowList.h"
 #include "platform/WindowOperations.h"
+#include "platform/WindowWatch.h"
 
 #include <QObject>
 #include <QString>
@@ -52,6 +53,8 @@ std::unique_ptr<ScreenDamage> makeScreenDamage();
 std::shared_ptr<WindowLister> windowList();
 std::shared_ptr<WindowOperations> windowOperations();
 std::shared_ptr<RunningApplications> runningApplications();
+// The windows kept current while it runs (not yet started).
+std::unique_ptr<WindowWatch> makeWindowWatch();
 // The icons windows carry; any thread.
 std::shared_ptr<WindowIconReader> windowIcons();
 // Each monitor's area without panels and docks.

@@ -2,6 +2,8 @@
 
 #include "platform/KeyboardGrab.h"
 #include "switcher/SwitcherPanel.h"
+#include "switcher/SwitcherRow.h"
+#include "switcher/SwitcherTile.h"
 #include "switcher/WindowPeekCapture.h"
 
 #include <QApplication>
@@ -14,7 +16,6 @@ namespace {
 
 const QString kPanelIdentifier = QStringLiteral("vellumark.windowPeek");
 constexpr int kMaxConcurrentPictures = 4;
-const QSizeF kMaxPicturePixels(480, 300);
 
 QRectF usableFrame(const ScreenArea &screen)
 {
@@ -183,6 +184,20 @@ void WindowPeekController::finishPresent()
     for (const auto &entry : m_session->entries) listed.insert(entry.windowID);
     for (auto it = m_thumbnailCache.begin(); it != m_thumbnailCache.end();)
         it = listed.contains(it.key()) ? std::next(it) : m_thumbnailCache.erase(it);
+    // Every picture kept from before is in the panel as it maps; only the
+    // rest are read once it is on screen.
+    m_picturesToRead.reset();
+    if (m_session->style == WindowPeekStyle::thumbnails && m_services.pictures) {
+        std::vector<uint32_t> ids;
+        ids.reserve(m_session->filtered.size());
+        for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
+        m_drawnPictureSize = drawnPictureSize();
+        WindowPeekKeptPictures kept = m_services.pictures->keptPictures(ids, m_drawnPictureSize);
+        // Kept pictures were checked for blankness when they were read.
+        for (auto &[id, picture] : kept.pictures) m_thumbnailCache.insert(id, picture);
+        if (!kept.pictures.empty()) ++m_thumbnailEpoch;
+        m_picturesToRead = std::move(kept.toRead);
+    }
 
     closeStrayPanels();
     // Without a screen there is nowhere to show the panel: a showing that
@@ -235,8 +250,12 @@ void WindowPeekController::loadIconsAndPictures(uint64_t generation)
     }
     if (m_session->style == WindowPeekStyle::thumbnails) {
         std::vector<uint32_t> ids;
-        for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
-        loadThumbnails(ids, generation);
+        if (m_picturesToRead) ids = std::move(*m_picturesToRead);
+        else
+            for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
+        m_picturesToRead.reset();
+        if (ids.empty()) emit picturesLoaded();
+        else loadThumbnails(ids, generation);
     }
 }
 
@@ -332,6 +351,19 @@ QSizeF WindowPeekController::maximumPanelSize() const
     return windowPeekMaximumPanelSize(usableFrame(*screen).size());
 }
 
+QSizeF WindowPeekController::drawnPictureSize() const
+{
+    const WindowPeekLayout layout = m_session->layout(maximumPanelSize());
+    const bool rows = layout.isList || m_session->style == WindowPeekStyle::titles;
+    const QSizeF box = rows ? QSizeF(WindowPeekRow::kPreviewWidth, WindowPeekRow::kPreviewHeight)
+                            : QSizeF(layout.tileSize.width(),
+                                     windowpeekitem::previewHeight(m_session->style, layout.tileSize.height()));
+    // A picture fills its box whatever the window's shape: twice the box
+    // leaves room for windows up to twice as wide or as tall as it.
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return (box * 2 * ratio).boundedTo(kWindowPeekPictureSize * ratio);
+}
+
 QRectF WindowPeekController::panelFrame(const ScreenArea &screen) const
 {
     const QRectF visible = usableFrame(screen);
@@ -412,7 +444,7 @@ void WindowPeekController::loadThumbnails(const std::vector<uint32_t> &windowIDs
 {
     if (windowIDs.empty() || !m_services.pictures) return;
     m_services.pictures->captureThumbnails(
-        windowIDs, kMaxConcurrentPictures, kMaxPicturePixels, this,
+        windowIDs, kMaxConcurrentPictures, m_drawnPictureSize, this,
         [this, generation](uint32_t windowID, const QImage &picture) {
             if (m_presentGeneration == generation) storeThumbnail(picture, windowID);
         },

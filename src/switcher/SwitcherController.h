@@ -161,6 +161,8 @@ private:
     bool makePanel();
     std::optional<ScreenArea> targetScreen() const;
     QRectF panelFrame(const ScreenArea &screen) const;
+    // The pixels a picture is drawn into in this showing's tiles or rows.
+    QSizeF drawnPictureSize() const;
     void installMonitors(bool grabKeyboard);
     void removeMonitors();
     void loadIconsAndPictures(uint64_t generation);
@@ -185,6 +187,9 @@ private:
     WindowPeekReleaseTracker m_releaseTracker{WindowPeekActivation::keepOpen, {}, {}};
     std::optional<WindowPeekShortcut> m_activeShortcut;
     QHash<uint32_t, QImage> m_thumbnailCache;
+    // The showing's windows whose pictures were not kept from before.
+    std::optional<std::vector<uint32_t>> m_picturesToRead;
+    QSizeF m_drawnPictureSize = kWindowPeekPictureSize;
     uint64_t m_thumbnailEpoch = 0;
     bool m_isSearchFieldFocused = false;
     std::optional<PendingPresent> m_pending;

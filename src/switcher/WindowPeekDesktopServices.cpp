@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "switcher/WindowPeekAppDirectory.h"
 #include "switcher/WindowPeekCapture.h"
+#include "switcher/WindowPeekPictureCache.h"
+#include "switcher/WindowPeekPictureRefresher.h"
 #include "windows/SerialWorker.h"
 
 #include <QMetaObject>
@@ -18,12 +20,16 @@ struct WindowPeekDesktopServices::Shared {
     QThreadPool icons;
     QThreadPool pictures;
     std::unique_ptr<SerialWorker> actions = std::make_unique<SerialWorker>();
+    WindowPeekPictureCache kept{kKeptPictureBytes};
+    std::unique_ptr<WindowPeekPictureRefresher> refresher;
 
     mutable std::mutex iconMutex;
     QHash<uint32_t, QImage> windowIcons;   // from the last listing
     QHash<QString, QImage> desktopIcons;   // by bundle id, kept between listings
     // Where each listed window's own content lies inside its visible frame.
     QHash<uint32_t, QRect> contentAreas;
+    // The size the last showing drew pictures at; the largest before any.
+    QSizeF drawnSize = kWindowPeekPictureSize;
 };
 
 namespace {
@@ -49,7 +55,7 @@ QImage atDrawnSize(const QImage &icon)
 WindowPeekDesktopServices::Platform WindowPeekDesktopServices::desktopPlatform()
 {
     return {platform::windowList(), platform::windowOperations(), platform::screenAreas(), platform::windowIcons(),
-            [] { return platform::makeScreenGrabber(); }};
+            [] { return platform::makeScreenGrabber(); }, std::shared_ptr<WindowWatch>(platform::makeWindowWatch())};
 }
 
 WindowPeekDesktopServices::WindowPeekDesktopServices(Platform platform) : m_shared(std::make_shared<Shared>())
@@ -70,6 +76,7 @@ WindowPeekDesktopServices::~WindowPeekDesktopServices()
     // Work not started is dropped and work under way is waited for, so the
     // shared part never ends on one of its own workers.
     m_shared->actions.reset();
+    setWatching(false);
     m_shared->listing.clear();
     m_shared->icons.clear();
     m_shared->pictures.clear();
@@ -92,14 +99,25 @@ void WindowPeekDesktopServices::listWindows(bool excludeOwnApp, const QStringLis
         ctx.ignoredBundleIDs = QSet<QString>(ignoredBundleIDs.begin(), ignoredBundleIDs.end());
         // No screens: which screen each window is on is decided with the
         // screens of the showing's own moment, so they are read once.
-        if (p.operations) ctx.currentDesktop = p.operations->currentDesktop();
+        // Caught up with the server first: a window renamed or closed just
+        // before the press shows as it is now.
+        const auto snapshot = p.watch && p.watch->isRunning() ? p.watch->currentSnapshot() : std::nullopt;
+        if (snapshot) ctx.currentDesktop = snapshot->currentDesktop;
+        else if (p.operations) ctx.currentDesktop = p.operations->currentDesktop();
         const WindowPeekAppDirectory &apps = WindowPeekAppDirectory::installed();
         ctx.application = [&apps](const QString &windowClass) -> std::optional<std::pair<QString, QString>> {
             const auto app = apps.forWindowClass(windowClass);
             if (!app) return std::nullopt;
             return std::make_pair(app->bundleID, app->name);
         };
-        const std::vector<WindowInfo> windows = p.windows ? p.windows->windows() : std::vector<WindowInfo>{};
+        const std::vector<WindowInfo> windows =
+            snapshot ? snapshot->windows : p.windows ? p.windows->windows() : std::vector<WindowInfo>{};
+        if (snapshot) {
+            std::vector<uint32_t> listed;
+            listed.reserve(windows.size());
+            for (const WindowInfo &w : windows) listed.push_back(w.id);
+            shared->kept.keepOnly(listed);
+        }
         std::vector<WindowPeekEntry> entries = WindowPeekCapture::entriesFromWindowList(windows, ctx);
         QHash<uint32_t, QRect> contentAreas;
         for (const WindowInfo &w : windows)
@@ -128,7 +146,14 @@ void WindowPeekDesktopServices::loadIcons(const std::vector<WindowPeekEntry> &en
         std::vector<uint32_t> ids;
         ids.reserve(entries.size());
         for (const WindowPeekEntry &e : entries) ids.push_back(e.windowID);
-        const auto read = p.icons ? p.icons->icons(ids, kIconSize) : std::vector<std::optional<QImage>>{};
+        std::vector<std::optional<QImage>> read;
+        if (p.watch && p.watch->snapshot()) {
+            // Kept current by the watch: nothing to ask the display server.
+            for (uint32_t id : ids)
+                read.push_back(p.watch->icon(id).isNull() ? std::nullopt : std::optional<QImage>(p.watch->icon(id)));
+        } else if (p.icons) {
+            read = p.icons->icons(ids, kIconSize);
+        }
         QHash<uint32_t, QImage> windowIcons;
         QHash<QString, QImage> newDesktopIcons;
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -200,40 +225,25 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                 for (size_t i = run->next++; i < run->ids.size(); i = run->next++) {
                     const uint32_t id = run->ids[i];
                     if (!grabber) break;
-                    const auto grabbed = grabber->grabWindow(id);
-                    if (!grabbed) {
-                        if (grabbed.error() == GrabError::noServer) {
-                            std::lock_guard lock(run->mutex);
-                            ++run->refusals;
-                        }
-                        continue;
-                    }
-                    // Windows that show nothing (black, unpainted) get no picture;
-                    // the window manager's decorations around them don't count.
-                    if (WindowPeekCapture::isBlank(*grabbed)) continue;
                     QRect content;
                     {
                         std::lock_guard lock(shared->iconMutex);
                         content = shared->contentAreas.value(id);
                     }
-                    content = content.intersected(grabbed->rect());
-                    if (!content.isEmpty() && content != grabbed->rect() &&
-                        WindowPeekCapture::isBlank(grabbed->copy(content)))
+                    const auto read = WindowPeekPictureRefresher::read(*grabber, id, content, run->maxPixelSize);
+                    if (!read) {
+                        if (read.error() == GrabError::noServer) {
+                            std::lock_guard lock(run->mutex);
+                            ++run->refusals;
+                        }
                         continue;
-                    // The margins to trim are around the window's content: a
-                    // plain-coloured window (an empty page) is not cut down
-                    // to its title bar.
-                    QImage trimmed = *grabbed;
-                    if (const auto cut = WindowPeekCapture::trimRect(*grabbed)) {
-                        const QRect kept = cut->intersected(content);
-                        const bool keepsContent = content.isEmpty() ||
-                            2LL * kept.width() * kept.height() >= 1LL * content.width() * content.height();
-                        if (keepsContent) trimmed = grabbed->copy(*cut);
                     }
-                    if (WindowPeekCapture::isBlank(trimmed)) continue;
-                    const QImage picture = WindowPeekCapture::scaleToFit(trimmed, run->maxPixelSize.width(),
-                                                                         run->maxPixelSize.height())
-                                               .value_or(trimmed);
+                    // Kept only while changes are followed: a picture no
+                    // notice can make stale would be shown however old.
+                    if (shared->platform.watch && shared->platform.watch->isRunning())
+                        shared->kept.store(id, read->image, read->source);
+                    if (read->image.isNull()) continue;
+                    const QImage picture = read->image;
                     {
                         std::lock_guard lock(run->mutex);
                         run->result.images[id] = picture;
@@ -258,8 +268,62 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
     }
 }
 
+WindowPeekKeptPictures WindowPeekDesktopServices::keptPictures(const std::vector<uint32_t> &windowIDs,
+                                                               const QSizeF &drawnSize)
+{
+    if (!isWatching()) return {{}, windowIDs};
+    {
+        std::lock_guard lock(m_shared->iconMutex);
+        m_shared->drawnSize = drawnSize;
+    }
+    if (m_shared->refresher) m_shared->refresher->setPictureSize(drawnSize);
+    auto taken = m_shared->kept.take(windowIDs, drawnSize);
+    return {std::move(taken.pictures), std::move(taken.toRead)};
+}
+
+void WindowPeekDesktopServices::setWatching(bool watching)
+{
+    const auto &watch = m_shared->platform.watch;
+    if (!watch || watching == isWatching()) return;
+    if (!watching) {
+        watch->stop();
+        if (m_shared->refresher) m_shared->refresher->stop();
+        m_shared->refresher.reset();
+        m_shared->kept.clear();
+        return;
+    }
+    std::weak_ptr<WindowWatch> weakWatch = watch;
+    WindowPeekPictureRefresher::Sources sources{m_shared->platform.makeGrabber, [weakWatch] {
+        auto w = weakWatch.lock();
+        return w ? w->snapshot() : std::nullopt;
+    }};
+    QSizeF drawn;
+    {
+        std::lock_guard lock(m_shared->iconMutex);
+        drawn = m_shared->drawnSize;
+    }
+    m_shared->refresher = std::make_unique<WindowPeekPictureRefresher>(m_shared->kept, std::move(sources), drawn);
+    WindowWatch::Options options;
+    options.iconSize = kIconSize;
+    // The watch ends before the refresher does (see above), so this never
+    // reaches a refresher that is gone.
+    options.contentChanged = [refresher = m_shared->refresher.get()](const std::vector<uint32_t> &windows) {
+        refresher->contentChanged(windows);
+    };
+    watch->start(std::move(options));
+}
+
+bool WindowPeekDesktopServices::isWatching() const
+{
+    return m_shared->platform.watch && m_shared->platform.watch->isRunning();
+}
+
+size_t WindowPeekDesktopServices::keptPictureBytes() const { return m_shared->kept.bytes(); }
+
 QImage WindowPeekDesktopServices::appIcon(const WindowPeekEntry &entry) const
 {
+    if (const auto &watch = m_shared->platform.watch; watch && watch->isRunning())
+        if (QImage own = watch->icon(entry.windowID); !own.isNull()) return own;
     std::lock_guard lock(m_shared->iconMutex);
     const auto w = m_shared->windowIcons.constFind(entry.windowID);
     if (w != m_shared->windowIcons.constEnd()) return *w;

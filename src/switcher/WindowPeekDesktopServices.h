@@ -4,6 +4,7 @@
 #include "platform/WindowIcons.h"
 #include "platform/WindowList.h"
 #include "platform/WindowOperations.h"
+#include "platform/WindowWatch.h"
 #include "switcher/WindowPeekServices.h"
 
 #include <QHash>
@@ -16,10 +17,14 @@ class SerialWorker;
 class QThreadPool;
 
 // The switcher's window list, pictures, icons and actions on this desktop.
-// Listing runs on a worker of its own, icons on another; pictures on a pool
-// of at most four workers, each with its own grabber; actions on one serial
-// worker. Build it
-// on the GUI thread; the callbacks come back there.
+// While it watches (the switcher is turned on), the window list with its
+// icons is kept current by the desktop's own notices and each window's last
+// picture is kept, read again when its pixels change: a showing then asks
+// the display server nothing before its panel maps. Without watching (or
+// before the first full reading), listing reads the whole list on a worker
+// of its own, icons on another. Pictures asked for run on a pool of at most
+// four workers, each with its own grabber; actions on one serial worker.
+// Build it on the GUI thread; the callbacks come back there.
 class WindowPeekDesktopServices : public WindowPeekWindowSource,
                                   public WindowPeekPictureSource,
                                   public WindowPeekActionSink {
@@ -30,6 +35,7 @@ public:
         std::shared_ptr<ScreenAreaProvider> screens;
         std::shared_ptr<WindowIconReader> icons;
         std::function<std::unique_ptr<ScreenGrabber>()> makeGrabber;
+        std::shared_ptr<WindowWatch> watch;  // none: every showing reads the list anew
     };
     // The desktop's own services.
     static Platform desktopPlatform();
@@ -41,6 +47,7 @@ public:
                      ListDone done) override;
     void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent, const QSizeF &maxPixelSize,
                            QObject *context, ImageReady onImage, PicturesDone done) override;
+    WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs, const QSizeF &drawnSize) override;
     void loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
                    std::function<void()> done) override;
     QImage appIcon(const WindowPeekEntry &entry) const override;
@@ -50,8 +57,17 @@ public:
                          const std::vector<WindowPeekEntry> &entries, QObject *context,
                          std::function<void(int)> done) override;
 
+    // Starts or stops keeping the list, icons and pictures current; stopping
+    // forgets them. GUI thread.
+    void setWatching(bool watching);
+    bool isWatching() const;
+    // The bytes the kept pictures take.
+    size_t keptPictureBytes() const;
+
     // The icon size asked of windows: the largest the panel draws (56 pt).
     static constexpr int kIconSize = 64;
+    // The bound on the kept pictures.
+    static constexpr size_t kKeptPictureBytes = 64u * 1024 * 1024;
     static constexpr int kMaxPictureWorkers = 4;
 
 private:

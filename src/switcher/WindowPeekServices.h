@@ -27,6 +27,18 @@ public:
                              ListDone done) = 0;
 };
 
+// The largest pictures are asked for or kept (twice the largest tile a
+// showing of a few windows draws, less than that of a tall window).
+inline const QSizeF kWindowPeekPictureSize(480, 300);
+
+// The pictures a source kept from before.
+struct WindowPeekKeptPictures {
+    std::map<uint32_t, QImage> pictures;
+    // Windows without a picture, or whose picture is older than their
+    // content: to be read again.
+    std::vector<uint32_t> toRead;
+};
+
 // The outcome of one picture request.
 struct WindowPeekThumbnails {
     std::map<uint32_t, QImage> images;
@@ -47,6 +59,15 @@ public:
     virtual void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent,
                                    const QSizeF &maxPixelSize, QObject *context, ImageReady onImage,
                                    PicturesDone done) = 0;
+    // The pictures of these windows it kept from before (counted as shown
+    // now), at once and without asking the display server. `drawnSize` is
+    // what the showing draws them into: pictures are kept at that size from
+    // now on, and those kept smaller are to be read again.
+    virtual WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs, const QSizeF &drawnSize)
+    {
+        (void)drawnSize;
+        return {{}, windowIDs};
+    }
     // Reads the icons of these entries (at the size the panel draws them)
     // for `appIcon`; `done` follows once they are in. Asked after the list
     // arrived, so the panel shows its titles without waiting for icons.

@@ -125,6 +125,15 @@ public:
         x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
         roundTrip();
     }
+    // A new title, set as the window's own program sets it.
+    void retitle(uint32_t window, const QByteArray &title)
+    {
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, m_conn.atom("_NET_WM_NAME"),
+                            m_conn.atom("UTF8_STRING"), 8, static_cast<uint32_t>(title.size()), title.constData());
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(title.size()), title.constData());
+        roundTrip();
+    }
     void minimize(uint32_t window)
     {
         x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("WM_CHANGE_STATE"), {3});

@@ -170,3 +170,65 @@ TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
 }
 
 }  // namespace
+
+namespace {
+
+// The switcher keeps its list between showings: after a first showing, a
+// window opened, one renamed and the front one closed; at the next showings
+// each is found by its name as it is now, and the closed one is not there.
+TEST_F(SwitcherRealProcess, WindowsOpenedRenamedAndClosedAfterAShowingShowAsTheyAreAtTheNext)
+{
+    auto doomed = std::make_unique<switcherprocess::ClientWindows>();
+    ASSERT_TRUE(doomed->start(QStringLiteral("VmDoomed"), {QStringLiteral("Doomed")}));
+    switcherprocess::ClientWindows survivor;
+    ASSERT_TRUE(survivor.start(QStringLiteral("VmDoomedToo"), {QStringLiteral("Doomed Too")}));
+    const auto ids = s_client->ids();
+    ASSERT_TRUE(activate(ids[0]));
+
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return panelShown(); });
+    keys.tap(XKB_KEY_Escape);
+    const bool gone = waitFor([&] { return !panelShown(); });
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown && gone) << "the first showing did not come and go";
+
+    switcherprocess::ClientWindows late;
+    ASSERT_TRUE(late.start(QStringLiteral("VmLate"), {QStringLiteral("Epsilon")}));
+    const uint32_t beta = ids[1];
+    wm.retitle(beta, "Zeta");
+    // The closed window was the front one: were it still listed, it would
+    // come first of the two "Doomed" windows.
+    const uint32_t doomedWindow = doomed->ids()[0];
+    ASSERT_TRUE(activate(doomedWindow));
+    doomed.reset();
+    realprocess::Screen screen;
+    ASSERT_TRUE(waitFor([&] { return !screen.exists(doomedWindow); }));
+
+    struct Case {
+        const char *typed;
+        uint32_t expected;
+        const char *what;
+    };
+    const Case cases[] = {{"eps", late.ids()[0], "the window opened after the first showing"},
+                          {"zet", beta, "the window renamed"},
+                          {"doomed", survivor.ids()[0], "the window left of the two, not the closed one"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(activate(ids[0]));
+        keys.down(XKB_KEY_Alt_L);
+        keys.tap(s_openKey);
+        const bool up = waitFor([&] { return panelShown(); });
+        for (const char *letter = c.typed; *letter; ++letter) keys.tap(static_cast<xkb_keysym_t>(*letter));
+        keys.tap(XKB_KEY_Return);
+        const bool down = waitFor([&] { return !panelShown(); });
+        keys.up(XKB_KEY_Alt_L);
+        ASSERT_TRUE(up) << "no panel";
+        EXPECT_TRUE(down) << "Return left the panel up";
+        EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == c.expected; }))
+            << "active window " << wm.activeWindow() << ", expected " << c.expected;
+    }
+    wm.retitle(beta, "Beta");
+}
+
+}  // namespace

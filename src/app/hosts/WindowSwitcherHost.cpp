@@ -78,6 +78,14 @@ WindowSwitcherHost::WindowSwitcherHost(std::shared_ptr<SettingsStore> store, Sys
     m_dockPeek = std::make_unique<DockPeekMonitor>();
     m_dockPeek->preferences = [this] { return preferences(); };
     m_dockPeek->isSwitcherPresented = [this] { return m_controller->isPresented(); };
+    followWindows();
+}
+
+void WindowSwitcherHost::followWindows()
+{
+    // Only a switcher that is turned on keeps the windows and their
+    // pictures current.
+    m_services->setWatching(preferences().enabled);
 }
 
 WindowSwitcherHost::~WindowSwitcherHost()
@@ -104,6 +112,7 @@ bool WindowSwitcherHost::hasSession() const
 
 void WindowSwitcherHost::present(const std::optional<QString> &shortcutID)
 {
+    followWindows();
     std::optional<WindowPeekShortcut> slot;
     if (shortcutID) {
         const auto prefs = preferences();
@@ -119,6 +128,7 @@ void WindowSwitcherHost::releaseThumbnails() { m_controller->purgeCaches(); }
 
 void WindowSwitcherHost::startExtraShortcuts()
 {
+    followWindows();
     if (m_extra) m_extra->start();
 }
 

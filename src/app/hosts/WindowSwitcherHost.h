@@ -38,9 +38,12 @@ public:
     void stopDockPeek() override;
 
     WindowPeekController &controller() { return *m_controller; }
+    WindowPeekDesktopServices &services() { return *m_services; }
 
 private:
     WindowPeekPreferences preferences() const;
+    // Starts or stops following the desktop's windows as the preferences say.
+    void followWindows();
 
     std::shared_ptr<SettingsStore> m_store;
     std::shared_ptr<WindowSnapService> m_snap;

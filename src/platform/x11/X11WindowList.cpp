@@ -259,14 +259,25 @@ bool X11WindowList::describe(XConnection &c, uint32_t window, WindowInfo &out)
 {
     if (!c.ok()) return false;
     c.preload(kAtoms);
-    auto one = describeAll(c, {window});
+    X11Displays displays;
+    auto one = describeMany(c, {window}, CoordinateSpace::fromDisplays(displays.displays()));
     if (one.empty()) return false;
     out = std::move(one.front());
-    out.ownWindow = toolkitClientIds().contains(out.id);
-    X11Displays displays;
-    auto all = displays.displays();
-    out.frame = CoordinateSpace::fromDisplays(all).toPoints(QRectF(out.pixelFrame));
     return true;
+}
+
+void X11WindowList::preloadAtoms(XConnection &c) { c.preload(kAtoms); }
+
+std::vector<WindowInfo> X11WindowList::describeMany(XConnection &c, const std::vector<uint32_t> &windows,
+                                                    const CoordinateSpace &space)
+{
+    std::vector<WindowInfo> out = describeAll(c, windows);
+    const ClientIds own = toolkitClientIds();
+    for (WindowInfo &info : out) {
+        info.frame = space.toPoints(QRectF(info.pixelFrame));
+        info.ownWindow = own.contains(info.id);
+    }
+    return out;
 }
 
 std::vector<WindowInfo> X11WindowList::windows()
@@ -276,15 +287,8 @@ std::vector<WindowInfo> X11WindowList::windows()
     c.preload(kAtoms);
     auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     if (stacking.empty()) stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-
-    std::vector<WindowInfo> out = describeAll(c, stacking);
-    const ClientIds own = toolkitClientIds();
     X11Displays displays;
-    const auto space = CoordinateSpace::fromDisplays(displays.displays());
-    for (WindowInfo &info : out) {
-        info.frame = space.toPoints(QRectF(info.pixelFrame));
-        info.ownWindow = own.contains(info.id);
-    }
+    std::vector<WindowInfo> out = describeMany(c, stacking, CoordinateSpace::fromDisplays(displays.displays()));
     std::reverse(out.begin(), out.end());
     return out;
 }

@@ -307,3 +307,112 @@ TEST_F(SwitcherDesktop, ThirdsPlaceThreeWindowsSideBySide)
     EXPECT_LT(desk::frameOnScreen(three[0].windowID).x(), desk::frameOnScreen(three[1].windowID).x());
     EXPECT_LT(desk::frameOnScreen(three[1].windowID).x(), desk::frameOnScreen(three[2].windowID).x());
 }
+
+namespace {
+
+// What a program does to its own window, done from a connection of the
+// test's own: a new title, and its background painted anew.
+void retitle(uint32_t window, const QByteArray &title)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const char *name = "_NET_WM_NAME", *utf8 = "UTF8_STRING";
+    auto *n = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    auto *u = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(utf8)), utf8), nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, n->atom, u->atom, 8, static_cast<uint32_t>(title.size()),
+                        title.constData());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.constData());
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    free(n);
+    free(u);
+    xcb_disconnect(c);
+}
+
+void repaint(uint32_t window, uint32_t rgb)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+QColor middle(const QImage &picture) { return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() * 2 / 3)); }
+
+}  // namespace
+
+TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAskingAtAShowing)
+{
+    WindowPeekDesktopServices watching{WindowPeekDesktopServices::desktopPlatform()};
+    watching.setWatching(true);
+    ASSERT_TRUE(watching.isWatching());
+    auto listWith = [&](WindowPeekDesktopServices &s) {
+        std::optional<std::vector<WindowPeekEntry>> got;
+        s.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) { got = std::move(e); });
+        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }, kStateWaitMs));
+        return got.value_or(std::vector<WindowPeekEntry>{});
+    };
+    auto same = [](const std::vector<WindowPeekEntry> &a, const std::vector<WindowPeekEntry> &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto &x, const auto &y) {
+                   return x.id == y.id && x.title == y.title && x.ownerName == y.ownerName && x.bundleID == y.bundleID &&
+                          x.bounds == y.bounds && x.isMinimized == y.isMinimized &&
+                          x.isOnActiveSpace == y.isOnActiveSpace;
+               });
+    };
+    // Once its first reading is in, the kept list is the one read anew.
+    std::vector<WindowPeekEntry> kept, fresh;
+    EXPECT_TRUE(desk::waitUntil([&] {
+        kept = listWith(watching);
+        fresh = list();
+        return same(kept, fresh);
+    }, kStateWaitMs)) << kept.size() << " windows kept, " << fresh.size() << " read anew";
+    // Icons are there before any are asked for, at the size drawn.
+    const auto redEntry = find(kept, red->window(0));
+    ASSERT_TRUE(redEntry.has_value());
+    EXPECT_TRUE(desk::waitUntil([&] { return watching.appIcon(*redEntry).size() == QSize(64, 64); }, kStateWaitMs));
+    // Pictures come without being asked for: the red window's (covered in
+    // part) and none of the black or the minimised window.
+    const uint32_t redWindow = red->window(0), black = blue->window(0), minimised = blue->window(1);
+    EXPECT_TRUE(desk::waitUntil([&] { return watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead.empty(); }, kStateWaitMs));
+    const auto pictures = watching.keptPictures({redWindow, black, minimised}, kWindowPeekPictureSize);
+    ASSERT_EQ(pictures.pictures.count(redWindow), 1u);
+    EXPECT_GT(middle(pictures.pictures.at(redWindow)).red(), 200);
+    EXPECT_EQ(pictures.pictures.count(black), 0u);
+    EXPECT_EQ(pictures.pictures.count(minimised), 0u);
+    EXPECT_LE(pictures.pictures.at(redWindow).width(), kWindowPeekPictureSize.width());
+    EXPECT_LE(pictures.pictures.at(redWindow).height(), kWindowPeekPictureSize.height());
+
+    // A window opened after, renamed, painted anew, then closed.
+    auto late = std::make_unique<TestClient>(
+        QStringList{"--class", "VmPeekLate", "--window", "Late", "1500", "700", "300", "200", "--color", "00c000"});
+    ASSERT_TRUE(late->ok()) << late->why().toStdString();
+    const uint32_t lateWindow = late->window(0);
+    auto titleOf = [&](uint32_t w) {
+        const auto e = find(listWith(watching), w);
+        return e ? e->title : QString();
+    };
+    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Late"; }, kStateWaitMs));
+    auto pictureOf = [&](uint32_t w) {
+        const auto p = watching.keptPictures({w}, kWindowPeekPictureSize);
+        return p.pictures.contains(w) ? p.pictures.at(w) : QImage();
+    };
+    EXPECT_TRUE(desk::waitUntil([&] { return middle(pictureOf(lateWindow)).green() > 150; }, kStateWaitMs));
+    retitle(lateWindow, "Renamed");
+    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }, kStateWaitMs));
+    repaint(lateWindow, 0xffff00);
+    EXPECT_TRUE(desk::waitUntil([&] {
+        const QColor c = middle(pictureOf(lateWindow));
+        return c.red() > 200 && c.green() > 200 && c.blue() < 60;
+    }, kStateWaitMs)) << "the picture never showed the window painted anew";
+    late->kill();
+    late.reset();
+    EXPECT_TRUE(desk::waitUntil([&] { return !find(listWith(watching), lateWindow).has_value(); }, kStateWaitMs));
+    EXPECT_TRUE(pictureOf(lateWindow).isNull());
+    EXPECT_TRUE(same(listWith(watching), list()));
+
+    // Turned off: nothing followed, nothing kept.
+    watching.setWatching(false);
+    EXPECT_FALSE(watching.isWatching());
+    EXPECT_EQ(watching.keptPictureBytes(), 0u);
+    EXPECT_EQ(watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead, std::vector<uint32_t>{redWindow});
+}

@@ -10,6 +10,8 @@
 #include "platform/x11/XConnection.h"
 #include "switcher/SwitcherController.h"
 #include "switcher/SwitcherPanel.h"
+#include "switcher/WindowPeekDesktopServices.h"
+#include "switcher/WindowPeekPreferences.h"
 
 #include <QApplication>
 #include <QDir>
@@ -344,6 +346,49 @@ TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEv
     EXPECT_EQ(missing, 0) << missing << " of " << kWindows << " windows got no picture";
     host.dismiss(false);
     EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
+}
+
+// While the switcher is turned on it keeps every window's picture between
+// showings: the second showing maps with each window's picture already in
+// its tile. Turned off in its settings, it follows nothing and keeps nothing.
+TEST(SwitcherPanelOnDesktop, ASecondShowingMapsWithEveryPictureAndTurnedOffNothingIsKept)
+{
+    Client client;
+    ASSERT_TRUE(client.start(10));
+    QTemporaryDir dir;
+    auto store = std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings.conf")));
+    WindowSwitcherHost host(store, nullptr, nullptr);
+    WindowPeekController &controller = host.controller();
+    ASSERT_TRUE(host.services().isWatching()) << "a switcher turned on follows the windows";
+    auto showAndDismiss = [&] {
+        QSignalSpy pictures(&controller, &WindowPeekController::picturesLoaded);
+        host.present(std::nullopt);
+        EXPECT_TRUE(pumpUntil([&] { return controller.panel() != nullptr; })) << "no panel";
+        if (!controller.panel()) return;
+        const auto id = static_cast<uint32_t>(controller.panel()->winId());
+        EXPECT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); }));
+        EXPECT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); })) << "the pictures never came";
+        host.dismiss(false);
+        EXPECT_TRUE(pumpUntil([&] { return !platform::overlayWindows().isViewable(id); }));
+    };
+    showAndDismiss();
+    int picturesAtMapping = -1;
+    QObject::connect(&controller, &WindowPeekController::panelShown, [&] {
+        picturesAtMapping = 0;
+        for (uint32_t window : client.ids) picturesAtMapping += controller.thumbnailCache().contains(window) ? 1 : 0;
+    });
+    controller.purgeCaches();
+    showAndDismiss();
+    EXPECT_EQ(picturesAtMapping, 10) << "the second showing mapped without the pictures kept from the first";
+    EXPECT_GT(host.services().keptPictureBytes(), 0u);
+
+    WindowPeekPreferences off = WindowPeekPreferences::defaults();
+    off.enabled = false;
+    WindowPeekPreferences::save(off, *store);
+    // What the coordinator calls once preferences are saved.
+    host.startExtraShortcuts();
+    EXPECT_FALSE(host.services().isWatching());
+    EXPECT_EQ(host.services().keptPictureBytes(), 0u);
 }
 
 // Windows offering megabytes of icons: each tile gets the icon of the size
