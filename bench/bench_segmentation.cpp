@@ -3,7 +3,11 @@
 //  BM_Segment: finding the person (the landscape model), resizing in and out.
 //  BM_Treat/<kind>: the treatment given the mask (blur at radius 12, solid,
 //    only me).
-//  BM_SegmentAndBlur: both, as an export does for every frame.
+//  BM_SegmentAndBlur: both at the camera's own size.
+//  BM_BubbleWithBlur: both as the recorder and an export do for every
+//    frame: the 720p camera drawn blurred in a medium bubble of a 1080p
+//    frame (the treatment made at the bubble's pixels), against the same
+//    bubble untreated.
 //  BM_RecorderCpu: the recorder's CPU seconds per second of a 1080p30
 //    recording with the camera bubble burned in, untreated and blurred (the
 //    person found on the recorder's segmentation worker). Run inside the
@@ -85,6 +89,21 @@ void BM_SegmentAndBlur(benchmark::State &state)
     state.SetLabel("720p, blur 12");
 }
 BENCHMARK(BM_SegmentAndBlur)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_BubbleWithBlur(benchmark::State &state)
+{
+    const bool blurred = state.range(0) == 1;
+    PersonSegmenter *engine = engineOrSkip(state);
+    if (!engine) return;
+    const QImage camera = camera720();
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(QColor(0x40, 0x48, 0x50));
+    Style style;
+    style.background = blurred ? WebcamPiPBackground::blur : WebcamPiPBackground::none;
+    for (auto _ : state) drawBubble(frame, camera, style, blurred ? engine : nullptr);
+    state.SetLabel(blurred ? "720p camera in a 1080p frame, blur 12" : "720p camera in a 1080p frame, untreated");
+}
+BENCHMARK(BM_BubbleWithBlur)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_RecorderCpu(benchmark::State &state)
 {

@@ -1,0 +1,192 @@
+// The camera bubble's background treatments in the real program, with the
+// "portrait" test camera (a photo of a person, looped) in place of a camera:
+// the camera and its background chosen on the Capture page with the keyboard
+// from no settings at all, a recording made, and its frames decoded back.
+#include "app_desktop/CameraPanelKeys.h"
+#include "app_desktop/CameraRunDriver.h"
+#include "app_desktop/RecordingRunSetup.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using realprocess::historyItems;
+using realprocess::picturesFolder;
+using realprocess::waitFor;
+
+// Where parts of the photo stand in a recorded 1920 × 1080 frame. The
+// camera shows the photo's upper 512 × 288 at 1280 × 720; the medium bubble
+// at the bottom right (16 in from the edges, 499.2 × 280.8) shows it
+// mirrored at 0.975 of the photo's size: photo (x, y) lands at
+// (1904 − 0.975 x, 783.2 + 0.975 y).
+QRect inFrame(const QRect &photo)
+{
+    const double s = 0.975;
+    const int left = int(std::lround(1904 - s * (photo.right() + 1))), top = int(std::lround(783.2 + s * photo.top()));
+    return {left, top, int(std::lround(s * photo.width())), int(std::lround(s * photo.height()))};
+}
+
+// Boxes marked by hand on the photo: the face, well inside the person; the
+// flag behind her on the left and the model shuttle on the right, both
+// background with sharp detail of their own.
+const QRect kFace(190, 60, 70, 100), kFlag(10, 30, 50, 170), kShuttle(385, 20, 70, 200);
+
+// The frame at `seconds` of a movie, decoded by ffmpeg.
+QImage frameAt(const QString &movie, double seconds)
+{
+    const QString png = movie + QStringLiteral(".probe.png");
+    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", png});
+    QImage image(png);
+    QFile::remove(png);
+    return image;
+}
+
+// How sharp a patch is: the mean difference of neighbouring grey levels.
+double sharpness(const QImage &image, const QRect &patch)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = patch.top(); y < patch.bottom(); ++y)
+        for (int x = patch.left(); x < patch.right(); ++x, ++n) {
+            const int g = qGray(image.pixel(x, y));
+            sum += std::abs(g - qGray(image.pixel(x + 1, y))) + std::abs(g - qGray(image.pixel(x, y + 1)));
+        }
+    return n ? sum / n : 0;
+}
+
+double meanDifference(const QImage &a, const QImage &b, const QRect &patch)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x, ++n) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return n ? sum / n : 255;
+}
+
+// The movie's pictures per second, from its own presentation times.
+double picturesPerSecond(const QString &movie)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "csv=p=0", movie});
+    p.waitForFinished(60000);
+    std::vector<double> times;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        times.push_back(line.toDouble());
+    std::sort(times.begin(), times.end());
+    if (times.size() < 2 || times.back() <= times.front()) return 0;
+    return double(times.size() - 1) / (times.back() - times.front());
+}
+
+struct Recorded {
+    QString movie;
+    double seconds = 0;
+};
+
+// One recording of the left monitor with the program's current settings,
+// made as a user makes one.
+Recorded recordLeftMonitor(camerarun::CameraVellumark &app, size_t entries)
+{
+    realprocess::Input input;
+    if (!input.ok()) {
+        ADD_FAILURE() << "needs the test desktop and libxcb-xtest";
+        return {};
+    }
+    if (auto begun = realprocess::beginLeftMonitorRecording(app, input); !begun) {
+        ADD_FAILURE() << begun.message();
+        return {};
+    }
+    std::this_thread::sleep_for(4s);  // lets time pass
+    if (auto stopped = realprocess::stopRecordingInto(entries); !stopped) {
+        ADD_FAILURE() << stopped.message();
+        return {};
+    }
+    const QString movie = realprocess::historyFilePath(0);
+    return {movie, realprocess::videoSeconds(movie)};
+}
+
+// A program started from no settings, with the portrait camera.
+struct CameraTreatmentRealProcess : ::testing::Test {
+    void SetUp() override
+    {
+        QDir(picturesFolder()).removeRecursively();
+        QFile::remove(realprocess::historyFile());
+        QFile::remove(SettingsStore().fileName());
+    }
+    static bool startWithPortrait(camerarun::CameraVellumark &app)
+    {
+        return app.realprocess::RecordingVellumark::start({QStringLiteral("--uitesting-camera=portrait")});
+    }
+};
+
+TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundAtFullFrameRate)
+{
+    // The same recording without a treatment, for comparison: the camera
+    // shows the photo as it is.
+    Recorded plain;
+    {
+        camerarun::CameraVellumark app;
+        ASSERT_TRUE(startWithPortrait(app));
+        realprocess::Input input;
+        ASSERT_TRUE(input.ok());
+        const auto config = realprocess::switchCameraOnWithBackground(app, input, 0);
+        ASSERT_TRUE(config.has_value());
+        EXPECT_EQ(config->webcamBackground, QStringLiteral("none"));
+        plain = recordLeftMonitor(app, 1);
+    }
+    ASSERT_GT(plain.seconds, 2.0) << "no untreated recording was made";
+
+    QDir(picturesFolder()).removeRecursively();
+    QFile::remove(realprocess::historyFile());
+    QFile::remove(SettingsStore().fileName());
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(startWithPortrait(app));
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    const auto config = realprocess::switchCameraOnWithBackground(app, input, 1);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->webcamPlacement, QStringLiteral("duringRecording"));
+    const Recorded blurred = recordLeftMonitor(app, 1);
+    ASSERT_GT(blurred.seconds, 2.0) << "no blurred recording was made";
+
+    const QImage before = frameAt(plain.movie, plain.seconds - 0.3), after = frameAt(blurred.movie, blurred.seconds - 0.3);
+    ASSERT_EQ(before.size(), QSize(1920, 1080));
+    ASSERT_EQ(after.size(), QSize(1920, 1080));
+    if (qEnvironmentVariableIsSet("VM_KEEP")) {
+        before.save(QStringLiteral("/tmp/portrait_plain.png"));
+        after.save(QStringLiteral("/tmp/portrait_blurred.png"));
+    }
+    // The face keeps its detail and its look.
+    const QRect face = inFrame(kFace);
+    EXPECT_GT(sharpness(before, face), 2.0) << "the untreated bubble shows no face at " << face.x() << "," << face.y();
+    EXPECT_GT(sharpness(after, face), 0.8 * sharpness(before, face)) << "the face was blurred";
+    EXPECT_LT(meanDifference(before, after, face), 4.0) << "the face changed";
+    // The background around her loses most of its detail.
+    for (const QRect &photo : {kFlag, kShuttle}) {
+        const QRect back = inFrame(photo);
+        SCOPED_TRACE(QStringLiteral("background at %1,%2").arg(back.x()).arg(back.y()).toStdString());
+        EXPECT_GT(sharpness(before, back), 2.0) << "the untreated background has no detail here";
+        EXPECT_LT(sharpness(after, back), 0.5 * sharpness(before, back)) << "the background stayed sharp";
+    }
+    // Outside the bubble the screen is the same in both.
+    EXPECT_LT(meanDifference(before, after, QRect(1200, 700, 150, 300)), 2.0);
+
+    // Finding the person costs no frames: the blurred recording keeps the
+    // untreated one's rate, by the movies' own times.
+    const double plainRate = picturesPerSecond(plain.movie), blurredRate = picturesPerSecond(blurred.movie);
+    std::fprintf(stderr, "pictures per second: untreated %.2f, blurred %.2f\n", plainRate, blurredRate);
+    ASSERT_GT(plainRate, 0.0);
+    EXPECT_NEAR(blurredRate, plainRate, 0.05 * plainRate);
+}
+
+}  // namespace
