@@ -111,8 +111,23 @@ void boxColumns(const QImage &from, QImage &to, int radius, std::vector<quint64>
     }
 }
 
+// How sure the engine must be: below the lower bound a pixel is
+// background, above the upper one person, with a ramp between. The engine's
+// certainty rarely reaches its ends, and a face drawn at 95 % over its own
+// blur looks soft.
+struct Certainty {
+    uchar level[256];
+    constexpr Certainty() : level()
+    {
+        constexpr int from = 64, to = 192;
+        for (int v = 0; v < 256; ++v) level[v] = uchar(v <= from ? 0 : v >= to ? 255 : (v - from) * 255 / (to - from));
+    }
+};
+constexpr Certainty kCertainty;
+
 // The mask over `part` (in the mask's own pixels) at `size`, sampled
-// bilinearly: a mask is smooth, so sampling it loses nothing.
+// bilinearly (a mask is smooth, so sampling it loses nothing), its
+// certainty ramped.
 void stretchMask(const QImage &mask, const QRectF &part, QSize size, QImage &into, std::vector<int> &columns)
 {
     const int mw = mask.width(), mh = mask.height(), w = size.width(), h = size.height();
@@ -134,7 +149,7 @@ void stretchMask(const QImage &mask, const QRectF &part, QSize size, QImage &int
         for (int x = 0; x < w; ++x) {
             const int l = columns[size_t(x) * 2], fx = columns[size_t(x) * 2 + 1], r = std::min(l + 1, mw - 1);
             const int upper = a[l] * (256 - fx) + a[r] * fx, lower = b[l] * (256 - fx) + b[r] * fx;
-            o[x] = uchar((upper * (256 - fy) + lower * fy + (1 << 15)) >> 16);
+            o[x] = kCertainty.level[(upper * (256 - fy) + lower * fy + (1 << 15)) >> 16];
         }
     }
 }
@@ -224,33 +239,33 @@ std::optional<QImage> BackgroundTreatment::apply(const QImage &cameraIn, const Q
         converted = cameraIn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         camera = &converted;
     }
-    const QRect part = source.toAlignedRect().intersected(camera->rect());
+    const QRectF part = source.intersected(QRectF(camera->rect()));
     if (part.isEmpty()) return std::nullopt;
-    if (part.size() != size) {
-        // The part as the bubble shows it, read in place.
-        const QImage view(camera->constBits() + part.y() * camera->bytesPerLine() + part.x() * 4, part.width(),
-                          part.height(), camera->bytesPerLine(), camera->format());
-        m_scaledCamera = view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!is32BitPremultiplied(m_scaledCamera))
-            m_scaledCamera = m_scaledCamera.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        camera = &m_scaledCamera;
+    if (part != QRectF(camera->rect()) || size != camera->size()) {
+        // The part as the untreated bubble would draw it, so that the
+        // person looks the same with a treatment as without.
+        QImage &scaled = reuse(m_scaledCamera, size, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scaled);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), *camera, part);
+        p.end();
+        camera = &scaled;
     }
-    const QImage *mask = &maskIn;
-    const bool maskFits = part == cameraIn.rect() && maskIn.size() == size;
-    if (!maskFits || maskIn.format() != QImage::Format_Grayscale8) {
-        const QImage grey = maskIn.format() == QImage::Format_Grayscale8 ? maskIn : maskIn.convertToFormat(QImage::Format_Grayscale8);
-        const double sx = double(grey.width()) / cameraIn.width(), sy = double(grey.height()) / cameraIn.height();
-        const QRectF inMask(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy);
-        stretchMask(grey, inMask, size, reuse(m_scaledMask, size, QImage::Format_Grayscale8), t_columns);
-        mask = &m_scaledMask;
-    }
+    // The mask over the same part at the same size; it may be of another
+    // size than the picture.
+    const QImage grey = maskIn.format() == QImage::Format_Grayscale8 ? maskIn : maskIn.convertToFormat(QImage::Format_Grayscale8);
+    const double sx = double(grey.width()) / cameraIn.width(), sy = double(grey.height()) / cameraIn.height();
+    const QRectF inMask(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy);
+    QImage &mask = reuse(m_scaledMask, size, QImage::Format_Grayscale8);
+    stretchMask(grey, inMask, size, mask, t_columns);
     const bool blurred = style.background == WebcamPiPBackground::blur;
     quint32 flat = 0;  // the solid colour, or transparent black
     // The radius is in camera pixels: at the bubble's size it shrinks along.
     if (blurred) blur(*camera, style.blurRadius * size.width() / part.width(), m_background);
     else if (style.background == WebcamPiPBackground::solid) flat = colorFromHex(style.backgroundColorHex).rgba();
     QImage &out = reuse(m_out, size, QImage::Format_ARGB32_Premultiplied);
-    blend(*camera, *mask, blurred ? &m_background : nullptr, flat, out);
+    blend(*camera, mask, blurred ? &m_background : nullptr, flat, out);
     return out;
 }
 

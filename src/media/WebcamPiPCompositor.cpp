@@ -200,11 +200,24 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style, Per
     p.save();
     p.setClipPath(path);
     p.setOpacity(std::clamp(style.opacity, 0.0, 1.0));
-    mirrorAcross(p, target, style.mirror);
     // With "only me" the screen shows through where the person isn't. The
-    // treatment works at the bubble's own pixels, not the camera's.
-    const CameraPart camera = treatedCamera(cameraFrame, source, target.size(), style, segmenter);
-    p.drawImage(target, camera.picture, camera.source);
+    // treatment works at the frame's own pixels, over the whole pixels the
+    // bubble touches, so that its picture is drawn without resampling it
+    // again (which would soften the person).
+    const QRect pixels = target.toAlignedRect();
+    const double k = source.width() / target.width();
+    const double fromLeft = style.mirror ? source.right() - (pixels.right() + 1 - target.left()) * k
+                                         : source.left() + (pixels.left() - target.left()) * k;
+    const QRectF covered(fromLeft, source.top() + (pixels.top() - target.top()) * k, pixels.width() * k,
+                         pixels.height() * k);
+    const CameraPart camera = treatedCamera(cameraFrame, covered, QSizeF(pixels.size()), style, segmenter);
+    if (camera.picture.size() == pixels.size() && camera.source == QRectF(camera.picture.rect())) {
+        mirrorAcross(p, QRectF(pixels), style.mirror);
+        p.drawImage(pixels.topLeft(), camera.picture);
+    } else {
+        mirrorAcross(p, target, style.mirror);
+        p.drawImage(target, camera.picture, source);
+    }
     p.restore();
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));

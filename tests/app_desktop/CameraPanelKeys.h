@@ -1,9 +1,10 @@
-// Sets up the camera on the real program's Capture page as a user does with
-// the keyboard: a click on "Capture" in the sidebar, Tab to the "Webcam PiP"
-// switch and Space, then Tab to the "Background" picker and a choice made
-// with the arrow keys. How many Tabs each takes is read from the same main
-// window built in this process, laid out at the real window's size with the
-// same settings, its focus moved by the same Tab key events.
+// Sets up the camera on the real program's Capture page as a user does: a
+// click on "Capture" in the sidebar, a click on the "Webcam PiP" switch, then
+// Tab to the "When to place" and "Background" pickers and a choice made in
+// each with the arrow keys. Where the switch is and how many Tabs each
+// picker takes is read from the same main window built in this process, laid
+// out at the real window's size with the same settings and displays, its
+// focus moved by the same Tab key events.
 #pragma once
 
 #include "app/coordinator/AppSection.h"
@@ -12,9 +13,11 @@
 #include "app_desktop/RealProcessDriver.h"
 #include "app_desktop/RecordingRunSetup.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "platform/Platform.h"
 #include "recording/RecordingConfig.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QKeyEvent>
 
 namespace realprocess {
@@ -38,6 +41,8 @@ public:
         d.windowPeek = std::make_shared<FakeSwitcher>();
         d.snapPalette = std::make_shared<FakeSnapPalette>();
         d.watchMemoryPressure = false;
+        // The page says how many displays there are, on a line of its own.
+        d.displays = platform::displays();
         m_state = std::make_unique<AppState>(std::move(d));
         m_window = std::make_unique<MainWindow>(*m_state, true);
         m_window->setAttribute(Qt::WA_DontShowOnScreen);
@@ -51,12 +56,14 @@ public:
         settle();
     }
 
-    // Where the Capture row is, relative to the window.
-    std::optional<QPoint> captureRowOffset() const
+    // Where a widget's centre is, relative to the window (a check box's
+    // box: it answers there and on its label only).
+    std::optional<QPoint> offsetOf(const QString &name) const
     {
-        auto *row = m_window->findChild<QWidget *>(sidebarIdentifier(AppSection::capture));
-        if (!row) return std::nullopt;
-        return row->mapTo(m_window.get(), row->rect().center());
+        auto *widget = m_window->findChild<QWidget *>(name);
+        if (!widget || !widget->isVisible()) return std::nullopt;
+        if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(m_window.get(), QPoint(8, widget->height() / 2));
+        return widget->mapTo(m_window.get(), widget->rect().center());
     }
 
     // How many Tab presses move the focus from the widget `from` (focused
@@ -117,8 +124,8 @@ inline std::optional<RecordingConfig> switchCameraOnWithBackground(RecordingVell
                   background = QStringLiteral("recordingWebcamBackground");
     RecordingConfig config;
     CapturePageModel off(size, config);
-    const auto row = off.captureRowOffset();
-    const auto toSwitch = off.tabsBetween(sidebarIdentifier(AppSection::capture), toggle);
+    const auto row = off.offsetOf(sidebarIdentifier(AppSection::capture));
+    const auto toSwitch = off.offsetOf(toggle);
     config.webcamEnabled = true;
     CapturePageModel on(size, config);
     const auto toPlacement = on.tabsBetween(toggle, placement);
@@ -126,14 +133,13 @@ inline std::optional<RecordingConfig> switchCameraOnWithBackground(RecordingVell
     CapturePageModel after(size, config);
     const auto toPicker = placedAfter ? after.tabsBetween(placement, background) : on.tabsBetween(toggle, background);
     if (!row || !toSwitch || !toPlacement || !toPicker) {
-        ADD_FAILURE() << "the Capture page's layout has no way by Tab from the sidebar to the camera's background";
+        ADD_FAILURE() << "the Capture page's layout has no camera switch, or no way by Tab from it to the camera's pickers";
         return std::nullopt;
     }
     input.click(main->clientPixelFrame.topLeft() + *row);
-    pressTimes(input, XKB_KEY_Tab, *toSwitch);
-    input.chord({XKB_KEY_space});
+    input.click(main->clientPixelFrame.topLeft() + *toSwitch);
     if (!waitFor([] { return storedRecordingConfig().webcamEnabled; })) {
-        ADD_FAILURE() << "Space on the Webcam PiP switch never turned the camera on";
+        ADD_FAILURE() << "a click on the Webcam PiP switch never turned the camera on";
         return std::nullopt;
     }
     if (placedAfter) {

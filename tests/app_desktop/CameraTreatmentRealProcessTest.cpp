@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -37,10 +39,10 @@ QRect inFrame(const QRect &photo)
     return {left, top, int(std::lround(s * photo.width())), int(std::lround(s * photo.height()))};
 }
 
-// Boxes marked by hand on the photo: the face, well inside the person; the
+// Boxes marked by hand on the photo: eyes, nose and mouth, well inside the person; the
 // flag behind her on the left and the model shuttle on the right, both
 // background with sharp detail of their own.
-const QRect kFace(190, 60, 70, 100), kFlag(10, 30, 50, 170), kShuttle(385, 20, 70, 200);
+const QRect kFace(200, 90, 55, 70), kFlag(10, 30, 50, 170), kShuttle(385, 20, 70, 200);
 
 // The frame at `seconds` of a movie, decoded by ffmpeg.
 QImage frameAt(const QString &movie, double seconds)
@@ -52,15 +54,18 @@ QImage frameAt(const QString &movie, double seconds)
     return image;
 }
 
-// How sharp a patch is: the mean difference of neighbouring grey levels.
+// How sharp a patch is: the mean square difference of neighbouring grey
+// levels. A blur spreads each edge over more pixels, each with a smaller
+// step: the sum of the steps stays, the sum of their squares falls.
 double sharpness(const QImage &image, const QRect &patch)
 {
     double sum = 0;
     int n = 0;
     for (int y = patch.top(); y < patch.bottom(); ++y)
         for (int x = patch.left(); x < patch.right(); ++x, ++n) {
-            const int g = qGray(image.pixel(x, y));
-            sum += std::abs(g - qGray(image.pixel(x + 1, y))) + std::abs(g - qGray(image.pixel(x, y + 1)));
+            const int g = qGray(image.pixel(x, y)), right = g - qGray(image.pixel(x + 1, y)),
+                      below = g - qGray(image.pixel(x, y + 1));
+            sum += right * right + below * below;
         }
     return n ? sum / n : 0;
 }
@@ -123,8 +128,11 @@ struct CameraTreatmentRealProcess : ::testing::Test {
         QFile::remove(realprocess::historyFile());
         QFile::remove(SettingsStore().fileName());
     }
+    // As after a first run: the folder question answered, the release
+    // notes read; nothing else stored.
     static bool startWithPortrait(camerarun::CameraVellumark &app)
     {
+        testlaunch::markWhatsNewSeen();
         return app.realprocess::RecordingVellumark::start({QStringLiteral("--uitesting-camera=portrait")});
     }
 };
@@ -145,6 +153,10 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
         plain = recordLeftMonitor(app, 1);
     }
     ASSERT_GT(plain.seconds, 2.0) << "no untreated recording was made";
+    // Kept aside while the second run starts from nothing again.
+    QTemporaryDir kept;
+    ASSERT_TRUE(QFile::rename(plain.movie, kept.filePath(QStringLiteral("plain.mp4"))));
+    plain.movie = kept.filePath(QStringLiteral("plain.mp4"));
 
     QDir(picturesFolder()).removeRecursively();
     QFile::remove(realprocess::historyFile());
@@ -168,25 +180,29 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
     }
     // The face keeps its detail and its look.
     const QRect face = inFrame(kFace);
-    EXPECT_GT(sharpness(before, face), 2.0) << "the untreated bubble shows no face at " << face.x() << "," << face.y();
-    EXPECT_GT(sharpness(after, face), 0.8 * sharpness(before, face)) << "the face was blurred";
+    EXPECT_GT(sharpness(before, face), 10.0) << "the untreated bubble shows no face at " << face.x() << "," << face.y();
+    EXPECT_GT(sharpness(after, face), 0.85 * sharpness(before, face)) << "the face was blurred";
     EXPECT_LT(meanDifference(before, after, face), 4.0) << "the face changed";
     // The background around her loses most of its detail.
     for (const QRect &photo : {kFlag, kShuttle}) {
         const QRect back = inFrame(photo);
         SCOPED_TRACE(QStringLiteral("background at %1,%2").arg(back.x()).arg(back.y()).toStdString());
-        EXPECT_GT(sharpness(before, back), 2.0) << "the untreated background has no detail here";
-        EXPECT_LT(sharpness(after, back), 0.5 * sharpness(before, back)) << "the background stayed sharp";
+        EXPECT_GT(sharpness(before, back), 10.0) << "the untreated background has no detail here";
+        EXPECT_LT(sharpness(after, back), 0.35 * sharpness(before, back)) << "the background stayed sharp";
     }
     // Outside the bubble the screen is the same in both.
     EXPECT_LT(meanDifference(before, after, QRect(1200, 700, 150, 300)), 2.0);
 
-    // Finding the person costs no frames: the blurred recording keeps the
-    // untreated one's rate, by the movies' own times.
+    // Finding the person costs no frames: the blurred recording keeps at
+    // least the untreated one's rate less 5 %, by the movies' own times.
     const double plainRate = picturesPerSecond(plain.movie), blurredRate = picturesPerSecond(blurred.movie);
-    std::fprintf(stderr, "pictures per second: untreated %.2f, blurred %.2f\n", plainRate, blurredRate);
     ASSERT_GT(plainRate, 0.0);
-    EXPECT_NEAR(blurredRate, plainRate, 0.05 * plainRate);
+    EXPECT_GE(blurredRate, 0.95 * plainRate) << "pictures per second: untreated " << plainRate << ", blurred " << blurredRate;
+    if (qEnvironmentVariableIsSet("VM_KEEP"))
+        std::fprintf(stderr, "pictures per second: untreated %.2f, blurred %.2f; sharpness of the face %.1f → %.1f, "
+                     "the flag %.1f → %.1f, the shuttle %.1f → %.1f\n", plainRate, blurredRate, sharpness(before, face),
+                     sharpness(after, face), sharpness(before, inFrame(kFlag)), sharpness(after, inFrame(kFlag)),
+                     sharpness(before, inFrame(kShuttle)), sharpness(after, inFrame(kShuttle)));
 }
 
 }  // namespace
