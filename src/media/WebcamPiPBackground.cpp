@@ -39,14 +39,6 @@ inline void addPixel(quint64 sum[4], quint32 p)
     sum[3] += p >> 24;
 }
 
-inline void subtractPixel(quint64 sum[4], quint32 p)
-{
-    sum[0] -= p & 0xFF;
-    sum[1] -= p >> 8 & 0xFF;
-    sum[2] -= p >> 16 & 0xFF;
-    sum[3] -= p >> 24;
-}
-
 // The average of each `factor` × `factor` block of 32-bit pixels (partial
 // ones at the right and bottom edges), channel by channel.
 void shrink(const QImage &from, int factor, QImage &to, std::vector<quint64> &sums)
@@ -69,44 +61,71 @@ void shrink(const QImage &from, int factor, QImage &to, std::vector<quint64> &su
     }
 }
 
+// A box blur's running sums, two channels a word: blue and red in `br`,
+// green and alpha in `ga`, each in 32 bits of its own, so one addition
+// moves two channels and a sum of a few hundred pixels never spills.
+struct Sums {
+    quint64 br = 0, ga = 0;
+    void add(quint32 p)
+    {
+        br += (p & 0xFF) | quint64(p >> 16 & 0xFF) << 32;
+        ga += (p >> 8 & 0xFF) | quint64(p >> 24) << 32;
+    }
+    void subtract(quint32 p)
+    {
+        br -= (p & 0xFF) | quint64(p >> 16 & 0xFF) << 32;
+        ga -= (p >> 8 & 0xFF) | quint64(p >> 24) << 32;
+    }
+    // The sums times `scale` (65536 / count, rounded down, so that no
+    // channel passes 255), rounded, as a pixel. Each 32-bit half's product
+    // stays inside its half.
+    quint32 average(quint64 scale) const
+    {
+        constexpr quint64 half = 0x0000800000008000ULL;
+        const quint64 a = br * scale + half, b = ga * scale + half;
+        return quint32(a >> 16 & 0xFF) | quint32(b >> 8 & 0xFF00) | quint32(a >> 32 & 0xFF0000) |
+               quint32(b >> 24 & 0xFF000000);
+    }
+};
+
 // One pass of a box blur of `radius` along each row, edges clamped.
 void boxRows(const QImage &from, QImage &to, int radius)
 {
     const int w = from.width(), h = from.height();
-    const quint64 scale = (quint64(1) << 24) / quint64(2 * radius + 1);
+    const quint64 scale = 65536 / quint64(2 * radius + 1);
     for (int y = 0; y < h; ++y) {
         const auto *p = reinterpret_cast<const quint32 *>(from.constScanLine(y));
         auto *o = reinterpret_cast<quint32 *>(to.scanLine(y));
-        quint64 sum[4] = {0, 0, 0, 0};
-        for (int i = -radius; i <= radius; ++i) addPixel(sum, p[std::clamp(i, 0, w - 1)]);
+        Sums sum;
+        for (int i = -radius; i <= radius; ++i) sum.add(p[std::clamp(i, 0, w - 1)]);
         for (int x = 0; x < w; ++x) {
-            o[x] = pack(sum, scale);
-            addPixel(sum, p[std::min(x + radius + 1, w - 1)]);
-            subtractPixel(sum, p[std::max(x - radius, 0)]);
+            o[x] = sum.average(scale);
+            sum.add(p[std::min(x + radius + 1, w - 1)]);
+            sum.subtract(p[std::max(x - radius, 0)]);
         }
     }
 }
 
 // The same down each column, a row at a time: each row's pixels are read
 // in order, and running sums kept for every column.
-void boxColumns(const QImage &from, QImage &to, int radius, std::vector<quint64> &sums)
+void boxColumns(const QImage &from, QImage &to, int radius, std::vector<Sums> &sums)
 {
     const int w = from.width(), h = from.height();
-    const quint64 scale = (quint64(1) << 24) / quint64(2 * radius + 1);
+    const quint64 scale = 65536 / quint64(2 * radius + 1);
     const auto row = [&](int y) { return reinterpret_cast<const quint32 *>(from.constScanLine(std::clamp(y, 0, h - 1))); };
-    sums.assign(size_t(w) * 4, 0);
+    sums.assign(size_t(w), Sums());
     for (int i = -radius; i <= radius; ++i) {
         const quint32 *p = row(i);
-        for (int x = 0; x < w; ++x) addPixel(&sums[size_t(x) * 4], p[x]);
+        for (int x = 0; x < w; ++x) sums[size_t(x)].add(p[x]);
     }
     for (int y = 0; y < h; ++y) {
         auto *o = reinterpret_cast<quint32 *>(to.scanLine(y));
         const quint32 *in = row(y + radius + 1), *out = row(y - radius);
         for (int x = 0; x < w; ++x) {
-            quint64 *s = &sums[size_t(x) * 4];
-            o[x] = pack(s, scale);
-            addPixel(s, in[x]);
-            subtractPixel(s, out[x]);
+            Sums &s = sums[size_t(x)];
+            o[x] = s.average(scale);
+            s.add(in[x]);
+            s.subtract(out[x]);
         }
     }
 }
@@ -178,6 +197,7 @@ void blend(const QImage &camera, const QImage &mask, const QImage *background, q
 }
 
 thread_local std::vector<quint64> t_sums;
+thread_local std::vector<Sums> t_columnSums;
 thread_local std::vector<int> t_columns;
 
 }  // namespace
@@ -192,13 +212,15 @@ void BackgroundTreatment::blur(const QImage &pictureIn, double radius, QImage &i
     }
     const double sigma = std::max(radius, 1.0);
     // Shrinking first keeps the work small whatever the radius; the blur
-    // left to do at the small size stays a few pixels.
-    const int factor = std::max(1, int(sigma / 2.5));
+    // left to do at the small size stays two to four pixels, which the
+    // growing back smooths over.
+    const int factor = std::max(1, int(sigma / 2));
     const QSize small((picture->width() + factor - 1) / factor, (picture->height() + factor - 1) / factor);
     const double smallSigma = sigma / factor;
     // Three box passes of width w have the variance of a Gaussian of
     // sigma² = (w² − 1) / 4.
-    const int boxRadius = std::max(1, int(std::lround((std::sqrt(4 * smallSigma * smallSigma + 1) - 1) / 2)));
+    const int boxRadius =
+        std::clamp(int(std::lround((std::sqrt(4 * smallSigma * smallSigma + 1) - 1) / 2)), 1, 100);
     reuse(into, picture->size(), QImage::Format_ARGB32_Premultiplied);
     // Without shrinking the passes work in the result itself.
     QImage &shrunk = factor == 1 ? into : reuse(m_small, small, QImage::Format_ARGB32_Premultiplied);
@@ -213,7 +235,7 @@ void BackgroundTreatment::blur(const QImage &pictureIn, double radius, QImage &i
     QImage &pass = reuse(m_pass, small, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < 3; ++i) {
         boxRows(shrunk, pass, boxRadius);
-        boxColumns(pass, shrunk, boxRadius, t_sums);
+        boxColumns(pass, shrunk, boxRadius, t_columnSums);
     }
     if (factor == 1) return;
     QPainter p(&into);
