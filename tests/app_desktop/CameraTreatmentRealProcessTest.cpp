@@ -205,4 +205,80 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
                      sharpness(before, inFrame(kShuttle)), sharpness(after, inFrame(kShuttle)));
 }
 
+// The mean colour of a patch.
+QColor meanColour(const QImage &image, const QRect &patch)
+{
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x, ++n) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+// Placed after recording with "Only me (transparent)": the recording stays
+// clean, the clip editor opens with the bubble, and one Ctrl+S saves the
+// movie with the bubble burned in, the screen showing through it wherever
+// the person isn't.
+TEST_F(CameraTreatmentRealProcess, OnlyMePlacedAfterRecordingShowsTheScreenAroundThePersonInTheExport)
+{
+    // A desktop with a pattern of its own behind the bubble, so that the
+    // screen showing through can't pass for a bubble left black.
+    ASSERT_EQ(QProcess::execute("xsetroot", {"-mod", "6", "6", "-fg", "#e08020", "-bg", "#2040a0"}), 0);
+    struct PlainAgain {
+        ~PlainAgain() { QProcess::execute("xsetroot", {"-solid", "black"}); }
+    } plainAgain;
+    camerarun::CameraVellumark app;
+    ASSERT_TRUE(startWithPortrait(app));
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    const auto config = realprocess::switchCameraOnWithBackground(app, input, 3, true);
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->webcamPlacement, QStringLiteral("afterRecording"));
+    const Recorded clean = recordLeftMonitor(app, 1);
+    ASSERT_GT(clean.seconds, 2.0) << "no recording was made";
+
+    // The recording opens in the clip editor after the stop; one Ctrl+S
+    // saves it with the bubble.
+    realprocess::Screen screen;
+    const QString editorTitle = QStringLiteral("Edit recording");
+    const auto editor = realprocess::settledWindow(screen, app.pid(), editorTitle);
+    ASSERT_TRUE(editor.has_value()) << "the clip editor never came up with the keyboard: "
+                                    << screen.describe(app.pid(), editorTitle);
+    input.chord({XKB_KEY_Control_L, XKB_KEY_s});
+    QString exported;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString &name : realprocess::historyFileNames())
+            if (name.contains(QStringLiteral("-edited-"))) exported = picturesFolder() + QLatin1Char('/') + name;
+        return !exported.isEmpty();
+    }, 120000)) << "Ctrl+S saved nothing into the history";
+
+    const double at = std::min(clean.seconds, realprocess::videoSeconds(exported)) - 0.5;
+    const QImage screenFrame = frameAt(clean.movie, at), out = frameAt(exported, at);
+    ASSERT_EQ(screenFrame.size(), QSize(1920, 1080));
+    ASSERT_EQ(out.size(), QSize(1920, 1080));
+    if (qEnvironmentVariableIsSet("VM_KEEP")) {
+        screenFrame.save(QStringLiteral("/tmp/onlyme_screen.png"));
+        out.save(QStringLiteral("/tmp/onlyme_export.png"));
+    }
+    // Around her, inside the bubble, the screen's own pixels: not the flag,
+    // not the shuttle, not the studio wall.
+    for (const QRect &photo : {kFlag, kShuttle, QRect(100, 10, 60, 60)}) {
+        const QRect back = inFrame(photo);
+        SCOPED_TRACE(QStringLiteral("background at %1,%2").arg(back.x()).arg(back.y()).toStdString());
+        EXPECT_GT(sharpness(screenFrame, back), 100.0) << "the desktop's pattern is not behind the bubble";
+        EXPECT_LT(meanDifference(screenFrame, out, back), 6.0) << "the camera's background covers the screen";
+    }
+    // Her face is the camera's: the orange-pink of skin, with its detail,
+    // where the screen has neither.
+    const QRect face = inFrame(kFace);
+    const QColor skin = meanColour(out, face);
+    EXPECT_GT(meanDifference(screenFrame, out, face), 30.0) << "the screen shows through the face";
+    EXPECT_GT(skin.red(), skin.blue() + 40) << "no skin at the face: " << skin.name().toStdString();
+    EXPECT_GT(sharpness(out, face), 100.0) << "the face has no detail";
+}
+
 }  // namespace
