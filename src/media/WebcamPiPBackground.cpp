@@ -23,47 +23,9 @@ bool is32BitPremultiplied(const QImage &image)
     return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
-inline quint32 pack(const quint64 sum[4], quint64 scale)
-{
-    // `scale` is 2^24 / count: the sums divided, rounded to nearest.
-    quint32 out = 0;
-    for (int c = 0; c < 4; ++c) out |= quint32((sum[c] * scale + (1u << 23)) >> 24) << (8 * c);
-    return out;
-}
-
-inline void addPixel(quint64 sum[4], quint32 p)
-{
-    sum[0] += p & 0xFF;
-    sum[1] += p >> 8 & 0xFF;
-    sum[2] += p >> 16 & 0xFF;
-    sum[3] += p >> 24;
-}
-
-// The average of each `factor` × `factor` block of 32-bit pixels (partial
-// ones at the right and bottom edges), channel by channel.
-void shrink(const QImage &from, int factor, QImage &to, std::vector<quint64> &sums)
-{
-    const int w = from.width(), h = from.height(), sw = to.width(), sh = to.height();
-    sums.assign(size_t(sw) * 4, 0);
-    for (int oy = 0; oy < sh; ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int y0 = oy * factor, y1 = std::min(y0 + factor, h);
-        for (int y = y0; y < y1; ++y) {
-            const auto *p = reinterpret_cast<const quint32 *>(from.constScanLine(y));
-            for (int ox = 0, x = 0; ox < sw; ++ox)
-                for (const int x1 = std::min(x + factor, w); x < x1; ++x) addPixel(&sums[size_t(ox) * 4], p[x]);
-        }
-        auto *o = reinterpret_cast<quint32 *>(to.scanLine(oy));
-        for (int ox = 0; ox < sw; ++ox) {
-            const int n = (y1 - y0) * (std::min((ox + 1) * factor, w) - ox * factor);
-            o[ox] = pack(&sums[size_t(ox) * 4], (quint64(1) << 24) / quint64(n));
-        }
-    }
-}
-
-// A box blur's running sums, two channels a word: blue and red in `br`,
-// green and alpha in `ga`, each in 32 bits of its own, so one addition
-// moves two channels and a sum of a few hundred pixels never spills.
+// Running sums of pixels, two channels a word: blue and red in `br`, green
+// and alpha in `ga`, each in 32 bits of its own, so one addition moves two
+// channels and a sum of a few hundred pixels never spills.
 struct Sums {
     quint64 br = 0, ga = 0;
     void add(quint32 p)
@@ -87,6 +49,29 @@ struct Sums {
                quint32(b >> 24 & 0xFF000000);
     }
 };
+
+// The average of each `factor` × `factor` block of 32-bit pixels (partial
+// ones at the right and bottom edges), channel by channel.
+void shrink(const QImage &from, int factor, QImage &to, std::vector<Sums> &sums)
+{
+    const int w = from.width(), h = from.height(), sw = to.width(), sh = to.height();
+    for (int oy = 0; oy < sh; ++oy) {
+        sums.assign(size_t(sw), Sums());
+        const int y0 = oy * factor, y1 = std::min(y0 + factor, h);
+        for (int y = y0; y < y1; ++y) {
+            const auto *p = reinterpret_cast<const quint32 *>(from.constScanLine(y));
+            for (int ox = 0, x = 0; ox < sw; ++ox) {
+                Sums &block = sums[size_t(ox)];
+                for (const int x1 = std::min(x + factor, w); x < x1; ++x) block.add(p[x]);
+            }
+        }
+        auto *o = reinterpret_cast<quint32 *>(to.scanLine(oy));
+        for (int ox = 0; ox < sw; ++ox) {
+            const int n = (y1 - y0) * (std::min((ox + 1) * factor, w) - ox * factor);
+            o[ox] = sums[size_t(ox)].average(65536 / quint64(n));
+        }
+    }
+}
 
 // One pass of a box blur of `radius` along each row, edges clamped.
 void boxRows(const QImage &from, QImage &to, int radius)
@@ -196,7 +181,6 @@ void blend(const QImage &camera, const QImage &mask, const QImage *background, q
     }
 }
 
-thread_local std::vector<quint64> t_sums;
 thread_local std::vector<Sums> t_columnSums;
 thread_local std::vector<int> t_columns;
 
@@ -230,7 +214,7 @@ void BackgroundTreatment::blur(const QImage &pictureIn, double radius, QImage &i
     } else {
         // Averaged over each block, so a detail finer than the factor is
         // kept as a fainter one rather than skipped.
-        shrink(*picture, factor, shrunk, t_sums);
+        shrink(*picture, factor, shrunk, t_columnSums);
     }
     QImage &pass = reuse(m_pass, small, QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < 3; ++i) {
