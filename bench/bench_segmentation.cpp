@@ -1,9 +1,11 @@
 // The camera bubble's background treatments, per 720p camera picture on one
 // worker, and what they cost a recording:
-//  BM_Segment: finding the person (the landscape model), resizing in and out.
+//  BM_Segment: finding the person (the landscape model), the picture
+//    resized in; the mask comes out at the model's size.
 //  BM_Treat/<kind>: the treatment given the mask (blur at radius 12, solid,
-//    only me).
-//  BM_SegmentAndBlur: both at the camera's own size.
+//    only me) over the whole camera picture, the mask stretched to it.
+//  BM_SegmentAndBlur: both at the camera's own size (nothing draws at that
+//    size: a bubble is treated at its own pixels, below).
 //  BM_BubbleWithBlur: both as the recorder and an export do for every
 //    frame: the 720p camera drawn blurred in a medium bubble of a 1080p
 //    frame (the treatment made at the bubble's pixels), against the same
