@@ -161,12 +161,13 @@ void stretchMask(const QImage &mask, const QRectF &part, QSize size, QImage &int
 // Camera and background mixed by the mask, all of one size.
 void blend(const QImage &camera, const QImage &mask, const QImage *background, quint32 flat, QImage &out)
 {
-    for (int y = 0; y < out.height(); ++y) {
+    const int w = out.width(), h = out.height();
+    for (int y = 0; y < h; ++y) {
         const auto *p = reinterpret_cast<const quint32 *>(camera.constScanLine(y));
         const auto *b = background ? reinterpret_cast<const quint32 *>(background->constScanLine(y)) : nullptr;
         const uchar *m = mask.constScanLine(y);
         auto *o = reinterpret_cast<quint32 *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
+        for (int x = 0; x < w; ++x) {
             const quint32 a = m[x], na = 255 - a, person = p[x], back = b ? b[x] : flat;
             if (a == 255) {
                 o[x] = person;
