@@ -1,9 +1,15 @@
 // The camera bubble's background treatments, per 720p camera picture on one
 // worker, and what they cost a recording:
-//  BM_Segment: finding the person (the landscape model), resizing in and out.
+//  BM_Segment: finding the person (the landscape model), the picture
+//    resized in; the mask comes out at the model's size.
 //  BM_Treat/<kind>: the treatment given the mask (blur at radius 12, solid,
-//    only me).
-//  BM_SegmentAndBlur: both, as an export does for every frame.
+//    only me) over the whole camera picture, the mask stretched to it.
+//  BM_SegmentAndBlur: both at the camera's own size (nothing draws at that
+//    size: a bubble is treated at its own pixels, below).
+//  BM_BubbleWithBlur: both as the recorder and an export do for every
+//    frame: the 720p camera drawn blurred in a medium bubble of a 1080p
+//    frame (the treatment made at the bubble's pixels), against the same
+//    bubble untreated.
 //  BM_RecorderCpu: the recorder's CPU seconds per second of a 1080p30
 //    recording with the camera bubble burned in, untreated and blurred (the
 //    person found on the recorder's segmentation worker). Run inside the
@@ -85,6 +91,21 @@ void BM_SegmentAndBlur(benchmark::State &state)
     state.SetLabel("720p, blur 12");
 }
 BENCHMARK(BM_SegmentAndBlur)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_BubbleWithBlur(benchmark::State &state)
+{
+    const bool blurred = state.range(0) == 1;
+    PersonSegmenter *engine = engineOrSkip(state);
+    if (!engine) return;
+    const QImage camera = camera720();
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(QColor(0x40, 0x48, 0x50));
+    Style style;
+    style.background = blurred ? WebcamPiPBackground::blur : WebcamPiPBackground::none;
+    for (auto _ : state) drawBubble(frame, camera, style, blurred ? engine : nullptr);
+    state.SetLabel(blurred ? "720p camera in a 1080p frame, blur 12" : "720p camera in a 1080p frame, untreated");
+}
+BENCHMARK(BM_BubbleWithBlur)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_RecorderCpu(benchmark::State &state)
 {

@@ -2,6 +2,7 @@
 #include "media/WebcamPiPLayout.h"
 
 #include <QImage>
+#include <QRectF>
 #include <optional>
 
 namespace WebcamPiPCompositor {
@@ -17,13 +18,18 @@ public:
     // nothing for the style `none`, a null picture or a null mask. A mask of
     // another size than the picture is stretched to it.
     std::optional<QImage> apply(const QImage &camera, const QImage &mask, const Style &style);
+    // The same for the part `source` of the picture (camera pixels) shown at
+    // `size`: what a bubble of that size shows, treated at its own pixels
+    // rather than the camera's. The blur keeps its radius in camera pixels.
+    std::optional<QImage> apply(const QImage &camera, const QImage &mask, const QRectF &source, QSize size,
+                                const Style &style);
 
     // The picture blurred at about `radius` pixels of standard deviation:
     // shrunk, box-blurred three times (close to a Gaussian) and grown again.
     void blur(const QImage &picture, double radius, QImage &into);
 
 private:
-    QImage m_small, m_pass, m_background, m_out, m_scaledMask;
+    QImage m_small, m_pass, m_background, m_out, m_scaledMask, m_scaledCamera;
 };
 
 }  // namespace WebcamPiPCompositor

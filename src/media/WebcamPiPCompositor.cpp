@@ -51,12 +51,23 @@ BackgroundTreatment &threadTreatment()
     return treatment;
 }
 
-// The camera picture to draw: treated when the style asks and the person
-// is found, else the picture itself.
-QImage treatedCamera(const QImage &camera, const Style &style, PersonSegmenter *segmenter)
+// What to draw of the camera: the part `source` of `picture`.
+struct CameraPart {
+    QImage picture;
+    QRectF source;
+};
+
+// The camera picture's part `source` as drawn at `size` pixels: treated
+// at that size when the style asks and the person is found, else the
+// picture itself.
+CameraPart treatedCamera(const QImage &camera, const QRectF &source, QSizeF size, const Style &style,
+                         PersonSegmenter *segmenter)
 {
-    const std::optional<QImage> treated = applyBackground(camera, style, segmenter);
-    return treated ? *treated : camera;
+    const QSize pixels(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
+    std::optional<QImage> treated = applyBackground(camera, style, segmenter, source, pixels);
+    if (!treated) return {camera, source};
+    const QRectF whole(QPointF(0, 0), QSizeF(treated->size()));
+    return {std::move(*treated), whole};
 }
 
 PersonSegmenter *segmenterFor(const Style &style)
@@ -75,10 +86,16 @@ PersonSegmenter *segmenterFor(const Style &style)
 
 std::optional<QImage> applyBackground(const QImage &camera, const Style &style, PersonSegmenter *segmenter)
 {
+    return applyBackground(camera, style, segmenter, QRectF(camera.rect()), camera.size());
+}
+
+std::optional<QImage> applyBackground(const QImage &camera, const Style &style, PersonSegmenter *segmenter,
+                                      const QRectF &source, QSize size)
+{
     if (style.background == WebcamPiPBackground::none || !segmenter || camera.isNull()) return std::nullopt;
     const QImage mask = segmenter->personMask(camera);
     if (mask.isNull()) return std::nullopt;
-    return threadTreatment().apply(camera, mask, style);
+    return threadTreatment().apply(camera, mask, source, size, style);
 }
 
 QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int width)
@@ -93,8 +110,10 @@ QImage renderPreviewImage(const QImage &cameraFrame, const Style &style, int wid
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF whole(QPointF(0, 0), QSizeF(target));
     mirrorAcross(p, whole, style.mirror);
-    const QImage camera = treatedCamera(cameraFrame, style, segmenterFor(style));
-    p.drawImage(whole, camera, fillSource(QSizeF(cameraFrame.size()), QSizeF(target)));
+    const CameraPart camera =
+        treatedCamera(cameraFrame, fillSource(QSizeF(cameraFrame.size()), QSizeF(target)), QSizeF(target), style,
+                      segmenterFor(style));
+    p.drawImage(whole, camera.picture, camera.source);
     p.end();
     return out;
 }
@@ -181,9 +200,24 @@ void drawBubble(QImage &copy, const QImage &cameraFrame, const Style &style, Per
     p.save();
     p.setClipPath(path);
     p.setOpacity(std::clamp(style.opacity, 0.0, 1.0));
-    mirrorAcross(p, target, style.mirror);
-    // With "only me" the screen shows through where the person isn't.
-    p.drawImage(target, treatedCamera(cameraFrame, style, segmenter), source);
+    // With "only me" the screen shows through where the person isn't. The
+    // treatment works at the frame's own pixels, over the whole pixels the
+    // bubble touches, so that its picture is drawn without resampling it
+    // again (which would soften the person).
+    const QRect pixels = target.toAlignedRect();
+    const double k = source.width() / target.width();
+    const double fromLeft = style.mirror ? source.right() - (pixels.right() + 1 - target.left()) * k
+                                         : source.left() + (pixels.left() - target.left()) * k;
+    const QRectF covered(fromLeft, source.top() + (pixels.top() - target.top()) * k, pixels.width() * k,
+                         pixels.height() * k);
+    const CameraPart camera = treatedCamera(cameraFrame, covered, QSizeF(pixels.size()), style, segmenter);
+    if (camera.picture.size() == pixels.size() && camera.source == QRectF(camera.picture.rect())) {
+        mirrorAcross(p, QRectF(pixels), style.mirror);
+        p.drawImage(pixels.topLeft(), camera.picture);
+    } else {
+        mirrorAcross(p, target, style.mirror);
+        p.drawImage(target, camera.picture, source);
+    }
     p.restore();
     if (style.borderWidth > 0) {
         QPen pen(colorFromHex(style.borderColorHex));

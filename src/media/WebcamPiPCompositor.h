@@ -20,6 +20,11 @@ using PersonSegmenter = ::PersonSegmenter;
 // around the person; nothing when the style asks for no treatment, there is
 // no segmenter, or it finds nobody. Keeps buffers per thread.
 std::optional<QImage> applyBackground(const QImage &camera, const Style &style, PersonSegmenter *segmenter);
+// The same for the part `source` of the picture (camera pixels) at `size`,
+// as a bubble of that size shows it: the person is found in the whole
+// picture, the treatment made at the bubble's pixels.
+std::optional<QImage> applyBackground(const QImage &camera, const Style &style, PersonSegmenter *segmenter,
+                                      const QRectF &source, QSize size);
 
 // The camera picture of the style (mirrored when it mirrors), scaled and
 // centre-cropped to `width` pixels wide and width / max(aspect, 0.5) high,

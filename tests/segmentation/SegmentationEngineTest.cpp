@@ -17,6 +17,13 @@ QImage astronaut()
     return QImage(QStringLiteral(VELLUMARK_SOURCE_DIR "/tests/segmentation/astronaut.jpg")).convertToFormat(QImage::Format_RGB32);
 }
 
+// The mask stretched over the picture it was found in, as a drawing does:
+// the engine gives it at its model's size.
+QImage over(const QImage &mask, QSize picture)
+{
+    return mask.scaled(picture, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // The share of a rectangle's mask pixels that say "person" (above half).
 double personShare(const QImage &mask, const QRect &r)
 {
@@ -45,9 +52,10 @@ TEST(SegmentationEngine, FindsTheAstronautAndNotTheWall)
     const QImage photo = astronaut();
     ASSERT_FALSE(photo.isNull());
     ASSERT_FALSE(SelfieSegmenter::usesLandscapeModel(photo.width(), photo.height()));
-    const QImage mask = segmenter->personMask(photo);
-    ASSERT_EQ(mask.size(), photo.size());
-    ASSERT_EQ(mask.format(), QImage::Format_Grayscale8);
+    const QImage small = segmenter->personMask(photo);
+    ASSERT_EQ(small.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(small.size(), QSize(256, 256)) << "the square model's own size";
+    const QImage mask = over(small, photo.size());
     EXPECT_GT(personShare(mask, kHead), 0.9);
     EXPECT_GT(personShare(mask, kSuit), 0.9);
     EXPECT_LT(personShare(mask, kUpperLeftWall), 0.1);
@@ -62,8 +70,9 @@ TEST(SegmentationEngine, FindsThePersonInAWidePicture)
     ASSERT_TRUE(segmenter);
     const QImage wide = astronaut().copy(0, 0, 512, 288).scaled(1280, 720, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     ASSERT_TRUE(SelfieSegmenter::usesLandscapeModel(wide.width(), wide.height()));
-    const QImage mask = segmenter->personMask(wide);
-    ASSERT_EQ(mask.size(), wide.size());
+    const QImage small = segmenter->personMask(wide);
+    ASSERT_EQ(small.size(), QSize(256, 144)) << "the landscape model's own size";
+    const QImage mask = over(small, wide.size());
     const double sx = 1280.0 / 512, sy = 720.0 / 288;
     const auto scaled = [&](QRect r) { return QRect(int(r.x() * sx), int(r.y() * sy), int(r.width() * sx), int(r.height() * sy)); };
     EXPECT_GT(personShare(mask, scaled(kHead)), 0.9);
@@ -93,8 +102,7 @@ TEST(SegmentationEngine, ReadsOtherPixelFormats)
 {
     auto segmenter = engine();
     ASSERT_TRUE(segmenter);
-    const QImage mask = segmenter->personMask(astronaut().convertToFormat(QImage::Format_RGB888));
-    ASSERT_EQ(mask.size(), QSize(512, 512));
+    const QImage mask = over(segmenter->personMask(astronaut().convertToFormat(QImage::Format_RGB888)), QSize(512, 512));
     EXPECT_GT(personShare(mask, kHead), 0.9);
 }
 

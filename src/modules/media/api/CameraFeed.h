@@ -14,9 +14,13 @@ struct CameraFeedSource {
     QString name;
 };
 
-// The fixed test patterns, by name. Never filter text from outside: a
-// filter graph can open files.
-inline bool isCameraTestPatternName(const QString &name) { return name == QLatin1String("testsrc2"); }
+// The fixed test patterns, by name: "testsrc2" (moving colour bars) and
+// "portrait" (a still photo of a person, looped). Never filter text from
+// outside: a filter graph can open files.
+inline bool isCameraTestPatternName(const QString &name)
+{
+    return name == QLatin1String("testsrc2") || name == QLatin1String("portrait");
+}
 
 // A camera opened and decoding: the caller's thread reads it picture by
 // picture and converts what it keeps.

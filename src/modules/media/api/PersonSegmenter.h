@@ -8,9 +8,10 @@
 class PersonSegmenter {
 public:
     virtual ~PersonSegmenter() = default;
-    // A Grayscale8 mask of the picture's size, 255 where the person is; a
-    // null image when the picture can't be read. With nobody in the picture
-    // the engine marks the main object it sees instead.
+    // A Grayscale8 mask of the whole picture, 255 where the person is, at
+    // the picture's size or smaller (the caller stretches it to what it
+    // draws); a null image when the picture can't be read. With nobody in
+    // the picture the engine marks the main object it sees instead.
     virtual QImage personMask(const QImage &camera) = 0;
 };
 

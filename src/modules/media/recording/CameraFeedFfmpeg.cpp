@@ -18,19 +18,32 @@ namespace {
 constexpr int64_t kOpenTimeoutNs = 5'000'000'000;
 constexpr int64_t kReadTimeoutNs = 5'000'000'000;
 
-struct TestPattern {
-    const char *name;
-    const char *graph;
-};
 // Fixed texts only: a pattern is chosen by name, never by its graph.
-constexpr TestPattern kPatterns[] = {{"testsrc2", "testsrc2=size=1280x720:rate=30"}};
+constexpr const char *kColourBars = "testsrc2=size=1280x720:rate=30";
 
-const char *patternGraph(const QString &name)
+// The photo the "portrait" pattern loops: the person the segmentation
+// tests know, from the sources (a build's test camera only).
+constexpr const char *kPortraitPicture = VELLUMARK_TEST_CAMERA_PICTURE;
+
+// A value as av_get_token reads it back unchanged: single-quoted, each
+// quote of its own closed, escaped and reopened.
+QByteArray quotedToken(const QByteArray &value)
 {
-    if (!isCameraTestPatternName(name)) return nullptr;
-    for (const TestPattern &p : kPatterns)
-        if (name == QLatin1String(p.name)) return p.graph;
-    return nullptr;
+    QByteArray out("'");
+    for (char c : value) out += c == '\'' ? QByteArray("'\\''") : QByteArray(1, c);
+    return out + '\'';
+}
+
+// Text inside one filter's arguments, escaped for the graph parser, which
+// reads them with av_get_token up to "[],;" before the filter sees them.
+QByteArray graphEscaped(const QByteArray &arguments)
+{
+    QByteArray out;
+    for (char c : arguments) {
+        if (QByteArrayView("\\'[],;").contains(c) || c == ' ' || c == '\t' || c == '\n' || c == '\r') out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 int64_t steadyNowNs()
@@ -51,20 +64,35 @@ int CameraFeedFfmpeg::interruptCallback(void *opaque)
     return deadline > 0 && steadyNowNs() > deadline ? 1 : 0;
 }
 
+QByteArray CameraFeedFfmpeg::pictureLoopGraph(const QString &jpeg)
+{
+    // The JPEG reader of a stream, not the image sequence one, which would
+    // read a "%d" in the name as a number. The one picture is repeated
+    // forever, stamped at 30 a second.
+    const QByteArray movie = QByteArray("filename=") + quotedToken(jpeg.toUtf8()) + ":f=jpeg_pipe";
+    return QByteArray("movie=") + graphEscaped(movie) +
+           ",loop=loop=-1:size=1,settb=AVTB,setpts=N/30/TB,crop=w=iw:h=iw*9/16:x=0:y=0,scale=1280:720";
+}
+
+std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> CameraFeedFfmpeg::openPictureLoop(const QString &jpeg)
+{
+    std::call_once(g_devicesRegistered, [] { avdevice_register_all(); });
+    return openInput(pictureLoopGraph(jpeg), "lavfi", false);
+}
+
 std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> CameraFeedFfmpeg::open(const CameraFeedSource &source)
 {
     std::call_once(g_devicesRegistered, [] { avdevice_register_all(); });
-    QString url;
-    const AVInputFormat *inputFormat = nullptr;
-    if (source.kind == CameraFeedSource::Kind::testPattern) {
-        const char *graph = patternGraph(source.name);
-        if (!graph) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
-        url = QString::fromLatin1(graph);
-        inputFormat = av_find_input_format("lavfi");
-    } else {
-        url = source.name;
-        inputFormat = av_find_input_format("video4linux2");
-    }
+    if (source.kind == CameraFeedSource::Kind::device) return openInput(source.name.toUtf8(), "video4linux2", true);
+    if (!isCameraTestPatternName(source.name)) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
+    if (source.name == QLatin1String("portrait")) return openPictureLoop(QString::fromUtf8(kPortraitPicture));
+    return openInput(kColourBars, "lavfi", false);
+}
+
+std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> CameraFeedFfmpeg::openInput(const QByteArray &url,
+                                                                                              const char *format, bool device)
+{
+    const AVInputFormat *inputFormat = av_find_input_format(format);
     if (!inputFormat) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
 
     std::unique_ptr<CameraFeedFfmpeg> feed(new CameraFeedFfmpeg);
@@ -73,12 +101,12 @@ std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> CameraFeedFfmp
     feed->m_format->interrupt_callback = {&CameraFeedFfmpeg::interruptCallback, feed.get()};
     feed->m_deadlineNs = steadyNowNs() + kOpenTimeoutNs;
     AVDictionary *options = nullptr;
-    if (source.kind == CameraFeedSource::Kind::device) {
+    if (device) {
         // Read without blocking, so the deadline above holds for a device
         // that stops answering.
         feed->m_format->flags |= AVFMT_FLAG_NONBLOCK;
     }
-    int err = avformat_open_input(&feed->m_format, url.toUtf8().constData(), inputFormat, &options);
+    int err = avformat_open_input(&feed->m_format, url.constData(), inputFormat, &options);
     av_dict_free(&options);
     if (err < 0) {
         feed->m_format = nullptr;  // freed by the failed open

@@ -19,6 +19,13 @@ struct SwsContext;
 class CameraFeedFfmpeg final : public CameraFeed {
 public:
     static std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> open(const CameraFeedSource &source);
+    // A JPEG photo looped as a 1280 × 720 camera at 30 pictures a second
+    // (its upper part, cropped to 16:9): the test camera that shows a
+    // person. Any path is taken as a file name, whatever characters it holds.
+    static std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> openPictureLoop(const QString &jpeg);
+    // The filter graph that loops it; the path is quoted for the option
+    // parser and escaped for the graph's.
+    static QByteArray pictureLoopGraph(const QString &jpeg);
     ~CameraFeedFfmpeg() override;
     CameraFeedFfmpeg(const CameraFeedFfmpeg &) = delete;
     CameraFeedFfmpeg &operator=(const CameraFeedFfmpeg &) = delete;
@@ -32,6 +39,8 @@ public:
 
 private:
     CameraFeedFfmpeg() = default;
+    static std::expected<std::unique_ptr<CameraFeedFfmpeg>, AnyCaptureError> openInput(const QByteArray &url,
+                                                                                      const char *format, bool device);
     static int interruptCallback(void *opaque);
 
     AVFormatContext *m_format = nullptr;

@@ -81,13 +81,14 @@ QImage SelfieSegmenter::personMask(const QImage &camera)
         return {};
     }
     if (m_outputs.empty() || m_outputs[0].total() != size_t(w) * size_t(h)) return {};
-    cv::Mat(h, w, CV_32F, m_outputs[0].ptr<float>()).convertTo(m_small8, CV_8U, 255.0);
-    // The mask is handed out; it is written again next time only when the
-    // caller has let go of it.
-    if (m_mask.size() != camera.size() || !m_mask.isDetached()) m_mask = QImage(camera.size(), QImage::Format_Grayscale8);
+    // The mask is handed out at the model's size: whoever draws with it
+    // stretches it to what it draws, often far fewer pixels than the
+    // camera's. It is written again next time only when the caller has let
+    // go of it.
+    if (m_mask.size() != QSize(w, h) || !m_mask.isDetached()) m_mask = QImage(QSize(w, h), QImage::Format_Grayscale8);
     if (m_mask.isNull()) return {};
-    cv::Mat full(m_mask.height(), m_mask.width(), CV_8UC1, m_mask.bits(), size_t(m_mask.bytesPerLine()));
-    cv::resize(m_small8, full, full.size(), 0, 0, cv::INTER_LINEAR);
+    cv::Mat small(h, w, CV_8UC1, m_mask.bits(), size_t(m_mask.bytesPerLine()));
+    cv::Mat(h, w, CV_32F, m_outputs[0].ptr<float>()).convertTo(small, CV_8U, 255.0);
     return m_mask;
 }
 

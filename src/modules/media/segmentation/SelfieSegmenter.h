@@ -25,7 +25,7 @@ private:
     SelfieSegmenter(TfliteNet landscape, TfliteNet square);
 
     TfliteNet m_landscape, m_square;
-    cv::Mat m_small, m_blob, m_small8;
+    cv::Mat m_small, m_blob;
     std::vector<cv::Mat> m_outputs;
     QImage m_mask;
 };
