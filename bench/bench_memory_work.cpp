@@ -1,9 +1,10 @@
 // Resident memory of the real running program after an afternoon's work,
 // driven as a user does it, from no settings: 50 fullscreen captures with
-// the capture shortcut, 5 pictures opened in the image editor, annotated,
-// saved with Ctrl+S and closed with Done, 3 recordings of 30 s of the left
-// monitor (with system audio), and each recording opened in the clip
-// editor and saved with Ctrl+S, auto captions made once on the last.
+// the capture shortcut, every tenth opened from its quick-access panel in
+// the image editor, annotated, saved with Ctrl+S and closed with Done; 3
+// recordings of 30 s of the left monitor (with system audio), each saved
+// from the clip editor it opens in with Ctrl+S, auto captions made once on
+// the last, the editor closed with Escape.
 // Reports idle, the peak (VmHWM) and what is resident every 10 s after the
 // work, against the goal of at most idle + 80 MB 30 s after it.
 // Run inside the test desktop:
@@ -20,12 +21,12 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QPushButton>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,17 +67,6 @@ QStringList capturesIn(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("Vellumark-*.png")}, QDir::Files, QDir::Name);
 }
 
-// The first file under the home folder whose name matches.
-QString fileNamed(const QRegularExpression &pattern)
-{
-    QDirIterator it(QDir::homePath(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (pattern.match(it.fileName()).hasMatch()) return path;
-    }
-    return {};
-}
-
 QByteArray digest(const QString &path)
 {
     QFile f(path);
@@ -84,22 +74,37 @@ QByteArray digest(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
 }
 
+// What is resident, by mapping: each file's mappings together, anonymous
+// ones one by one (the heap, the allocator's arenas, thread stacks), the
+// largest first.
+void printMappings(qint64 pid, int count)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return;
+    QMap<QString, double> residentKB;
+    QString current;
+    while (!smaps.atEnd()) {
+        const QString line = QString::fromLatin1(smaps.readLine()).trimmed();
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() >= 5 && fields[0].contains(QLatin1Char('-')) && !fields[0].endsWith(QLatin1Char(':'))) {
+            current = fields.size() >= 6 ? fields.mid(5).join(QLatin1Char(' ')) : QStringLiteral("[anon ") + fields[0] + ']';
+        } else if (fields.size() >= 2 && fields[0] == QLatin1String("Rss:")) {
+            residentKB[current] += fields[1].toDouble();
+        }
+    }
+    QList<std::pair<double, QString>> sorted;
+    for (auto it = residentKB.cbegin(); it != residentKB.cend(); ++it) sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    for (int i = 0; i < std::min<qsizetype>(count, sorted.size()); ++i)
+        std::printf("    %7.1f MB  %s\n", sorted[i].first / 1024.0, qPrintable(sorted[i].second));
+    std::fflush(stdout);
+}
+
 bool fail(const char *what)
 {
     std::printf("failed: %s\n", what);
     std::fflush(stdout);
     return false;
-}
-
-// Brings the main window to the front with a click on its title bar, as a
-// user does after the quick-access panel or an editor took the keyboard.
-bool activateMain(RealVellumark &app, Input &input)
-{
-    const auto main = app.settledMainWindow(Settled::managed);
-    if (!main) return false;
-    const int titleBar = (main->pixelFrame.top() + main->clientPixelFrame.top()) / 2;
-    input.click(QPoint(main->clientPixelFrame.center().x(), titleBar));
-    return app.settledMainWindow().has_value();
 }
 
 // Where the image editor's Done button lies in an editor window of this
@@ -118,21 +123,13 @@ std::optional<QPoint> editorDoneOffset(const QString &path, QSize clientSize)
     return done->mapTo(&view, done->rect().center());
 }
 
-// One picture opened with Ctrl+O, an arrow drawn across it, Ctrl+S, Done.
-bool editPicture(RealVellumark &app, Input &input, const QString &capture, int n)
+// The capture just taken, opened from its quick-access panel with E, an
+// arrow drawn across it, saved with Ctrl+S and closed with Done.
+bool editCapture(RealVellumark &app, Input &input, Screen &screen, const QString &path)
 {
-    const QString stem = QStringLiteral("edit%1").arg(n);
-    if (!QFile::copy(capture, QDir::home().filePath(stem + QStringLiteral(".png")))) return fail("copy a capture");
-    if (!activateMain(app, input)) return fail("main window to the front");
-    const auto panel = openPanel(app, input);
-    if (!panel) return fail("open panel");
-    input.moveTo(panel->pixelFrame.topLeft() - QPoint(0, 1));
-    typeText(input, stem + QStringLiteral(".png"));
-    if (!waitFor([&] { return app.popupMenuOpen(); })) return fail("open panel's completion");
-    input.chord({XKB_KEY_Return});
-    const QRegularExpression imported(QStringLiteral("^Imported-") + stem + QStringLiteral("-.*\\.png$"));
-    QString path;
-    if (!waitFor([&] { return !(path = fileNamed(imported)).isEmpty(); })) return fail("import of a picture");
+    const auto panel = settledWindow(screen, [&] { return screen.window(app.pid(), QStringLiteral("Vellumark"), WindowType::utility); });
+    if (!panel) return fail("the quick-access panel with the keyboard");
+    input.chord({XKB_KEY_e});
     const auto editor = app.settledWindow(QFileInfo(path).fileName());
     if (!editor) return fail("image editor window");
     const QByteArray before = digest(path);
@@ -148,8 +145,10 @@ bool editPicture(RealVellumark &app, Input &input, const QString &capture, int n
 }
 
 // A 30 s recording of the left monitor, started and stopped with the
-// shortcut; `sound` plays into the default sink meanwhile.
-bool record(RealVellumark &app, Input &input, const QStringList &sound)
+// shortcut while `sound` plays into the default sink; the clip editor it
+// opens in makes auto captions when asked, saves with Ctrl+S and is closed
+// with Escape.
+bool recordAndEdit(RealVellumark &app, Input &input, const QStringList &sound, bool captions)
 {
     QProcess player;
     player.start(QStringLiteral("ffmpeg"), sound);
@@ -169,19 +168,10 @@ bool record(RealVellumark &app, Input &input, const QStringList &sound)
     const bool stopped = waitFor([&] { return historyItems().size() > entries; }, 60000);
     player.kill();
     player.waitForFinished(5000);
-    return stopped || fail("recording into the history");
-}
-
-// A recording opened with Ctrl+O in the clip editor, auto captions made
-// when asked, saved with Ctrl+S, closed with Escape.
-bool editRecording(RealVellumark &app, Input &input, const QString &recording, int n, bool captions)
-{
-    const QString stem = QStringLiteral("rec%1").arg(n);
-    if (!QFile::copy(recording, QDir::home().filePath(stem + QStringLiteral(".mp4")))) return fail("copy a recording");
-    if (!activateMain(app, input)) return fail("main window to the front");
-    const auto editor = openInClipEditor(app, input, stem + QStringLiteral(".mp4"));
-    if (!editor) return fail("clip editor");
-    const QString source = fileNamed(QRegularExpression(QStringLiteral("^Imported-") + stem + QStringLiteral("-.*\\.mp4$")));
+    if (!stopped) return fail("recording into the history");
+    const QString recording = historyFilePath(0);
+    const auto editor = app.settledWindow(QString::fromLatin1(kClipEditorTitle), Settled::active, 60000);
+    if (!editor) return fail("the clip editor after the recording");
     if (captions) {
         const auto tools = captionslayout::editorWidgetOffset(editor->clientPixelFrame.size(), QStringLiteral("clipCaptionsTools"));
         if (!tools) return fail("the Tools button");
@@ -189,11 +179,12 @@ bool editRecording(RealVellumark &app, Input &input, const QString &recording, i
         if (!waitFor([&] { return app.popupMenuOpen(); })) return fail("the Tools menu");
         input.chord({XKB_KEY_Down});
         input.chord({XKB_KEY_Return});
-        if (!waitFor([&] { return QFileInfo::exists(SubtitleProject::sidecarURL(source)); }, 300000))
+        if (!waitFor([&] { return QFileInfo::exists(SubtitleProject::sidecarURL(recording)); }, 300000))
             return fail("auto captions");
     }
+    const QString stem = QFileInfo(recording).completeBaseName();
     const auto isSave = [&](const QString &name) {
-        return name.startsWith(QStringLiteral("Imported-") + stem + QLatin1Char('-')) && name.contains(QStringLiteral("-edited-"));
+        return name.startsWith(stem) && name.contains(QStringLiteral("-edited-"));
     };
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
     if (!waitFor([&] {
@@ -227,9 +218,6 @@ int main(int argc, char **argv)
 {
     QApplication qapp(argc, argv);
     const int waitSeconds = argc > 1 ? std::max(30, atoi(argv[1])) : 40;
-    // The open panels start in the working folder, where the pictures and
-    // recordings to open are put.
-    QDir::setCurrent(QDir::homePath());
     const QString wav = QDir::home().filePath(QStringLiteral(".speech.wav"));
     if (QProcess::execute(QStringLiteral("espeak-ng"),
                           {QStringLiteral("-v"), QStringLiteral("en-us"), QStringLiteral("-w"), wav,
@@ -258,25 +246,23 @@ int main(int argc, char **argv)
     clock.start();
 
     const xcb_keycode_t shift = kb.code(XKB_KEY_Shift_L), super = kb.code(XKB_KEY_Super_L), seven = kb.code(XKB_KEY_7);
-    for (int done = 0; done < 50; ++done) {
-        const qsizetype before = capturesIn(folder).size();
+    Screen screen;
+    for (int done = 1; done <= 50; ++done) {
+        const QStringList before = capturesIn(folder);
         kb.chord({shift, super, seven});
         kb.sync();
-        if (!waitFor([&] { return capturesIn(folder).size() > before; }, 15000)) return !fail("a capture");
+        QStringList now;
+        if (!waitFor([&] { return (now = capturesIn(folder)).size() > before.size(); }, 15000)) return !fail("a capture");
+        // Every tenth capture goes to the editor.
+        if (done % 10 == 0) {
+            now.removeIf([&](const QString &name) { return before.contains(name); });
+            if (!editCapture(app, input, screen, folder + QLatin1Char('/') + now.value(0))) return 1;
+        }
     }
-    print("after 50 captures:", sample(pid), idle);
-    const QStringList shots = capturesIn(folder);
-    for (int n = 1; n <= 5; ++n)
-        if (!editPicture(app, input, folder + QLatin1Char('/') + shots[n * 7], n)) return 1;
-    print("after 5 image editors:", sample(pid), idle);
+    print("after captures and editors:", sample(pid), idle);
     for (int n = 1; n <= 3; ++n)
-        if (!record(app, input, n < 3 ? toneInput(60) : speechInput(wav))) return 1;
-    print("after 3 recordings:", sample(pid), idle);
-    const QStringList movies = recordings();
-    if (movies.size() != 3) return !fail("three recordings");
-    for (int n = 1; n <= 3; ++n)
-        if (!editRecording(app, input, folder + QLatin1Char('/') + movies[n - 1], n, n == 3)) return 1;
-    print("after 3 clip editors:", sample(pid), idle);
+        if (!recordAndEdit(app, input, n < 3 ? toneInput(60) : speechInput(wav), n == 3)) return 1;
+    print("after recordings, clip editors:", sample(pid), idle);
     std::printf("the work took %.0f s; peak %.1f MB (idle %+.1f)\n", clock.elapsed() / 1000.0, statusMB(pid, "VmHWM"),
                 statusMB(pid, "VmHWM") - idle.resident);
     std::fflush(stdout);
@@ -288,6 +274,12 @@ int main(int argc, char **argv)
         if (s == 30) at30 = later.resident;
         print(QStringLiteral("%1 s after:").arg(s).toLatin1().constData(), later, idle);
     }
+    std::printf("resident by mapping:\n");
+    printMappings(pid, 16);
+    // The allocator's own account (on the program's standard error), when asked.
+    if (qEnvironmentVariableIsSet("BENCH_MALLOC_STATS"))
+        QProcess::execute(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
+                                                  QStringLiteral("-ex"), QStringLiteral("call (void) malloc_stats()")});
     std::printf("goal: 30 s after the work at most idle + 80 MB: %s (%+.1f MB)\n",
                 at30 - idle.resident <= 80 ? "met" : "missed", at30 - idle.resident);
     return 0;
