@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -47,20 +48,24 @@ double statusMB(qint64 pid, const char *field)
 }
 
 struct Sample {
-    double resident, anonymous, files, shared;
+    double resident, anonymous, files, shared, peak;
 };
 
 Sample sample(qint64 pid)
 {
-    return {statusMB(pid, "VmRSS"), statusMB(pid, "RssAnon"), statusMB(pid, "RssFile"), statusMB(pid, "RssShmem")};
+    return {statusMB(pid, "VmRSS"), statusMB(pid, "RssAnon"), statusMB(pid, "RssFile"), statusMB(pid, "RssShmem"),
+            statusMB(pid, "VmHWM")};
 }
 
 void print(const char *when, const Sample &s, const Sample &idle)
 {
-    std::printf("%-26s %7.1f MB (idle %+6.1f)  anonymous %6.1f, files %5.1f, shared %5.1f MB\n", when, s.resident,
-                s.resident - idle.resident, s.anonymous, s.files, s.shared);
+    std::printf("%-32s %7.1f MB (idle %+6.1f)  anonymous %6.1f, files %5.1f, shared %5.1f MB, peak so far %6.1f MB\n",
+                when, s.resident, s.resident - idle.resident, s.anonymous, s.files, s.shared, s.peak);
     std::fflush(stdout);
 }
+
+// Prints what is resident now, said after each step of the work.
+std::function<void(const QString &)> report;
 
 QStringList capturesIn(const QString &folder)
 {
@@ -83,8 +88,9 @@ void printMappings(qint64 pid, int count)
     if (!smaps.open(QIODevice::ReadOnly)) return;
     QMap<QString, double> residentKB;
     QString current;
-    while (!smaps.atEnd()) {
-        const QString line = QString::fromLatin1(smaps.readLine()).trimmed();
+    // Files of /proc have no size: read until a read gives nothing.
+    for (QByteArray raw = smaps.readLine(); !raw.isEmpty(); raw = smaps.readLine()) {
+        const QString line = QString::fromLatin1(raw).trimmed();
         const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() >= 5 && fields[0].contains(QLatin1Char('-')) && !fields[0].endsWith(QLatin1Char(':'))) {
             current = fields.size() >= 6 ? fields.mid(5).join(QLatin1Char(' ')) : QStringLiteral("[anon ") + fields[0] + ']';
@@ -169,6 +175,7 @@ bool recordAndEdit(RealVellumark &app, Input &input, const QStringList &sound, b
     player.kill();
     player.waitForFinished(5000);
     if (!stopped) return fail("recording into the history");
+    report(QStringLiteral("recording stopped:"));
     const QString recording = historyFilePath(0);
     const auto editor = app.settledWindow(QString::fromLatin1(kClipEditorTitle), Settled::active, 60000);
     if (!editor) return fail("the clip editor after the recording");
@@ -181,6 +188,7 @@ bool recordAndEdit(RealVellumark &app, Input &input, const QStringList &sound, b
         input.chord({XKB_KEY_Return});
         if (!waitFor([&] { return QFileInfo::exists(SubtitleProject::sidecarURL(recording)); }, 300000))
             return fail("auto captions");
+        report(QStringLiteral("captions made:"));
     }
     const QString stem = QFileInfo(recording).completeBaseName();
     const auto isSave = [&](const QString &name) {
@@ -193,6 +201,7 @@ bool recordAndEdit(RealVellumark &app, Input &input, const QStringList &sound, b
             return false;
         }, 300000))
         return fail("Ctrl+S in the clip editor");
+    report(QStringLiteral("clip saved:"));
     input.chord({XKB_KEY_Escape});
     if (!waitFor([&] { return !app.windowExists(editor->id); })) return fail("Escape closing the clip editor");
     return true;
@@ -242,6 +251,7 @@ int main(int argc, char **argv)
     QThread::sleep(5);
     const Sample idle = sample(pid);
     print("idle:", idle, idle);
+    report = [&](const QString &when) { print(qPrintable(when), sample(pid), idle); };
     QElapsedTimer clock;
     clock.start();
 
@@ -267,15 +277,28 @@ int main(int argc, char **argv)
                 statusMB(pid, "VmHWM") - idle.resident);
     std::fflush(stdout);
 
+    // Who allocates while the program idles after the work, when asked:
+    // heaptrack attached from now until the program ends.
+    QProcess heaptrack;
+    if (const QString out = qEnvironmentVariable("BENCH_HEAPTRACK_IDLE"); !out.isEmpty()) {
+        heaptrack.setProcessChannelMode(QProcess::ForwardedChannels);
+        heaptrack.start(QStringLiteral("heaptrack"), {QStringLiteral("-o"), out, QStringLiteral("-p"), QString::number(pid)});
+    }
     double at30 = 0;
     for (int s = 10; s <= waitSeconds; s += 10) {
         QThread::sleep(10);
         const Sample later = sample(pid);
         if (s == 30) at30 = later.resident;
         print(QStringLiteral("%1 s after:").arg(s).toLatin1().constData(), later, idle);
+        if (s == 10 || s == waitSeconds) printMappings(pid, 4);
     }
     std::printf("resident by mapping:\n");
     printMappings(pid, 16);
+    if (heaptrack.state() != QProcess::NotRunning) {
+        ::kill(pid_t(pid), SIGTERM);
+        app.waitForExit(30000);
+        heaptrack.waitForFinished(60000);
+    }
     // The allocator's own account (on the program's standard error), when asked.
     if (qEnvironmentVariableIsSet("BENCH_MALLOC_STATS"))
         QProcess::execute(QStringLiteral("gdb"), {QStringLiteral("-batch"), QStringLiteral("-p"), QString::number(pid),
