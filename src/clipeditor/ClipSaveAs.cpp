@@ -1,8 +1,8 @@
 #include "clipeditor/ClipSaveAs.h"
 
-#include "capture/FreedMemory.h"
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
+#include "capture/FreedMemory.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "media/ClipExportJob.h"
 

@@ -1,10 +1,10 @@
 #include "app/flows/RecordingStopStage.h"
 
-#include "capture/FreedMemory.h"
 #include "app/coordinator/FlowContext.h"
 #include "app/flows/EditorFlows.h"
 #include "app/flows/HistoryFlows.h"
 #include "app/flows/RecordingFlowSupport.h"
+#include "capture/FreedMemory.h"
 #include "history/HistoryItem.h"
 #include "platform/Log.h"
 #include "recording/RecordingJournal.h"

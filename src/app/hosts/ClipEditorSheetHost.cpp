@@ -1,8 +1,8 @@
 #include "app/hosts/ClipEditorSheetHost.h"
 
-#include "capture/FreedMemory.h"
 #include "app/coordinator/PublishedState.h"
 #include "app/look/PageStyle.h"
+#include "capture/FreedMemory.h"
 #include "capture/OpenWithMenu.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"

@@ -1,8 +1,8 @@
 #include "app/hosts/ImageEditorOpening.h"
 
-#include "capture/FreedMemory.h"
 #include "app/coordinator/ImagePinning.h"
 #include "app/coordinator/PublishedState.h"
+#include "capture/FreedMemory.h"
 #include "platform/OffGuiThread.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImagePrinting.h"
