@@ -1,6 +1,7 @@
 #include "capture/FreedMemory.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -24,16 +25,17 @@ void releaseNow()
     });
 }
 
-// The one timer that gathers the calls, on the GUI thread.
+// The one timer that gathers the calls, on the GUI thread; it goes with
+// the application object.
 QTimer &releaseTimer()
 {
-    static QTimer *timer = [] {
-        auto *t = new QTimer(QCoreApplication::instance());
-        t->setSingleShot(true);
-        t->setInterval(kReleaseDelay);
-        QObject::connect(t, &QTimer::timeout, t, &releaseNow);
-        return t;
-    }();
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kReleaseDelay);
+        QObject::connect(timer, &QTimer::timeout, timer, &releaseNow);
+    }
     return *timer;
 }
 
