@@ -25,18 +25,17 @@ void releaseNow()
     });
 }
 
-// The one timer that gathers the calls, on the GUI thread; it goes with
-// the application object.
-QTimer &releaseTimer()
+// The timers that gather the calls, on the GUI thread; they go with the
+// application object.
+QTimer &timer(QPointer<QTimer> &slot, std::chrono::milliseconds delay)
 {
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setInterval(kReleaseDelay);
-        QObject::connect(timer, &QTimer::timeout, timer, &releaseNow);
+    if (!slot) {
+        slot = new QTimer(QCoreApplication::instance());
+        slot->setSingleShot(true);
+        slot->setInterval(delay);
+        QObject::connect(slot, &QTimer::timeout, slot, &releaseNow);
     }
-    return *timer;
+    return *slot;
 }
 
 }  // namespace
@@ -45,7 +44,11 @@ void releaseSoon()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(app, [] { releaseTimer().start(); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(app, [] {
+        static QPointer<QTimer> soon, settled;
+        timer(soon, kReleaseDelay).start();
+        timer(settled, kSettledDelay).start();
+    }, Qt::AutoConnection);
 }
 
 int releaseCount() { return g_releases.load(); }

@@ -11,9 +11,14 @@ namespace freedmemory {
 // How long after the last call the memory is given back: work that ends in
 // steps (an editor's widgets, then its player's threads) is done by then.
 inline constexpr std::chrono::milliseconds kReleaseDelay{1500};
+// And once more when the program has settled: what comes after the work
+// (the page it returns to, its pictures, the idle workers winding down)
+// touches freed pages again in the first seconds.
+inline constexpr std::chrono::milliseconds kSettledDelay{20000};
 
-// Gives the freed memory back kReleaseDelay after the last call, on a
-// worker; calls in quick succession give it back once. Any thread.
+// Gives the freed memory back kReleaseDelay and again kSettledDelay after
+// the last call, on a worker; calls in quick succession count as one. Any
+// thread.
 void releaseSoon();
 
 // How many times the memory has been given back.

@@ -83,14 +83,12 @@ TEST(FreedMemory, GivesBackWhatWasFreedFromAnyThread)
     }
 }
 
-// Work that ends in several steps gives the memory back once, after the last.
-TEST(FreedMemory, CallsInQuickSuccessionGiveBackOnce)
+// Work that ends in several steps gives the memory back once soon after the
+// last step and once more when the program has settled.
+TEST(FreedMemory, CallsInQuickSuccessionGiveBackOnceSoonAndOnceSettled)
 {
     const int releases = freedmemory::releaseCount();
     for (int i = 0; i < 5; ++i) freedmemory::releaseSoon();
-    ASSERT_TRUE(waitForReleases(releases + 1));
-    // A later call gives back once more; nothing of the five is left over.
-    freedmemory::releaseSoon();
     ASSERT_TRUE(waitForReleases(releases + 2));
     EXPECT_EQ(freedmemory::releaseCount(), releases + 2);
 }
