@@ -1,5 +1,6 @@
 #include "clipeditor/ClipCaptionsEditor.h"
 
+#include "capture/FreedMemory.h"
 #include "clipeditor/ClipSidecarFiles.h"
 #include "media/SpeechCaptioner.h"
 #include "platform/FileOps.h"
@@ -209,6 +210,8 @@ void ClipCaptionsEditor::runAutoCaptions(const QLocale &locale)
     say(QStringLiteral("Creating captions…"));
     QPointer<ClipCaptionsEditor> self(this);
     m_captioner->start(m_session.sourceURL, m_session.project, locale, [self](const SpeechCaptioner::Result &result) {
+        // The recogniser's model and the movie's sound are freed, whatever came of it.
+        freedmemory::releaseSoon();
         if (!self) return;
         self->m_isGenerating = false;
         if (!result) {

@@ -2,6 +2,7 @@
 
 #include "capture/CaptureFolders.h"
 #include "capture/FilenameTemplate.h"
+#include "capture/FreedMemory.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "media/ClipExportJob.h"
 
@@ -78,6 +79,8 @@ void ClipSaveAs::done(bool succeeded)
     const std::optional<AnyCaptureError> error = m_job ? m_job->error() : std::nullopt;
     if (m_job) m_job->deleteLater();
     m_job = nullptr;
+    // The export's decoders, encoder and pictures are gone once the job is.
+    freedmemory::releaseSoon();
     const double progress = m_model.exportProgress();
     if (!succeeded) {
         // The export writes beside the destination and only moves its file

@@ -4,6 +4,7 @@
 #include "app/flows/FileWorkQueue.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "capture/CaptureFolders.h"
+#include "capture/FreedMemory.h"
 #include "history/FileFailureCause.h"
 #include "history/MissedCaptures.h"
 #include "platform/Log.h"
@@ -433,6 +434,10 @@ void HistoryFlows::finishPass(const PassOutcome &outcome)
         if (m_setup.trimMemory) m_setup.trimMemory();
     }
     m_running = false;
+    // Housekeeping runs when the program is left alone (at start, every 15
+    // minutes, when it stops being active): what the work since has touched
+    // of the freed memory goes back with what the pass itself freed.
+    freedmemory::releaseSoon();
     outcome.promise->addResult(outcome.report);
     outcome.promise->finish();
     startQueuedPass();

@@ -4,6 +4,7 @@
 #include "app/flows/EditorFlows.h"
 #include "app/flows/HistoryFlows.h"
 #include "app/flows/RecordingFlowSupport.h"
+#include "capture/FreedMemory.h"
 #include "history/HistoryItem.h"
 #include "platform/Log.h"
 #include "recording/RecordingJournal.h"
@@ -76,6 +77,7 @@ void RecordingStopStage::finishStop(const std::expected<RecordingStopResult, Any
         stopCompanions(session.config.mode, fps, stopNs, [this, message](CompanionStop) {
             m_state->setLastCaptureError(message);
             emit recordersStopped();
+            freedmemory::releaseSoon();
             finish(false);
         });
         return;
@@ -98,6 +100,8 @@ void RecordingStopStage::finishStop(const std::expected<RecordingStopResult, Any
     const bool cameraLost = outcome->cameraLost;
     stopCompanions(session.config.mode, fps, stopNs, [this, primary, partial, diskFull, cameraLost](CompanionStop companions) {
         emit recordersStopped();
+        // The recorders' frames, encoders and sound buffers are gone.
+        freedmemory::releaseSoon();
         QPointer<RecordingStopStage> self(this);
         // One turn of the event loop first, as every other caller of the
         // history expects the stop's state to be published.

@@ -2,6 +2,7 @@
 
 #include "app/coordinator/PublishedState.h"
 #include "app/look/PageStyle.h"
+#include "capture/FreedMemory.h"
 #include "capture/OpenWithMenu.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipEditorView.h"
@@ -152,6 +153,8 @@ void ClipEditorSheetHost::close()
         m_sheet->deleteLater();
     }
     if (m_model) m_model->deleteLater();
+    // Its player's decoder and sound threads, frames and timeline pictures go with it.
+    if (m_model || m_sheet) freedmemory::releaseSoon();
     m_sheet = nullptr;
     m_model = nullptr;
 }

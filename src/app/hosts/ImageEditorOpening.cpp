@@ -2,6 +2,7 @@
 
 #include "app/coordinator/ImagePinning.h"
 #include "app/coordinator/PublishedState.h"
+#include "capture/FreedMemory.h"
 #include "platform/OffGuiThread.h"
 #include "imageeditor/ImageEditorSheetHost.h"
 #include "imageeditor/ImagePrinting.h"
@@ -50,6 +51,7 @@ void ImageEditorOpening::present(const ImageEditorSession &session)
         old->disconnect(this);
         old->close();
         old->deleteLater();
+        freedmemory::releaseSoon();
     }
     auto *sheet = new ImageEditorSheetHost(session, this, mainWindow());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -57,6 +59,8 @@ void ImageEditorOpening::present(const ImageEditorSession &session)
     connect(sheet, &QDialog::finished, this, [this, sheet, source = session.sourceURL] {
         if (m_sheet == sheet) m_sheet = nullptr;
         if (m_state && m_state->editorSessionSource() == source) m_state->setEditorSessionSource(std::nullopt);
+        // The closed editor's picture, its layers and its undo steps go with it.
+        freedmemory::releaseSoon();
     });
     sheet->open();
 }

@@ -7,6 +7,7 @@
 #include "app/flows/RecordingRecovery.h"
 #include "app/shell/SingleInstance.h"
 #include "capture/FloatingPanelStacking.h"
+#include "capture/StillCaptureService.h"
 #include "platform/OffGuiThread.h"
 #include "recording/camera/CameraSourceChoice.h"
 #include "platform/FileOps.h"
@@ -216,6 +217,9 @@ int runVellumark(int argc, char **argv)
     case LaunchRequest::Kind::run: break;
     }
 
+    // Before any worker allocates: every thread's arena is one of a few
+    // shared ones from the start, not only once the first capture was made.
+    limitFrameMemoryRetention();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumark"));
     QApplication::setOrganizationName(QStringLiteral("vellumark"));

@@ -3,6 +3,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/hosts/ImageEditorOpening.h"
 #include "app/shell/MainWindow.h"
+#include "capture/FreedMemory.h"
 #include "common/GuiStallProbe.h"
 #include "fakes/CoordinatorFakes.h"
 #include "imageeditor/HeicFixture.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,9 +102,16 @@ TEST_F(EditorDesktop, QuickAccessEditOpensTheEditorSheetAndDoneClosesIt)
     ASSERT_EQ(state->history().items.size(), 1);
     EXPECT_EQ(state->history().items[0].fileURL, shot);
 
+    // Done: the editor goes, picture, layers and undo steps with it, and
+    // the memory they held is given back.
+    const QPointer<ImageEditorSheetHost> closed(sheet);
+    const int releases = freedmemory::releaseCount();
     sheet->findChild<QPushButton *>("editorDone")->click();
     ASSERT_TRUE(pumpUntil([&] { return !opening->sheet(); }));
     EXPECT_EQ(state->editorSessionSource(), std::nullopt);
+    EXPECT_TRUE(pumpUntil([&] { return closed.isNull(); })) << "the closed editor was kept";
+    EXPECT_TRUE(pumpUntil([&] { return freedmemory::releaseCount() > releases; }))
+        << "the closed editor's memory was never given back";
 }
 
 TEST_F(EditorDesktop, ANonPictureReportsThatTheEditorCouldNotOpen)
