@@ -18,7 +18,81 @@
 #include <cmath>
 #include <mutex>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace {
+
+// An exported file decoded back as a player does: each channel's samples,
+// and the length its own timestamps give (the first sample's time to the end
+// of the last), after the encoder's priming is skipped.
+struct Decoded {
+    int channels = 0;
+    int sampleRate = 0;
+    double seconds = 0;
+    std::vector<std::vector<float>> planes;
+
+    // The strength of a tone in a channel over [from, to) seconds: its
+    // amplitude, found by correlating with the tone.
+    double amplitude(int channel, double frequency, double from, double to) const
+    {
+        const auto &x = planes.at(size_t(channel));
+        const size_t a = size_t(from * sampleRate), b = std::min(x.size(), size_t(to * sampleRate));
+        double re = 0, im = 0;
+        for (size_t i = a; i < b; ++i) {
+            const double phase = 2 * M_PI * frequency * double(i) / sampleRate;
+            re += x[i] * std::cos(phase);
+            im += x[i] * std::sin(phase);
+        }
+        return b > a ? 2 * std::hypot(re, im) / double(b - a) : 0;
+    }
+};
+
+Decoded decode(const QString &path)
+{
+    Decoded d;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return d;
+    const AVCodec *codec = nullptr;
+    const int index = avformat_find_stream_info(format, nullptr) >= 0
+                          ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)
+                          : -1;
+    AVCodecContext *context = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    if (context && avcodec_parameters_to_context(context, format->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(context, codec, nullptr) >= 0 && context->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+        const AVRational base = format->streams[index]->time_base;
+        d.channels = context->ch_layout.nb_channels;
+        d.sampleRate = context->sample_rate;
+        d.planes.resize(size_t(d.channels));
+        int64_t first = AV_NOPTS_VALUE, end = 0;
+        const auto drain = [&] {
+            while (avcodec_receive_frame(context, frame) == 0) {
+                if (first == AV_NOPTS_VALUE) first = frame->pts;
+                end = frame->pts + av_rescale_q(frame->nb_samples, AVRational{1, d.sampleRate}, base);
+                for (int ch = 0; ch < d.channels; ++ch) {
+                    const auto *data = reinterpret_cast<const float *>(frame->extended_data[ch]);
+                    d.planes[size_t(ch)].insert(d.planes[size_t(ch)].end(), data, data + frame->nb_samples);
+                }
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(context, nullptr);
+        drain();
+        if (first != AV_NOPTS_VALUE) d.seconds = double(end - first) * av_q2d(base);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return d;
+}
 
 // The pitch of a stretch of 16 kHz mono sound, from its zero crossings.
 double pitch(const std::vector<int16_t> &samples, double from, double to)
@@ -104,6 +178,81 @@ TEST_F(NarrationExport, WritesTheKeptSegmentsEndToEnd)
     ASSERT_TRUE(trimmed.has_value());
     EXPECT_NEAR(pitch(*trimmed, 0.2, 1.8), 600, 15);
     EXPECT_NEAR(pitch(*trimmed, 2.2, 3.8), 900, 15);
+}
+
+// The narration has as many channels as its sound needs: mono when every
+// sound stream it takes is mono, stereo as soon as one is stereo. A clip
+// exported whole hears all its sound streams together; spliced, only the
+// first. Decoded back, each tone is where it was, at its level.
+TEST_F(NarrationExport, WritesMonoOnlyWhenEverySoundItTakesIsMono)
+{
+    const auto movie = [&](const QString &name, const QStringList &sounds) {
+        QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=gray:s=64x64:r=10:d=4")};
+        QStringList maps{QStringLiteral("-map"), QStringLiteral("0:v")};
+        for (int i = 0; i < sounds.size(); ++i) {
+            args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                 << QStringLiteral("aevalsrc=%1:s=48000:d=4").arg(sounds[i]);
+            maps << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i + 1);
+        }
+        const QString path = dir->filePath(name);
+        const bool made = fixtures::ffmpeg(args + maps + QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                                                                     QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                                                     QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+        return made ? path : QString();
+    };
+    const QString tone440 = QStringLiteral("0.5*sin(2*PI*440*t)");
+    const QString mono = movie(QStringLiteral("mono.mov"), {tone440});
+    // Left 440 Hz, right 660 Hz.
+    const QString stereo = movie(QStringLiteral("stereo.mov"), {tone440 + QStringLiteral("|0.5*sin(2*PI*660*t)")});
+    // A mono 440 Hz stream, then a stereo one with 880 Hz on the right only.
+    const QString both = movie(QStringLiteral("both.mov"), {tone440, QStringLiteral("0|0.5*sin(2*PI*880*t)")});
+    ASSERT_FALSE(mono.isEmpty());
+    ASSERT_FALSE(stereo.isEmpty());
+    ASSERT_FALSE(both.isEmpty());
+
+    struct Heard {
+        int channel;
+        double frequency;
+        double low, high;  // the amplitude it must have
+    };
+    struct Case {
+        const char *name;
+        QString source;
+        ClipProject project;
+        int channels;
+        double seconds;
+        std::vector<Heard> heard;
+    };
+    const double absent = 0.02;
+    const std::vector<Case> cases{
+        {"mono source", mono, project(mono, 4, 0, 4), 1, 4, {{0, 440, 0.45, 0.55}}},
+        {"stereo source", stereo, project(stereo, 4, 0, 4), 2, 4,
+         {{0, 440, 0.45, 0.55}, {0, 660, 0, absent}, {1, 660, 0.45, 0.55}, {1, 440, 0, absent}}},
+        {"mono and stereo streams", both, project(both, 4, 0, 4), 2, 4,
+         {{0, 440, 0.3, 0.55}, {1, 440, 0.3, 0.55}, {0, 880, 0, absent}, {1, 880, 0.45, 0.55}}},
+        {"mono and stereo streams, spliced", both, project(both, 4, 0, 4, {{1, 2}}), 1, 3,
+         {{0, 440, 0.45, 0.55}, {0, 880, 0, absent}}},
+        {"mono source, spliced", mono, project(mono, 4, 0.5, 4, {{1, 2}}), 1, 2.5, {{0, 440, 0.45, 0.55}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir->filePath(QStringLiteral("channels.m4a"));
+        ASSERT_TRUE(ClipAudioExporter::exportM4A(c.source, out, c.project).has_value());
+        EXPECT_EQ(fixtures::ffprobe(out, QStringLiteral("stream=channels"), QStringLiteral("a")).toInt(), c.channels);
+        const Decoded d = decode(out);
+        ASSERT_EQ(d.channels, c.channels);
+        EXPECT_EQ(d.sampleRate, 48000);
+        EXPECT_NEAR(d.seconds, c.seconds, 0.022);
+        EXPECT_NEAR(double(d.planes[0].size()) / 48000, c.seconds, 0.022);
+        for (const Heard &h : c.heard) {
+            SCOPED_TRACE(QStringLiteral("%1 Hz in channel %2").arg(h.frequency).arg(h.channel).toStdString());
+            // Away from the ends and the splice, whose edges smear a tone.
+            const double a = d.amplitude(h.channel, h.frequency, 0.1, c.seconds - 0.1);
+            EXPECT_GE(a, h.low);
+            EXPECT_LE(a, h.high);
+        }
+    }
 }
 
 // A failed export leaves what was at the destination as it was and nothing
