@@ -1,6 +1,6 @@
 // The narration export of a 10-minute clip against the ffmpeg command line
-// writing the same file: AAC at 128 kb/s and 48 kHz with the channel count our
-// export wrote, as M4A. Each iteration runs ours and then ffmpeg's, so the
+// writing the file one expects: AAC at 128 kb/s and 48 kHz with the source's
+// channel count, as M4A (the counter "channels" is what ours wrote). Each iteration runs ours and then ffmpeg's, so the
 // machine's load weighs on both alike; the counters give each one's median,
 // their ratio and the load average. Run it pinned, as the figures are quoted:
 //   taskset -c 2,3 build/bench/bench_narration
@@ -81,6 +81,7 @@ void BM_NarrationExportAgainstFfmpeg(benchmark::State &state)
     const QString ours = out.filePath(QStringLiteral("ours.m4a"));
     const QString theirs = out.filePath(QStringLiteral("ffmpeg.m4a"));
     const ClipProject project = ClipProject::make(source, 5, 600);
+    const int sourceChannels = channelsOf(source);
     std::vector<double> oursMs, ffmpegMs;
     const double loadBefore = loadAverage();
     QElapsedTimer timer;
@@ -89,7 +90,7 @@ void BM_NarrationExportAgainstFfmpeg(benchmark::State &state)
         const bool exported = ClipAudioExporter::exportM4A(source, ours, project).has_value();
         oursMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         const int channels = channelsOf(ours);
-        if (!exported || channels < 1) {
+        if (!exported || channels < 1 || sourceChannels < 1) {
             state.SkipWithError("export failed");
             return;
         }
@@ -97,7 +98,7 @@ void BM_NarrationExportAgainstFfmpeg(benchmark::State &state)
         const bool peer = run({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                                QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"),
                                QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
-                               QStringLiteral("48000"), QStringLiteral("-ac"), QString::number(channels), theirs});
+                               QStringLiteral("48000"), QStringLiteral("-ac"), QString::number(sourceChannels), theirs});
         ffmpegMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!peer) {
             state.SkipWithError("ffmpeg failed");

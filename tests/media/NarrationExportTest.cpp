@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <sched.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -252,6 +253,67 @@ TEST_F(NarrationExport, WritesMonoOnlyWhenEverySoundItTakesIsMono)
             EXPECT_GE(a, h.low);
             EXPECT_LE(a, h.high);
         }
+    }
+}
+
+// A long narration is encoded in parts at once. Where the parts meet the
+// sound is as whole as anywhere: decoded, it is as close to one encoder's
+// file of the same sound (the ffmpeg command line's, same settings) at the
+// seams as elsewhere, sound that switches on and off included.
+TEST_F(NarrationExport, PartsEncodedAtOnceMeetWithoutASeam)
+{
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: the narration is encoded in one part";
+    const QString source = dir->filePath(QStringLiteral("long-gated.mov"));
+    ASSERT_TRUE(fixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("aevalsrc=0.4*sin(2*PI*440*t)*lt(mod(t\\,0.37)\\,0.25)+"
+                                                 "0.2*sin(2*PI*1250*t):s=48000:d=64"),
+                                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+                                  QStringLiteral("256k"), source}));
+    const QString ours = dir->filePath(QStringLiteral("parts.m4a"));
+    const QString one = dir->filePath(QStringLiteral("one-encoder.m4a"));
+    ASSERT_TRUE(ClipAudioExporter::exportM4A(source, ours, project(source, 64, 0, 64)).has_value());
+    ASSERT_TRUE(fixtures::ffmpeg({QStringLiteral("-i"), source, QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                  QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ac"), QStringLiteral("1"),
+                                  QStringLiteral("-ar"), QStringLiteral("48000"), one}));
+    const Decoded a = decode(ours), b = decode(one);
+    ASSERT_EQ(a.channels, 1);
+    ASSERT_EQ(b.channels, 1);
+    EXPECT_NEAR(a.seconds, 64, 0.022);
+    const size_t blocks = std::min(a.planes[0].size(), b.planes[0].size()) / 1024;
+    std::vector<double> differences;
+    for (size_t k = 0; k < blocks; ++k) {
+        double sum = 0;
+        for (size_t i = k * 1024; i < (k + 1) * 1024; ++i) sum += std::pow(a.planes[0][i] - b.planes[0][i], 2);
+        differences.push_back(std::sqrt(sum / 1024));
+    }
+    // A seam whose frames don't fit together leaves the overlap's aliasing
+    // in the sound, about as loud as the sound itself (0.3); two encodings
+    // of the same sound differ by far less.
+    const auto worst = std::max_element(differences.begin(), differences.end());
+    EXPECT_LT(*worst, 0.03) << "at " << double(worst - differences.begin()) * 1024 / 48000 << " s";
+}
+
+// Cut in several places and encoded in parts, a long narration still has
+// each kept stretch of the source in its place.
+TEST_F(NarrationExport, ALongSplicedNarrationKeepsEachStretchInPlace)
+{
+    const QString source = dir->filePath(QStringLiteral("long-tones.mov"));
+    ASSERT_TRUE(speechfixtures::toneMovie(source, 70, {{0, 300}, {20, 600}, {40, 900}, {60, 1200}}));
+    const QString out = dir->filePath(QStringLiteral("long-spliced.m4a"));
+    // Kept: 0-15 (300 Hz), 25-45 (600 Hz, then 900 Hz from 40), 50-70 (900 Hz, 1200 Hz from 60).
+    ASSERT_TRUE(ClipAudioExporter::exportM4A(source, out, project(source, 70, 0, 70, {{15, 25}, {45, 50}})).has_value());
+    const Decoded d = decode(out);
+    ASSERT_EQ(d.channels, 1);
+    EXPECT_NEAR(d.seconds, 55, 0.022);
+    struct Stretch {
+        double from, to, frequency;
+    };
+    for (const Stretch &s : std::vector<Stretch>{{0.2, 14.8, 300}, {15.2, 29.8, 600}, {30.2, 34.8, 900},
+                                                 {35.2, 44.8, 900}, {45.2, 54.8, 1200}}) {
+        SCOPED_TRACE(QStringLiteral("%1 s to %2 s").arg(s.from).arg(s.to).toStdString());
+        EXPECT_NEAR(d.amplitude(0, s.frequency, s.from, s.to), 0.5, 0.05);
     }
 }
 

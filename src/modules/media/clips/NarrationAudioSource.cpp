@@ -15,6 +15,9 @@ extern "C" {
 namespace {
 constexpr int kRate = 48000;
 constexpr int kZeros = 4096;
+// How far ahead of the first wanted sample reading starts after a seek: the
+// decoder's first frames there lack what came before them.
+constexpr double kSeekMargin = 0.5;
 const float kSilence[kZeros] = {};
 const float *const kSilentPlanes[2] = {kSilence, kSilence};
 }  // namespace
@@ -66,6 +69,13 @@ std::unique_ptr<NarrationAudioSource> NarrationAudioSource::open(const QString &
     // stream's own start would move a late sound track onto the picture's 0.
     s->m_origin = ClipAudioTrack::timelineOrigin(format);
     s->m_pieces = std::move(pieces);
+    const double first = s->m_pieces.empty() ? 0 : double(s->m_pieces.front().first) / kRate;
+    if (first > 2 * kSeekMargin) {
+        const AVRational base = s->m_stream->time_base;
+        const auto target = int64_t((first - kSeekMargin + s->m_origin) / av_q2d(base));
+        s->m_seeked = av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (!s->m_seeked) s->seekToStart();
+    }
     return s;
 }
 
@@ -84,6 +94,15 @@ bool NarrationAudioSource::nextFrame()
         if (m_packet->stream_index == m_streamIndex) avcodec_send_packet(m_codec, m_packet);
         av_packet_unref(m_packet);
     }
+}
+
+// Back to the file's start, for a file whose seeking went past where it was asked to.
+void NarrationAudioSource::seekToStart()
+{
+    m_seeked = false;
+    avformat_seek_file(m_input->format(), -1, INT64_MIN, INT64_MIN, 0, 0);
+    avcodec_flush_buffers(m_codec);
+    m_draining = false;
 }
 
 NarrationAudioSource::Step NarrationAudioSource::step(const Sink &sink)
@@ -151,9 +170,15 @@ bool NarrationAudioSource::convert(AVFrame *in, const Sink &sink)
     if (!m_started || (in && in->pts != AV_NOPTS_VALUE)) {
         const double t = in && in->pts != AV_NOPTS_VALUE ? double(in->pts) * av_q2d(m_stream->time_base) - m_origin : 0.0;
         const long long at = std::llround(t * kRate) - (m_swr ? swr_get_delay(m_swr, kRate) : 0);
-        // Sound before the time line's 0 is dropped; sound that starts after
-        // it gets silence ahead of it, however short.
-        if (!m_started) m_position = std::min(at, 0LL);
+        const long long firstWanted = m_pieces.empty() ? 0 : m_pieces.front().first;
+        if (!m_started && m_seeked && at > firstWanted) {
+            // The seek went past the first wanted sample: read from the start.
+            seekToStart();
+            return true;
+        }
+        // Sound before the first wanted sample is dropped; sound that starts
+        // after it gets silence ahead of it, however short.
+        if (!m_started) m_position = std::min(at, firstWanted);
         const long long tolerance = m_started ? kRate / 50 : 0;
         m_started = true;
         // Sound missing from the stream: silence keeps the rest in place.

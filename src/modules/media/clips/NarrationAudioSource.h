@@ -39,7 +39,8 @@ public:
     // can't be read.
     static std::vector<Stream> soundStreams(const QString &path);
 
-    // Opens stream `stream` of the file to give `channels` channels along `pieces`.
+    // Opens stream `stream` of the file to give `channels` channels along
+    // `pieces`. Pieces that start well into the file are reached by seeking.
     static std::unique_ptr<NarrationAudioSource> open(const QString &path, int stream, int channels, Pieces pieces);
 
     // Decodes the next piece of the stream and hands what falls inside the
@@ -52,6 +53,7 @@ public:
 private:
     NarrationAudioSource() = default;
     bool nextFrame();
+    void seekToStart();
     bool convert(AVFrame *in, const Sink &sink);
     bool take(const float *const *planes, long long n, const Sink &sink);
     bool silence(long long n, const Sink &sink);
@@ -65,6 +67,7 @@ private:
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     bool m_draining = false;
+    bool m_seeked = false;  // reading began by seeking, not at the file's start
     int m_channels = 0;
     double m_origin = 0;
     Pieces m_pieces;
