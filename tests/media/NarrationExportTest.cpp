@@ -317,6 +317,33 @@ TEST_F(NarrationExport, ALongSplicedNarrationKeepsEachStretchInPlace)
     }
 }
 
+// Sound that must be resampled (22.05 kHz, as speech synthesis writes it)
+// keeps its place to the millisecond: bursts of tone start in the narration
+// where the trim and the cut put them.
+TEST_F(NarrationExport, ResampledSoundKeepsItsPlace)
+{
+    const QString source = dir->filePath(QStringLiteral("bursts.mov"));
+    ASSERT_TRUE(fixtures::ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("aevalsrc=0.5*sin(2*PI*500*t)*(between(t\\,2\\,2.5)+between(t\\,8\\,8.5)):"
+                                                 "s=22050:d=10"),
+                                  QStringLiteral("-c:a"), QStringLiteral("aac"), source}));
+    const QString out = dir->filePath(QStringLiteral("bursts.m4a"));
+    ASSERT_TRUE(ClipAudioExporter::exportM4A(source, out, project(source, 10, 1, 10, {{4, 6}})).has_value());
+    const Decoded d = decode(out);
+    ASSERT_EQ(d.channels, 1);
+    EXPECT_NEAR(d.seconds, 7, 0.022);
+    std::vector<double> onsets;
+    size_t quietSince = 0;
+    for (size_t i = 0; i < d.planes[0].size(); ++i) {
+        if (std::abs(d.planes[0][i]) < 0.05) continue;
+        if (i - quietSince > 4800) onsets.push_back(double(i) / 48000);
+        quietSince = i;
+    }
+    ASSERT_EQ(onsets.size(), 2u);
+    EXPECT_NEAR(onsets[0], 1.0, 0.002);
+    EXPECT_NEAR(onsets[1], 5.0, 0.002);
+}
+
 // A failed export leaves what was at the destination as it was and nothing
 // beside it: no sound stream, and cuts that remove the whole trim range
 // (whose removed sound must not be exported instead).
