@@ -1,102 +1,76 @@
 #include "modules/media/clips/NarrationAudio.h"
 
-#include "modules/media/clips/ClipAudioTrack.h"
 #include "modules/media/clips/ExportTemporaryFile.h"
+#include "modules/media/clips/NarrationAudioFile.h"
+#include "modules/media/clips/NarrationAudioParts.h"
 
-#include <QFile>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include <algorithm>
+#include <cmath>
 
 namespace NarrationAudio {
 
 using ClipAudioExporter::ExportError;
 using ClipAudioExporter::kShortestExport;
 
-namespace {
-
-// The encoded sound in the "ipod" muxer (the M4A form players expect).
-// `fileError` gets the file's first failure as an FFmpeg code.
-bool writeM4A(const ClipAudioTrack &track, const QString &path, int &fileError)
-{
-    AVFormatContext *format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "ipod", nullptr) < 0 || !format) return false;
-    struct Closer {
-        AVFormatContext *format;
-        ~Closer()
-        {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
-    } closer{format};
-    AVStream *stream = avformat_new_stream(format, nullptr);
-    if (!stream || avcodec_parameters_copy(stream->codecpar, track.parameters()) < 0) return false;
-    stream->codecpar->codec_tag = 0;
-    stream->time_base = AVRational{1, ClipAudioTrack::kSampleRate};
-    // The temporary file's name doesn't end in ".m4a"; the muxer is told the
-    // name the file will have, so it doesn't warn about it.
-    av_freep(&format->url);
-    format->url = av_strdup("narration.m4a");
-    if (!noteFileStep(format, avio_open(&format->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), fileError))
-        return false;
-    if (!noteFileStep(format, avformat_write_header(format, nullptr), fileError)) return false;
-    AVPacket *packet = av_packet_alloc();
-    if (!packet) return false;
-    bool ok = true;
-    for (const AVPacket *source : track.packets()) {
-        if (av_packet_ref(packet, source) < 0) {
-            ok = false;
-            break;
-        }
-        av_packet_rescale_ts(packet, AVRational{1, ClipAudioTrack::kSampleRate}, stream->time_base);
-        packet->stream_index = stream->index;
-        if (!noteFileStep(format, av_interleaved_write_frame(format, packet), fileError)) {
-            ok = false;
-            break;
-        }
-    }
-    av_packet_free(&packet);
-    if (!noteFileStep(format, av_write_trailer(format), fileError)) ok = false;
-    if (!noteFileStep(format, avio_closep(&format->pb), fileError)) ok = false;
-    return ok;
-}
-
-}  // namespace
-
 std::expected<void, ExportError> exportM4A(const QString &source, const QString &destination, const ClipProject &project,
                                            const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel)
 {
-    if (!ClipAudioTrack::hasAudio(source)) return std::unexpected(ExportError::noAudioTrack);
+    std::vector<NarrationAudioSource::Stream> streams = NarrationAudioSource::soundStreams(source);
+    if (streams.empty()) return std::unexpected(ExportError::noAudioTrack);
     std::vector<ClipProject::Segment> segments = project.keptSegments();
     if (segments.empty()) return std::unexpected(ExportError::tooShort);
     if (segments.size() == 1 && segments[0].end - segments[0].start < kShortestExport)
         segments[0].end = segments[0].start + kShortestExport;
-    if (onProgress) onProgress(0.05);
-    double seconds = 0;
-    for (const auto &s : segments) seconds += std::max(0.0, s.end - s.start);
+    // One span is the whole file's sound, every stream heard together;
+    // spliced spans take the first stream alone.
+    if (segments.size() > 1) streams.resize(1);
 
-    const auto reading = [&](double part) {
-        if (onProgress) onProgress(0.05 + 0.85 * part);
-    };
-    auto track = ClipAudioTrack::splice(source, segments, seconds, cancel, reading);
-    if (!track) {
-        switch (track.error()) {
-        case ClipAudioTrack::Error::noAudio: return std::unexpected(ExportError::noAudioTrack);
-        case ClipAudioTrack::Error::cancelled: return std::unexpected(ExportError::cancelled);
-        default: return std::unexpected(ExportError::exportFailed);
-        }
+    NarrationAudioParts::Work work;
+    work.path = source;
+    for (const auto &s : streams) work.streams.push_back(s.index);
+    // Mono sources give a mono narration: a second channel would only
+    // repeat the first, at twice the encoding work.
+    const bool mono = std::all_of(streams.begin(), streams.end(), [](const auto &s) { return s.channels == 1; });
+    work.channels = mono ? 1 : 2;
+    constexpr int rate = NarrationAudioEncoder::kSampleRate;
+    for (const auto &s : segments) {
+        const long long from = std::llround(s.start * rate), to = std::llround(s.end * rate);
+        if (to - from <= std::llround(0.001 * rate)) break;
+        work.pieces.emplace_back(from, to);
     }
-    if (cancel && cancel->load()) return std::unexpected(ExportError::cancelled);
+    if (work.pieces.empty()) return std::unexpected(ExportError::tooShort);
+    if (onProgress) onProgress(0.05);
+
     // A full disk is named as such; the temporary file goes either way.
     const auto failure = [](const AnyCaptureError &error) {
         return std::unexpected(isDiskFullError(error) ? ExportError::diskFull : ExportError::exportFailed);
     };
     auto temporary = ExportTemporaryFile::create(destination);
     if (!temporary) return failure(exportWriteFailure(temporary.error()));
-    int fileError = 0;
-    if (!writeM4A(**track, temporary->path(), fileError)) return failure(exportWriteFailure(fileError));
+    std::unique_ptr<NarrationAudioFile> file;
+    int openError = 0;
+    const auto begin = [&](const AVCodecParameters *parameters) {
+        auto opened = NarrationAudioFile::open(temporary->path(), parameters);
+        if (!opened) {
+            openError = opened.error();
+            return false;
+        }
+        file = std::move(*opened);
+        return true;
+    };
+    const auto write = [&](AVPacket *packet) { return file->write(packet); };
+    const auto encoded = [&](double part) {
+        if (onProgress) onProgress(0.05 + 0.85 * part);
+    };
+    long long samples = 0;
+    for (const auto &[from, to] : work.pieces) samples += to - from;
+    const auto outcome = NarrationAudioParts::encode(work, NarrationAudioParts::partsFor(samples), begin, write, encoded, cancel);
+    if (outcome == NarrationAudioParts::Outcome::cancelled) return std::unexpected(ExportError::cancelled);
+    if (outcome == NarrationAudioParts::Outcome::failed || !file->finish()) {
+        const int fileError = file ? file->error() : openError;
+        return fileError ? failure(exportWriteFailure(fileError)) : std::unexpected(ExportError::exportFailed);
+    }
+    if (cancel && cancel->load()) return std::unexpected(ExportError::cancelled);
     if (auto delivered = temporary->deliver(); !delivered) return failure(exportWriteFailure(delivered.error()));
     if (onProgress) onProgress(1.0);
     return {};
