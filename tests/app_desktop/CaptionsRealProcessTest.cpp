@@ -122,7 +122,8 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     EXPECT_NEAR(made->cues.front().start, 1.5, 0.8);
     const QString added = QStringLiteral("Added %1 caption cue%2").arg(made->cues.size()).arg(made->cues.size() == 1 ? "" : "s");
 
-    // Export SRT…: the dialog proposes the movie's name; the file reads back equal.
+    // Export SRT…: the dialog proposes the movie's name; the file reads back
+    // with the same words and times (the writer wraps lines at 42 characters).
     tools(3, added);
     const auto srtDialog = app.settledWindow(QStringLiteral("Export captions"));
     ASSERT_TRUE(srtDialog.has_value()) << "Export SRT… opened no dialog with the keyboard: "
@@ -135,7 +136,7 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     const auto back = SubtitleProject::parseSRT(QString::fromUtf8(srtFile.readAll()));
     ASSERT_EQ(back.size(), made->cues.size());
     for (size_t i = 0; i < back.size(); ++i) {
-        EXPECT_EQ(back[i].text, made->cues[i].text);
+        EXPECT_EQ(back[i].text.simplified(), made->cues[i].text.simplified());
         EXPECT_NEAR(back[i].start, made->cues[i].start, 0.0005);
     }
 

@@ -81,10 +81,12 @@ struct SpeechCaptions : ::testing::Test {
 
 // Every cue lies on one of the `kept` sentences' voiced spans, and each of
 // those sentences is covered from its first to its last sound, both within
-// 0.3 s; no cue lands anywhere else (a removed sentence, the silence).
+// half a second — the recogniser may miss a short first or last word, while a
+// misplaced trim or cut moves cues by seconds; no cue lands anywhere else (a
+// removed sentence, the silence).
 void expectCuesOnTheSpeech(const std::vector<SubtitleCue> &cues, const std::vector<std::pair<double, double>> &kept)
 {
-    constexpr double kSlack = 0.3;
+    constexpr double kSlack = 0.5;
     testing::Message heard;
     for (const SubtitleCue &c : cues) heard << "\n  " << c.start << "–" << c.end << " s: " << c.text.toStdString();
     SCOPED_TRACE(testing::Message() << "the cues:" << heard);
