@@ -1,8 +1,6 @@
-// Speech captions and narration audio: the recogniser's real-time factor on
-// 60 s of espeak-ng speech with its word accuracy against the spoken text,
-// and the narration export of a 10-minute clip beside the ffmpeg command
-// line doing the same sound-only AAC export.
-#include "media/NarrationExport.h"
+// Speech captions: the recogniser's real-time factor on 60 s of espeak-ng
+// speech with its word accuracy against the spoken text. The narration export
+// beside the ffmpeg command line is in bench_narration.
 #include "media/SpeechCaptioner.h"
 
 #include <QCoreApplication>
@@ -124,58 +122,6 @@ void BM_RecognitionOfSpeech(benchmark::State &state)
     state.counters["word_accuracy"] = accuracy;
 }
 BENCHMARK(BM_RecognitionOfSpeech)->Unit(benchmark::kSecond)->Iterations(1);
-
-const QString &tenMinuteClip()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("long.mp4"));
-        return run(QStringLiteral("ffmpeg"),
-                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=s=160x120:r=5:d=600"),
-                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("sine=frequency=440:sample_rate=48000:duration=600"), QStringLiteral("-c:v"),
-                    QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                    QStringLiteral("-c:a"), QStringLiteral("aac"), p})
-                   ? p
-                   : QString();
-    }();
-    return path;
-}
-
-void BM_NarrationExport10Minutes(benchmark::State &state)
-{
-    const QString source = tenMinuteClip();
-    if (source.isEmpty()) {
-        state.SkipWithError("no fixture");
-        return;
-    }
-    QTemporaryDir out;
-    ClipProject project = ClipProject::make(source, 5, 600);
-    project.addCutout(100, 110);  // two kept segments: the spliced road
-    for (auto _ : state) {
-        if (!ClipAudioExporter::exportM4A(source, out.filePath(QStringLiteral("n.m4a")), project)) {
-            state.SkipWithError("export failed");
-            return;
-        }
-    }
-}
-BENCHMARK(BM_NarrationExport10Minutes)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The peer: the ffmpeg command line writing the whole sound as AAC M4A.
-void BM_FfmpegCliAudioExport10Minutes(benchmark::State &state)
-{
-    const QString source = tenMinuteClip();
-    QTemporaryDir out;
-    for (auto _ : state)
-        if (!run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                            QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"),
-                                            QStringLiteral("aac"), out.filePath(QStringLiteral("n.m4a"))})) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-}
-BENCHMARK(BM_FfmpegCliAudioExport10Minutes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
