@@ -7,6 +7,7 @@
 // or, with the program already built,
 //   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh build/bench/bench_memory_app [captures] [wait s]
 #include "BenchKeyboard.h"
+#include "ProcStatus.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "common/X11TestWindow.h"
 
@@ -19,21 +20,11 @@
 #include <QThread>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
-// A field of /proc/<pid>/status in MB, or -1 when the process is gone.
-double statusMB(qint64 pid, const char *field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return -1;
-}
+using benchproc::statusMB;
 
 struct Sample {
     double resident, anonymous, files, shared;

@@ -7,6 +7,7 @@
 #include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
+#include "ProcStatus.h"
 #include "platform/x11/X11Displays.h"
 
 #include <QApplication>
@@ -18,20 +19,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
 
-double statusMB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
+double statusMB(const char *field) { return benchproc::statusMB("self", field); }
 
 double residentMB() { return statusMB("VmRSS"); }
 

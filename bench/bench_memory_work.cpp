@@ -12,6 +12,7 @@
 // or, with the program already built,
 //   scripts/test-desktop.sh build/bench/bench_memory_work [wait s]
 #include "BenchKeyboard.h"
+#include "ProcStatus.h"
 #include "app_desktop/CaptionsEditorLayout.h"
 #include "app_desktop/OpenInClipEditor.h"
 #include "app_desktop/RecordingRunSetup.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -36,16 +36,7 @@ namespace {
 
 using namespace realprocess;
 
-// A field of /proc/<pid>/status in MB, or -1 when the process is gone.
-double statusMB(qint64 pid, const char *field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return -1;
-}
+using benchproc::statusMB;
 
 struct Sample {
     double resident, anonymous, files, shared, peak;
