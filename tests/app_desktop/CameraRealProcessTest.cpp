@@ -5,6 +5,7 @@
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "common/MovieFrames.h"
 #include "media/WebcamPiPEditProject.h"
 #include "platform/FileOps.h"
 #include "platform/SettingsStore.h"
@@ -38,16 +39,6 @@ void storeCameraSettings(const char *placement, bool livePreview)
         c.webcamLivePreview = livePreview;
         c.webcamBorderWidth = 0;
     });
-}
-
-// The frame at `seconds` of a movie, by ffmpeg, as an image.
-QImage frameAt(const QString &movie, double seconds)
-{
-    const QString png = movie + QStringLiteral(".probe.png");
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", png});
-    QImage image(png);
-    QFile::remove(png);
-    return image;
 }
 
 // The share of a patch's pixels in strong colour: the test pattern is
@@ -171,7 +162,7 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     EXPECT_NEAR(cameraSeconds, screenSeconds, 0.2) << "the camera movie lasts as long as the recording";
     EXPECT_TRUE(WebcamPiPEditProject::canEdit(movie));
     // The screen itself stays clean: no bubble at the bottom right.
-    const QImage frame = frameAt(movie, 1.0);
+    const QImage frame = moviefixtures::frameAt(movie, 1.0);
     ASSERT_FALSE(frame.isNull());
     EXPECT_LT(colourShare(frame, QRect(1500, 850, 300, 180)), 0.05);
 
@@ -227,7 +218,7 @@ TEST_F(CameraRealProcess, RecordingEveryMonitorKeepsThePreviewOutOfThePicturesAn
         (historyItems()[i].toObject().value("pixelWidth").toInt() == 1280 ? right : left) = realprocess::historyFilePath(i);
     ASSERT_FALSE(right.isEmpty());
     ASSERT_FALSE(left.isEmpty());
-    const QImage frame = frameAt(right, 1.0);
+    const QImage frame = moviefixtures::frameAt(right, 1.0);
     ASSERT_EQ(frame.size(), QSize(1280, 1024));
     EXPECT_LT(hueCount(frame.copy(0, 1024 - 24 - 180 - 20, 24 + 280 + 20, 180 + 44)), 2)
         << "the camera preview is in the right monitor's recording";
@@ -261,7 +252,7 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
 
     // Medium, rounded, bottom right, margin 16, on 1920×1080: the bubble is
     // 499.2 × 280.8 at x 1404.8…1904, y 783.2…1064 from the top.
-    const QImage frame = frameAt(movie, seconds - 0.2);
+    const QImage frame = moviefixtures::frameAt(movie, seconds - 0.2);
     ASSERT_EQ(frame.size(), QSize(1920, 1080));
     EXPECT_GT(colourShare(frame, QRect(1450, 820, 400, 200)), 0.3) << "the camera picture in the bubble";
     EXPECT_LT(colourShare(frame, QRect(1200, 800, 180, 240)), 0.05) << "left of the bubble";
@@ -270,7 +261,7 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
 
     // The bubble follows the camera in every picture, not only where the
     // screen changed: a second earlier it showed another moment.
-    const QImage earlier = frameAt(movie, seconds - 1.2);
+    const QImage earlier = moviefixtures::frameAt(movie, seconds - 1.2);
     ASSERT_EQ(earlier.size(), QSize(1920, 1080));
     EXPECT_GT(colourShare(earlier, QRect(1450, 820, 400, 200)), 0.3) << "the camera picture in an earlier frame";
     EXPECT_GT(meanDifference(earlier, frame, QRect(1450, 820, 400, 200)), 2.0) << "the bubble stood still";

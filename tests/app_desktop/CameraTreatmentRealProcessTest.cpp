@@ -5,6 +5,7 @@
 #include "app_desktop/CameraPanelKeys.h"
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "common/MovieFrames.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -43,16 +44,6 @@ QRect inFrame(const QRect &photo)
 // flag behind her on the left and the model shuttle on the right, both
 // background with sharp detail of their own.
 const QRect kFace(200, 90, 55, 70), kFlag(10, 30, 50, 170), kShuttle(385, 20, 70, 200);
-
-// The frame at `seconds` of a movie, decoded by ffmpeg.
-QImage frameAt(const QString &movie, double seconds)
-{
-    const QString png = movie + QStringLiteral(".probe.png");
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", png});
-    QImage image(png);
-    QFile::remove(png);
-    return image;
-}
 
 // How sharp a patch is: the mean square difference of neighbouring grey
 // levels. A blur spreads each edge over more pixels, each with a smaller
@@ -171,7 +162,8 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
     const Recorded blurred = recordLeftMonitor(app, 1);
     ASSERT_GT(blurred.seconds, 2.0) << "no blurred recording was made";
 
-    const QImage before = frameAt(plain.movie, plain.seconds - 0.3), after = frameAt(blurred.movie, blurred.seconds - 0.3);
+    const QImage before = moviefixtures::frameAt(plain.movie, plain.seconds - 0.3),
+                 after = moviefixtures::frameAt(blurred.movie, blurred.seconds - 0.3);
     ASSERT_EQ(before.size(), QSize(1920, 1080));
     ASSERT_EQ(after.size(), QSize(1920, 1080));
     if (qEnvironmentVariableIsSet("VM_KEEP")) {
@@ -257,7 +249,7 @@ TEST_F(CameraTreatmentRealProcess, OnlyMePlacedAfterRecordingShowsTheScreenAroun
     }, 120000)) << "Ctrl+S saved nothing into the history";
 
     const double at = std::min(clean.seconds, realprocess::videoSeconds(exported)) - 0.5;
-    const QImage screenFrame = frameAt(clean.movie, at), out = frameAt(exported, at);
+    const QImage screenFrame = moviefixtures::frameAt(clean.movie, at), out = moviefixtures::frameAt(exported, at);
     ASSERT_EQ(screenFrame.size(), QSize(1920, 1080));
     ASSERT_EQ(out.size(), QSize(1920, 1080));
     if (qEnvironmentVariableIsSet("VM_KEEP")) {

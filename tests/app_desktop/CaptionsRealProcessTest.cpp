@@ -3,6 +3,7 @@
 // Export SRT…, Export audio…, then Save as with Burn in on and off.
 #include "app_desktop/CaptionsEditorLayout.h"
 #include "app_desktop/OpenInClipEditor.h"
+#include "common/MovieFrames.h"
 #include "media/SubtitleProject.h"
 #include "../media/SpeechFixtures.h"
 
@@ -43,18 +44,6 @@ std::optional<SubtitleProject> readCaptions(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return SubtitleProject::fromJsonBytes(f.readAll());
-}
-
-// One grey frame of a movie at `seconds`, as its pixels.
-QImage frameAt(const QString &movie, double seconds)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds),
-                  QStringLiteral("-i"), movie, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                  QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(60000);
-    return QImage::fromData(ffmpeg.readAllStandardOutput()).convertToFormat(QImage::Format_Grayscale8);
 }
 
 // The mean difference of two pictures over a band of rows (fractions of the height).
@@ -179,7 +168,10 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
 
     const auto &first = made->cues.front();
     const double t = (first.start + first.end) / 2;
-    const QImage on = frameAt(withCaptions, t), off = frameAt(without, t), plain = frameAt(source.filePath(), t);
+    const auto grey = [t](const QString &movie) {
+        return moviefixtures::frameAt(movie, t).convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage on = grey(withCaptions), off = grey(without), plain = grey(source.filePath());
     ASSERT_FALSE(on.isNull());
     ASSERT_FALSE(off.isNull());
     EXPECT_GT(bandDifference(on, off, 0.7, 1.0), 8.0) << "Burn in on draws the caption near the bottom";
@@ -255,7 +247,7 @@ TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
     ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(saves[0]).fileName()); }, 60000));
 
     // Bands of rows in the lower half with white text in them.
-    const QImage frame = frameAt(saves[0], 2.0);
+    const QImage frame = moviefixtures::frameAt(saves[0], 2.0).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_FALSE(frame.isNull());
     int bands = 0, quiet = 2;
     for (int y = frame.height() / 2; y < frame.height(); ++y) {

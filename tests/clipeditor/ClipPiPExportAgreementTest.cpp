@@ -2,6 +2,7 @@
 // shows while paused and the bubble the export composites into the movie
 // lie in the same place, for a corner placement and a dragged one.
 #include "clipeditor/ClipPiPOverlay.h"
+#include "common/MovieFrames.h"
 #include "media/ClipExporter.h"
 #include "media/WebcamPiPEditProject.h"
 #include "media/WebcamPiPPreviewStill.h"
@@ -18,13 +19,6 @@ bool makeMovie(const QString &path, const QString &source)
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "1", "-pix_fmt",
                                             "yuv420p", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-QImage frameAt(const QString &movie, double seconds)
-{
-    const QString png = movie + QStringLiteral(".probe.png");
-    QProcess::execute("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(seconds), "-i", movie, "-frames:v", "1", png});
-    return QImage(png);
 }
 
 // Where the green camera picture lies on the black screen.
@@ -95,7 +89,7 @@ TEST(BubblePlacement, PreviewOutlineStillAndExportAgreeAt1080p)
         request.project = ClipProject::make(source, 30, 1);
         request.pipEdit = pip;
         ASSERT_TRUE(ClipExporter::exportVideo(request).has_value());
-        const QImage exportedFrame = frameAt(request.destination, 0.5);
+        const QImage exportedFrame = moviefixtures::frameAt(request.destination, 0.5);
         if (qEnvironmentVariableIsSet("VM_KEEP")) exportedFrame.save(QStringLiteral("/tmp/bubble_export.png"));
         const QRect exported = greenBox(exportedFrame);
         ASSERT_FALSE(exported.isEmpty());
