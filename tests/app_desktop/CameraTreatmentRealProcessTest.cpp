@@ -102,7 +102,9 @@ Recorded recordLeftMonitor(camerarun::CameraVellumark &app, size_t entries)
         ADD_FAILURE() << begun.message();
         return {};
     }
-    std::this_thread::sleep_for(4s);  // lets time pass
+    // Paces input: the recording runs as long as a user lets it; its length is
+    // read afterwards from the movie's own timestamps.
+    std::this_thread::sleep_for(4s);
     if (auto stopped = realprocess::stopRecordingInto(entries); !stopped) {
         ADD_FAILURE() << stopped.message();
         return {};

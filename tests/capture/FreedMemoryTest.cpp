@@ -31,7 +31,7 @@ bool waitForReleases(int count)
     while (freedmemory::releaseCount() < count) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);  // between two looks at the count
+        QThread::msleep(5);  // a poll: paces the looks at the count until the state holds
     }
     return true;
 }
