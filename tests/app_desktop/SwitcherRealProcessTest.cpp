@@ -47,6 +47,21 @@ protected:
         return waitFor([&] { return wm.activeWindow() == window; });
     }
     bool panelShown() { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); }
+    struct ShownAndGone {
+        bool shown, gone;
+    };
+    // Alt held, the open key, `typed` and then `closer` before Alt goes up.
+    ShownAndGone showThen(const char *typed, xkb_keysym_t closer)
+    {
+        keys.down(XKB_KEY_Alt_L);
+        keys.tap(s_openKey);
+        const bool shown = waitFor([&] { return panelShown(); });
+        for (const char *letter = typed; *letter; ++letter) keys.tap(static_cast<xkb_keysym_t>(*letter));
+        keys.tap(closer);
+        const bool gone = waitFor([&] { return !panelShown(); });
+        keys.up(XKB_KEY_Alt_L);
+        return {shown, gone};
+    }
 
     static switcherprocess::ClientWindows *s_client;
     static realprocess::RealVellumark *s_app;
@@ -97,12 +112,7 @@ TEST_F(SwitcherRealProcess, EscapeGivesTheFocusBackToThePreviousWindow)
 {
     const auto ids = s_client->ids();
     ASSERT_TRUE(activate(ids[1]));
-    keys.down(XKB_KEY_Alt_L);
-    keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); });
-    keys.tap(XKB_KEY_Escape);
-    const bool gone = waitFor([&] { return !panelShown(); });
-    keys.up(XKB_KEY_Alt_L);
+    const auto [shown, gone] = showThen("", XKB_KEY_Escape);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(gone) << "Escape left the panel up";
     EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == ids[1]; }))
@@ -185,13 +195,8 @@ TEST_F(SwitcherRealProcess, WindowsOpenedRenamedAndClosedAfterAShowingShowAsThey
     const auto ids = s_client->ids();
     ASSERT_TRUE(activate(ids[0]));
 
-    keys.down(XKB_KEY_Alt_L);
-    keys.tap(s_openKey);
-    const bool shown = waitFor([&] { return panelShown(); });
-    keys.tap(XKB_KEY_Escape);
-    const bool gone = waitFor([&] { return !panelShown(); });
-    keys.up(XKB_KEY_Alt_L);
-    ASSERT_TRUE(shown && gone) << "the first showing did not come and go";
+    const auto first = showThen("", XKB_KEY_Escape);
+    ASSERT_TRUE(first.shown && first.gone) << "the first showing did not come and go";
 
     switcherprocess::ClientWindows late;
     ASSERT_TRUE(late.start(QStringLiteral("VmLate"), {QStringLiteral("Epsilon")}));
@@ -216,13 +221,7 @@ TEST_F(SwitcherRealProcess, WindowsOpenedRenamedAndClosedAfterAShowingShowAsThey
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(activate(ids[0]));
-        keys.down(XKB_KEY_Alt_L);
-        keys.tap(s_openKey);
-        const bool up = waitFor([&] { return panelShown(); });
-        for (const char *letter = c.typed; *letter; ++letter) keys.tap(static_cast<xkb_keysym_t>(*letter));
-        keys.tap(XKB_KEY_Return);
-        const bool down = waitFor([&] { return !panelShown(); });
-        keys.up(XKB_KEY_Alt_L);
+        const auto [up, down] = showThen(c.typed, XKB_KEY_Return);
         ASSERT_TRUE(up) << "no panel";
         EXPECT_TRUE(down) << "Return left the panel up";
         EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == c.expected; }))
