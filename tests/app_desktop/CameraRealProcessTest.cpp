@@ -87,19 +87,6 @@ double meanDifference(const QImage &a, const QImage &b, QRect patch)
     return n ? sum / n : 0;
 }
 
-// The presentation times of a movie's pictures, in order.
-std::vector<double> packetTimes(const QString &movie)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "csv=p=0", movie});
-    p.waitForFinished(30000);
-    std::vector<double> times;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        times.push_back(line.toDouble());
-    std::sort(times.begin(), times.end());
-    return times;
-}
-
 struct CameraRealProcess : ::testing::Test {
     void SetUp() override
     {
@@ -267,7 +254,7 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
     EXPECT_GT(meanDifference(earlier, frame, QRect(1450, 820, 400, 200)), 2.0) << "the bubble stood still";
     EXPECT_LT(meanDifference(earlier, frame, QRect(200, 200, 800, 400)), 1.0) << "the still screen changed";
     // Its pictures stand on the frame grid the program stamped, one after another.
-    const std::vector<double> times = packetTimes(movie);
+    const std::vector<double> times = moviefixtures::packetTimes(movie);
     ASSERT_GT(times.size(), 10u);
     for (size_t i = 1; i < times.size(); ++i) {
         EXPECT_GT(times[i], times[i - 1]) << "picture " << i;

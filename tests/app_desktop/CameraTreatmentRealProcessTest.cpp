@@ -73,13 +73,7 @@ double meanDifference(const QImage &a, const QImage &b, const QRect &patch)
 // The movie's pictures per second, from its own presentation times.
 double picturesPerSecond(const QString &movie)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "csv=p=0", movie});
-    p.waitForFinished(60000);
-    std::vector<double> times;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        times.push_back(line.toDouble());
-    std::sort(times.begin(), times.end());
+    const std::vector<double> times = moviefixtures::packetTimes(movie);
     if (times.size() < 2 || times.back() <= times.front()) return 0;
     return double(times.size() - 1) / (times.back() - times.front());
 }
@@ -102,9 +96,8 @@ Recorded recordLeftMonitor(camerarun::CameraVellumark &app, size_t entries)
         ADD_FAILURE() << begun.message();
         return {};
     }
-    // Paces input: the recording runs as long as a user lets it; its length is
-    // read afterwards from the movie's own timestamps.
-    std::this_thread::sleep_for(4s);
+    // The length is read afterwards from the movie's own timestamps.
+    std::this_thread::sleep_for(4s); // paces input: the recording runs as long as a user lets it
     if (auto stopped = realprocess::stopRecordingInto(entries); !stopped) {
         ADD_FAILURE() << stopped.message();
         return {};
@@ -128,6 +121,18 @@ struct CameraTreatmentRealProcess : ::testing::Test {
         testlaunch::markWhatsNewSeen();
         return app.realprocess::RecordingVellumark::start({QStringLiteral("--uitesting-camera=portrait")});
     }
+    // Started so, the camera switched on and a background chosen as a user
+    // does (see switchCameraOnWithBackground); the settings as stored.
+    static std::optional<RecordingConfig> startWithBackground(camerarun::CameraVellumark &app, int steps,
+                                                              bool placedAfter = false)
+    {
+        realprocess::Input input;
+        if (!startWithPortrait(app) || !input.ok()) {
+            ADD_FAILURE() << "the program did not start, or the test desktop has no XTest";
+            return std::nullopt;
+        }
+        return realprocess::switchCameraOnWithBackground(app, input, steps, placedAfter);
+    }
 };
 
 TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundAtFullFrameRate)
@@ -137,10 +142,7 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
     Recorded plain;
     {
         camerarun::CameraVellumark app;
-        ASSERT_TRUE(startWithPortrait(app));
-        realprocess::Input input;
-        ASSERT_TRUE(input.ok());
-        const auto config = realprocess::switchCameraOnWithBackground(app, input, 0);
+        const auto config = startWithBackground(app, 0);
         ASSERT_TRUE(config.has_value());
         EXPECT_EQ(config->webcamBackground, QStringLiteral("none"));
         plain = recordLeftMonitor(app, 1);
@@ -155,10 +157,7 @@ TEST_F(CameraTreatmentRealProcess, BlurKeepsThePersonSharpAndBlursTheBackgroundA
     QFile::remove(realprocess::historyFile());
     QFile::remove(SettingsStore().fileName());
     camerarun::CameraVellumark app;
-    ASSERT_TRUE(startWithPortrait(app));
-    realprocess::Input input;
-    ASSERT_TRUE(input.ok());
-    const auto config = realprocess::switchCameraOnWithBackground(app, input, 1);
+    const auto config = startWithBackground(app, 1);
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->webcamPlacement, QStringLiteral("duringRecording"));
     const Recorded blurred = recordLeftMonitor(app, 1);
@@ -226,10 +225,9 @@ TEST_F(CameraTreatmentRealProcess, OnlyMePlacedAfterRecordingShowsTheScreenAroun
         ~PlainAgain() { QProcess::execute("xsetroot", {"-solid", "black"}); }
     } plainAgain;
     camerarun::CameraVellumark app;
-    ASSERT_TRUE(startWithPortrait(app));
+    const auto config = startWithBackground(app, 3, true);
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    const auto config = realprocess::switchCameraOnWithBackground(app, input, 3, true);
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->webcamPlacement, QStringLiteral("afterRecording"));
     const Recorded clean = recordLeftMonitor(app, 1);

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 namespace moviefixtures
 {
 
@@ -18,6 +21,23 @@ inline QImage frameAt(const QString &movie, double seconds)
                   QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-")});
     ffmpeg.waitForFinished(120000);
     return QImage::fromData(ffmpeg.readAllStandardOutput());
+}
+
+// The presentation times of a movie's pictures, in order, by ffprobe.
+inline std::vector<double> packetTimes(const QString &movie)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
+             QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
+             QStringLiteral("csv=p=0"), movie});
+    p.waitForFinished(120000);
+    std::vector<double> times;
+    for (const QString &line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        times.push_back(line.toDouble());
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 } // namespace moviefixtures
