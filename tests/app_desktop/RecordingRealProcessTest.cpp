@@ -125,7 +125,9 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     const auto seconds = Mp4Writer::videoSeconds(file);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), *seconds, 0.01);
-    EXPECT_GT(*seconds, 0.5);
+    // At least the fragment that was waited for above (a quarter second);
+    // how much more depends on how fast the machine wrote before the fill.
+    EXPECT_GE(*seconds, 0.25);
     EXPECT_LE(*seconds, (filledAt - app.began()[0]) / 1e9 + 0.2) << "no more than was recorded before the disk filled";
 
     // With room again, a recording is finished as usual (a name taken this
