@@ -187,12 +187,17 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
-        return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
+        // Until the main window is on screen, or the program has ended without one.
+        waitFor([&] {
+            return (m_main = m_screen.window(pid(), kMainTitle)).has_value() ||
+                   m_process.state() == QProcess::NotRunning;
+        });
+        return m_main.has_value();
     }
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::kUntilItHolds)
     {
         return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
@@ -206,7 +211,7 @@ public:
     bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
     // A window of the program, taken in by the window manager and settled (see settledWindow).
-    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = 30000)
+    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
     {
         return realprocess::settledWindow(m_screen, pid(), title, settled, timeoutMs);
     }
@@ -237,7 +242,7 @@ public:
         if (!offset) return std::nullopt;
         m_lastClick = main->clientPixelFrame.topLeft() + *offset;
         input.click(m_lastClick);
-        return waitForWindow(QString::fromLatin1(kHistorySheetTitle), 30000);
+        return waitForWindow(QString::fromLatin1(kHistorySheetTitle));
     }
     // Where the last click to open a sheet went, for failure messages.
     QPoint lastClick() const { return m_lastClick; }
@@ -276,7 +281,7 @@ public:
     }
     // The exit code of a normal exit; -1 after a crash or when the process is
     // still running at the deadline.
-    int waitForExit(int timeoutMs = 30000)
+    int waitForExit(int timeoutMs = statewait::kUntilItHolds)
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

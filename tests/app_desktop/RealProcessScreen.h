@@ -2,6 +2,7 @@
 // Read-only looks at the test desktop's windows for the real-process tests:
 // waits for states, the program's windows as the window manager lists them,
 // and when a window is settled enough to act on.
+#include "common/StateWait.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
@@ -19,9 +20,9 @@
 
 namespace realprocess {
 
-// Waits for a state the program reaches by itself. The wait is long because it
-// ends as soon as the state holds: a busy machine makes it slower, never wrong.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+// Waits for a state the program reaches by itself, until it holds (see
+// StateWait.h); a shorter span only for a negative wait.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -45,7 +46,7 @@ public:
         return std::nullopt;
     }
     // That window, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = 30000)
+    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = statewait::kUntilItHolds)
     {
         std::optional<WindowInfo> found;
         waitFor([&] { return (found = window(pid, title)).has_value(); }, timeoutMs);
@@ -210,7 +211,7 @@ enum class Settled { managed, active };
 // still move a window that has just come up. Nothing when that never
 // happens; Screen::describe says what there was. `find` looks the window up.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::function<std::optional<WindowInfo>()> &find,
-                                               Settled settled = Settled::active, int timeoutMs = 30000)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
 {
     std::optional<WindowInfo> w;
     std::pair<QRect, QRect> frames;
@@ -234,7 +235,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::functi
 
 // The process's window with this title, settled.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
-                                               Settled settled = Settled::active, int timeoutMs = 30000)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
 {
     return settledWindow(screen, [&] { return screen.window(pid, title); }, settled, timeoutMs);
 }
@@ -242,7 +243,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const
 // The window with this id, settled (when the program has more than one
 // window of the same title).
 inline std::optional<WindowInfo> settledWindow(Screen &screen, uint32_t id, Settled settled = Settled::active,
-                                               int timeoutMs = 30000)
+                                               int timeoutMs = statewait::kUntilItHolds)
 {
     return settledWindow(screen, [&] { return screen.window(id); }, settled, timeoutMs);
 }

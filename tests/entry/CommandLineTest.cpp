@@ -106,7 +106,7 @@ TEST(CommandLine, ARunningCopyRefusesWhatTheLaunchRefuses)
     for (const Expected &c : cases) check(c, launchProgram(c.arguments), "a copy runs");
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(app.waitForFinished(-1));
     EXPECT_EQ(app.exitCode(), 0);
 }
 

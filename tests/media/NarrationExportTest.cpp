@@ -3,6 +3,7 @@
 #include "SpeechFixtures.h"
 #include "common/GuiStallProbe.h"
 #include "common/SmallDisk.h"
+#include "common/StateWait.h"
 #include "media/NarrationExportJob.h"
 #include "media/NarrationExport.h"
 #include "media/SpeechCaptioner.h"
@@ -491,7 +492,7 @@ TEST_F(NarrationExport, CancellingOrDroppingTheJobStopsItAndLeavesNothing)
             job.reset();
         } else {
             job->cancel();
-            ASSERT_TRUE(finished.wait(60000));
+            ASSERT_TRUE(finished.wait(statewait::kUntilItHolds));
             EXPECT_FALSE(finished.at(0).at(0).toBool());
             ASSERT_TRUE(job->error());
             EXPECT_EQ(*job->error(), ClipAudioExporter::ExportError::cancelled);

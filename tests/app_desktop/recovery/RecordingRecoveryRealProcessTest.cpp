@@ -36,7 +36,7 @@ QMap<QString, double> streamSeconds(const QString &path)
 {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time,duration_time", "-of", "csv=p=0", path});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     QMap<QString, double> end;
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(',');

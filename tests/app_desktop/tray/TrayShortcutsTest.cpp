@@ -53,7 +53,7 @@ QString readText(const QRect &area)
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     ocr.setProcessEnvironment(env);
     ocr.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
-    if (!ocr.waitForFinished(120000)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
+    if (!ocr.waitForFinished(-1)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
     if (ocr.exitCode() != 0) return QStringLiteral("(tesseract: %1)").arg(QString::fromUtf8(ocr.readAllStandardError()));
     return QString::fromUtf8(ocr.readAllStandardOutput());
 }
@@ -81,7 +81,7 @@ QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before
         return {};
     QString text;
     // Read again until it has painted its items.
-    waitFor([&] { return (text = readText(*opened)).contains(QStringLiteral("Switcher")); }, 120000);
+    waitFor([&] { return (text = readText(*opened)).contains(QStringLiteral("Switcher")); });
     return text;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/StateWait.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/XConnection.h"
 
@@ -22,7 +23,7 @@ public:
     // answers by resizing the window and its frame.
     void resize(int w, int h);
     void kill();  // disconnects the owning client
-    bool waitViewable(int ms = 30000);
+    bool waitViewable(int ms = statewait::kUntilItHolds);
 
 private:
     XConnection *m_conn = nullptr;

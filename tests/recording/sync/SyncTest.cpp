@@ -1,4 +1,5 @@
 #include "DesktopHelpers.h"
+#include "common/StateWait.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"
 #include "support/MediaProbe.h"
@@ -113,7 +114,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     bool allFlashed = false;
     {
         std::unique_lock lk(mutex);
-        allFlashed = cv.wait_for(lk, 120s, [&] { return flashed >= kFlashes; });
+        allFlashed = cv.wait_for(lk, std::chrono::milliseconds(statewait::kUntilItHolds), [&] { return flashed >= kFlashes; });
     }
     player->stop();
     {
