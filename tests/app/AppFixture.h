@@ -15,7 +15,7 @@
 
 // Runs the event loop until the condition holds: every asynchronous step of
 // the coordinator posts back through it.
-inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
+inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     return GuiStallProbe::runUntil(condition, timeoutMs);
 }

@@ -452,7 +452,7 @@ TEST_F(ImportFixture, CtrlOInTheMainWindowAsksForAFile)
     MainWindow window(*state, true);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, statewait::untilItHolds()));
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(fileChooser->requests.size(), 1u);
     EXPECT_EQ(fileChooser->requests[0].prompt, "Open");

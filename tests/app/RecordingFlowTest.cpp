@@ -665,7 +665,7 @@ TEST_F(RecordingFlowTest, CameraPanelSaysWhyTheTreatmentsCantRun)
             const int blur = box->findText("Blur background");
             box->setCurrentIndex(blur);
             emit box->activated(blur);
-            const bool said = QTest::qWaitFor([&] { return why->isVisibleTo(&panel); }, statewait::kUntilItHolds);
+            const bool said = QTest::qWaitFor([&] { return why->isVisibleTo(&panel); }, statewait::untilItHolds());
             auto *items = qobject_cast<QStandardItemModel *>(box->model());
             const bool ok = quietBefore && said && why->text().contains(QStringLiteral("isn’t installed")) &&
                             why->text().contains(QStringLiteral("the camera picture is used as it is")) && items &&

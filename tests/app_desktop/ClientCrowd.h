@@ -88,7 +88,7 @@ public:
     // Until the window manager lists every window of the crowd and has put
     // each on screen (a manager may list hundreds of new windows long before
     // it has mapped them all); false when it has not after `timeoutMs`.
-    bool waitUntilManaged(int timeoutMs = statewait::kUntilItHolds)
+    bool waitUntilManaged(int timeoutMs = statewait::untilItHolds())
     {
         XConnection c;
         QElapsedTimer t;
@@ -165,7 +165,7 @@ public:
 
     // Waits for the window to be viewable (true) or gone from view (false
     // asked); false when that did not happen within `timeoutMs`.
-    bool waitFor(bool viewable, int timeoutMs = statewait::kUntilItHolds)
+    bool waitFor(bool viewable, int timeoutMs = statewait::untilItHolds())
     {
         QElapsedTimer t;
         t.start();

@@ -187,17 +187,12 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
-        // Until the main window is on screen, or the program has ended without one.
-        waitFor([&] {
-            return (m_main = m_screen.window(pid(), kMainTitle)).has_value() ||
-                   m_process.state() == QProcess::NotRunning;
-        });
-        return m_main.has_value();
+        return (m_main = waitForWindowWhileRunning(m_screen, m_process, QString::fromLatin1(kMainTitle))).has_value();
     }
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::kUntilItHolds)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
@@ -211,7 +206,8 @@ public:
     bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
     // A window of the program, taken in by the window manager and settled (see settledWindow).
-    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
+    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active,
+                                            int timeoutMs = statewait::untilItHolds())
     {
         return realprocess::settledWindow(m_screen, pid(), title, settled, timeoutMs);
     }
@@ -279,9 +275,9 @@ public:
         }
         return false;
     }
-    // The exit code of a normal exit; -1 after a crash or when the process is
-    // still running at the deadline.
-    int waitForExit(int timeoutMs = statewait::kUntilItHolds)
+    // The exit code of a normal exit; -1 after a crash (or, for a negative
+    // wait given a span, when the process is still running after it).
+    int waitForExit(int timeoutMs = statewait::untilItHolds())
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

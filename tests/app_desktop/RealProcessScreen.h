@@ -22,7 +22,7 @@ namespace realprocess {
 
 // Waits for a state the program reaches by itself, until it holds (see
 // StateWait.h); a shorter span only for a negative wait.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -46,7 +46,7 @@ public:
         return std::nullopt;
     }
     // That window, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = statewait::kUntilItHolds)
+    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         std::optional<WindowInfo> found;
         waitFor([&] { return (found = window(pid, title)).has_value(); }, timeoutMs);
@@ -201,6 +201,17 @@ private:
     X11WindowList m_lister;
 };
 
+// The program's window of this title once it is on screen; nothing when the
+// program ended without showing it.
+inline std::optional<WindowInfo> waitForWindowWhileRunning(Screen &screen, const QProcess &process, const QString &title)
+{
+    std::optional<WindowInfo> found;
+    waitFor([&] {
+        return (found = screen.window(process.processId(), title)).has_value() || process.state() == QProcess::NotRunning;
+    });
+    return found;
+}
+
 // How far a window has come before a test acts on it: on screen and taken
 // in by the window manager, or also the active window holding the keyboard.
 enum class Settled { managed, active };
@@ -211,7 +222,7 @@ enum class Settled { managed, active };
 // still move a window that has just come up. Nothing when that never
 // happens; Screen::describe says what there was. `find` looks the window up.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::function<std::optional<WindowInfo>()> &find,
-                                               Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::untilItHolds())
 {
     std::optional<WindowInfo> w;
     std::pair<QRect, QRect> frames;
@@ -235,7 +246,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::functi
 
 // The process's window with this title, settled.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
-                                               Settled settled = Settled::active, int timeoutMs = statewait::kUntilItHolds)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::untilItHolds())
 {
     return settledWindow(screen, [&] { return screen.window(pid, title); }, settled, timeoutMs);
 }
@@ -243,7 +254,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const
 // The window with this id, settled (when the program has more than one
 // window of the same title).
 inline std::optional<WindowInfo> settledWindow(Screen &screen, uint32_t id, Settled settled = Settled::active,
-                                               int timeoutMs = statewait::kUntilItHolds)
+                                               int timeoutMs = statewait::untilItHolds())
 {
     return settledWindow(screen, [&] { return screen.window(id); }, settled, timeoutMs);
 }

@@ -245,7 +245,7 @@ TEST_F(RecordingDesktopTest, EscapeCancelsTheCountdownWhileOtherKeysReachTheFocu
     field.setGeometry(300, 300, 300, 40);
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, statewait::untilItHolds()));
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();
     c.countdownSeconds = 10;

@@ -229,8 +229,8 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     sheet.setWindowModality(Qt::WindowModal);
     sheet.resize(300, 200);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, statewait::kUntilItHolds) &&
-                QTest::qWaitForWindowExposed(&sheet, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, statewait::untilItHolds()) &&
+                QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
     // Measured once the window manager has framed and placed them.
     ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); },
                           30000));
@@ -242,7 +242,7 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(MainWindowVisibility::savedWindows().size(), 1u);
     MainWindowVisibility::restore();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, statewait::kUntilItHolds));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, statewait::untilItHolds()));
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(main.size(), QSize(900, 640));
     EXPECT_TRUE(dialog.isVisible() && sheet.isVisible());

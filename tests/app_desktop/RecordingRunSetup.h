@@ -91,16 +91,11 @@ public:
         m_process.start(binary(), QStringList{QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")} +
                                       extraArguments);
         if (!m_process.waitForStarted()) return false;
-        // Until the main window is on screen, or the program has ended without one.
-        waitFor([&] {
-            return (m_main = m_screen.window(pid(), QStringLiteral("Vellumark"))).has_value() ||
-                   m_process.state() == QProcess::NotRunning;
-        });
-        return m_main.has_value();
+        return (m_main = waitForWindowWhileRunning(m_screen, m_process, QStringLiteral("Vellumark"))).has_value();
     }
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::kUntilItHolds)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
@@ -111,7 +106,7 @@ public:
     const QStringList &startFailures() const { return m_startFailures; }
     bool waitForBegin(size_t count) { return waitFor([&] { return m_began.size() >= count; }); }
 
-    int waitForExit(int timeoutMs = statewait::kUntilItHolds)
+    int waitForExit(int timeoutMs = statewait::untilItHolds())
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

@@ -28,7 +28,7 @@ double anonymousMB()
 // back `count` times in all.
 bool waitForReleases(int count)
 {
-    QDeadlineTimer deadline(statewait::kUntilItHolds);
+    QDeadlineTimer deadline(statewait::untilItHolds());
     while (freedmemory::releaseCount() < count) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
+bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     return GuiStallProbe::runUntil(condition, timeoutMs);
 }

@@ -32,7 +32,7 @@ struct CallLog {
     bool waitFor(const std::function<bool()> &done)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(statewait::kUntilItHolds), done);
+        return changed.wait_for(lock, std::chrono::milliseconds(statewait::untilItHolds()), done);
     }
 };
 

@@ -27,7 +27,7 @@ public:
 
     // Adds windows until there are `count`, and waits until the window
     // manager lists every one.
-    bool grow(size_t count, int timeoutMs = statewait::kUntilItHolds)
+    bool grow(size_t count, int timeoutMs = statewait::untilItHolds())
     {
         if (!m_conn.ok()) return false;
         const xcb_atom_t utf8 = m_conn.atom("UTF8_STRING");
@@ -68,7 +68,7 @@ public:
             return std::none_of(listed.begin(), listed.end(), [&](uint32_t w) {
                 return std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end();
             });
-        }, statewait::kUntilItHolds);
+        }, statewait::untilItHolds());
         m_windows.clear();
     }
 

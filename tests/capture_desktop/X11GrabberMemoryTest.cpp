@@ -47,7 +47,7 @@ bool screenShowsPattern(const QRect &area)
 bool coverPainted(X11TestWindow &cover)
 {
     if (!cover.waitShown()) return false;
-    QDeadlineTimer deadline(statewait::kUntilItHolds);
+    QDeadlineTimer deadline(statewait::untilItHolds());
     while (!screenShowsPattern(QRect(0, 0, 400, 300))) {
         if (deadline.hasExpired()) return false;
         QThread::msleep(10);  // between two looks at the screen

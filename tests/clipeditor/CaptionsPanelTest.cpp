@@ -25,7 +25,7 @@
 
 namespace {
 
-bool pump(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pump(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 SubtitleCue cue(double start, double end, const QString &text) { return {QUuid::createUuid(), start, end, text}; }
 

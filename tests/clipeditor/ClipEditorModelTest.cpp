@@ -18,7 +18,7 @@ using edited_playback::Step;
 
 namespace {
 
-bool pump(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pump(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 // An edit's resync runs on a later turn, and the seek it asks for answers on
 // the turn after.
 void resynced() { GuiStallProbe::runPostedEvents(2); }

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 std::unique_ptr<ClipPlayerControl> realPlayer(const QString &source)
 {
@@ -212,7 +212,7 @@ TEST(ClipEditorView, CtrlSSavesAsMP4Once)
     view.resize(980, 720);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, statewait::untilItHolds()));
 
     auto *entry = view.findChild<QAction *>(QStringLiteral("clipSaveAsMP4"));
     ASSERT_NE(entry, nullptr);

@@ -50,7 +50,7 @@ double frameShown(const QImage &image)
     return luma * 300.0 / 255.0;
 }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // Opens and waits until the movie has been read, which runs off the GUI thread.
 bool openAndWait(ClipMediaPlayer &player, const QString &path, QString *error = nullptr)

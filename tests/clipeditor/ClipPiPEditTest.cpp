@@ -24,7 +24,7 @@
 
 namespace {
 
-bool pump(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pump(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 struct StillPlayer : ClipPlayerControl {
     double time = 0;

@@ -24,7 +24,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // The readings that have ended have handed their outcome to the GUI thread
 // and it has been applied (or dropped): no more than `stillReading` workers

@@ -44,7 +44,7 @@ public:
 
     // Stops posting and answers every event still queued, so a stall at the
     // very end counts too. Call on the GUI thread.
-    void stop(int ms = statewait::kUntilItHolds)
+    void stop(int ms = statewait::untilItHolds())
     {
         if (!m_poster.joinable()) return;
         m_state->stopping = true;
@@ -57,7 +57,7 @@ public:
     // arrives (a tick checks the deadline), until `done` holds. A loop that
     // spins instead takes the processor from the work being watched and
     // measures its own stalls.
-    static bool runUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds)
+    static bool runUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds())
     {
         QDeadlineTimer deadline(ms);
         QTimer tick;
@@ -96,7 +96,7 @@ public:
     // event posted now while that work is still under way. False on the GUI
     // thread itself. A GUI thread that waits for the work never answers:
     // the wait then lasts until the entry's timeout, which is the failure.
-    static bool guiThreadAnswers(int timeoutMs = statewait::kUntilItHolds)
+    static bool guiThreadAnswers(int timeoutMs = statewait::untilItHolds())
     {
         if (QThread::currentThread() == qApp->thread()) return false;
         auto answer = std::make_shared<std::promise<void>>();

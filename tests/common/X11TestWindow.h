@@ -32,7 +32,7 @@ public:
     // Waits until the window is viewable and, when managed, listed and
     // framed by the window manager; false when that hasn't happened within
     // the time given.
-    bool waitShown(int timeoutMs = statewait::kUntilItHolds);
+    bool waitShown(int timeoutMs = statewait::untilItHolds());
     void destroy();
     XConnection &connection() { return *m_conn; }
 

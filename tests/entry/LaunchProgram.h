@@ -24,7 +24,7 @@ struct LaunchResult {
 };
 
 // Waits for a state, until it holds.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -38,7 +38,7 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = stat
 // Waits until the program ends.
 inline LaunchResult launchProgram(const QStringList &arguments,
                                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-                                  int timeoutMs = statewait::kUntilItHolds)
+                                  int timeoutMs = statewait::untilItHolds())
 {
     QProcess p;
     p.setProcessEnvironment(env);

@@ -18,7 +18,7 @@
 namespace {
 
 // Waits until the running program answers on its socket.
-bool waitForSocket(const QString &path, int timeoutMs = statewait::kUntilItHolds)
+bool waitForSocket(const QString &path, int timeoutMs = statewait::untilItHolds())
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -50,7 +50,7 @@ TEST(SingleInstance, SecondLaunchForwardsItsArgumentsAndExits)
     QProcess second;
     second.start(VELLUMARK_BIN, {"vellumark://snap/left-half"});
     ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(received.wait(statewait::kUntilItHolds));
+    ASSERT_TRUE(received.wait(statewait::untilItHolds()));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"vellumark://snap/left-half"});
     // The spy's event loop may already have seen it end.
     ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(-1));
@@ -81,7 +81,7 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
         raw.write(c.message);
         raw.flush();
         QByteArray answer;
-        const QDeadlineTimer deadline(statewait::kUntilItHolds);
+        const QDeadlineTimer deadline(statewait::untilItHolds());
         while (!answer.endsWith('\n') && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             raw.waitForReadyRead(20);

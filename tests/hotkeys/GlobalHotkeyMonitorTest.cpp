@@ -60,7 +60,7 @@ protected:
     {
         const size_t before = fired.size();
         kb.click(key, mods);
-        if (!QTest::qWaitFor([&] { return fired.size() > before; }, statewait::kUntilItHolds)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return fired.size() > before; }, statewait::untilItHolds())) return std::nullopt;
         return fired.back();
     }
     std::optional<A> clickAndWait(const char *name, HotkeyModifiers mods)
@@ -150,7 +150,7 @@ TEST_F(HotkeyDesktop, StopReleasesEveryCombination)
     kb.click(kb.keyCode("1"), HotkeyModifiers(12));
     kb.click(kb.keyCode("left"), halves);
     kb.click(z, ctrlAlt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, statewait::untilItHolds()));
     EXPECT_TRUE(fired.empty());
 
     // And another program can take them, with or without lock keys.
@@ -302,7 +302,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     EXPECT_EQ(reports.size(), passes);
 
     ASSERT_TRUE(runCommand("setxkbmap", {"de"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::untilItHolds()));
     // A negative wait: a late notice of the same switch must not start a
     // second pass.
     QTest::qWait(300);
@@ -317,7 +317,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
 
     const size_t passesDe = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, statewait::untilItHolds()));
     kb.reload();
     EXPECT_EQ(monitor->unavailableBindingIDs(), QSet<QString>{"custom-oe"});
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
@@ -345,13 +345,13 @@ TEST_F(HotkeyDesktop, AGroupSwitchRegistersCharacterKeysAgain)
 
     const size_t passes = reports.size();
     kb.lockGroup(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::untilItHolds()));
     EXPECT_EQ(clickAndWait(deZ, ctrlAlt), A::openHistory);
     expectNothingFrom(usZ, ctrlAlt);
 
     const size_t passesDe = reports.size();
     kb.lockGroup(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, statewait::untilItHolds()));
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
     monitor->stop();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));

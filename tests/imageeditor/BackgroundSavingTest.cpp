@@ -97,7 +97,7 @@ struct BackgroundSaving : ::testing::Test {
     {
         editor.applyDocumentChange([&](AnnotationDocument &d) { d.add(rectangleAt(x, y)); });
     }
-    static bool finished(ImageEditorController &editor, int ms = statewait::kUntilItHolds)
+    static bool finished(ImageEditorController &editor, int ms = statewait::untilItHolds())
     {
         return pumpUntil([&] { return !editor.isSaving(); }, ms);
     }

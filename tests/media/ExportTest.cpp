@@ -361,7 +361,7 @@ TEST_F(ExportTest, GifHas48LoopingFramesAtTheSharedDelay)
     ClipExportJob job(r);
     QSignalSpy finished(&job, &ClipExportJob::finished);
     job.start();
-    ASSERT_TRUE(finished.wait(statewait::kUntilItHolds));
+    ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
     ASSERT_TRUE(finished.at(0).at(0).toBool()) << (job.error() ? captureErrorMessage(*job.error()).toStdString() : "");
     EXPECT_TRUE(leftovers(out.path()).isEmpty());
 
@@ -504,7 +504,7 @@ TEST_F(ExportTest, CancellingOrDroppingARunningExportLeavesNothing)
             job.reset();
         } else {
             job->cancel();
-            ASSERT_TRUE(finished.wait(statewait::kUntilItHolds));
+            ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
             EXPECT_FALSE(finished.at(0).at(0).toBool());
             ASSERT_TRUE(job->error());
             EXPECT_EQ(std::get<RecordingError>(*job->error()), RecordingError::cancelled);

@@ -492,7 +492,7 @@ TEST_F(NarrationExport, CancellingOrDroppingTheJobStopsItAndLeavesNothing)
             job.reset();
         } else {
             job->cancel();
-            ASSERT_TRUE(finished.wait(statewait::kUntilItHolds));
+            ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
             EXPECT_FALSE(finished.at(0).at(0).toBool());
             ASSERT_TRUE(job->error());
             EXPECT_EQ(*job->error(), ClipAudioExporter::ExportError::cancelled);

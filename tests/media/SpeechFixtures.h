@@ -24,7 +24,7 @@ struct Line {
     QString text;
 };
 
-inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = statewait::kUntilItHolds)
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = statewait::untilItHolds())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

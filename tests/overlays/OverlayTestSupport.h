@@ -18,7 +18,7 @@ inline bool xdo(const QStringList &args)
     return rc == 0;
 }
 
-inline bool waitFor(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return QTest::qWaitFor(done, ms); }
+inline bool waitFor(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return QTest::qWaitFor(done, ms); }
 
 // The two monitors of the test desktop.
 struct TestMonitors {

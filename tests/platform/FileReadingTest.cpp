@@ -53,7 +53,7 @@ template <typename Read>
 std::invoke_result_t<Read> readWithoutWaiting(Read read, const QString &pipe)
 {
     auto pending = std::async(std::launch::async, std::move(read));
-    if (pending.wait_for(std::chrono::milliseconds(statewait::kUntilItHolds)) != std::future_status::ready) {
+    if (pending.wait_for(std::chrono::milliseconds(statewait::untilItHolds())) != std::future_status::ready) {
         ADD_FAILURE() << "the read waited for a writer";
         const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);

@@ -20,7 +20,7 @@ using GeneralTabTest = SettingsFixture;
 TEST_F(GeneralTabTest, WindowHasItsSizeAndFourTabs)
 {
     SettingsWindow *window = SettingsWindow::present(*state);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, statewait::kUntilItHolds));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, statewait::untilItHolds()));
     EXPECT_EQ(window->size(), QSize(560, 640));
     EXPECT_EQ(SettingsWindow::present(*state), window) << "asking again brings the same window forward";
     QTabWidget *tabs = window->view()->tabs();

@@ -40,7 +40,7 @@ TEST(SectionHelpSheet, ReturnAndDoneClose)
     for (bool useReturn : {true, false}) {
         SectionHelpSheet sheet("How History works", {{"A", "a"}}, "historyHelpSheet", "historyHelpDone");
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::kUntilItHolds));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
         if (useReturn) QTest::keyClick(&sheet, Qt::Key_Return);
         else sheet.findChild<QPushButton *>("historyHelpDone")->click();
         EXPECT_FALSE(sheet.isVisible());

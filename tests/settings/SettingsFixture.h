@@ -27,7 +27,7 @@ protected:
         view = std::make_unique<SettingsView>(*state);
         view->resize(560, 640);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), statewait::kUntilItHolds));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), statewait::untilItHolds()));
         return *view;
     }
 

@@ -104,7 +104,7 @@ struct TestKeys {
 
 // Pumps the event loop until `done` holds.
 template <typename Pred>
-bool pumpUntil(Pred done, int ms = statewait::kUntilItHolds)
+bool pumpUntil(Pred done, int ms = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 QImage picture(int w, int h)
 {

@@ -45,7 +45,7 @@ struct Recorder {
     }
 };
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 }  // namespace
 

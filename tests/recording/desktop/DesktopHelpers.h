@@ -23,7 +23,7 @@ public:
     // answers by resizing the window and its frame.
     void resize(int w, int h);
     void kill();  // disconnects the owning client
-    bool waitViewable(int ms = statewait::kUntilItHolds);
+    bool waitViewable(int ms = statewait::untilItHolds());
 
 private:
     XConnection *m_conn = nullptr;

@@ -47,7 +47,7 @@ inline RecordingConfig config30(bool systemAudio = false, bool microphone = fals
 
 // Waits for a state the recorder or the desktop reaches by itself, turning
 // the event loop (an unexpected stop is reported through it).
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = statewait::kUntilItHolds)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

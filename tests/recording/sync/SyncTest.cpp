@@ -114,7 +114,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     bool allFlashed = false;
     {
         std::unique_lock lk(mutex);
-        allFlashed = cv.wait_for(lk, std::chrono::milliseconds(statewait::kUntilItHolds), [&] { return flashed >= kFlashes; });
+        allFlashed = cv.wait_for(lk, std::chrono::milliseconds(statewait::untilItHolds()), [&] { return flashed >= kFlashes; });
     }
     player->stop();
     {

@@ -31,7 +31,7 @@ namespace {
 
 // Waits for a state, until it holds (a shorter span only for a negative wait).
 template <typename Condition>
-bool pumpUntil(Condition condition, int timeoutMs = statewait::kUntilItHolds)
+bool pumpUntil(Condition condition, int timeoutMs = statewait::untilItHolds())
 {
     QElapsedTimer t;
     t.start();

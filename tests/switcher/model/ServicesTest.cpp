@@ -79,7 +79,7 @@ WindowPeekDesktopServices::Platform fakes(std::shared_ptr<ListOf> lister, std::s
 }
 
 // Waits for a state, until it holds.
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds)
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds())
 {
     QElapsedTimer t;
     t.start();

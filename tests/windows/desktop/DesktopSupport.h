@@ -44,7 +44,7 @@ private:
 
 namespace desk {
 // Pumps the event loop until `done` holds (or `ms` pass, for a negative wait).
-bool waitUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds);
+bool waitUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds());
 // The window's visible frame read straight from the server, root pixels: the
 // client's geometry with the decorations the window manager declares around
 // it, less the shadows the client draws inside itself. (The decoration window

@@ -106,7 +106,7 @@ public:
     bool waitForAMove()
     {
         std::unique_lock lock(m_mutex);
-        return m_moveBegun.wait_for(lock, std::chrono::milliseconds(statewait::kUntilItHolds), [this] { return !m_movesBegun.empty(); });
+        return m_moveBegun.wait_for(lock, std::chrono::milliseconds(statewait::untilItHolds()), [this] { return !m_movesBegun.empty(); });
     }
     size_t movesBegun()
     {
@@ -165,7 +165,7 @@ public:
     std::vector<ScreenArea> screens() override { return {{1, QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), true}}; }
 };
 
-bool pumpUntil(const std::function<bool()> &done, int ms = statewait::kUntilItHolds) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // The service over the slow window manager, and a probe of the GUI thread.
 class SnapWorker : public ::testing::Test {
