@@ -8,13 +8,14 @@ namespace {
 
 constexpr int64_t kBucketNs = 500'000'000;
 // Four closed half seconds and the open one: long enough for a source that
-// hands over its sound in bursts to show its on-time block in every window,
-// and for a busy machine, whose reader can be late for whole half seconds at
-// a time, to hand one block over on time. Only a delay that lasts the whole
-// window (a source whose count fell behind for good) moves the drift.
+// hands over its sound in bursts to show its on-time block in every window.
 constexpr size_t kWindowBuckets = 4;
 // The steady delay is taken from the first second.
 constexpr int kBaselineBuckets = 2;
+// A whole half second arriving this much later than the window's best means
+// the source lost samples (its count fell behind for good), not a slow
+// delivery that catches up: the window starts over from there.
+constexpr int64_t kStepNs = 30'000'000;
 
 }  // namespace
 
@@ -22,6 +23,9 @@ void AudioDriftTracker::reset() { *this = AudioDriftTracker(); }
 
 void AudioDriftTracker::closeBucket()
 {
+    const int64_t windowMin =
+        m_minima.empty() ? m_bucketMinNs : *std::min_element(m_minima.begin(), m_minima.end());
+    if (!m_minima.empty() && m_bucketMinNs > windowMin + kStepNs) m_minima.clear();
     m_minima.push_back(m_bucketMinNs);
     while (m_minima.size() > kWindowBuckets) m_minima.pop_front();
     if (!m_baselineNs || m_baselineBuckets < kBaselineBuckets) {

@@ -75,7 +75,8 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
                     pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
                     cv.notify_all();
                 }
-            });
+            },
+            50ms);  // close to the sink, so that a block's time is read as it plays
     };
     // The sound server may still be settling when the test begins: the
     // player is made again until it opens (paced).
