@@ -3,6 +3,7 @@
 // waits for states, the program's windows as the window manager lists them,
 // and when a window is settled enough to act on.
 #include "common/StateWait.h"
+#include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
@@ -41,7 +42,7 @@ public:
     // A managed, viewable window of the process with exactly this title.
     std::optional<WindowInfo> window(qint64 pid, const QString &title)
     {
-        for (const WindowInfo &w : m_lister.windows())
+        for (const WindowInfo &w : managedWindowsOf(pid))
             if (w.pid == pid && w.title == title && w.viewable) return w;
         return std::nullopt;
     }
@@ -55,7 +56,7 @@ public:
     // The same, of one type (a main window beside a panel of the same title).
     std::optional<WindowInfo> window(qint64 pid, const QString &title, WindowType type)
     {
-        for (const WindowInfo &w : m_lister.windows())
+        for (const WindowInfo &w : managedWindowsOf(pid))
             if (w.pid == pid && w.title == title && w.viewable && w.type == type) return w;
         return std::nullopt;
     }
@@ -195,6 +196,27 @@ private:
             if (auto inside = find(w, true, match)) return inside;
         }
         return std::nullopt;
+    }
+
+    // The window manager's windows of one process, described: the others'
+    // pids are read in one round, and only the process's own windows are
+    // described. A wait that described every window of a desktop with
+    // hundreds at every look would keep the display server busy enough to
+    // hold up the very window it waits for.
+    std::vector<WindowInfo> managedWindowsOf(qint64 pid)
+    {
+        if (!m_conn.ok()) return {};
+        X11WindowList::preloadAtoms(m_conn);
+        auto listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (listed.empty()) listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        std::vector<xcb_get_property_cookie_t> pids;
+        for (uint32_t w : listed)
+            pids.push_back(xcb_get_property(m_conn, 0, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        std::vector<uint32_t> own;
+        for (size_t i = 0; i < listed.size(); ++i)
+            if (const auto words = x11::propertyWords(m_conn, pids[i]); !words.empty() && words[0] == pid)
+                own.push_back(listed[i]);
+        return X11WindowList::describeMany(m_conn, own, CoordinateSpace::fromDisplays(X11Displays().displays()));
     }
 
     XConnection m_conn;
