@@ -146,8 +146,13 @@ edge-tiling=false
 KEYFILE
     GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
+  icewm)
+    # Its own defaults, as a new user has them: the Windows keys are its
+    # (they open its menu and window list).
+    icewm >"$work/wm.log" 2>&1 &
+    ;;
   *)
-    echo "test-desktop: unknown window manager '$wm' (openbox or metacity)" >&2; exit 2
+    echo "test-desktop: unknown window manager '$wm' (openbox, metacity or icewm)" >&2; exit 2
     ;;
 esac
 wm_pid=$!
