@@ -307,13 +307,13 @@ TEST_F(HotkeysTabTest, EachRowSaysTrulyWhyItsShortcutCantWork)
     EXPECT_EQ(lines("hotkeyUnavailable-captureArea"),
               QStringList{"Your desktop keeps the Super key for itself, so this shortcut can’t be pressed. Pick one "
                           "without Super."});
-    EXPECT_TRUE(lines("hotkeyUnavailable-snapLeftHalf").isEmpty());
+    EXPECT_TRUE(lines("hotkeyUnavailable-snapCycleMaximize").isEmpty());
     const QStringList notice = lines("hotkeySuperKeyNotice");
     ASSERT_EQ(notice.size(), 1);
     EXPECT_TRUE(notice.first().startsWith("Your desktop keeps the Super key for itself, so these shortcuts can’t be "
                                           "pressed: Capture Area (Shift+Super+1), Capture Window (Shift+Super+2), "))
         << notice.first().toStdString();
-    EXPECT_FALSE(notice.first().contains("Snap Left Half"));
+    EXPECT_FALSE(notice.first().contains("Snap Cycle Maximize"));
     EXPECT_TRUE(state->shortcutText(HotkeyAction::captureArea).isEmpty()) << "menus don't offer it either";
 
     // It lets the key go: the next look at the tab finds out.

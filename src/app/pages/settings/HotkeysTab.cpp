@@ -43,11 +43,12 @@ HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_st
                        "different chord."),
         ThemePalette::inkMuted(), 12);
     help->setObjectName(QStringLiteral("hotkeyConflictHelp"));
-    settingsform::rows(helpSection)->addWidget(help);
+    auto *helpRows = settingsform::rows(helpSection);
+    helpRows->addWidget(help);
     m_superKeyNotice = settingsform::note(QString(), ThemePalette::danger(), 12);
     m_superKeyNotice->setObjectName(QStringLiteral("hotkeySuperKeyNotice"));
     m_superKeyNotice->hide();
-    settingsform::rows(helpSection)->addWidget(m_superKeyNotice);
+    helpRows->addWidget(m_superKeyNotice);
     m_column->addWidget(helpSection);
     m_column->addStretch(1);
 
