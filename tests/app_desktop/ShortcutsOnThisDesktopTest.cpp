@@ -78,11 +78,6 @@ std::optional<QPoint> hotkeysWidgetOffset(QSize clientSize, const QString &objec
     d.snapPalette = std::make_shared<FakeSnapPalette>();
     d.watchMemoryPressure = false;
     AppState state(std::move(d));
-    QHash<QString, HotkeyUnavailability> why;
-    if (superKeyHeld)
-        for (const HotkeyBinding &b : state.hotkeys().bindings)
-            if (b.modifiers.contains(HotkeyModifiers::command())) why.insert(b.id, {HotkeyRefusal::superKeyHeld, {}});
-    state.setHotkeyUnavailability(why);
     state.setSection(AppSection::settings);
     MainWindow window(state, true);
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -92,11 +87,24 @@ std::optional<QPoint> hotkeysWidgetOffset(QSize clientSize, const QString &objec
     if (!tabs) return std::nullopt;
     const int hotkeys = static_cast<int>(SettingsView::Tab::hotkeys);
     tabs->setCurrentIndex(hotkeys);
+    // The coordinator's start (its shortcuts registered with the double),
+    // then what the real one found: the Super key's refusals.
+    QCoreApplication::sendPostedEvents();
+    QHash<QString, HotkeyUnavailability> why;
+    if (superKeyHeld)
+        for (const HotkeyBinding &b : state.hotkeys().bindings)
+            if (b.modifiers.contains(HotkeyModifiers::command())) why.insert(b.id, {HotkeyRefusal::superKeyHeld, {}});
+    state.setHotkeyUnavailability(why);
+    // The rows built again replace the first ones on a later turn, and are
+    // shown (they join a layout on screen already) and laid out on one after.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
     if (objectName == u"tab") return tabs->tabBar()->mapTo(&window, tabs->tabBar()->tabRect(hotkeys).center());
-    auto *widget = window.findChild<QWidget *>(objectName);
-    if (!widget || !widget->isVisible()) return std::nullopt;
+    QWidget *widget = nullptr;
+    for (QWidget *w : window.findChildren<QWidget *>(objectName))
+        if (w->isVisible()) widget = w;
+    if (!widget) return std::nullopt;
     const QPoint at = widget->mapTo(&window, widget->rect().center());
     if (!QRect(QPoint(0, 0), clientSize).contains(at)) return std::nullopt;
     return at;
@@ -202,18 +210,13 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
     // Registered: the shortcuts' pass is over.
     ASSERT_TRUE(realprocess::waitForShortcut(XKB_KEY_c, kCtrlAlt));
     const QString superKey = QStringLiteral("Super key for itself");
+    // Read once it is painted, with the notice when there is one.
     QString question;
-    if (held) {
-        EXPECT_TRUE(waitFor([&] {
-            question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
-            return question.contains(superKey);
-        }, 120000)) << question.toStdString();
-        EXPECT_TRUE(question.contains(QStringLiteral("Capture Area"))) << question.toStdString();
-    } else {
+    EXPECT_TRUE(waitFor([&] {
         question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
-        EXPECT_TRUE(question.contains(QStringLiteral("save captures"))) << question.toStdString();
-        EXPECT_FALSE(question.contains(superKey)) << question.toStdString();
-    }
+        return question.contains(QStringLiteral("Choose Folder")) && question.contains(superKey) == held;
+    }, 120000)) << question.toStdString();
+    if (held) EXPECT_TRUE(question.contains(QStringLiteral("Capture Area (Shift+Super+1)"))) << question.toStdString();
     ASSERT_TRUE(run.app.sheetHasFocus(*sheet));
     run.input.chord({XKB_KEY_Return});
     ASSERT_TRUE(waitFor([&] { return !run.app.windowExists(sheet->id); })) << "the question stayed";
@@ -233,6 +236,8 @@ TEST(ShortcutRecorderRealProcess, ACombinationSomeoneElseHoldsIsSaidToBeTaken)
     ASSERT_TRUE(other.grab(XKB_KEY_y, kCtrlAlt));
     const bool superHeld = desktopKeepsSuperKey();
     const bool altTabHeld = realprocess::keyGrabbedElsewhere(XKB_KEY_Tab, XCB_MOD_MASK_1);
+    if (qgetenv("VELLUMARK_WM") == "icewm")
+        ASSERT_TRUE(superHeld && altTabHeld) << "icewm keeps the Windows keys and Alt+Tab by default";
     SettingsStore().remove(QStringLiteral("vellumark.hotkeys.v1"));
     ShortcutsApp run;
     ASSERT_TRUE(run.started && run.input.ok());
