@@ -61,7 +61,8 @@ void GlobalHotkeyMonitor::registerAll()
         if (key.isEmpty()) continue;
         const auto code = m_center.keyCode(key, &layout);
         if (!code) {
-            why.insert(b.id, {m_center.typesOnlyBeyondShift(key) ? HotkeyRefusal::altGrOnly : HotkeyRefusal::noKey, {}});
+            const bool altGr = m_center.typesOnlyBeyondShift(key);
+            why.insert(b.id, {altGr ? HotkeyRefusal::altGrOnly : HotkeyRefusal::noKey, {}});
             continue;
         }
         const uint16_t mask = b.modifiers.x11Modifiers();

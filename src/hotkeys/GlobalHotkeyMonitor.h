@@ -3,7 +3,6 @@
 #include "hotkeys/HotkeyUnavailability.h"
 
 #include <QHash>
-
 #include <QList>
 #include <QMetaObject>
 #include <QObject>

@@ -13,9 +13,10 @@ class QKeyEvent;
 // shortcut while focused (so Ctrl+Q, Super+Q and friends are recorded instead
 // of acting), and holds the whole keyboard while it has the focus, so that a
 // combination the window manager or another program has taken reaches it
-// too (and can be told apart) instead of acting there. It reports: Escape cancels; modifier keys alone do nothing; a
-// key with at least one of Ctrl, Alt, Shift, Super is recorded by its first
-// key name, and so are Print and F1 to F24 without any; anything else beeps.
+// too (and can be told apart) instead of acting there. It reports: Escape
+// cancels; modifier keys alone do nothing; a key with at least one of Ctrl,
+// Alt, Shift, Super is recorded by its first key name, and so are Print and
+// F1 to F24 without any; anything else beeps.
 class HotkeyKeyCatcher : public QWidget {
     Q_OBJECT
 public:

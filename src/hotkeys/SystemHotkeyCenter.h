@@ -14,10 +14,10 @@
 #include <utility>
 
 enum class HotkeyRegistrationError {
-    unavailable,         // held by another program
-    heldByThisProgram,   // registered already, by this centre
-    invalidKey,   // the key code or modifiers can't be grabbed
-    noKeyboard,   // no X display to register with
+    unavailable,        // held by another program
+    heldByThisProgram,  // registered already, by this centre
+    invalidKey,         // the key code or modifiers can't be grabbed
+    noKeyboard,         // no X display to register with
 };
 
 // The one owner of the application's system-wide key grabs: registrations

@@ -16,13 +16,17 @@
 #include <xcb/xkb.h>
 #undef explicit
 
-namespace {
+namespace
+{
 
 using realprocess::waitFor;
 
 constexpr uint16_t kCtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 
-bool setKeyboardLayout(const QStringList &arguments) { return QProcess::execute("setxkbmap", arguments) == 0; }
+bool setKeyboardLayout(const QStringList &arguments)
+{
+    return QProcess::execute("setxkbmap", arguments) == 0;
+}
 
 // Puts the keyboard back as the test desktop had it, whatever the test did.
 struct UsLayoutAfterwards {
@@ -44,17 +48,22 @@ bool lockKeyboardGroup(uint8_t group)
 }
 
 // Whether the desktop keeps the Super key pressed alone for itself.
-bool desktopKeepsSuperKey() { return realprocess::keyGrabbedElsewhere(XKB_KEY_Super_L, 0); }
+bool desktopKeepsSuperKey()
+{
+    return realprocess::keyGrabbedElsewhere(XKB_KEY_Super_L, 0);
+}
 
 // Another program holding a combination, as a hot-key tool does.
-class OtherProgram {
+class OtherProgram
+{
 public:
     bool grab(xkb_keysym_t sym, uint16_t mask)
     {
         m_code = X11Keymap(m_conn.get()).keyCodeForKeysym(sym).value_or(0);
         m_mask = mask;
-        XReply<xcb_generic_error_t> error(xcb_request_check(
-            m_conn, xcb_grab_key_checked(m_conn, 0, m_conn.root(), mask, m_code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        XReply<xcb_generic_error_t> error(
+            xcb_request_check(m_conn, xcb_grab_key_checked(m_conn, 0, m_conn.root(), mask, m_code, XCB_GRAB_MODE_ASYNC,
+                                                           XCB_GRAB_MODE_ASYNC)));
         return m_code && !error;
     }
 
@@ -111,7 +120,8 @@ std::optional<QPoint> hotkeysWidgetOffset(QSize clientSize, const QString &objec
 }
 
 // The program with its hot-key log on: each pressed shortcut's action.
-class ShortcutsApp {
+class ShortcutsApp
+{
 public:
     explicit ShortcutsApp(bool fresh = false)
     {
@@ -141,12 +151,15 @@ public:
         const auto main = app.settledMainWindow();
         if (!main) return std::nullopt;
         const QRect client = main->clientPixelFrame;
-        const auto settings = realprocess::mainWindowWidgetOffset(client.size(), sidebarIdentifier(AppSection::settings));
+        const auto settings =
+            realprocess::mainWindowWidgetOffset(client.size(), sidebarIdentifier(AppSection::settings));
         if (!settings) return std::nullopt;
         input.click(client.topLeft() + *settings);
         const auto tab = hotkeysWidgetOffset(client.size(), QStringLiteral("tab"), superKeyHeld);
         // The tab bar is there once the section is: its General tab is read.
-        if (!tab || !waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Permissions")); }, 120000))
+        if (!tab ||
+            !waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Permissions")); },
+                     120000))
             return std::nullopt;
         input.click(client.topLeft() + *tab);
         if (!waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Presets")); }, 120000))
@@ -159,7 +172,7 @@ public:
     bool started = false;
 };
 
-}  // namespace
+} // namespace
 
 // A user with a US and a Russian layout, the Russian one active: the letter
 // shortcuts and "." and "," (one key in that layout) keep the keys they have
@@ -189,8 +202,8 @@ TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsB
     const auto window = run.openHotkeys(false);
     ASSERT_TRUE(window) << "the Hotkeys tab never showed";
     const QString text = realprocess::oneLine(realprocess::readScreenText(*window));
-    EXPECT_TRUE(text.contains(QStringLiteral("Recording"))) << "the letter shortcuts' rows are not in view: "
-                                                            << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Recording")))
+        << "the letter shortcuts' rows are not in view: " << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Another app"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("keyboard layout"))) << text.toStdString();
 }
@@ -212,10 +225,13 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
     const QString superKey = QStringLiteral("Super key for itself");
     // Read once it is painted, with the notice when there is one.
     QString question;
-    EXPECT_TRUE(waitFor([&] {
-        question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
-        return question.contains(QStringLiteral("Choose Folder")) && question.contains(superKey) == held;
-    }, 120000)) << question.toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
+            return question.contains(QStringLiteral("Choose Folder")) && question.contains(superKey) == held;
+        },
+        120000))
+        << question.toStdString();
     if (held) EXPECT_TRUE(question.contains(QStringLiteral("Capture Area (Shift+Super+1)"))) << question.toStdString();
     ASSERT_TRUE(run.app.sheetHasFocus(*sheet));
     run.input.chord({XKB_KEY_Return});
@@ -266,10 +282,13 @@ TEST(ShortcutRecorderRealProcess, ACombinationSomeoneElseHoldsIsSaidToBeTaken)
         SCOPED_TRACE(c.says);
         run.input.chord(c.keys);
         QString text;
-        EXPECT_TRUE(waitFor([&] {
-            text = realprocess::oneLine(realprocess::readScreenText(row));
-            return text.contains(QString::fromLatin1(c.says));
-        }, 120000)) << text.toStdString();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                text = realprocess::oneLine(realprocess::readScreenText(row));
+                return text.contains(QString::fromLatin1(c.says));
+            },
+            120000))
+            << text.toStdString();
         EXPECT_TRUE(realprocess::keyboardGrabbedElsewhere()) << "the recorder stopped recording";
     }
     run.input.chord({XKB_KEY_Escape});

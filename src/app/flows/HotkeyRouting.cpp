@@ -92,7 +92,8 @@ std::optional<HotkeyBinding> HotkeyRouting::sameKeyHolder(const HotkeyBinding &b
     return std::nullopt;
 }
 
-std::optional<HotkeyAvailabilityIssue> HotkeyRouting::recordingIssue(const QString &key, HotkeyModifiers modifiers) const
+std::optional<HotkeyAvailabilityIssue> HotkeyRouting::recordingIssue(const QString &key,
+                                                                     HotkeyModifiers modifiers) const
 {
     SystemHotkeyCenter &center = *m_deps.hotkeyCenter;
     if (center.heldElsewhere(key, modifiers.x11Modifiers())) return HotkeyAvailabilityIssue::unavailable;
@@ -107,8 +108,8 @@ QString HotkeyRouting::superKeyNotice() const
     for (const HotkeyBinding &b : m_state.hotkeys().bindings) {
         const auto why = m_state.hotkeyUnavailability().constFind(b.id);
         if (why != m_state.hotkeyUnavailability().constEnd() && why->refusal == HotkeyRefusal::superKeyHeld)
-            blocked << hotkeyaction::title(b.action) + QStringLiteral(" (") + formatHotkey(b.keyEquivalent, b.modifiers) +
-                           QStringLiteral(")");
+            blocked << hotkeyaction::title(b.action) + QStringLiteral(" (") +
+                           formatHotkey(b.keyEquivalent, b.modifiers) + QStringLiteral(")");
     }
     if (blocked.isEmpty()) return {};
     return QStringLiteral("Your desktop keeps the Super key for itself, so %1 can’t be pressed: %2.")

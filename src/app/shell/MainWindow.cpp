@@ -220,7 +220,9 @@ void MainWindow::followSaveLocationSetup()
     // desktop won't let through (registration may finish after it opened).
     const QString superKeyNotice = m_state.hotkeyRouting().superKeyNotice();
     const QString shortcutNotice =
-        superKeyNotice.isEmpty() ? QString() : superKeyNotice + QStringLiteral(" You can pick others in Settings, under Hotkeys.");
+        superKeyNotice.isEmpty()
+            ? QString()
+            : superKeyNotice + QStringLiteral(" You can pick shortcuts without Super in Settings, under Hotkeys.");
     if (m_saveLocationSetup) {
         m_saveLocationSetup->setShortcutNotice(shortcutNotice);
         return;

@@ -28,7 +28,8 @@ QString HotkeyBindingRow::unavailableText(HotkeyAvailabilityIssue issue, const H
         return QStringLiteral("Your keyboard layout has no key for %1. Pick a different one.").arg(key);
     case HotkeyAvailabilityIssue::altGrOnly:
         return QStringLiteral("Your keyboard layout types %1 only with AltGr, so no key can stand for it in a "
-                              "shortcut. Pick a different one.").arg(key);
+                              "shortcut. Pick a different one.")
+            .arg(key);
     case HotkeyAvailabilityIssue::sameKey:
         if (sameKeyHolder)
             return QStringLiteral("With your keyboard layout this is the same key as %1 (%2). Pick a different one.")

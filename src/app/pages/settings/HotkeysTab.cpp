@@ -255,7 +255,7 @@ void HotkeysTab::rebuild()
     m_shownRefusal = m_recordingRefusal;
 
     const QString superKeyNotice = m_state.hotkeyRouting().superKeyNotice();
-    m_superKeyNotice->setText(superKeyNotice + QStringLiteral(" Pick other shortcuts for them below."));
+    m_superKeyNotice->setText(superKeyNotice + QStringLiteral(" Pick shortcuts without Super below."));
     m_superKeyNotice->setVisible(!superKeyNotice.isEmpty());
 
     // The old rows may be running the handler that led here (a recorder's key
