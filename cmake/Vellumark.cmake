@@ -67,13 +67,14 @@ function(vellumark_add_test_entry entry target desktop filter timeout processors
   endif()
 endfunction()
 
-# vellumark_test_group(<name> <group> SUITES suites... TIMEOUT seconds [PROCESSORS n] [METACITY])
+# vellumark_test_group(<name> <group> SUITES suites... TIMEOUT seconds [PROCESSORS n] [METACITY] [XFWM4])
 # The ctest entry <name>_<group> runs the named suites of the GROUPED program
 # test_<name>, so one slow flow neither holds up nor takes down the others and
 # the groups run in parallel. METACITY runs them once more under the second
-# window manager, as <name>_<group>_metacity.
+# window manager, as <name>_<group>_metacity; XFWM4 under a third, as
+# <name>_<group>_xfwm4.
 function(vellumark_test_group name group)
-  cmake_parse_arguments(ARG "METACITY" "TIMEOUT;PROCESSORS" "SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "METACITY;XFWM4" "TIMEOUT;PROCESSORS" "SUITES" ${ARGN})
   if(NOT ARG_SUITES OR NOT ARG_TIMEOUT)
     message(FATAL_ERROR "vellumark_test_group(${name} ${group}): SUITES and TIMEOUT are needed")
   endif()
@@ -91,6 +92,10 @@ function(vellumark_test_group name group)
   if(ARG_METACITY)
     vellumark_add_test_entry(${name}_${group}_metacity test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}"
                              "${ARG_PROCESSORS}" VELLUMARK_WM=metacity)
+  endif()
+  if(ARG_XFWM4)
+    vellumark_add_test_entry(${name}_${group}_xfwm4 test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}"
+                             "${ARG_PROCESSORS}" VELLUMARK_WM=xfwm4)
   endif()
 endfunction()
 
