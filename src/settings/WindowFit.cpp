@@ -1,6 +1,5 @@
 #include "settings/WindowFit.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -45,11 +44,10 @@ QSize boundedSize(const QWidget *window, QSize preferred)
     return preferred.boundedTo(room);
 }
 
-void placeOnPointersScreen(QWidget *window, QSize preferred)
+void placeOnPrimaryScreen(QWidget *window, QSize preferred)
 {
     if (!window) return;
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) {
         window->resize(preferred);
         return;

@@ -1,7 +1,8 @@
 // A new user's first start on a desktop whose second monitor lies above the
 // primary (VELLUMARK_MONITORS=above): the legal gate, the save-folder
-// question and the release notes each open whole on the monitor under the
-// pointer, whatever place the window manager would have chosen itself.
+// question and the release notes each open whole on the primary monitor,
+// wherever the pointer is and whatever place the window manager would have
+// chosen itself.
 #include "app_desktop/NewUserRun.h"
 #include "platform/x11/X11Displays.h"
 
@@ -33,7 +34,7 @@ class FirstWindowsPlace : public testing::TestWithParam<PointerCase> {};
 
 }  // namespace
 
-TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePointersMonitor)
+TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePrimary)
 {
     X11Displays provider;
     const auto displays = provider.displays();
@@ -42,11 +43,11 @@ TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePointersMonitor)
     ASSERT_NE(primary, displays.end());
     const DisplayInfo &second = displays[primary == displays.begin() ? 1 : 0];
     ASSERT_LT(second.pixelFrame.top(), primary->pixelFrame.top()) << "the second monitor is not above the primary";
-    const QRect monitor = GetParam().onPrimary ? primary->pixelFrame : second.pixelFrame;
+    const QRect monitor = primary->pixelFrame;
 
     realprocess::Input input;
     ASSERT_TRUE(input.ok());
-    input.moveTo(monitor.center());
+    input.moveTo(GetParam().onPrimary ? primary->pixelFrame.center() : second.pixelFrame.center());
     realprocess::Screen screen;
     const newuser::NewUser user;
     newuser::Started app(user);
@@ -56,7 +57,7 @@ TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePointersMonitor)
     newuser::passGateWithKeyboard(screen, app, input, user, &gate);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(monitor.contains(gate->pixelFrame))
-        << "the gate at " << describe(gate->pixelFrame) << ", the pointer's monitor " << describe(monitor);
+        << "the gate at " << describe(gate->pixelFrame) << ", the primary " << describe(monitor);
 
     // Each answered with Enter, as a user does.
     for (const QString &title : {kQuestionTitle, kNotesTitle}) {
@@ -64,7 +65,7 @@ TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePointersMonitor)
         ASSERT_TRUE(window) << title.toStdString() << " never came up with the keyboard: "
                             << screen.describe(app.pid(), title);
         EXPECT_TRUE(monitor.contains(window->pixelFrame))
-            << title.toStdString() << " at " << describe(window->pixelFrame) << ", the pointer's monitor "
+            << title.toStdString() << " at " << describe(window->pixelFrame) << ", the primary "
             << describe(monitor);
         input.chord({XKB_KEY_Return});
         ASSERT_TRUE(waitFor([&] { return !screen.exists(window->id); })) << "Enter left " << title.toStdString() << " up";
