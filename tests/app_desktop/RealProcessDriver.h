@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -184,12 +185,33 @@ public:
             settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         }
         if (whatsNew == WhatsNew::seen) testlaunch::markWhatsNewSeen();
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(m_logRules.isEmpty() ? QProcess::ForwardedChannels
+                                                             : QProcess::ForwardedOutputChannel);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
         return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
     }
     qint64 pid() const { return m_process.processId(); }
+    // Called before start: the program logs the categories these rules (Qt's
+    // QT_LOGGING_RULES) switch on, and every line it writes to its error
+    // output is kept (and passed on).
+    void keepLog(const QString &rules)
+    {
+        m_logRules = rules;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_logPending += m_process.readAllStandardError();
+            for (qsizetype end = m_logPending.indexOf('\n'); end >= 0; end = m_logPending.indexOf('\n')) {
+                m_log << QString::fromUtf8(m_logPending.left(end));
+                m_logPending.remove(0, end + 1);
+                std::fprintf(stderr, "%s\n", qUtf8Printable(m_log.last()));
+            }
+        });
+    }
+    // The lines kept so far (see keepLog).
+    const QStringList &log() const { return m_log; }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
@@ -296,6 +318,9 @@ private:
     Screen m_screen;
     std::optional<WindowInfo> m_main;
     QPoint m_lastClick;
+    QString m_logRules;
+    QByteArray m_logPending;
+    QStringList m_log;
 };
 
 // A 440 Hz tone played into the default sink for `seconds`, so that system
