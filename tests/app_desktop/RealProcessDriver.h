@@ -184,12 +184,21 @@ public:
             settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         }
         if (whatsNew == WhatsNew::seen) testlaunch::markWhatsNewSeen();
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(m_keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
         return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
     }
     qint64 pid() const { return m_process.processId(); }
+    // Before start: the program's error output (its log) is kept for the
+    // test to read, not passed on to the test's own.
+    void keepErrorOutput() { m_keepErrors = true; }
+    // What it has logged so far, when kept.
+    QString errorOutput()
+    {
+        m_errors += QString::fromUtf8(m_process.readAllStandardError());
+        return m_errors;
+    }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
@@ -296,6 +305,8 @@ private:
     Screen m_screen;
     std::optional<WindowInfo> m_main;
     QPoint m_lastClick;
+    bool m_keepErrors = false;
+    QString m_errors;
 };
 
 // A 440 Hz tone played into the default sink for `seconds`, so that system
