@@ -12,6 +12,7 @@
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 

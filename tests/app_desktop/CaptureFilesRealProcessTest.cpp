@@ -66,7 +66,8 @@ bool halvesPng(const QString &path, int side)
     }
     deflateEnd(&z);
     auto bigEndian = [](uint32_t v) {
-        return QByteArray{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
     };
     auto chunk = [&](const char *type, const QByteArray &body) {
         const QByteArray typed = QByteArray(type, 4) + body;
@@ -236,7 +237,12 @@ TEST(CaptureFilesRealProcess, AHeicPhotoAndAPictureAtTheCapPreviewCopyAndPin)
             for (const WindowInfo &w : utilityWindows(app.pid()))
                 if (w.clientPixelFrame.size() == panelSize(result)) panel = w;
             return panel.has_value();
-        })) << "no quick-access panel came up";
+        })) << "no quick-access panel came up; the program's panels: " << [&] {
+            std::string seen;
+            for (const WindowInfo &w : utilityWindows(app.pid()))
+                seen += std::to_string(w.clientPixelFrame.width()) + "x" + std::to_string(w.clientPixelFrame.height()) + " ";
+            return seen;
+        }();
 
         // The preview shows the picture, not "Preview unavailable".
         const QRect preview = panel->clientPixelFrame.adjusted(8, 8, -8, -60);
@@ -247,6 +253,7 @@ TEST(CaptureFilesRealProcess, AHeicPhotoAndAPictureAtTheCapPreviewCopyAndPin)
         QByteArray png;
         EXPECT_TRUE(waitFor([&] {
             png = clipboardPng();
+            if (png.isEmpty()) return false;
             QBuffer buffer(&png);
             return buffer.open(QIODevice::ReadOnly) && QImageReader(&buffer, "png").size() == c.size;
         })) << "the clipboard never held the capture";
@@ -262,10 +269,12 @@ TEST(CaptureFilesRealProcess, AHeicPhotoAndAPictureAtTheCapPreviewCopyAndPin)
         })) << "no pin came up";
         EXPECT_TRUE(waitFor([&] { return showsHalves(pin->clientPixelFrame.adjusted(4, 4, -4, -4)); }))
             << "the pin never showed the picture";
-        // Escape closes the pin, which has the keyboard, before the next row.
+        // Escape closes the pin, which has the keyboard; the main window
+        // takes the keyboard back before the next row is clicked.
         ASSERT_TRUE(waitFor([&] { return realprocess::Screen().hasFocus(pin->id); }));
         input.chord({XKB_KEY_Escape});
         ASSERT_TRUE(waitFor([&] { return !app.windowExists(pin->id); }));
+        ASSERT_TRUE(app.settledMainWindow()) << "the main window did not take the keyboard back";
     }
 }
 

@@ -32,32 +32,48 @@ bool shownWithin(QWidget *w, QWidget *page)
     return w == page;
 }
 
+// The room a widget is shown in: the viewport of the nearest scroll area
+// around it, or the page; none for a scroll bar's own parts.
+QWidget *roomOf(QWidget *w, QWidget *page)
+{
+    for (QWidget *inside = w; inside && inside != page; inside = inside->parentWidget()) {
+        if (qobject_cast<QScrollBar *>(inside) || inside->objectName().startsWith("qt_scrollarea_")) {
+            if (inside->objectName() != "qt_scrollarea_viewport") return nullptr;
+        }
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(inside->parentWidget()); area && area->viewport() == inside)
+            return inside;
+    }
+    return page;
+}
+
+// A button's or a label's text needs this much width.
+int textWidth(QWidget *w, const QString &text) { return w->fontMetrics().horizontalAdvance(text); }
+
 // What of the page's content lies past its visible width, or is cut.
 QStringList overflow(QWidget *page)
 {
     QStringList found;
-    // The page's visible room: a scroll area's viewport, or the page itself.
-    auto *scroll = qobject_cast<QAbstractScrollArea *>(page);
-    if (!scroll) scroll = page->findChild<QAbstractScrollArea *>();
-    QWidget *room = scroll ? scroll->viewport() : page;
-    if (scroll && scroll->horizontalScrollBar()->isVisible()) found << QStringLiteral("the page scrolls sideways");
-    const int right = room->mapTo(page->window(), QPoint(room->width(), 0)).x();
+    for (auto *area : page->findChildren<QAbstractScrollArea *>())
+        if (shownWithin(area, page) && area->horizontalScrollBar()->isVisible())
+            found << describe(area) + QStringLiteral(" scrolls sideways");
     for (QWidget *w : page->findChildren<QWidget *>()) {
         if (!shownWithin(w, page) || w->isWindow() || w->width() <= 0) continue;
-        // Inside a scroll area of its own (a list), the widget may scroll.
-        if (auto *inner = qobject_cast<QAbstractScrollArea *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-            inner && inner != scroll)
-            continue;
+        QWidget *room = roomOf(w, page);
+        if (!room) continue;
+        const int right = room->mapTo(page->window(), QPoint(room->width(), 0)).x();
         const int reach = w->mapTo(page->window(), QPoint(w->width(), 0)).x();
-        if (reach > right + 1) found << describe(w) + QStringLiteral(" reaches %1 px past the page").arg(reach - right);
+        if (reach > right + 1) found << describe(w) + QStringLiteral(" reaches %1 px past the room it is shown in").arg(reach - right);
         if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && l->textFormat() != Qt::RichText &&
                                                  !l->text().isEmpty() && l->pixmap().isNull()) {
-            const int needed = l->fontMetrics().horizontalAdvance(l->text());
-            if (l->contentsRect().width() + 1 < needed) found << describe(w) + QStringLiteral(" is cut");
+            if (l->contentsRect().width() + 1 < textWidth(l, l->text())) found << describe(w) + QStringLiteral(" is cut");
+        } else if (auto *c = qobject_cast<QCheckBox *>(w); c && !c->text().isEmpty()) {
+            if (c->width() + 1 < c->sizeHint().width()) found << describe(w) + QStringLiteral(" is cut");
         } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().isEmpty()) {
-            if (b->width() + 1 < b->sizeHint().width()) found << describe(w) + QStringLiteral(" is cut");
-        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-            if (c->width() + 1 < c->minimumSizeHint().width()) found << describe(w) + QStringLiteral(" is cut");
+            // The text and the icon, without the style's least width of a button.
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            if (b->width() < textWidth(b, b->text().remove('&')) + icon + 4) found << describe(w) + QStringLiteral(" is cut");
+        } else if (auto *box = qobject_cast<QComboBox *>(w)) {
+            if (box->width() + 1 < box->minimumSizeHint().width()) found << describe(w) + QStringLiteral(" is cut");
         }
     }
     return found;

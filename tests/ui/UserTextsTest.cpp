@@ -136,8 +136,10 @@ TEST_F(UserTexts, TheSwitchersFurtherShortcutsAreSetOnTheWindowsPage)
         ask = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         return ask && ask->objectName() == "windowsPeekSlotKeyDialog" && ask->focusWidget();
     })) << "no window asked for the keys";
+    EXPECT_TRUE(grabber->grabs.empty()) << "a key bound already would act instead of being recorded";
     QTest::keyClick(ask->focusWidget(), Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(pumpUntil([&] { return state->windowPeekPreferences().shortcuts[3].keyEquivalent == "3"; }));
+    EXPECT_TRUE(pumpUntil([&] { return !grabber->grabs.empty(); })) << "the hot keys never came back";
     const WindowPeekShortcut third = state->windowPeekPreferences().shortcuts[3];
     EXPECT_TRUE(third.enabled) << "keys given turn the shortcut on";
     EXPECT_EQ(third.modifiers, (HotkeyModifiers{HotkeyModifiers::control(), HotkeyModifiers::option()}));
@@ -147,7 +149,8 @@ TEST_F(UserTexts, TheSwitchersFurtherShortcutsAreSetOnTheWindowsPage)
         auto *box = qobject_cast<QComboBox *>(shown(&windows, id));
         ASSERT_TRUE(box) << id.toStdString();
         box->setCurrentIndex(index);
-        pumpUntil([&] { return shown(&windows, id) != box; });
+        // The page is rebuilt from the stored record, its new items shown on the next turn.
+        ASSERT_TRUE(pumpUntil([&] { return shown(&windows, id) && shown(&windows, id) != box; }));
     };
     choose("windowsPeekSlotScope-3", 2);
     choose("windowsPeekSlotStyle-3", 3);
@@ -155,10 +158,15 @@ TEST_F(UserTexts, TheSwitchersFurtherShortcutsAreSetOnTheWindowsPage)
     EXPECT_EQ(chosen.scope, WindowPeekScope::sameApp);
     EXPECT_EQ(chosen.styleOverride, WindowPeekStyle::titles);
     EXPECT_EQ(WindowPeekPreferences::load(*defaults).shortcuts[3], chosen) << "stored";
-    EXPECT_EQ(qobject_cast<QPushButton *>(shown(&windows, "windowsPeekSlotKey-3"))->text(), "Ctrl+Alt+3");
+    auto *keysAfter = qobject_cast<QPushButton *>(shown(&windows, "windowsPeekSlotKey-3"));
+    ASSERT_TRUE(keysAfter);
+    EXPECT_EQ(keysAfter->text(), "Ctrl+Alt+3");
 
-    qobject_cast<QCheckBox *>(shown(&windows, "windowsPeekSlotEnabled-3"))->click();
+    auto *enabled = qobject_cast<QCheckBox *>(shown(&windows, "windowsPeekSlotEnabled-3"));
+    ASSERT_TRUE(enabled);
+    enabled->click();
     ASSERT_TRUE(pumpUntil([&] { return !state->windowPeekPreferences().shortcuts[3].enabled; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown(&windows, "windowsPeekSlotClear-3") != nullptr; }));
     click(&windows, "windowsPeekSlotClear-3");
     ASSERT_TRUE(pumpUntil([&] { return state->windowPeekPreferences().shortcuts[3].keyEquivalent.isEmpty(); }));
 }

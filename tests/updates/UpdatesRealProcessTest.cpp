@@ -114,7 +114,7 @@ TEST(UpdatesRealProcess, HousekeepingKeepsOnlyTheNewestDownloadedBuild)
     };
     for (const Left &l : left) {
         QFile f(QDir(folder).filePath(l.name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("build") == 5);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("build") == 5 && f.flush());
         ASSERT_TRUE(f.setFileTime(now.addSecs(-3600 * l.hoursOld), QFileDevice::FileModificationTime));
     }
     QStringList stays;

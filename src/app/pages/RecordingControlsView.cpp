@@ -168,6 +168,9 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     auto *picker = new QWidget;
     identify(picker, QStringLiteral("recordingQualityPicker"));
     picker->setMaximumWidth(360);
+    // A control of the platform's, not a text of the page: its choices keep
+    // their size, and all three fit its 360 points at every text size.
+    keepOwnTextSize(picker);
     auto *segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -190,6 +193,9 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     clarity->addWidget(picker);
     m_qualityHint = label(QString(), QFont(), ThemePalette::inkMuted());
     setRole(m_qualityHint, ThemeTextRole::footnote);
+    // Where the row is narrower than the three together (large text), the
+    // description takes a second line rather than pushing the page wide.
+    m_qualityHint->setWordWrap(true);
     identify(m_qualityHint, QStringLiteral("recordingQualityHint"));
     clarity->addWidget(m_qualityHint);
     clarity->addStretch(1);

@@ -126,7 +126,7 @@ WindowsSwitcherSection::WindowsSwitcherSection(AppState &state, const ThemeSetti
         if (slot < 0 || size_t(slot) >= next.shortcuts.size()) return;
         change(next.shortcuts[size_t(slot)]);
         state.updateWindowPeekPreferences(next);
-    }));
+    }, [&state](bool suspended) { state.setHotkeysSuspended(suspended); }));
 }
 
 void WindowsSwitcherSection::writeSwitcherPreference(const std::function<void(WindowPeekPreferences &)> &change)

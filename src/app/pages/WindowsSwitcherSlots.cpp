@@ -47,8 +47,8 @@ QString WindowsSwitcherSlots::styleTitle(std::optional<WindowPeekStyle> style)
 }
 
 WindowsSwitcherSlots::WindowsSwitcherSlots(const WindowPeekPreferences &preferences, const ThemeSettings &theme,
-                                           Write write, QWidget *parent)
-    : QWidget(parent), m_theme(theme), m_write(std::move(write))
+                                           Write write, std::function<void(bool)> suspendHotkeys, QWidget *parent)
+    : QWidget(parent), m_theme(theme), m_write(std::move(write)), m_suspendHotkeys(std::move(suspendHotkeys))
 {
     identify(this, QStringLiteral("windowsPeekSlots"));
     auto *column = new QVBoxLayout(this);
@@ -136,6 +136,10 @@ void WindowsSwitcherSlots::recordKeys(int slot)
 {
     auto *dialog = new SwitcherSlotKeyDialog(slot, window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_suspendHotkeys) {
+        m_suspendHotkeys(true);
+        connect(dialog, &QDialog::finished, dialog, [suspend = m_suspendHotkeys] { suspend(false); });
+    }
     // The page is rebuilt after each change: the answer reaches the writer,
     // which outlives it, not this widget.
     connect(dialog, &QDialog::accepted, dialog, [dialog, write = m_write, slot] {

@@ -18,8 +18,10 @@ class WindowsSwitcherSlots : public QWidget {
     Q_OBJECT
 public:
     using Write = std::function<void(int slot, const std::function<void(WindowPeekShortcut &)> &change)>;
+    // `suspendHotkeys` holds the global hot keys off while keys are asked
+    // for, so that a combination already bound reaches the question.
     WindowsSwitcherSlots(const WindowPeekPreferences &preferences, const ThemeSettings &theme, Write write,
-                         QWidget *parent = nullptr);
+                         std::function<void(bool)> suspendHotkeys, QWidget *parent = nullptr);
 
     static QString scopeTitle(WindowPeekScope scope);
     // "Switcher’s style" for none.
@@ -33,6 +35,7 @@ private:
 
     ThemeSettings m_theme;
     Write m_write;
+    std::function<void(bool)> m_suspendHotkeys;
 };
 
 // Records one key combination for a switcher shortcut: the keys pressed
