@@ -119,6 +119,7 @@ int main(int argc, char **argv)
                     statusMB(app.pid(), "VmRSS"), clock.elapsed() / 1000.0);
         std::fflush(stdout);
     }
-    std::printf("goal: the HEIC history's peak within one photo's decode (about 100 MB) of the empty one's\n");
+    std::printf("goal: the photos decoded one at a time: the HEIC history's peak at most one decode (about 140 MB "
+                "for 12 megapixels) above the empty history's\n");
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "app_desktop/RealProcessDriver.h"
 #include "capture/QuickAccessOverlayController.h"
 #include "imageeditor/HeicFixture.h"
+#include "media/MediaFixtures.h"
+#include "platform/MediaPixelCap.h"
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <QBuffer>
@@ -17,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <zlib.h>
 
 namespace {
 
@@ -35,50 +36,6 @@ QImage halves(QSize size)
     image.fill(kBlue);
     QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), kRed);
     return image;
-}
-
-// The same halves as an RGB PNG of `side` × `side`, written a row at a
-// time: 8192² is 256 MB as the 32-bit pixels a reader makes of it, which
-// this process never holds.
-bool halvesPng(const QString &path, int side)
-{
-    QByteArray row(1 + 3 * side, '\0');  // filter byte "none", then the pixels
-    for (int x = 0; x < side; ++x) {
-        const QRgb c = x < side / 2 ? kRed : kBlue;
-        row[1 + 3 * x] = char(qRed(c));
-        row[2 + 3 * x] = char(qGreen(c));
-        row[3 + 3 * x] = char(qBlue(c));
-    }
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-    QByteArray zlib;
-    char out[1 << 16];
-    for (int y = 0; y <= side; ++y) {
-        const bool last = y == side;
-        z.next_in = reinterpret_cast<Bytef *>(last ? nullptr : row.data());
-        z.avail_in = last ? 0 : uInt(row.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(out);
-            z.avail_out = sizeof out;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            zlib.append(out, qsizetype(sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    auto bigEndian = [](uint32_t v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(bytes, 4);
-    };
-    auto chunk = [&](const char *type, const QByteArray &body) {
-        const QByteArray typed = QByteArray(type, 4) + body;
-        return bigEndian(uint32_t(body.size())) + typed +
-               bigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
-    };
-    const QByteArray header = bigEndian(uint32_t(side)) + bigEndian(uint32_t(side)) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    QFile file(path);
-    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) +
-                           chunk("IEND", QByteArray());
-    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
 }
 
 QImage onScreen(QRect rootPixels)
@@ -132,36 +89,25 @@ bool writeHistory(const QString &folder, const std::vector<Capture> &captures)
 }
 
 // Where each History row's open button lies in a main window of this client
-// size showing the history on disk, top row first: the same window built in
-// this process over a copy of that history.
+// size showing the history on disk, top row first, read off its twin.
 std::vector<QPoint> historyRowOffsets(QSize clientSize, int rows)
 {
-    QTemporaryDir dir;
-    QFile::copy(realprocess::historyFile(), dir.filePath("history.json"));
-    SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
-    AppStateDependencies d = realprocess::coordinatorDependencies(dir);
-    d.hotkeyCenter = &center;
-    d.windowPeek = std::make_shared<FakeSwitcher>();
-    d.snapPalette = std::make_shared<FakeSnapPalette>();
-    d.watchMemoryPressure = false;
-    AppState state(std::move(d));
-    MainWindow window(state, true);
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    window.resize(clientSize);
-    window.show();
-    std::vector<QWidget *> open;
-    waitFor([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        open.clear();
-        for (QWidget *w : window.findChildren<QWidget *>(QStringLiteral("historyRowOpen")))
-            if (w->isVisible()) open.push_back(w);
-        return int(open.size()) == rows;
+    return realprocess::lookAtMainWindowTwin(clientSize, true, realprocess::historyFile(), [&](MainWindow &window) {
+        std::vector<QWidget *> open;
+        waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            open.clear();
+            for (QWidget *w : window.findChildren<QWidget *>(QStringLiteral("historyRowOpen")))
+                if (w->isVisible()) open.push_back(w);
+            return int(open.size()) == rows;
+        });
+        std::sort(open.begin(), open.end(), [&](QWidget *a, QWidget *b) {
+            return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+        });
+        std::vector<QPoint> centres;
+        for (QWidget *w : open) centres.push_back(w->mapTo(&window, w->rect().center()));
+        return centres;
     });
-    std::sort(open.begin(), open.end(),
-              [&](QWidget *a, QWidget *b) { return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y(); });
-    std::vector<QPoint> centres;
-    for (QWidget *w : open) centres.push_back(w->mapTo(&window, w->rect().center()));
-    return centres;
 }
 
 // The panel's size in pixels, as the program makes it.
@@ -210,7 +156,7 @@ TEST(CaptureFilesRealProcess, AHeicPhotoAndAPictureAtTheCapPreviewCopyAndPin)
     QFile photo(folder + "/Holiday.heic");
     ASSERT_TRUE(photo.open(QIODevice::WriteOnly) && photo.write(heic) == heic.size());
     photo.close();
-    ASSERT_TRUE(halvesPng(folder + "/Vellumark-8K.png", 8192));
+    ASSERT_TRUE(fixtures::halvesPng(folder + "/Vellumark-8K.png", kMaxMediaPixelSide, kRed, kBlue));
     const std::vector<Capture> captures{{"an imported HEIC photo", "Holiday.heic", {640, 400}},
                                         {"a picture at the pixel cap", "Vellumark-8K.png", {8192, 8192}}};
     ASSERT_TRUE(writeHistory(folder, captures));

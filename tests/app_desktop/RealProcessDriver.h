@@ -70,14 +70,16 @@ inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
     return d;
 }
 
-// Where a widget of the main window lies: the same main window is built in
-// this process, on the same display with the same style and fonts, laid out
-// at the real window's client size without being shown on screen, and the
-// widget's centre is read relative to the window.
-// `acceptedLegal` false lays out the legal gate in place of the content.
-inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName, bool acceptedLegal = true)
+// The real main window's twin: the same main window built in this process,
+// on the same display with the same style and fonts, laid out at the real
+// window's client size without being shown on screen, and handed to `look`.
+// `acceptedLegal` false lays out the legal gate in place of the content;
+// `history` is a history file the twin lists too.
+template <typename Look>
+auto lookAtMainWindowTwin(QSize clientSize, bool acceptedLegal, const QString &history, Look look)
 {
     QTemporaryDir dir;
+    if (!history.isEmpty()) QFile::copy(history, dir.filePath("history.json"));
     SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
     AppStateDependencies d = coordinatorDependencies(dir);
     d.hotkeyCenter = &center;
@@ -90,11 +92,20 @@ inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QStr
     window.resize(clientSize);
     window.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto *widget = window.findChild<QWidget *>(objectName);
-    if (!widget || !widget->isVisible()) return std::nullopt;
-    // A check box answers on its box and label only, not across its whole row.
-    if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(&window, QPoint(8, widget->height() / 2));
-    return widget->mapTo(&window, widget->rect().center());
+    return look(window);
+}
+
+// Where a widget of the main window lies, relative to the window, read off
+// its twin.
+inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName, bool acceptedLegal = true)
+{
+    return lookAtMainWindowTwin(clientSize, acceptedLegal, {}, [&](MainWindow &window) -> std::optional<QPoint> {
+        auto *widget = window.findChild<QWidget *>(objectName);
+        if (!widget || !widget->isVisible()) return std::nullopt;
+        // A check box answers on its box and label only, not across its whole row.
+        if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(&window, QPoint(8, widget->height() / 2));
+        return widget->mapTo(&window, widget->rect().center());
+    });
 }
 
 enum class QuitWay { ctrlQ, sigterm, trayQuit };
