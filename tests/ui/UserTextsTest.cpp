@@ -80,11 +80,9 @@ TEST_F(UserTexts, NotesSayWhatTheProgramDoes)
     EXPECT_FALSE(shown(&capture, "recordingAudioNote"));
 }
 
-// With the window hidden, the help names only ways back there are: the test
-// desktop has no system tray.
+// With the window hidden, the help names only ways back there are.
 TEST_F(UserTexts, HideWhileRecordingNamesOnlyTheWaysBackThereAre)
 {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test desktop shows a system tray";
     const QString start = "Hides the main window so it isn’t in the recording. ";
     struct Case {
         QString shortcut;
@@ -105,8 +103,11 @@ TEST_F(UserTexts, HideWhileRecordingNamesOnlyTheWaysBackThereAre)
     capture.show();
     QWidget *toggle = shown(&capture, "recordingHideUIToggle");
     ASSERT_TRUE(toggle);
-    EXPECT_FALSE(toggle->toolTip().contains("tray")) << toggle->toolTip().toStdString();
-    EXPECT_TRUE(toggle->toolTip().endsWith(" to stop.")) << toggle->toolTip().toStdString();
+    // The test desktop shows no tray unless a tray host runs on it.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    EXPECT_EQ(toggle->toolTip().contains("tray"), tray) << toggle->toolTip().toStdString();
+    EXPECT_EQ(toggle->toolTip(),
+              RecordingControlsView::hideWhileRecordingHelp(state->shortcutText(HotkeyAction::recordToggle), tray));
 }
 
 // The Windows page edits the eight further switcher shortcuts: each one's
