@@ -118,6 +118,21 @@ TEST_F(HotkeysTabTest, SpectacleLeavesCenterThirdUnassignedWithSetAndNoClear)
     EXPECT_EQ(editButton("snapLeftHalf")->text(), "Ctrl+Alt+Super+←");
 }
 
+// Up maximises in the Windows-like set; the top half keeps a key of its own.
+TEST_F(HotkeysTabTest, WindowsLikeArrowsLeaveNoSnapWithoutAKey)
+{
+    showHotkeys();
+    click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::windowsLike));
+    settle();
+    ASSERT_TRUE(editButton("snapTopHalf"));
+    EXPECT_EQ(editButton("snapMaximize")->text(), "Ctrl+Alt+Super+↑");
+    EXPECT_EQ(editButton("snapTopHalf")->text(), "Ctrl+Alt+Shift+Super+↑");
+    QStringList unset;
+    for (const HotkeyBinding &b : state->hotkeys().bindings)
+        if (!b.isAssigned()) unset << b.id;
+    EXPECT_EQ(unset, QStringList{"capturePreviousArea"}) << "only what has no key by default";
+}
+
 TEST_F(HotkeysTabTest, RecordingSuspendsTheHotKeysAndACaptureStoresTheCombination)
 {
     HotkeysTab &tab = showHotkeys();
