@@ -1,7 +1,7 @@
 #include "history/MissedCaptures.h"
 
-#include "capture/FilenameTemplate.h"
-#include "platform/FileOps.h"
+#include "shared/FilenameTemplate.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "app/coordinator/PublishedState.h"
 #include "capture/CaptureFolders.h"
 #include "capture/SaveLocationPreferences.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
