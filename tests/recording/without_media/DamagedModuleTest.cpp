@@ -103,6 +103,6 @@ TEST_P(DamagedMediaModule, TheProgramStartsAndTheRecordKeySaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedMediaModule, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage> &info) {
-                             return info.index == 0 ? std::string("CutInHalf") : std::string("Swapped");
+                         [](const ::testing::TestParamInfo<Damage> &param) {
+                             return param.index == 0 ? std::string("CutInHalf") : std::string("Swapped");
                          });
