@@ -2,7 +2,7 @@
 #include "common/GuiStallProbe.h"
 #include "clipeditor/EditedPlayback.h"
 #include "common/StateWait.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>

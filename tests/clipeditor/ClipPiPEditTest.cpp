@@ -3,8 +3,8 @@
 #include "clipeditor/ClipPiPOverlay.h"
 #include "common/GuiStallProbe.h"
 #include "common/StateWait.h"
-#include "media/WebcamPiPCompositor.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>

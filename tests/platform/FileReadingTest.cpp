@@ -1,5 +1,5 @@
 #include "common/StateWait.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>
