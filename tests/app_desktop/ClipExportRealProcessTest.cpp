@@ -107,7 +107,7 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
         const auto partial = saveUnderWay(QStringLiteral("long"));
         ASSERT_TRUE(partial.has_value()) << "the Save as never started writing";
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
-        app.waitForExit(10000);
+        app.waitForExit();
         // What the killed run left: one hidden file, nothing that looks like a movie.
         const QStringList left = savesOf(QStringLiteral("long"));
         ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();

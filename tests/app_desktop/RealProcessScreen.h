@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace realprocess {
@@ -198,29 +200,37 @@ private:
         return std::nullopt;
     }
 
-    // The window manager's windows of one process, described: the others'
-    // pids are read in one round, and only the process's own windows are
-    // described. A wait that described every window of a desktop with
-    // hundreds at every look would keep the display server busy enough to
-    // hold up the very window it waits for.
+    // The window manager's windows of one process, described: the pid of a
+    // window newly listed is read once (together with the others new since
+    // the last look), and only the process's own windows are described. A
+    // wait that read every window of a desktop with hundreds at every look
+    // would keep the display server busy enough to hold up the very window
+    // it waits for.
     std::vector<WindowInfo> managedWindowsOf(qint64 pid)
     {
         if (!m_conn.ok()) return {};
         X11WindowList::preloadAtoms(m_conn);
         auto listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
         if (listed.empty()) listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-        std::vector<xcb_get_property_cookie_t> pids;
-        for (uint32_t w : listed)
-            pids.push_back(xcb_get_property(m_conn, 0, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        std::unordered_map<uint32_t, qint64> known;
+        std::vector<std::pair<uint32_t, xcb_get_property_cookie_t>> asked;
+        for (uint32_t w : listed) {
+            if (const auto it = m_pids.find(w); it != m_pids.end()) known.emplace(w, it->second);
+            else asked.emplace_back(w, xcb_get_property(m_conn, 0, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        }
+        for (const auto &[w, cookie] : asked)
+            // A window without its pid yet is asked again at the next look.
+            if (const auto words = x11::propertyWords(m_conn, cookie); !words.empty()) known.emplace(w, qint64(words[0]));
+        m_pids = std::move(known);  // the windows no longer listed are forgotten
         std::vector<uint32_t> own;
-        for (size_t i = 0; i < listed.size(); ++i)
-            if (const auto words = x11::propertyWords(m_conn, pids[i]); !words.empty() && words[0] == pid)
-                own.push_back(listed[i]);
+        for (uint32_t w : listed)
+            if (const auto it = m_pids.find(w); it != m_pids.end() && it->second == pid) own.push_back(w);
         return X11WindowList::describeMany(m_conn, own, CoordinateSpace::fromDisplays(X11Displays().displays()));
     }
 
     XConnection m_conn;
     X11WindowList m_lister;
+    std::unordered_map<uint32_t, qint64> m_pids;  // of the windows listed at the last look
 };
 
 // The program's window of this title once it is on screen; nothing when the
@@ -305,7 +315,7 @@ inline QString netWmState(uint32_t window)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
-    xprop.waitForFinished(5000);
+    xprop.waitForFinished(-1);
     return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 

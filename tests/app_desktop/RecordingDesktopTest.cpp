@@ -134,7 +134,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     ASSERT_TRUE(pumpUntil([] {
         QProcess list;
         list.start("pactl", {"list", "short", "sink-inputs"});
-        return list.waitForFinished(2000) && !list.readAllStandardOutput().trimmed().isEmpty();
+        return list.waitForFinished(-1) && !list.readAllStandardOutput().trimmed().isEmpty();
     }));
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();

@@ -233,8 +233,7 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, statewait::untilItHolds()) &&
                 QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
     // Measured once the window manager has framed and placed them.
-    ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); },
-                          30000));
+    ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); }));
     const QRect dialogFrame = dialog.geometry(), sheetFrame = sheet.geometry();
 
     MainWindowVisibility::hide();

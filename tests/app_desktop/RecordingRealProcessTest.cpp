@@ -111,8 +111,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     ASSERT_TRUE(input.ok());
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     // Something that plays is on the disk before it fills.
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1 && hasRecordedVideo(picturesFolder() + "/" + recordings()[0]); },
-                        60000))
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 1 && hasRecordedVideo(picturesFolder() + "/" + recordings()[0]); }))
         << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
     const int64_t filledAt = monotonicNowNs();

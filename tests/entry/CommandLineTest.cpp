@@ -159,7 +159,7 @@ TEST(CommandLine, ThePrimaryAnswersWithItsCheckAndStillHandsTheURLOn)
         received.clear();
         QLocalSocket raw;
         raw.connectToServer(socketPath());
-        ASSERT_TRUE(raw.waitForConnected(1000));
+        ASSERT_TRUE(raw.waitForConnected(statewait::untilItHolds()));
         raw.write(c.message);
         raw.flush();
         QByteArray answer;

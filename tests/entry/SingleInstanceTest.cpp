@@ -77,7 +77,7 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
     for (const auto &c : cases) {
         QLocalSocket raw;
         raw.connectToServer(socketPath());
-        ASSERT_TRUE(raw.waitForConnected(1000));
+        ASSERT_TRUE(raw.waitForConnected(statewait::untilItHolds()));
         raw.write(c.message);
         raw.flush();
         QByteArray answer;

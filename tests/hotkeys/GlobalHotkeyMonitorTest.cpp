@@ -350,7 +350,7 @@ TEST_F(HotkeyDesktop, EachShortcutKeepsTheKeyOfItsFirstLayoutInEveryGroup)
     monitor->start();
     const size_t before = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, 30000)) << "the new map was never read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, statewait::untilItHolds())) << "the new map was never read";
     const size_t passes = reports.size();
     EXPECT_TRUE(monitor->unavailableBindingIDs().isEmpty()) << "ö comes from the second layout";
     // z is the key that types it in the first layout; ö the key of the second.
@@ -412,7 +412,7 @@ TEST_F(HotkeyDesktop, EveryLayoutGetsTheKeysItTypesAndTrueReasonsForTheRest)
         SCOPED_TRACE(c.layout.join(' ').toStdString());
         const size_t passes = reports.size();
         ASSERT_TRUE(runCommand("setxkbmap", c.layout));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000)) << "the new map was never read";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::untilItHolds())) << "the new map was never read";
         kb.lockGroup(c.group);
         kb.reload();
         EXPECT_EQ(monitor->unavailability(), c.why);

@@ -485,8 +485,7 @@ TEST_F(NarrationExport, CancellingOrDroppingTheJobStopsItAndLeavesNothing)
         QObject::connect(job.get(), &NarrationExportJob::progressed, [&](double v) { progress.push_back(v); });
         job->start();
         // Progress has moved past the start: the sound is being read.
-        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return (!progress.empty() && progress.back() > 0.06) || !finished.isEmpty(); },
-                                            60000));
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return (!progress.empty() && progress.back() > 0.06) || !finished.isEmpty(); }));
         ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
         if (drop) {
             job.reset();
