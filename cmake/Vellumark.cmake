@@ -1,5 +1,13 @@
 # Shared build rules: every subsystem is one static library built from the
 # sources in its folder, every test folder one executable.
+#
+# The program's modules take the static libraries in (their symbols stay
+# inside them). Tests and benchmarks link shared twins of the same objects
+# instead (vellumark_link_shared_twins below), and a program is not linked
+# again when only a shared library under it changed: a change to one source
+# file links its library, its twin and the module that ships it, not every
+# test program above them.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
 set(VELLUMARK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
@@ -138,3 +146,100 @@ function(vellumark_module name)
   install(TARGETS vellumark_${name}_module LIBRARY DESTINATION ${VELLUMARK_APP_MODULE_DIR})
   set_property(GLOBAL APPEND PROPERTY VELLUMARK_MODULES vellumark_${name}_module)
 endfunction()
+
+# vellumark_link_shared_twins()
+# Runs once every folder is read (deferred from here to the end of the top
+# level). Gives every subsystem library vm_<name> and every module's vmm_<name>
+# a shared twin vm_<name>_shared built from the very same objects (nothing is
+# compiled twice), linked against the twins of what the library links, and
+# has every target outside src/ (tests, benchmarks) link twins wherever it
+# named a library: a test program then holds its own code only. The program,
+# its modules and the install tree keep the static libraries.
+function(vellumark_link_shared_twins)
+  get_property(libraries GLOBAL PROPERTY VELLUMARK_LIBRARIES)
+  get_property(modules GLOBAL PROPERTY VELLUMARK_MODULES)
+  foreach(module IN LISTS modules)
+    string(REGEX REPLACE "^vellumark_(.*)_module$" "vmm_\\1" inside "${module}")
+    if(TARGET ${inside})
+      list(APPEND libraries ${inside})
+    endif()
+  endforeach()
+  # The names a consumer may link: the libraries and vm_all, the lot.
+  set(twinned ${libraries} vm_all)
+
+  # A list of link items with every library of ours replaced by its twin.
+  # What a static library passes on for linking only ($<LINK_ONLY:…>: its
+  # private libraries) a twin passes on too: tests call some of those
+  # libraries themselves.
+  function(to_twins items out)
+    set(result)
+    foreach(item IN LISTS items)
+      if(item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+        set(inner "${CMAKE_MATCH_1}")
+        if(inner IN_LIST twinned)
+          set(item "$<LINK_ONLY:${inner}_shared>")
+        endif()
+      elseif(item IN_LIST twinned)
+        set(item "${item}_shared")
+      endif()
+      list(APPEND result "${item}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+  endfunction()
+
+  foreach(library IN LISTS libraries)
+    add_library(${library}_shared SHARED $<TARGET_OBJECTS:${library}>)
+    set_target_properties(${library}_shared PROPERTIES OUTPUT_NAME ${library} LINKER_LANGUAGE CXX
+                          LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/shared
+                          AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+    get_target_property(links ${library} LINK_LIBRARIES)
+    if(links)
+      to_twins("${links}" links)
+      target_link_libraries(${library}_shared PRIVATE ${links})
+    endif()
+    get_target_property(interface ${library} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      to_twins("${interface}" interface)
+      set_property(TARGET ${library}_shared PROPERTY INTERFACE_LINK_LIBRARIES "${interface}")
+    endif()
+    foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+                     INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_FEATURES)
+      get_target_property(value ${library} ${property})
+      if(value)
+        set_property(TARGET ${library}_shared PROPERTY ${property} "${value}")
+      endif()
+    endforeach()
+  endforeach()
+  add_library(vm_all_shared INTERFACE)
+  get_target_property(all vm_all INTERFACE_LINK_LIBRARIES)
+  to_twins("${all}" all)
+  target_link_libraries(vm_all_shared INTERFACE ${all})
+
+  # Every folder below the top but src/, and each target made there.
+  get_property(folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  list(FILTER folders EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src(/|$)")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      set(properties INTERFACE_LINK_LIBRARIES)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND properties LINK_LIBRARIES)
+      endif()
+      foreach(property IN LISTS properties)
+        get_target_property(links ${target} ${property})
+        if(links)
+          to_twins("${links}" links)
+          set_property(TARGET ${target} PROPERTY ${property} "${links}")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vellumark_link_shared_twins)
