@@ -35,6 +35,8 @@ packages=(
   wmdocker
   # a second window manager for the window tests: its frames carry invisible borders
   metacity
+  # a third, whose workspaces and monitors come through GTK
+  xfwm4
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common
   # checks of the installed tree and the Debian package
