@@ -87,9 +87,12 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
     EXPECT_TRUE(result->diskFull);
     EXPECT_TRUE(hasRecordedVideo(file));
-    const auto seconds = Mp4Writer::videoSeconds(file);
+    // The length that plays, sound included: sound that came in late may
+    // end a little after the last picture.
+    const auto seconds = Mp4Writer::playingSeconds(file);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(result->durationSeconds, *seconds, 0.01) << "the length listed is what plays";
+    EXPECT_GE(*seconds + 0.001, Mp4Writer::videoSeconds(file).value_or(1e9)) << "the picture ends within it";
     // At most what was captured before the writer met the full disk (what
     // the encoder still held then may fit in the room a filled disk keeps),
     // not the whole time until the stop; at least the fragment waited for
