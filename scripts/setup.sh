@@ -35,6 +35,9 @@ packages=(
   wmdocker
   # a second window manager for the window tests: its frames carry invisible borders
   metacity
+  # window managers the window-move tests meet users' desktops with: one that
+  # switches workspaces at the screen's edge, one that tiles
+  fluxbox i3-wm
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common
   # checks of the installed tree and the Debian package

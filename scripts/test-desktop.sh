@@ -146,6 +146,23 @@ edge-tiling=false
 KEYFILE
     GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
+  fluxbox)
+    # Its defaults, as a new user has them (it writes them into the
+    # throw-away home): among them workspace warping, which takes a window
+    # dragged past the screen's edge to the next workspace.
+    fluxbox -log "$work/fluxbox.log" >"$work/wm.log" 2>&1 &
+    ;;
+  i3)
+    # A tiling window manager that declares no frame extents. Windows are
+    # tiled, except those whose title holds "floating", as a user's rule
+    # makes some windows float.
+    cat > "$work/i3.config" <<I3CONFIG
+# i3 config file (v4)
+font pango:DejaVu Sans 8
+for_window [title="floating"] floating enable
+I3CONFIG
+    i3 -c "$work/i3.config" >"$work/wm.log" 2>&1 &
+    ;;
   *)
     echo "test-desktop: unknown window manager '$wm' (openbox or metacity)" >&2; exit 2
     ;;

@@ -3,6 +3,7 @@
 // given. A command-URL snap and the switcher's arrange count such a move as
 // done, as the user sees it done.
 #include "SwitcherProcessDriver.h"
+#include "app_desktop/LoggedVellumark.h"
 #include "app_desktop/XTermWindow.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11FrameExtents.h"
@@ -13,7 +14,6 @@
 #include "windows/WindowSnapPreferences.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,53 +25,6 @@ using realprocess::waitFor;
 QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 using XTerm = XTermWindow;
-
-// The program with the window actions' log on: each snap's outcome, as the
-// Windows page shows it, read from what it writes.
-class LoggedVellumark {
-public:
-    bool start()
-    {
-        SettingsStore().setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
-        testlaunch::markWhatsNewSeen();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.corvanta.vellumark.windows.info=true"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { read(); });
-        m_process.start(realprocess::binary(),
-                        {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
-        if (!m_process.waitForStarted()) return false;
-        return waitFor([&] { return (m_main = m_screen.window(pid(), QStringLiteral("Vellumark"))).has_value(); });
-    }
-    qint64 pid() const { return m_process.processId(); }
-    uint32_t mainWindow() const { return m_main ? m_main->id : 0; }
-    // The outcomes logged so far ("done: Right Half", "failed: …").
-    const QStringList &outcomes() const { return m_outcomes; }
-    ~LoggedVellumark()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    void read()
-    {
-        m_pending += m_process.readAllStandardError();
-        static const QRegularExpression outcome(QStringLiteral("window action ((done|failed): .*)$"));
-        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
-            const QString line = QString::fromUtf8(m_pending.left(end));
-            m_pending.remove(0, end + 1);
-            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-            if (const auto m = outcome.match(line); m.hasMatch()) m_outcomes << m.captured(1);
-        }
-    }
-    QProcess m_process;
-    realprocess::Screen m_screen;
-    std::optional<WindowInfo> m_main;
-    QByteArray m_pending;
-    QStringList m_outcomes;
-};
 
 class TerminalMoves : public ::testing::Test {
 protected:
