@@ -142,14 +142,14 @@ std::optional<ScreenArea> WindowSnapEngine::screenAt(const QPointF &point)
     return ::screenAt(m_screens->screens(), point);
 }
 
-SnapOutcome WindowSnapEngine::refusedMove(uint32_t window, const QString &message)
+bool WindowSnapEngine::move(uint32_t window, const QRectF &frame)
 {
-    return failed(m_windows->isTiled(window) ? kTiled : message);
+    // A move of a tiled window would only wait for an answer that never comes.
+    return !m_windows->isTiled(window) && m_windows->setFrame(window, frame);
 }
 
 SnapOutcome WindowSnapEngine::stashNotParked(const WindowKey &key, const QRectF &now, const ScreenArea &screen)
 {
-    if (m_windows->isTiled(key.window)) return failed(kTiled);
     // The stash frame stays, so Bring Back returns the window; and a second
     // slide of it where it was put keeps the frame it came from.
     m_memory.parkedFrames[key] = now;
@@ -200,7 +200,7 @@ SnapOutcome WindowSnapEngine::moveToDisplay(WindowSnapAction action, const QRect
     const QRectF from = usableVisibleFrame(current), to = usableVisibleFrame(destination);
     if (!usable(to)) return failed(kNoScreen);
     const QRectF moved = fitFrameInside(frameMovedToDisplay(w, from, to), to);
-    if (!m_windows->setFrame(window, moved)) return refusedMove(window, kCouldNotMoveDisplay);
+    if (!m_windows->setFrame(window, moved)) return failed(kCouldNotMoveDisplay);
     return succeeded(title(action));
 }
 
@@ -233,6 +233,8 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
     const std::optional<QRectF> w = m_windows->frame(*window);
     if (!w) return failed(kNothingToMove);
     const WindowKey key{*window, *pid};
+    // A tiling window manager places the windows it tiles itself.
+    if (m_windows->isTiled(*window)) return failed(kTiled);
 
     const auto screen = dropAt ? screenAt(*dropAt) : screenForFrame(*w);
     if (!screen) return failed(kNoScreen);
@@ -261,7 +263,7 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
         QRectF home = v;
         if (auto origin = screenForFrame(it->second); origin && usable(usableVisibleFrame(*origin)))
             home = usableVisibleFrame(*origin);
-        if (!m_windows->setFrame(*window, fitFrameInside(it->second, home))) return refusedMove(*window, kCouldNotUnstash);
+        if (!m_windows->setFrame(*window, fitFrameInside(it->second, home))) return failed(kCouldNotUnstash);
         m_memory.stashFrames.erase(key);
         m_memory.parkedFrames.erase(key);
         return succeeded(title(A::unstash));
@@ -286,7 +288,7 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
         if (preferences.pinFrame) frame = avoidPinnedFrame(frame, preferences.pinFrame->rect(), v, settings.gap);
     }
     if (!m_windows->setFrame(*window, frame)) {
-        if (carried != A::stash) return refusedMove(*window, kCouldNotMove);
+        if (carried != A::stash) return failed(kCouldNotMove);
         const auto now = m_windows->frame(*window);
         if (!now) return failed(kCouldNotMove);
         if (!isParked(*now, frame, v)) return stashNotParked(key, *now, *screen);
@@ -337,7 +339,7 @@ SnapOutcome WindowSnapEngine::arrangeApp(int64_t pid, WindowSnapAction action, d
         }
     }
     for (size_t i = 0; i < windows.size() && i < targets.size() && !m_stopping(); ++i)
-        m_windows->setFrame(windows[i].first, targets[i]);  // a refusal leaves that window alone
+        move(windows[i].first, targets[i]);  // a refusal leaves that window alone
     return succeeded(title(action));
 }
 
@@ -388,7 +390,7 @@ SnapOutcome WindowSnapEngine::restoreLayout(const std::vector<WindowLayoutEntry>
         if (!chosen) chosen = firstUnused;
         if (!chosen) continue;
         used.insert(*chosen);
-        m_windows->setFrame(chosen->window, fittedLayoutFrame(entry.frame.rect()));
+        move(chosen->window, fittedLayoutFrame(entry.frame.rect()));
     }
     return succeeded(title(WindowSnapAction::restoreLayout));
 }
@@ -428,7 +430,7 @@ int WindowSnapEngine::applyLayout(const std::vector<WindowLayoutEntry> &entries)
                 break;
             }
         }
-        if (m_windows->setFrame(chosen, fittedLayoutFrame(entry.frame.rect()))) {
+        if (move(chosen, fittedLayoutFrame(entry.frame.rect()))) {
             ++moved;
             handled.insert(key);
         }

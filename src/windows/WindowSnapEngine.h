@@ -79,8 +79,8 @@ private:
     // process: a program may run in several.
     std::vector<WindowKey> windowsOfApplication(const std::vector<RunningApplication> &running,
                                                 const QString &bundleID);
-    // What a refused move of the window tells the user.
-    SnapOutcome refusedMove(uint32_t window, const QString &message);
+    // Moves a window that the window manager does not tile.
+    bool move(uint32_t window, const QRectF &frame);
     // What a stash the window manager did not carry out tells the user.
     SnapOutcome stashNotParked(const WindowKey &key, const QRectF &now, const ScreenArea &screen);
 

@@ -55,19 +55,24 @@ void sendRootMessage(XConnection &c, uint32_t window, xcb_atom_t type, std::init
 constexpr uint32_t kSourcePager = 2;
 
 // A window manager that declares no decorations has them measured from its
-// frame window; read between its own requests (the frame already resized,
-// the client not yet), they come out negative.
+// frame window. Read between its own requests (the frame already resized,
+// the client not yet, or the other way round), they come out negative or as
+// wide as the size change: such a read says nothing about the decorations.
+constexpr int kWidestUndeclaredSide = 128;
+
 bool hasTornDecorations(const X11Frame &f)
 {
     const X11Extents &d = f.decorations;
-    return !f.declared && (d.left < 0 || d.right < 0 || d.top < 0 || d.bottom < 0);
+    const auto torn = [](int side) { return side < 0 || side > kWidestUndeclaredSide; };
+    return !f.declared && (torn(d.left) || torn(d.right) || torn(d.top) || torn(d.bottom));
 }
 
 X11Frame withoutTornDecorations(X11Frame f)
 {
-    if (f.declared) return f;
+    if (!hasTornDecorations(f)) return f;
+    const auto clamp = [](int side) { return std::clamp(side, 0, kWidestUndeclaredSide); };
     X11Extents &d = f.decorations;
-    d = X11Extents{std::max(d.left, 0), std::max(d.right, 0), std::max(d.top, 0), std::max(d.bottom, 0)};
+    d = X11Extents{clamp(d.left), clamp(d.right), clamp(d.top), clamp(d.bottom)};
     return f;
 }
 
@@ -235,38 +240,44 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
     const X11SizeHints hints = X11SizeHints::fromWords(x11::propertyWords(c, hintsCookie));
     if (!current) return false;
-
-    // The request names the top-left of the window manager's frame (north-west
-    // gravity: the visible frame widened by any client-side shadows) and the
-    // client size that, with the decorations the window manager declares,
-    // shows the wanted frame. Decorations measured in the middle of the
-    // window manager's own work are never used, or the client would be asked
-    // to grow by what was torn.
-    auto send = [&](const X11Frame &measured) {
-        const X11Frame basis = withoutTornDecorations(measured);
-        const QRect client = basis.clientFor(want);
-        if (client.width() < 1 || client.height() < 1) return false;
-        const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
-        sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
-                        {flags, static_cast<uint32_t>(want.x() - basis.clientSide.left),
-                         static_cast<uint32_t>(want.y() - basis.clientSide.top), static_cast<uint32_t>(client.width()),
-                         static_cast<uint32_t>(client.height())});
-        xcb_flush(c);
-        return true;
-    };
-    if (const QRect client = withoutTornDecorations(*current).clientFor(want); client.width() < 1 || client.height() < 1)
-        return false;
-
-    // Watch the window so the wait wakes on its configure events.
-    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
-    AnswerProbe probe(c);
-
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerDeadlineMs);
     const auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     };
+    // The window manager may still be carrying out an earlier move: its
+    // decorations are measured once it is through.
+    while (hasTornDecorations(*current) && left() > 0) {
+        drainEvents(c);
+        waitForEvents(c, 10);
+        if (auto again = readFrame(c, window)) current = again;
+        else return false;
+    }
+
+    // The request names the top-left of the window manager's frame (north-west
+    // gravity: the visible frame widened by any client-side shadows) and the
+    // client size that, with the decorations of `basis`, shows the wanted
+    // frame. `shift` moves that corner, for a window manager that places the
+    // client there rather than its frame.
+    X11Frame basis = withoutTornDecorations(*current);
+    QPoint shift;
+    auto send = [&] {
+        const QRect client = basis.clientFor(want);
+        if (client.width() < 1 || client.height() < 1) return false;
+        const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
+        sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
+                        {flags, static_cast<uint32_t>(want.x() - basis.clientSide.left + shift.x()),
+                         static_cast<uint32_t>(want.y() - basis.clientSide.top + shift.y()),
+                         static_cast<uint32_t>(client.width()), static_cast<uint32_t>(client.height())});
+        xcb_flush(c);
+        return true;
+    };
+    if (const QRect client = basis.clientFor(want); client.width() < 1 || client.height() < 1) return false;
+
+    // Watch the window so the wait wakes on its configure events.
+    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+    AnswerProbe probe(c);
 
     const xcb_atom_t maxV = c.atom("_NET_WM_STATE_MAXIMIZED_VERT"), maxH = c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
     bool maximized = false;
@@ -291,11 +302,13 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
             if (probe.works() ? probe.answered(asked) : Clock::now() > quiet) break;
             waitForEvents(c, std::min<long long>(left(), 20));
         }
-        if (auto restored = readFrame(c, window)) current = restored;
+        if (auto restored = readFrame(c, window); restored && !hasTornDecorations(*restored)) {
+            current = restored;
+            basis = *restored;
+        }
     }
-    send(*current);
+    send();
     uint64_t awaited = probe.ask();
-    X11Extents usedDecorations = current->decorations, usedShadows = current->clientSide;
     int resends = 0;
 
     // The window manager has answered once it has handled the request (the
@@ -325,15 +338,33 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
         if (!answeredAt && (probe.works() ? probe.answered(awaited) : changed)) answeredAt = Clock::now();
         // Decorations can change with the state (a maximised window may have
         // no side borders): ask again with the client size they now imply.
-        if (whole && (now->decorations != usedDecorations || now->clientSide != usedShadows) && resends < 2) {
+        // Only declared ones are known to have changed; measured ones are
+        // taken once, before the move.
+        if (now->declared && (now->decorations != basis.decorations || now->clientSide != basis.clientSide) &&
+            resends < 2) {
             ++resends;
-            usedDecorations = now->decorations;
-            usedShadows = now->clientSide;
-            if (!send(*now)) break;
+            basis = *now;
+            if (!send()) break;
             awaited = probe.ask();
             answeredAt.reset();
             changed = false;
             continue;
+        }
+        // A window manager that takes the corner asked for as the client's,
+        // whatever the gravity (i3 does), leaves the frame off by its
+        // decorations: ask once more with the corner moved by them.
+        if (whole && answeredAt && shift.isNull()) {
+            const QPoint inset(basis.decorations.left, basis.decorations.top);
+            const QPoint off = want.topLeft() - now->visible().topLeft();
+            if (!inset.isNull() && std::abs(off.x() - inset.x()) <= 1 && std::abs(off.y() - inset.y()) <= 1 &&
+                hints.allows(now->clientFor(want).size(), now->client.size())) {
+                shift = off;
+                if (!send()) break;
+                awaited = probe.ask();
+                answeredAt.reset();
+                changed = false;
+                continue;
+            }
         }
         if (answeredAt && whole && Clock::now() - std::max(*answeredAt, lastChange) > std::chrono::milliseconds(kSettleMs))
             break;
