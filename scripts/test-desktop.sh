@@ -150,7 +150,13 @@ KEYFILE
     # Its defaults, as a new user has them (it writes them into the
     # throw-away home): among them workspace warping, which takes a window
     # dragged past the screen's edge to the next workspace.
-    fluxbox -log "$work/fluxbox.log" >"$work/wm.log" 2>&1 &
+    # It can hang in its handler of the signal that ends it: ended for good.
+    (
+      fluxbox -log "$work/fluxbox.log" >"$work/wm.log" 2>&1 &
+      fluxbox_pid=$!
+      trap 'kill -KILL "$fluxbox_pid" 2>/dev/null' TERM
+      wait "$fluxbox_pid"
+    ) &
     ;;
   i3)
     # A tiling window manager that declares no frame extents. Windows are

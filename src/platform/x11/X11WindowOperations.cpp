@@ -44,6 +44,9 @@ bool placedAsAllowed(const X11Frame &now, const QRect &want, const X11SizeHints 
 {
     const QRect seen = now.visible();
     if (std::abs(seen.x() - want.x()) > 1 || std::abs(seen.y() - want.y()) > 1) return false;
+    // Some window managers (fluxbox) give the size asked for whatever the
+    // client's hints say.
+    if (std::abs(seen.width() - want.width()) <= 1 && std::abs(seen.height() - want.height()) <= 1) return true;
     return hints.allows(now.clientFor(want).size(), now.client.size());
 }
 
