@@ -67,14 +67,16 @@ function(vellumark_add_test_entry entry target desktop filter timeout processors
   endif()
 endfunction()
 
-# vellumark_test_group(<name> <group> SUITES suites... TIMEOUT seconds [PROCESSORS n] [METACITY] [WM wm])
+# vellumark_test_group(<name> <group> SUITES suites... TIMEOUT seconds [PROCESSORS n] [METACITY] [XFWM4]
+#                      [ENVIRONMENT vars...])
 # The ctest entry <name>_<group> runs the named suites of the GROUPED program
 # test_<name>, so one slow flow neither holds up nor takes down the others and
 # the groups run in parallel. METACITY runs them once more under the second
-# window manager, as <name>_<group>_metacity. WM runs them under that window
-# manager of the test desktop instead of openbox.
+# window manager, as <name>_<group>_metacity; XFWM4 under a third, as
+# <name>_<group>_xfwm4. ENVIRONMENT (NAME=value) is set for every run, the
+# test desktop's own choices among them.
 function(vellumark_test_group name group)
-  cmake_parse_arguments(ARG "METACITY" "TIMEOUT;PROCESSORS;WM" "SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "METACITY;XFWM4" "TIMEOUT;PROCESSORS" "SUITES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SUITES OR NOT ARG_TIMEOUT)
     message(FATAL_ERROR "vellumark_test_group(${name} ${group}): SUITES and TIMEOUT are needed")
   endif()
@@ -88,16 +90,16 @@ function(vellumark_test_group name group)
   list(TRANSFORM ARG_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
   list(JOIN patterns ":" filter)
   get_property(desktop TARGET test_${name} PROPERTY VELLUMARK_DESKTOP)
-  set(environment "")
-  if(ARG_WM)
-    set(environment VELLUMARK_WM=${ARG_WM})
-  endif()
   vellumark_add_test_entry(${name}_${group} test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}" "${ARG_PROCESSORS}"
-                           "${environment}")
-  if(ARG_METACITY)
-    vellumark_add_test_entry(${name}_${group}_metacity test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}"
-                             "${ARG_PROCESSORS}" VELLUMARK_WM=metacity)
-  endif()
+                           "${ARG_ENVIRONMENT}")
+  foreach(wm metacity xfwm4)
+    string(TOUPPER ${wm} option)
+    if(ARG_${option})
+      set(environment ${ARG_ENVIRONMENT} VELLUMARK_WM=${wm})
+      vellumark_add_test_entry(${name}_${group}_${wm} test_${name} "${desktop}" "${filter}" "${ARG_TIMEOUT}"
+                               "${ARG_PROCESSORS}" "${environment}")
+    endif()
+  endforeach()
 endfunction()
 
 # vellumark_test_groups_complete(<name>)

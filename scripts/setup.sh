@@ -35,6 +35,8 @@ packages=(
   wmdocker
   # a second window manager for the window tests: its frames carry invisible borders
   metacity
+  # a third, whose workspaces and monitors come through GTK
+  xfwm4
   # window managers the window-move tests meet users' desktops with: one that
   # switches workspaces at the screen's edge, one that tiles
   fluxbox i3-wm

@@ -174,7 +174,7 @@ MainWindow::MainWindow(AppState &state, bool hasAcceptedLegal, QWidget *parent)
     // One light look whatever the desktop's theme: the standard widgets (the
     // menu bar, the gate's agree box, the settings' labels) draw with it too.
     ThemePalette::applyToApplication();
-    resize(windowfit::boundedSize(this, kDefaultSize));
+    windowfit::placeOnPrimaryScreen(this, kDefaultSize);
     setBackground(this, ThemePalette::canvas());
     buildMenus();
     connect(&m_state, &AppState::changed, this, &MainWindow::followSaveLocationSetup);
