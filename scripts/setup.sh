@@ -40,6 +40,8 @@ packages=(
   # window managers the window-move tests meet users' desktops with: one that
   # switches workspaces at the screen's edge, one that tiles
   fluxbox i3-wm
+  # a window manager that keeps the Super key for itself, for the shortcut tests
+  icewm
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
   libglib2.0-bin gsettings-desktop-schemas gnome-settings-daemon-common
   # checks of the installed tree and the Debian package

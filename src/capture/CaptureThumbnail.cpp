@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kMaxSide = 240;
-
 QString localPath(const QString &url)
 {
     return url.startsWith(QStringLiteral("file:")) ? QUrl(url).toLocalFile() : url;
@@ -41,19 +39,25 @@ QThreadPool &thumbnailPool()
 
 }  // namespace
 
-std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
+std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path, int maxSide)
 {
     // A pipe or a device under a picture's name would block the worker for good.
     auto file = fileops::openRegularFileDevice(path);
     if (!file) return std::nullopt;
     // A PNG (every capture) is reduced row by row as it is read.
-    if (auto png = CaptureThumbnailPng::read(**file, kMaxSide)) {
+    if (auto png = CaptureThumbnailPng::read(**file, maxSide)) {
         if (png->isNull()) return std::nullopt;
         return std::move(*png);
     }
     // The editor's way of reading pictures: HEIC included, the EXIF
-    // orientation applied, nothing above the pixel cap decoded.
-    auto image = picturefile::thumbnail(**file, kMaxSide);
+    // orientation applied, nothing above the pixel cap decoded. A HEIC
+    // photo is decoded whole before it is reduced (about 100 MB for 12
+    // megapixels): a history of them at start, two workers at a time, would
+    // double that.
+    static std::mutex heifDecodes;
+    std::unique_lock oneAtATime(heifDecodes, std::defer_lock);
+    if ((*file)->seek(0) && picturefile::isHeif((*file)->peek(64))) oneAtATime.lock();
+    auto image = picturefile::thumbnail(**file, maxSide);
     if (!image) return std::nullopt;
     return std::move(*image);
 }

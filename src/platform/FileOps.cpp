@@ -27,6 +27,7 @@ QString fileErrorText(FileError e)
     case FileError::unsafe: return QStringLiteral("The folder is not private to this user.");
     case FileError::notRegular: return QStringLiteral("Not a regular file.");
     case FileError::tooLarge: return QStringLiteral("The file is too large.");
+    case FileError::link: return QStringLiteral("It is a link to another file, which Vellumark doesn’t follow.");
     case FileError::failed: break;
     }
     return QStringLiteral("The file operation failed.");
@@ -45,7 +46,7 @@ FileError fromErrno(int err)
     case ENOSPC:
     case EDQUOT: return FileError::noSpace;
     case ENOTDIR: return FileError::notAFolder;
-    case ELOOP: return FileError::unsafe;  // O_NOFOLLOW met a link
+    case ELOOP: return FileError::link;  // O_NOFOLLOW met a link
     case ENXIO:
     case EISDIR: return FileError::notRegular;
     case EFBIG: return FileError::tooLarge;

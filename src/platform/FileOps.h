@@ -16,10 +16,11 @@ enum class FileError {
     permissionDenied,  // EACCES / EPERM / read-only
     noSpace,           // ENOSPC / EDQUOT
     notAFolder,        // a file blocks the path
-    unsafe,            // a symlink or a folder owned by someone else
+    unsafe,            // a folder owned by someone else, or open to others
     failed,            // anything else
     notRegular,        // a device, a pipe, a socket or a folder where a file was expected
     tooLarge,          // larger than the reader accepts
+    link,              // a symbolic link where our own file was expected: never followed
 };
 
 QString fileErrorText(FileError e);

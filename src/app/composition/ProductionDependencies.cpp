@@ -14,7 +14,7 @@
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
-#include "platform/Workspace.h"
+#include "platform/FileManager.h"
 #include "media/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 #include "recording/ScreenRecorder.h"
@@ -67,9 +67,12 @@ AppStateDependencies AppStateDependencies::production()
     d.fileChooser = std::make_shared<FileOpenDialog>();
     d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
     d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
-    d.openFolder = [](const QString &folder) { return DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder)); };
-    d.chooseFolder = [](const QString &prompt) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
-        auto chosen = chooseSaveFolder(prompt);
+    d.openFolder = [](const QString &folder, std::function<void(bool)> answered) {
+        filemanager::openFolder(folder, std::move(answered));
+    };
+    d.chooseFolder = [](const QString &prompt,
+                        const QString &startIn) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
+        auto chosen = chooseSaveFolder(prompt, startIn);
         if (!chosen) return std::nullopt;
         return std::pair{chosen->path, chosen->bookmark};
     };
@@ -84,7 +87,9 @@ AppStateDependencies AppStateDependencies::completed(AppStateDependencies d)
     if (!d.screenCaptureAccess) d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
     if (!d.permissionProbe) d.permissionProbe = std::make_shared<SystemPermissionProbe>();
     if (!d.hotkeyCenter) d.hotkeyCenter = &SystemHotkeyCenter::shared();
-    if (!d.openFolder) d.openFolder = [](const QString &) { return false; };
-    if (!d.chooseFolder) d.chooseFolder = [](const QString &) { return std::nullopt; };
+    if (!d.openFolder) d.openFolder = [](const QString &, std::function<void(bool)> answered) {
+        if (answered) answered(false);
+    };
+    if (!d.chooseFolder) d.chooseFolder = [](const QString &, const QString &) { return std::nullopt; };
     return d;
 }
