@@ -129,7 +129,7 @@ public:
         started = app.start(fresh);
     }
     // The actions pressed so far, in order.
-    QStringList pressed() const
+    QStringList pressed()
     {
         QStringList out;
         for (const QString &line : app.log())
