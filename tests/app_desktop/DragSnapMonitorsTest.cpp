@@ -5,6 +5,7 @@
 // carried to another workspace during the drag is not snapped.
 #include "app_desktop/DragSnapDriver.h"
 #include "app_desktop/LoggedVellumark.h"
+#include "common/QtPrinters.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11ScreenAreas.h"
 #include "windows/SnapFrameGeometry.h"

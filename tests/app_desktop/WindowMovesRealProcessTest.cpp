@@ -7,6 +7,7 @@
 #include "SwitcherProcessDriver.h"
 #include "app_desktop/LoggedVellumark.h"
 #include "app_desktop/XTermWindow.h"
+#include "common/QtPrinters.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -231,7 +232,8 @@ TEST_F(WindowMovesRealProcess, RestoreLayoutFindsTheWindowInWhicheverProcessOfTh
     QRect now;
     EXPECT_TRUE(waitFor([&] { return (now = saved.frame()->visible()) == savedAt; }))
         << "the saved terminal is at " << show(now).toStdString() << ", not back at " << show(savedAt).toStdString();
-    EXPECT_EQ(other.frame()->visible(), otherAt) << "the other process's terminal was moved";
+    EXPECT_EQ(other.frame()->visible(), otherAt)
+        << "the other process's terminal was moved to " << show(other.frame()->visible()).toStdString();
 }
 
 // Slide Off-Screen on a terminal of the left monitor, then Bring Back. The
@@ -304,7 +306,7 @@ TEST_F(I3WindowMoves, SnappingATiledWindowSaysTheWindowManagerPlacesIt)
     EXPECT_EQ(s_app->openURL(QStringLiteral("vellumark://snap/left-half")),
               QStringLiteral("failed: Could not move that window: it is tiled, and tiled windows are placed by the "
                              "window manager. Make it a floating window to move it."));
-    EXPECT_EQ(term.frame()->visible(), before);
+    EXPECT_EQ(term.frame()->visible(), before) << "moved to " << show(term.frame()->visible()).toStdString();
 }
 
 }  // namespace
