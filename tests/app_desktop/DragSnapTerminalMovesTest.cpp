@@ -2,16 +2,8 @@
 // cells (WM_NORMAL_HINTS), so the window manager rounds the size it is
 // given. A command-URL snap and the switcher's arrange count such a move as
 // done, as the user sees it done.
-#include "SwitcherProcessDriver.h"
-#include "app_desktop/LoggedVellumark.h"
-#include "app_desktop/XTermWindow.h"
-#include "platform/x11/X11Clients.h"
+#include "app_desktop/TerminalMovesSuite.h"
 #include "platform/x11/X11FrameExtents.h"
-#include "platform/x11/X11ScreenAreas.h"
-#include "platform/x11/X11SizeHints.h"
-#include "platform/Platform.h"
-#include "windows/SnapFrameGeometry.h"
-#include "windows/WindowSnapPreferences.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -22,41 +14,10 @@ namespace {
 
 using realprocess::waitFor;
 
-QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
+using terminalmoves::show;
 using XTerm = XTermWindow;
 
-class TerminalMoves : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_openKey = switcherprocess::switcherKey();
-        s_app = new LoggedVellumark;
-        if (!s_app->start()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_app, nullptr) << "vellumark did not start"; }
-
-    bool activate(uint32_t window)
-    {
-        if (wm.activeWindow() != window) wm.activate(window);
-        return waitFor([&] { return wm.activeWindow() == window; });
-    }
-
-    static LoggedVellumark *s_app;
-    static xkb_keysym_t s_openKey;
-    switcherprocess::WindowManagerView wm;
-};
-
-LoggedVellumark *TerminalMoves::s_app = nullptr;
-xkb_keysym_t TerminalMoves::s_openKey = XKB_KEY_Tab;
+class TerminalMoves : public terminalmoves::LoggedProgramSuite<TerminalMoves> {};
 
 // vellumark://snap/right-half on the front xterm: it goes to the right half
 // of its monitor's usable area, as near as its cells allow, and the program
@@ -77,22 +38,11 @@ TEST_F(TerminalMoves, AUrlSnapOfAnXtermIsDone)
 
     // Where it went: the right half of the primary monitor's usable area,
     // the corner on the pixel, the size within a character cell.
-    QRect want;
-    for (const ScreenArea &area : X11ScreenAreas().screens()) {
-        if (!area.isPrimary) continue;
-        const auto half = targetFrame(WindowSnapAction::rightHalf, usableVisibleFrame(area.frame, area.visibleFrame),
-                                      QRectF(), WindowSnapPreferences::defaultPreferences().gap);
-        if (half) want = CoordinateSpace::fromDisplays(platform::displays()->displays()).toPixels(*half).toRect();
-    }
+    const QRect want = terminalmoves::onPrimary(WindowSnapAction::rightHalf);
     ASSERT_TRUE(want.isValid());
-    const auto f = term.frame();
-    ASSERT_TRUE(f);
-    const QRect seen = f->visible();
-    const X11SizeHints cells = term.cells();
-    EXPECT_LE(std::abs(seen.x() - want.x()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.y() - want.y()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.width() - want.width()), cells.width.step) << show(seen).toStdString();
-    EXPECT_LE(std::abs(seen.height() - want.height()), cells.height.step) << show(seen).toStdString();
+    ASSERT_TRUE(term.frame());
+    EXPECT_TRUE(terminalmoves::atAsCellsAllow(term, want))
+        << show(term.frame()->visible()).toStdString() << " for " << show(want).toStdString();
 }
 
 // Arrange mode over three xterms: the two marked ones are tiled side by

@@ -4,15 +4,9 @@
 // (metacity keeps windows on screen, i3 tiles them). Driven by command URLs
 // and the switcher's keys, with windows of ordinary programs (xterm) and of
 // the test window client.
-#include "SwitcherProcessDriver.h"
-#include "app_desktop/LoggedVellumark.h"
-#include "app_desktop/XTermWindow.h"
+#include "app_desktop/TerminalMovesSuite.h"
 #include "common/QtPrinters.h"
-#include "platform/Platform.h"
 #include "platform/x11/X11Clients.h"
-#include "platform/x11/X11ScreenAreas.h"
-#include "windows/SnapFrameGeometry.h"
-#include "windows/WindowSnapPreferences.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -26,31 +20,9 @@ using realprocess::waitFor;
 const QRect kLeftMonitor(0, 0, 1920, 1080);
 const QRect kRightMonitor(1920, 0, 1280, 1024);
 
-QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
-// Where an action puts a window on the primary monitor, in root pixels.
-QRect onPrimary(WindowSnapAction action)
-{
-    for (const ScreenArea &area : X11ScreenAreas().screens()) {
-        if (!area.isPrimary) continue;
-        const auto frame = targetFrame(action, usableVisibleFrame(area.frame, area.visibleFrame), QRectF(),
-                                       WindowSnapPreferences::defaultPreferences().gap);
-        if (frame) return CoordinateSpace::fromDisplays(platform::displays()->displays()).toPixels(*frame).toRect();
-    }
-    return {};
-}
-
-// Whether the terminal's frame is at `want` as near as its character cells allow.
-bool atAsCellsAllow(XTermWindow &term, const QRect &want)
-{
-    const auto f = term.frame();
-    if (!f) return false;
-    const QRect seen = f->visible();
-    const X11SizeHints cells = term.cells();
-    return std::abs(seen.x() - want.x()) <= 1 && std::abs(seen.y() - want.y()) <= 1 &&
-           std::abs(seen.width() - want.width()) <= cells.width.step &&
-           std::abs(seen.height() - want.height()) <= cells.height.step;
-}
+using terminalmoves::atAsCellsAllow;
+using terminalmoves::onPrimary;
+using terminalmoves::show;
 
 // The test desktop's window manager, held still while this lives: it
 // handles nothing until it is let go, as a window manager on a busy machine
@@ -107,34 +79,7 @@ private:
     XConnection m_conn;
 };
 
-class WindowMovesRealProcess : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_openKey = switcherprocess::switcherKey();
-        s_app = new LoggedVellumark;
-        if (!s_app->start()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_app, nullptr) << "vellumark did not start"; }
-
-    bool activate(uint32_t window)
-    {
-        if (wm.activeWindow() != window) wm.activate(window);
-        return waitFor([&] { return wm.activeWindow() == window; });
-    }
-
-    static inline LoggedVellumark *s_app = nullptr;
-    static inline xkb_keysym_t s_openKey = XKB_KEY_Tab;
-    switcherprocess::WindowManagerView wm;
-};
+class WindowMovesRealProcess : public terminalmoves::LoggedProgramSuite<WindowMovesRealProcess> {};
 
 // Maximize on a window manager that answers two seconds after the request
 // (held still meanwhile): the terminal is maximised then, and the program
@@ -266,16 +211,16 @@ TEST_F(WindowMovesRealProcess, SlideOffScreenSaysWhatTheWindowManagerDid)
 
 // i3 tiles every window but those a rule makes float (on the test desktop,
 // windows whose title holds "floating"), and declares no frame extents.
-class I3WindowMoves : public WindowMovesRealProcess {
+class I3WindowMoves : public terminalmoves::LoggedProgramSuite<I3WindowMoves> {
 protected:
     static void SetUpTestSuite()
     {
-        if (qgetenv("VELLUMARK_WM") == "i3") WindowMovesRealProcess::SetUpTestSuite();
+        if (qgetenv("VELLUMARK_WM") == "i3") LoggedProgramSuite::SetUpTestSuite();
     }
     void SetUp() override
     {
         if (qgetenv("VELLUMARK_WM") != "i3") GTEST_SKIP() << "i3's tiling";
-        WindowMovesRealProcess::SetUp();
+        LoggedProgramSuite::SetUp();
     }
 };
 
