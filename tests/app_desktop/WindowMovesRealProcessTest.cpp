@@ -6,7 +6,9 @@
 // the test window client.
 #include "app_desktop/TerminalMovesSuite.h"
 #include "common/QtPrinters.h"
+#include "platform/SettingsStore.h"
 #include "platform/x11/X11Clients.h"
+#include "switcher/WindowPeekPreferences.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -207,6 +209,56 @@ TEST_F(WindowMovesRealProcess, SlideOffScreenSaysWhatTheWindowManagerDid)
     EXPECT_EQ(s_app->openURL(QStringLiteral("vellumark://snap/unstash")), QStringLiteral("done: Bring Back"));
     EXPECT_TRUE(waitFor([&] { return term.frame()->visible() == original; }))
         << "Bring Back left it at " << show(term.frame()->visible()).toStdString();
+}
+
+// The switcher's first shortcut set to show the front program's windows
+// alone, stored before the program starts, as a user sets it in Settings.
+class SameProgramSwitching : public terminalmoves::LoggedProgramSuite<SameProgramSwitching> {
+protected:
+    static void SetUpTestSuite()
+    {
+        SettingsStore().setData(
+            WindowPeekPreferences::kStoreKey,
+            R"({"shortcuts":[{"id":"peek-0","enabled":true,"keyEquivalent":"tab","modifiers":2,"scope":"sameApp",)"
+            R"("activation":"releaseToSelect"}]})");
+        LoggedProgramSuite::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        LoggedProgramSuite::TearDownTestSuite();
+        SettingsStore().remove(WindowPeekPreferences::kStoreKey);
+    }
+};
+
+// Two terminals, one process each, and a window of another program between
+// them: one press of the switcher from the front terminal goes to the other
+// terminal, not to the other program's window stacked nearer.
+TEST_F(SameProgramSwitching, TheOtherProcessOfTheSameProgramIsNext)
+{
+    XTermWindow other(QStringLiteral("vm-same-other"), {700, 500});
+    ASSERT_NE(other.window(), 0u) << "the first xterm never showed a managed window";
+    switcherprocess::ClientWindows between;
+    ASSERT_TRUE(between.start(QStringLiteral("VmBetween"), {QStringLiteral("Between")}));
+    XTermWindow front(QStringLiteral("vm-same-front"), {120, 140});
+    ASSERT_NE(front.window(), 0u) << "the second xterm never showed a managed window";
+    ASSERT_TRUE(activate(between.ids()[0]));
+    ASSERT_TRUE(activate(front.window()));
+    ASSERT_EQ(wm.frontToBack({front.window(), between.ids()[0], other.window()}),
+              (std::vector<uint32_t>{front.window(), between.ids()[0], other.window()}));
+    ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
+
+    switcherprocess::Keys keys;
+    ASSERT_TRUE(keys.ok());
+    keys.down(XKB_KEY_Alt_L);
+    keys.tap(s_openKey);
+    const bool shown = waitFor([&] { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); });
+    keys.up(XKB_KEY_Alt_L);
+    ASSERT_TRUE(shown) << "the switcher never showed";
+    uint32_t active = 0;
+    EXPECT_TRUE(waitFor([&] { return (active = wm.activeWindow()) == other.window(); }))
+        << "the active window is " << active << (active == front.window()              ? " (the same terminal)"
+                                                 : active == between.ids()[0] ? " (the other program's)"
+                                                                               : "");
 }
 
 // i3 tiles every window but those a rule makes float (on the test desktop,
