@@ -37,6 +37,9 @@ packages=(
   metacity
   # a third, whose workspaces and monitors come through GTK
   xfwm4
+  # window managers the window-move tests meet users' desktops with: one that
+  # switches workspaces at the screen's edge, one that tiles
+  fluxbox i3-wm
   # a window manager that keeps the Super key for itself, for the shortcut tests
   icewm
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings
