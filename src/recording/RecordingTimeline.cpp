@@ -23,6 +23,18 @@ bool RecordingTimeline::begin(int64_t originNs)
     return true;
 }
 
+std::optional<int64_t> RecordingTimeline::open(int64_t firstPictureNs)
+{
+    if (!m_began) return std::nullopt;
+    if (!m_opened && !m_paused && !m_stopAtNs && !m_lastFrameSlot && m_segments.size() == 1 && !m_segments.front().endNs &&
+        firstPictureNs > *m_origin) {
+        m_origin = firstPictureNs;
+        m_segments.front().startNs = firstPictureNs;
+    }
+    m_opened = true;
+    return m_origin;
+}
+
 bool RecordingTimeline::pause(int64_t nowNs)
 {
     if (m_paused || m_stopAtNs) return false;

@@ -267,8 +267,18 @@ void RecordingFlows::presentCountdown(const QString &message, const std::optiona
     m_aids->countdown().present(message, seconds, highlight, *screen, [self] {
         if (self) self->finishCountdown();
     });
+    // The recording begins when the count is over and the recorders are
+    // ready, not before: a count over first says "Starting…" until then, so
+    // the recording covers the moment the countdown promised.
+    m_aids->countdown().holdAtEnd();
     m_aids->countdown().installEscapeMonitors([self] {
         if (self) self->cancelRecordingPrep();
+    });
+    // A recorder that never gets ready must not hold the countdown for
+    // good: the start is given up and said so.
+    QTimer::singleShot(seconds * 1000 + m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
+        if (self && self->m_prepPending && self->m_prep->generation() == generation)
+            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
     });
 }
 
@@ -337,6 +347,8 @@ void RecordingFlows::beginSession(int64_t originNs)
 
 void RecordingFlows::beginRecorders()
 {
+    // Every recorder ready (or failed): a countdown that waits for them ends.
+    if (m_prepPending && m_prep->isSettled() && *m_prep->primaryOutcome()) m_aids->countdown().release();
     // Once the countdown is over and every recorder is ready (or failed).
     if (!m_state || !m_originNs || !m_prep->isSettled()) return;
     if (!*m_prep->primaryOutcome()) {

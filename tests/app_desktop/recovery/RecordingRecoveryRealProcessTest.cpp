@@ -1,7 +1,10 @@
-// The real program killed with SIGKILL ten seconds into a recording: the
-// file plays as it is, and the next start finishes it and lists it.
+// The real program killed with SIGKILL ten seconds into a recording, with
+// the machine busy: the file plays as it is, and the next start finishes it
+// and lists it; with sound playing, and with a microphone that delivers
+// nothing.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingConditions.h"
 #include "app_desktop/RecordingRunSetup.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
@@ -46,46 +49,18 @@ QMap<QString, double> streamSeconds(const QString &path)
     return end;
 }
 
-// Every processor kept busy while it lives, as other programs keep a
-// user's machine busy.
-class BusyMachine {
-public:
-    BusyMachine()
-    {
-        for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
-            auto *loop = new QProcess;
-            loop->setStandardOutputFile(QProcess::nullDevice());
-            loop->start(QStringLiteral("yes"), QStringList{});
-            m_loops.emplace_back(loop);
-        }
-    }
-    ~BusyMachine()
-    {
-        for (auto &loop : m_loops) {
-            loop->kill();
-            loop->waitForFinished(5000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_loops;
-};
-
-}  // namespace
-
-TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
+// Records the left monitor with `config` until ten seconds after the program
+// says the recording began, kills the program, then starts it again: what
+// the kill left plays, up to at most the last second, and the next start
+// finishes it and lists it.
+void killTenSecondsInThenStartAgain(const RecordingConfig &config)
 {
     QDir(picturesFolder()).removeRecursively();
     QDir(dataFolder()).removeRecursively();
     {
         SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.systemAudioEnabled = true;
         config.save(settings);
     }
-    QProcess tone;
-    ASSERT_TRUE(realprocess::playTone(tone, 40));
 
     QString path;
     double recorded = 0;  // from the recording's beginning to the kill
@@ -99,15 +74,13 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
         path = picturesFolder() + "/" + recordings().front();
         // Ten seconds of the recording, counted from the moment the program
         // says it began, with the machine busy meanwhile.
-        BusyMachine busy;
+        realprocess::BusyMachine busy;
         std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(app.began().front())) +
                                       10s);  // lets time pass
         recorded = (monotonicNowNs() - app.began().front()) / 1e9;
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
         EXPECT_EQ(app.waitForExit(), -1) << "killed";
     }
-    tone.kill();
-    tone.waitForFinished();
 
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
@@ -140,4 +113,30 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
     EXPECT_TRUE(waitFor([&] { return journal.entries().empty(); }));
     EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";
+}
+
+}  // namespace
+
+TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
+{
+    QProcess tone;
+    ASSERT_TRUE(realprocess::playTone(tone, 40));
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.systemAudioEnabled = true;
+    killTenSecondsInThenStartAgain(config);
+    tone.kill();
+    tone.waitForFinished();
+}
+
+// A microphone that gives nothing, not even an error: the recording reaches
+// the disk all the same, its sound track silent.
+TEST(RecordingRecoveryRealProcess, KilledWithAMicrophoneThatGivesNothingKeepsAllButTheLastSecond)
+{
+    realprocess::SilentMicrophone microphone;
+    ASSERT_TRUE(microphone.ok()) << "the pipe source could not be made the default source";
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.microphoneEnabled = true;
+    killTenSecondsInThenStartAgain(config);
 }
