@@ -477,7 +477,7 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         // stretch are dropped, the others take the time offset of the
         // stretch they were captured in.
         std::lock_guard lk(m_state);
-        m_soundArrivals.heard(arrivalNs);
+        m_soundArrivals.heard(arrivalNs, chunk.captureTimeNs);
         m_stateCv.notify_all();
         if (m_audioClosed || !m_timeline.opened() || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());

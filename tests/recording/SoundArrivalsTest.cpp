@@ -1,6 +1,7 @@
 // What a sound source's deliveries say about the sound still to come: while
 // it keeps its rhythm more is on its way; once it has said nothing for
-// longer than that, the time before is silence.
+// longer than that, the time before is silence. One that never spoke is
+// given the longest rhythm believed.
 #include "recording/SoundArrivals.h"
 
 #include <gtest/gtest.h>
@@ -14,29 +15,41 @@ constexpr int64_t kMs = 1'000'000;
 
 TEST(SoundArrivals, ASourceQuietLongerThanItsRhythmBringsNoMoreSound)
 {
+    struct Block {
+        int64_t arrivalMs, capturedMs;
+    };
+    // Delivered `lateMs` after it was captured, at each of `times`.
+    const auto late = [](int64_t lateMs, std::vector<int64_t> times) {
+        std::vector<Block> blocks;
+        for (int64_t t : times) blocks.push_back({t, t - lateMs});
+        return blocks;
+    };
     std::vector<int64_t> everyTenMs;
     for (int64_t t = 10; t <= 1000; t += 10) everyTenMs.push_back(t);
     const struct {
         const char *name;
-        std::vector<int64_t> arrivalsMs;  // got ready at 0
+        std::vector<Block> blocks;  // got ready at 0
         int64_t nowMs;
         std::optional<int64_t> silentBeforeMs;  // none: still in its rhythm
         std::optional<int64_t> awaitUntilMs;    // none: quiet already
     } cases[] = {
-        {"never spoke, just got ready", {}, 100, std::nullopt, 250},
-        {"never spoke", {}, 5000, 4750, std::nullopt},
-        {"every 10 ms, a moment ago", everyTenMs, 1100, std::nullopt, 1250},
-        {"every 10 ms, then quiet", everyTenMs, 1300, 1050, std::nullopt},
-        {"1.2 s at once, within its rhythm", {1200, 2400}, 4000, std::nullopt, 4800},
-        {"1.2 s at once, then quiet", {1200, 2400}, 5000, 2600, std::nullopt},
-        {"a stall is no rhythm", {10, 20, 4000}, 4300, 4050, std::nullopt},
-        {"its rhythm is believed up to a limit", {2400, 4800}, 7400, 4900, std::nullopt},
+        {"never spoke, just got ready", {}, 100, std::nullopt, 2500},
+        {"never spoke, still given the longest rhythm", {}, 2400, std::nullopt, 2500},
+        {"never spoke", {}, 5000, 4500, std::nullopt},
+        {"every 10 ms, a moment ago", late(10, everyTenMs), 1100, std::nullopt, 1500},
+        {"every 10 ms, then quiet", late(10, everyTenMs), 1600, 1100, std::nullopt},
+        {"1.2 s at once, within its rhythm", late(10, {1200, 2400}), 4000, std::nullopt, 4800},
+        {"1.2 s at once, then quiet", late(10, {1200, 2400}), 5000, 2600, std::nullopt},
+        {"2 s handed over at once, told by its first block", {{100, -1900}, {105, -1890}}, 2500, std::nullopt, 2605},
+        {"2 s handed over at once, then quiet", {{100, -1900}, {105, -1890}}, 3200, 700, std::nullopt},
+        {"a stall is no rhythm", late(10, {10, 20, 4000}), 4600, 4100, std::nullopt},
+        {"its rhythm is believed up to a limit", late(10, {2400, 4800}), 7400, 4900, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SoundArrivals arrivals;
         arrivals.reset(0);
-        for (int64_t t : c.arrivalsMs) arrivals.heard(t * kMs);
+        for (const Block &b : c.blocks) arrivals.heard(b.arrivalMs * kMs, b.capturedMs * kMs);
         const int64_t now = c.nowMs * kMs;
         EXPECT_EQ(arrivals.quietAt(now), !c.awaitUntilMs.has_value());
         EXPECT_EQ(arrivals.silentBefore(now), c.silentBeforeMs ? std::optional(*c.silentBeforeMs * kMs) : std::nullopt);

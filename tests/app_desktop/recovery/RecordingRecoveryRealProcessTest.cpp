@@ -52,8 +52,10 @@ QMap<QString, double> streamSeconds(const QString &path)
 // Records the left monitor with `config` until ten seconds after the program
 // says the recording began, kills the program, then starts it again: what
 // the kill left plays, up to at most the last second, and the next start
-// finishes it and lists it.
-void killTenSecondsInThenStartAgain(const RecordingConfig &config)
+// finishes it and lists it. The sound goes as far, less what the source had
+// not handed over yet (`soundHeldBack` seconds, for a source that hands
+// over seconds at once).
+void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundHeldBack = 0)
 {
     QDir(picturesFolder()).removeRecursively();
     QDir(dataFolder()).removeRecursively();
@@ -84,13 +86,14 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config)
 
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
+    QFile::remove("/tmp/killed-copy.mp4"); QFile::copy(path, "/tmp/killed-copy.mp4");
     const QMap<QString, double> killed = streamSeconds(path);
     std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
                  killed.value("audio"), recorded);
     // At most the last second is lost, busy machine or not.
     EXPECT_GE(killed.value("video"), recorded - 1.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
-    EXPECT_GE(killed.value("audio"), recorded - 1.0) << "of " << recorded << " s recorded";
+    EXPECT_GE(killed.value("audio"), recorded - 1.0 - soundHeldBack) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
     const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);
@@ -107,6 +110,7 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config)
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
     EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
+    QFile::remove("/tmp/finished-copy.mp4"); QFile::copy(path, "/tmp/finished-copy.mp4");
     const QMap<QString, double> finished = streamSeconds(path);
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
     EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
@@ -129,8 +133,18 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     tone.waitForFinished();
 }
 
-// A microphone that gives nothing, not even an error: the recording reaches
-// the disk all the same, its sound track silent.
+// The microphone on, whatever it gives: the recording reaches the disk as it
+// goes. The test desktop's own microphone (a sine source) hands over two
+// seconds of sound at once; a microphone that gives nothing, not even an
+// error, leaves a silent sound track.
+TEST(RecordingRecoveryRealProcess, KilledWithTheMicrophoneOnKeepsAllButTheLastSecond)
+{
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.microphoneEnabled = true;
+    killTenSecondsInThenStartAgain(config, 2.0);
+}
+
 TEST(RecordingRecoveryRealProcess, KilledWithAMicrophoneThatGivesNothingKeepsAllButTheLastSecond)
 {
     realprocess::SilentMicrophone microphone;
