@@ -86,7 +86,6 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundH
 
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
-    QFile::remove("/tmp/killed-copy.mp4"); QFile::copy(path, "/tmp/killed-copy.mp4");
     const QMap<QString, double> killed = streamSeconds(path);
     std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
                  killed.value("audio"), recorded);
@@ -110,7 +109,6 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundH
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
     EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
-    QFile::remove("/tmp/finished-copy.mp4"); QFile::copy(path, "/tmp/finished-copy.mp4");
     const QMap<QString, double> finished = streamSeconds(path);
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
     EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
