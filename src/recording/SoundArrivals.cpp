@@ -20,7 +20,7 @@ void SoundArrivals::heard(int64_t arrivalNs, int64_t capturedNs)
 
 int64_t SoundArrivals::quietAfterNs() const
 {
-    if (!m_heard) return kRhythmMaxNs;
+    if (!m_heard) return kQuietMinNs;
     return std::clamp<int64_t>(2 * m_rhythmNs, kQuietMinNs, kRhythmMaxNs);
 }
 
@@ -28,8 +28,12 @@ bool SoundArrivals::quietAt(int64_t nowNs) const { return nowNs - m_lastNs > qui
 
 std::optional<int64_t> SoundArrivals::silentBefore(int64_t nowNs) const
 {
+    if (!m_heard) {
+        if (nowNs - m_lastNs <= kRhythmMaxNs) return std::nullopt;
+        return nowNs - kQuietMinNs;
+    }
     if (!quietAt(nowNs)) return std::nullopt;
-    return nowNs - (m_heard ? quietAfterNs() : kQuietMinNs);
+    return nowNs - quietAfterNs();
 }
 
 std::optional<int64_t> SoundArrivals::awaitUntil(int64_t nowNs) const

@@ -13,10 +13,12 @@
 // sound of the time before may still be on its way; once it has said
 // nothing for longer than its rhythm allows, none will come, and the time
 // before is silence: a source that went quiet (or never spoke) holds
-// neither the file nor the stop up. Before its first sound a source is
-// given the longest rhythm believed; one that never spoke by then has no
-// sound on its way, and what it says later is of its own time. Times are on
-// the monotonic clock. Not thread-safe: the recorder asks it with its state
+// neither the file nor the stop up. Before its first sound no rhythm is
+// known: the stop waits for it a moment only, while the file lays no
+// silence before the longest rhythm believed has passed (a first block of
+// seconds would be cut); one that never spoke by then has no sound on its
+// way, and what it says later is of its own time. Times are on the
+// monotonic clock. Not thread-safe: the recorder asks it with its state
 // lock held.
 class SoundArrivals {
 public:
@@ -29,7 +31,8 @@ public:
     // How long the source may say nothing before it counts as quiet: twice
     // its rhythm, within limits.
     int64_t quietAfterNs() const;
-    // It has said nothing for longer than that at `nowNs`.
+    // It has said nothing for longer than that at `nowNs`: no sound is on
+    // its way.
     bool quietAt(int64_t nowNs) const;
     // At `nowNs`, the moment before which no more sound will come (the
     // sound of that time is silence); nothing while it keeps its rhythm.

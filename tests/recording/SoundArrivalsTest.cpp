@@ -1,7 +1,7 @@
 // What a sound source's deliveries say about the sound still to come: while
 // it keeps its rhythm more is on its way; once it has said nothing for
-// longer than that, the time before is silence. One that never spoke is
-// given the longest rhythm believed.
+// longer than that, the time before is silence. Before it spoke, the stop
+// waits for it a moment only, the file the longest rhythm believed.
 #include "recording/SoundArrivals.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,10 @@ TEST(SoundArrivals, ASourceQuietLongerThanItsRhythmBringsNoMoreSound)
         std::optional<int64_t> silentBeforeMs;  // none: still in its rhythm
         std::optional<int64_t> awaitUntilMs;    // none: quiet already
     } cases[] = {
-        {"never spoke, just got ready", {}, 100, std::nullopt, 2500},
-        {"never spoke, still given the longest rhythm", {}, 2400, std::nullopt, 2500},
+        {"never spoke, just got ready", {}, 100, std::nullopt, 500},
+        // The stop no longer waits for it; the file still does, for a first
+        // block of seconds.
+        {"never spoke, within the longest rhythm", {}, 2400, std::nullopt, std::nullopt},
         {"never spoke", {}, 5000, 4500, std::nullopt},
         {"every 10 ms, a moment ago", late(10, everyTenMs), 1100, std::nullopt, 1500},
         {"every 10 ms, then quiet", late(10, everyTenMs), 1600, 1100, std::nullopt},
