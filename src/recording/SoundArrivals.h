@@ -45,8 +45,10 @@ public:
     // server's own delivery jitter, and a busy machine's hold on the thread
     // that reads it.
     static constexpr int64_t kQuietMinNs = 500'000'000;
-    // A rhythm is believed up to this; a gap longer than it is a stall.
-    static constexpr int64_t kRhythmMaxNs = 2'500'000'000;
+    // A rhythm is believed up to this, and a source is waited for no
+    // longer; a gap longer than it is a stall. A synthetic source hands
+    // over two seconds at a time, and a busy machine makes it later still.
+    static constexpr int64_t kRhythmMaxNs = 4'000'000'000;
 
 private:
     int64_t m_lastNs = 0;

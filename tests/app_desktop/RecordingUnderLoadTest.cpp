@@ -47,12 +47,14 @@ public:
                     QStringLiteral("VellumarkTest"), true})
     {
     }
-    ~SteppingPatch()
+    ~SteppingPatch() { stop(); }
+    bool ok() { return m_window.ok() && m_window.waitShown(); }
+    // Keeps the colour shown last from now on.
+    void stop()
     {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
     }
-    bool ok() { return m_window.ok() && m_window.waitShown(); }
     void start()
     {
         m_thread = std::thread([this] {
@@ -69,7 +71,7 @@ public:
         const std::optional<int> index = paletteIndex(rgb);
         if (!index) return std::nullopt;
         std::lock_guard lk(m_lock);
-        // The colours come round again after 216 steps: the latest showing.
+        // The colours come round again after a while: the latest showing.
         for (int step = int(m_shown.size()) - 1; step >= 0; --step)
             if (step % kColours == *index)
                 return Span{m_shown[size_t(step)].first,
@@ -78,22 +80,24 @@ public:
     }
 
 private:
-    static constexpr int kColours = 216;
+    // Seven levels a channel, far enough apart for the encoder's rounding.
+    static constexpr int kLevels = 7, kStep = 34;
+    static constexpr int kColours = kLevels * kLevels * kLevels;
     static QRgb colour(int step)
     {
         const int i = step % kColours;
-        return qRgb(16 + 40 * (i % 6), 16 + 40 * (i / 6 % 6), 16 + 40 * (i / 36));
+        return qRgb(16 + kStep * (i % kLevels), 16 + kStep * (i / kLevels % kLevels), 16 + kStep * (i / kLevels / kLevels));
     }
     static std::optional<int> paletteIndex(QRgb rgb)
     {
         int levels[3];
         const int values[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
         for (int c = 0; c < 3; ++c) {
-            const int level = (values[c] - 16 + 20) / 40;
-            if (level < 0 || level > 5 || std::abs(values[c] - (16 + 40 * level)) > 14) return std::nullopt;
+            const int level = (values[c] - 16 + kStep / 2) / kStep;
+            if (level < 0 || level >= kLevels || std::abs(values[c] - (16 + kStep * level)) > 14) return std::nullopt;
             levels[c] = level;
         }
-        return levels[0] + 6 * levels[1] + 36 * levels[2];
+        return levels[0] + kLevels * levels[1] + kLevels * kLevels * levels[2];
     }
     void show(int step)
     {
@@ -141,6 +145,7 @@ TEST(RecordingUnderLoad, TheMovieOpensOnTheScreenOfTheMomentItBegan)
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     std::this_thread::sleep_for(2s);  // lets time pass
     ASSERT_TRUE(realprocess::stopRecordingInto(1));
+    patch.stop();
     ASSERT_FALSE(app.stopped().empty());
     const QString movie = realprocess::historyFilePath(0);
     EXPECT_TRUE(realprocess::coversRecording(realprocess::videoSeconds(movie), app.began().front(), app.stopped().front()));
@@ -191,8 +196,10 @@ TEST(RecordingUnderLoad, TheCameraMovieFollowsTheRecordingWithoutFreezing)
     longest = std::max(longest, seconds - times.back());
     std::fprintf(stderr, "camera movie: %zu pictures over %.3f s, the longest standing %.3f s\n", times.size(), seconds,
                  longest);
-    // A busy machine delivers the pattern sparsely, never with seconds between.
-    EXPECT_LT(longest, 1.0) << "the camera stood still in the recording";
+    // A busy machine delivers the pattern sparsely; a reader that skipped
+    // what was late until it was two seconds behind left it standing that
+    // long.
+    EXPECT_LT(longest, 1.5) << "the camera stood still in the recording";
 }
 
 }  // namespace

@@ -36,16 +36,16 @@ TEST(SoundArrivals, ASourceQuietLongerThanItsRhythmBringsNoMoreSound)
         {"never spoke, just got ready", {}, 100, std::nullopt, 500},
         // The stop no longer waits for it; the file still does, for a first
         // block of seconds.
-        {"never spoke, within the longest rhythm", {}, 2400, std::nullopt, std::nullopt},
+        {"never spoke, within the longest rhythm", {}, 3900, std::nullopt, std::nullopt},
         {"never spoke", {}, 5000, 4500, std::nullopt},
         {"every 10 ms, a moment ago", late(10, everyTenMs), 1100, std::nullopt, 1500},
         {"every 10 ms, then quiet", late(10, everyTenMs), 1600, 1100, std::nullopt},
         {"1.2 s at once, within its rhythm", late(10, {1200, 2400}), 4000, std::nullopt, 4800},
         {"1.2 s at once, then quiet", late(10, {1200, 2400}), 5000, 2600, std::nullopt},
-        {"2 s handed over at once, told by its first block", {{100, -1900}, {105, -1890}}, 2500, std::nullopt, 2605},
-        {"2 s handed over at once, then quiet", {{100, -1900}, {105, -1890}}, 3200, 700, std::nullopt},
-        {"a stall is no rhythm", late(10, {10, 20, 4000}), 4600, 4100, std::nullopt},
-        {"its rhythm is believed up to a limit", late(10, {2400, 4800}), 7400, 4900, std::nullopt},
+        {"2 s handed over at once, told by its first block", {{100, -1900}, {105, -1890}}, 2500, std::nullopt, 4105},
+        {"2 s handed over at once, then quiet", {{100, -1900}, {105, -1890}}, 4200, 200, std::nullopt},
+        {"a stall is no rhythm", late(10, {10, 20, 4600}), 5200, 4700, std::nullopt},
+        {"its rhythm is believed up to a limit", late(10, {2400, 4800}), 9000, 5000, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

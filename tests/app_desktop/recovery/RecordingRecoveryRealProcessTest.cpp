@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -34,17 +35,28 @@ using realprocess::waitFor;
 QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
 
 // Seconds of each stream as ffprobe reads them from the packets: codec type
-// -> last packet's end.
+// -> the last packet's time and one packet more. A packet's own length is
+// not always in the file (a fragmented movie leaves it out, and a finished
+// one guesses the last from a gap that dropped pictures left): the step
+// between most packets is.
 QMap<QString, double> streamSeconds(const QString &path)
 {
     QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time,duration_time", "-of", "csv=p=0", path});
+    p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0", path});
     p.waitForFinished(30000);
-    QMap<QString, double> end;
+    QMap<QString, std::vector<double>> times;
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(',');
-        if (f.size() < 3) continue;
-        end[f[0]] = std::max(end.value(f[0]), f[1].toDouble() + f[2].toDouble());
+        if (f.size() >= 2) times[f[0]].push_back(f[1].toDouble());
+    }
+    QMap<QString, double> end;
+    for (auto it = times.begin(); it != times.end(); ++it) {
+        std::vector<double> &t = it.value();
+        std::sort(t.begin(), t.end());
+        std::vector<double> steps;
+        for (size_t i = 1; i < t.size(); ++i) steps.push_back(t[i] - t[i - 1]);
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        end[it.key()] = t.back() + (steps.empty() ? 0.0 : steps[steps.size() / 2]);
     }
     return end;
 }
