@@ -54,8 +54,8 @@ public:
     // Sound meant for `outNs` of the file; dropped when the writer is stuck.
     void pushAudio(int64_t outNs, std::vector<float> &&samples);
     // No sound will come for the file before `outNs`: silence up to there
-    // where the sound written ends earlier, so the file goes on being
-    // written (its index and its interleaving wait for sound).
+    // where the sound written ends earlier, so the sound track goes on (and
+    // the file's index, which waits for the first sound, is written).
     void pushSilenceUntil(int64_t outNs);
 
 private:

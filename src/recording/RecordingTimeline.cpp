@@ -105,9 +105,9 @@ RecordingTimeline::Picture RecordingTimeline::placePicture(int64_t rawNs, bool l
     // left out: two pictures at one time make the movie's timestamps stop
     // increasing for every player that counts in frames, and moving a
     // picture to a later slot would put it behind its sound. The first
-    // picture stands from the moment the recording began, even when a busy
-    // machine took it later; the last, taken after the stop, stands until
-    // the moment of the stop.
+    // picture stands from the moment the recording began (it opens there,
+    // unless a pause or the stop came first); the last, taken after the
+    // stop, stands until the moment of the stop.
     int64_t frameSlot = std::llround(double(t - *m_origin) / frame);
     bool pastStop = false;
     if (m_stopAtNs) {

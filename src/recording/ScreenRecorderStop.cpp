@@ -99,8 +99,8 @@ void ScreenRecorder::awaitSoundUpToStop()
 {
     // Sound captured before the stop may still be on its way. A source
     // delivers in its own rhythm: the wait lasts while that rhythm says more
-    // is coming, so a source that went quiet (or never spoke) holds the stop
-    // up not at all.
+    // is coming, so a source that went quiet (or never spoke) does not hold
+    // the stop up.
     std::unique_lock st(m_state);
     if (m_audio && m_timeline.opened() && m_audioAppendEnabled) {
         const int64_t deadline = monotonicNowNs() + kSoundWaitLimitNs;

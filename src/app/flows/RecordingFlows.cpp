@@ -277,8 +277,7 @@ void RecordingFlows::presentCountdown(const QString &message, const std::optiona
     // A recorder that never gets ready must not hold the countdown for
     // good: the start is given up and said so.
     QTimer::singleShot(seconds * 1000 + m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
-        if (self && self->m_prepPending && self->m_prep->generation() == generation)
-            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
+        if (self && self->m_prepPending && self->m_prep->generation() == generation) self->failUnready();
     });
 }
 
@@ -339,8 +338,7 @@ void RecordingFlows::beginSession(int64_t originNs)
     // window and nothing recorded: the start is given up and said so.
     QPointer<RecordingFlows> self(this);
     QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
-        if (self && self->m_prep->generation() == generation && self->m_originNs)
-            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
+        if (self && self->m_prep->generation() == generation && self->m_originNs) self->failUnready();
     });
     beginRecorders();
 }
@@ -388,6 +386,11 @@ void RecordingFlows::recordersBegan(const RecordingConfig &config)
     m_starting = false;
     changed();
     if (std::exchange(m_stopAfterStart, false)) stopRecording();
+}
+
+void RecordingFlows::failUnready()
+{
+    failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
 }
 
 void RecordingFlows::failStart(const AnyCaptureError &error)
