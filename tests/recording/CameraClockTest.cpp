@@ -1,10 +1,13 @@
 // When each camera picture was taken, on the monotonic clock: a camera's
-// own times kept, and a test pattern read as a camera gives its pictures,
-// the newest to a reader that fell behind.
+// own times kept, and a test pattern read as a camera gives its pictures:
+// at its own rate, dropping what a reader held up missed, and giving a
+// reader too slow to catch up its newest picture.
 #include "recording/camera/CameraClock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,7 +18,7 @@ constexpr int64_t kFrame = 1'000'000'000 / 30;  // the patterns' 30 pictures a s
 struct Read {
     int64_t ptsNs;  // on the camera's own clock
     int64_t nowNs;  // when it was read
-    int64_t takenNs;
+    std::optional<int64_t> takenNs;  // none: dropped
 };
 
 void expectTimes(bool paced, const std::vector<Read> &reads)
@@ -37,34 +40,43 @@ TEST(CameraClock, ACameraKeepsItsOwnTimes)
                        });
 }
 
-TEST(CameraClock, APatternIsTakenAtItsOwnRate)
+TEST(CameraClock, APatternHeldUpOnceDropsWhatItMissedUntilItCatchesUp)
 {
     expectTimes(true, {
                           {0, 1'000 * kMs, 1'000 * kMs},
                           {kFrame, 1'010 * kMs, 1'000 * kMs + kFrame},  // not yet: given at its time
-                          {2 * kFrame, 1'080 * kMs, 1'000 * kMs + 2 * kFrame},
+                          {2 * kFrame, 1'220 * kMs, std::nullopt},       // held up: dropped
+                          {3 * kFrame, 1'222 * kMs, std::nullopt},
+                          // Caught up: late by less than a tenth of a second, on its own time.
+                          {4 * kFrame, 1'224 * kMs, 1'000 * kMs + 4 * kFrame},
+                          {5 * kFrame, 1'226 * kMs, 1'000 * kMs + 5 * kFrame},
                       });
 }
 
-// A reader held up gets the picture of now, not the ones it missed one by
-// one: the pattern's clock moves on by the whole pictures missed.
-TEST(CameraClock, APatternReadLateGivesItsNewestPicture)
+// Readers of every speed, each read taking as long as given (and a picture
+// not yet due waited for): a picture a tenth of a second late is the
+// newest no longer, and none is dropped for longer than that.
+TEST(CameraClock, APatternGivesEveryReaderItsNewestPicture)
 {
-    for (int64_t lateMs : {101, 150, 700, 2'500, 10'000}) {
-        SCOPED_TRACE(lateMs);
+    for (int64_t readMs : {2, 20, 40, 50, 100, 300}) {
+        SCOPED_TRACE(readMs);
         CameraClock clock(true);
-        EXPECT_EQ(clock.taken(0, 1'000 * kMs), 1'000 * kMs);
-        EXPECT_EQ(clock.taken(kFrame, 1'000 * kMs + kFrame), 1'000 * kMs + kFrame);
-        const int64_t now = 1'000 * kMs + 2 * kFrame + lateMs * kMs;
-        const int64_t taken = clock.taken(2 * kFrame, now);
-        EXPECT_LE(taken, now);
-        EXPECT_GT(taken, now - kFrame) << "a picture of now";
-        EXPECT_EQ((taken - 1'000 * kMs) % kFrame, 0) << "on the pattern's grid";
-        // And the next one follows a picture later.
-        EXPECT_EQ(clock.taken(3 * kFrame, now + kMs), taken + kFrame);
+        const int64_t start = 1'000 * kMs;
+        int64_t now = start, lastGiven = start, lastTaken = 0;
+        for (int64_t k = 0; now < start + 10'000 * kMs; ++k) {
+            const std::optional<int64_t> taken = clock.taken(k * kFrame, now);
+            if (taken) {
+                EXPECT_LE(now - *taken, CameraClock::kStaleNs + kFrame) << "picture " << k << " is not the newest";
+                EXPECT_EQ((*taken - start) % kFrame, 0) << "picture " << k << " off the pattern's grid";
+                if (k > 0) EXPECT_GT(*taken, lastTaken);
+                lastTaken = *taken;
+                now = std::max(now, *taken);
+                lastGiven = now;
+            }
+            EXPECT_LE(now - lastGiven, CameraClock::kStaleNs + readMs * kMs) << "picture " << k << ": dropped too long";
+            now += readMs * kMs;
+        }
     }
-    // Late by less than a tenth of a second: read as it comes.
-    expectTimes(true, {{0, 1'000 * kMs, 1'000 * kMs}, {kFrame, 1'000 * kMs + kFrame + 90 * kMs, 1'000 * kMs + kFrame}});
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ void CameraCapture::readLoop()
     const bool paced = m_kind == Kind::testPattern;
     // The pattern comes as fast as it is read: it is delivered at its own
     // rate, as a camera would, and like a camera that doesn't wait for a
-    // reader too busy to keep up, it gives a late reader its newest picture.
+    // reader too busy to keep up, it drops what that reader missed, or gives
+    // it the newest picture when dropping can't catch up.
     CameraClock clock(paced);
     int64_t lastDataNs = monotonicNowNs();
     while (!m_stopping.load()) {
@@ -93,6 +94,7 @@ void CameraCapture::readLoop()
         std::optional<int64_t> takenNs;
         if (const std::optional<int64_t> ptsNs = feed.pictureTimeNs()) {
             takenNs = clock.taken(*ptsNs, monotonicNowNs());
+            if (!takenNs) continue;
             while (paced && *takenNs > monotonicNowNs() && !m_stopping.load())
                 std::this_thread::sleep_for(
                     std::chrono::nanoseconds(std::min<int64_t>(*takenNs - monotonicNowNs(), 5'000'000)));
