@@ -2,103 +2,44 @@
 // the machine busy: the file plays as it is, and the next start finishes it
 // and lists it; with sound playing, and with a microphone that delivers
 // nothing.
-#include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "app_desktop/RecordingConditions.h"
 #include "app_desktop/RecordingRunSetup.h"
-#include "platform/SettingsStore.h"
+#include "app_desktop/recovery/KilledRecording.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingJournal.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <memory>
-#include <vector>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-using realprocess::picturesFolder;
 using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
-
-// Seconds of each stream as ffprobe reads them from the packets: codec type
-// -> the last packet's time and one packet more. A packet's own length is
-// not always in the file (a fragmented movie leaves it out, and a finished
-// one guesses the last from a gap that dropped pictures left): the step
-// between most packets is.
-QMap<QString, double> streamSeconds(const QString &path)
-{
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0", path});
-    p.waitForFinished(30000);
-    QMap<QString, std::vector<double>> times;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(',');
-        if (f.size() >= 2) times[f[0]].push_back(f[1].toDouble());
-    }
-    QMap<QString, double> end;
-    for (auto it = times.begin(); it != times.end(); ++it) {
-        std::vector<double> &t = it.value();
-        std::sort(t.begin(), t.end());
-        std::vector<double> steps;
-        for (size_t i = 1; i < t.size(); ++i) steps.push_back(t[i] - t[i - 1]);
-        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-        end[it.key()] = t.back() + (steps.empty() ? 0.0 : steps[steps.size() / 2]);
-    }
-    return end;
-}
-
 // Records the left monitor with `config` until ten seconds after the program
-// says the recording began, kills the program, then starts it again: what
-// the kill left plays, up to at most the last second, and the next start
-// finishes it and lists it. The sound goes as far, less what the source had
-// not handed over yet (`soundHeldBack` seconds, for a source that hands
-// over seconds at once).
+// says the recording began, the machine busy meanwhile, kills the program,
+// then starts it again: what the kill left plays, up to at most the last
+// second, and the next start finishes it and lists it. The sound goes as
+// far, less what the source had not handed over yet (`soundHeldBack`
+// seconds, for a source that hands over seconds at once).
 void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundHeldBack = 0)
 {
-    QDir(picturesFolder()).removeRecursively();
-    QDir(dataFolder()).removeRecursively();
-    {
-        SettingsStore settings;
-        config.save(settings);
-    }
-
-    QString path;
-    double recorded = 0;  // from the recording's beginning to the kill
-    {
-        realprocess::RecordingVellumark app;
-        ASSERT_TRUE(app.start());
-        realprocess::Input input;
-        ASSERT_TRUE(input.ok());
-        ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-        ASSERT_EQ(recordings().size(), 1);
-        path = picturesFolder() + "/" + recordings().front();
-        // Ten seconds of the recording, counted from the moment the program
-        // says it began, with the machine busy meanwhile.
-        realprocess::BusyMachine busy;
-        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(app.began().front())) +
-                                      10s);  // lets time pass
-        recorded = (monotonicNowNs() - app.began().front()) / 1e9;
-        ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
-        EXPECT_EQ(app.waitForExit(), -1) << "killed";
-    }
+    realprocess::KilledRecording cut;
+    ASSERT_TRUE(realprocess::recordThenKill(config, 10s, true, cut));
+    const QString &path = cut.path;
+    const double recorded = cut.recorded;
 
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
-    const QMap<QString, double> killed = streamSeconds(path);
+    const QMap<QString, double> killed = realprocess::streamSeconds(path);
     std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
                  killed.value("audio"), recorded);
     // At most the last second is lost, busy machine or not.
@@ -106,7 +47,7 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundH
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
     EXPECT_GE(killed.value("audio"), recorded - 1.0 - soundHeldBack) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
-    const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
+    const RecordingJournal journal(RecordingJournal::folderIn(realprocess::dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);
     EXPECT_EQ(journal.entries().front().path, path);
     EXPECT_TRUE(historyItems().isEmpty());
@@ -121,7 +62,7 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundH
     EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
     EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
-    const QMap<QString, double> finished = streamSeconds(path);
+    const QMap<QString, double> finished = realprocess::streamSeconds(path);
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
     EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
     EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
