@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
-# different sizes side by side, openbox without key bindings (or metacity
-# when VELLUMARK_WM=metacity), PulseAudio with
+# different sizes side by side, openbox without key bindings (or metacity,
+# xfwm4 or icewm when VELLUMARK_WM names it), PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus that sees only the
 # services the tests start, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
@@ -49,8 +49,18 @@ printf '[General]\nvellumark.whatsNew.lastSeenMarketingVersion=%s\n' "$version" 
   > "$XDG_CONFIG_HOME/vellumark/vellumark.conf"
 unset SESSION_MANAGER WAYLAND_DISPLAY
 
-# Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right.
-: "${VELLUMARK_SCREEN:=3200x1080}"
+# Two monitors: 1920x1080 on the left (primary), 1280x1024 on the right; or,
+# with VELLUMARK_MONITORS=left or above, the second one left of or above the
+# primary. Whatever their places, the primary is VM-LEFT and the second
+# VM-RIGHT.
+case "${VELLUMARK_MONITORS:-right}" in
+  right) primary_at=+0+0; second_at=+1920+0; screen_size=3200x1080 ;;
+  left) primary_at=+1280+0; second_at=+0+0; screen_size=3200x1080 ;;
+  above) primary_at=+0+1024; second_at=+0+0; screen_size=1920x2104 ;;
+  *) echo "test-desktop: VELLUMARK_MONITORS is right, left or above" >&2; exit 2 ;;
+esac
+primary_monitor="1920/508x1080/286$primary_at"
+: "${VELLUMARK_SCREEN:=$screen_size}"
 # Xvfb picks a free display itself (-displayfd); desktops starting at the
 # same moment can still race for one, so a failed start is retried. It takes
 # up to 1024 clients: the switcher's tests open hundreds of programs, as a
@@ -78,9 +88,9 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 
-xrandr --setmonitor VM-LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || \
+xrandr --setmonitor "*VM-LEFT" "$primary_monitor" screen >/dev/null 2>&1 || \
   { echo "test-desktop: xrandr --setmonitor failed" >&2; exit 1; }
-xrandr --setmonitor VM-RIGHT 1280/338x1024/271+1920+0 none >/dev/null 2>&1
+xrandr --setmonitor VM-RIGHT "1280/338x1024/271$second_at" none >/dev/null 2>&1
 xrandr --output screen --primary >/dev/null 2>&1 || true
 
 # D-Bus session bus of its own: it activates services only from an empty
@@ -146,8 +156,37 @@ edge-tiling=false
 KEYFILE
     GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
+  xfwm4)
+    # Its settings would come from xfconfd over the session bus, which this
+    # desktop's bus does not activate: xfwm4 then reads its defaults and the
+    # rc file below, in the throw-away home. Its own tiling on drag and
+    # workspace wrapping at the screen's edges are off, as openbox runs
+    # without key bindings: the tests drive the snapping of ours. The
+    # compositor is on, as users run it, drawing without waiting for vblank
+    # (Xvfb has none).
+    # xfwm4 learns the monitors through GTK, which counts a monitor only
+    # with an output of its own, and Xvfb has one output: xfwm4 would see
+    # the primary alone and keep every window inside it. So neither monitor
+    # holds the output and it is switched off; xfwm4 then sees one screen
+    # across both, while programs that read the monitors themselves (ours)
+    # still see two, the primary marked so.
+    xrandr --delmonitor VM-LEFT >/dev/null 2>&1
+    xrandr --setmonitor "*VM-LEFT" "$primary_monitor" none >/dev/null 2>&1
+    xrandr --output screen --off >/dev/null 2>&1
+    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfwm4"
+    cat > "$XDG_CONFIG_HOME/xfce4/xfwm4/xfwm4rc" <<XFWMRC
+tile_on_move=false
+wrap_windows=false
+XFWMRC
+    xfwm4 --compositor=on --vblank=off >"$work/wm.log" 2>&1 &
+    ;;
+  icewm)
+    # Its own defaults, as a new user has them: the Windows keys are its
+    # (they open its menu and window list).
+    icewm >"$work/wm.log" 2>&1 &
+    ;;
   *)
-    echo "test-desktop: unknown window manager '$wm' (openbox or metacity)" >&2; exit 2
+    echo "test-desktop: unknown window manager '$wm' (openbox, metacity, xfwm4 or icewm)" >&2; exit 2
     ;;
 esac
 wm_pid=$!

@@ -23,6 +23,14 @@ QRect availableArea(const QWidget *window);
 // real frame once the window is shown, else kFrameAllowance).
 QSize boundedSize(const QWidget *window, QSize preferred);
 
+// Gives a window about to be shown for the first time its size and place:
+// `preferred`, made to fit (frame allowance included) the available area of
+// the primary monitor, and centred there, as a new main window opens on the
+// main screen. A window left for the window manager to place may go anywhere
+// (some put it at the top-left of the whole screen, on whichever monitor is
+// there); one the program places stays where it is put.
+void placeOnPrimaryScreen(QWidget *window, QSize preferred);
+
 // Once the window is on screen: shrinks it so that it fits the available
 // area frame included, and moves it back inside the area. Nothing happens to
 // a window that already fits.

@@ -3,84 +3,28 @@
 // time, each taking the keys it offers; and the question's folder chooser
 // in front of the question. Under the default platform theme and, where its
 // plugin is installed, the GTK one.
-#include "app_desktop/RealProcessDriver.h"
-#include "settings/LegalDocument.h"
+#include "app_desktop/NewUserRun.h"
 #include "updates/ReleaseNotes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLibraryInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 
 namespace {
 
+using newuser::kNotesTitle;
+using newuser::kQuestionTitle;
+using newuser::NewUser;
+using newuser::passGateWithKeyboard;
+using newuser::Started;
 using realprocess::Screen;
 using realprocess::waitFor;
 
-const QString kGateTitle = QStringLiteral("Vellumark");
-const QString kQuestionTitle = QStringLiteral("Where should Vellumark save captures?");
-const QString kNotesTitle = QStringLiteral("What’s New in Vellumark");
 const QString kChooserTitle = QStringLiteral("Vellumark will save captures here.");
 
 bool gtkThemeInstalled()
 {
     return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platformthemes/libqgtk3.so");
-}
-
-// A settings folder with nothing of Vellumark's in it: a new user. The
-// desktop's own folder names come along, as a new user has them.
-struct NewUser {
-    QTemporaryDir config;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-
-    explicit NewUser(const QString &theme)
-    {
-        const QString home = env.value("XDG_CONFIG_HOME", QDir::homePath() + "/.config");
-        QFile::copy(home + "/user-dirs.dirs", config.filePath("user-dirs.dirs"));
-        env.insert("XDG_CONFIG_HOME", config.path());
-        if (theme.isEmpty()) env.remove("QT_QPA_PLATFORMTHEME");
-        else env.insert("QT_QPA_PLATFORMTHEME", theme);
-    }
-    // What the program stored, read afresh.
-    std::unique_ptr<SettingsStore> settings() const
-    {
-        return std::make_unique<SettingsStore>(config.filePath("vellumark/vellumark.conf"));
-    }
-};
-
-// The program as a user starts it: no arguments at all.
-struct Started {
-    QProcess process;
-    explicit Started(const NewUser &user)
-    {
-        process.setProcessEnvironment(user.env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(realprocess::binary(), {});
-    }
-    qint64 pid() const { return process.processId(); }
-    ~Started()
-    {
-        if (process.state() == QProcess::NotRunning) return;
-        process.kill();
-        process.waitForFinished(3000);
-    }
-};
-
-// Gets through the legal gate with the keyboard: the agree box has it,
-// Space ticks it, Tab goes on to Continue, Enter presses it.
-void passGateWithKeyboard(Screen &screen, Started &app, realprocess::Input &input, const NewUser &user)
-{
-    const auto gate = realprocess::settledWindow(screen, app.pid(), kGateTitle);
-    ASSERT_TRUE(gate) << "the legal gate never came up with the keyboard: " << screen.describe(app.pid(), kGateTitle);
-    input.chord({XKB_KEY_space});
-    input.chord({XKB_KEY_Tab});
-    input.chord({XKB_KEY_Return});
-    ASSERT_TRUE(waitFor([&] { return legal::isAccepted(*user.settings()); }))
-        << "Space, Tab and Enter on the gate did not accept the terms";
 }
 
 struct KeyboardCase {

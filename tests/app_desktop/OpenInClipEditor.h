@@ -12,6 +12,22 @@ namespace realprocess {
 inline constexpr auto kOpenPanelTitle = "Choose an image or video to edit in Vellumark";
 inline constexpr auto kClipEditorTitle = "Edit recording";
 
+// A movie of `seconds` at `size` ("320x240"): a moving test picture and a
+// tone, as a recording has pictures and sound.
+inline bool makeMovie(const QString &path, const QString &size, int seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=s=%1:r=30:d=%2").arg(size).arg(seconds), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
 inline void typeText(Input &input, const QString &text)
 {
     // Lower-case letters, digits, '.' and '-': their keysyms are their codes.

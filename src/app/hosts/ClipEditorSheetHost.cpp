@@ -10,11 +10,11 @@
 #include "clipeditor/ClipSaveAs.h"
 #include "platform/FileManager.h"
 #include "platform/OffGuiThread.h"
+#include "settings/WindowFit.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,16 +28,28 @@ public:
     ClipEditorSheet(ClipEditorModel &model, QWidget *parent) : QDialog(parent), m_model(model) {}
     void reject() override { m_model.closeEditor(); }
 
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        // Centred over its main window it may still reach past the monitor's
+        // edge; once framed it moves back inside.
+        windowfit::keepOnScreenOnceShown(this);
+    }
+
 private:
     ClipEditorModel &m_model;
 };
 
-QSize sheetSize(QWidget *window, bool expanded)
+// The room on the main window's monitor is its work area less the window
+// manager's frame around the sheet (the real one once the sheet is shown),
+// so the frame too, with the status line at the sheet's foot, stays on it.
+QSize sheetSize(const QWidget *sheet, bool expanded)
 {
-    QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableGeometry().size() : QSize(1280, 800);
+    const QRect area = windowfit::availableArea(sheet);
+    const QSize room = area.isValid() ? windowfit::boundedSize(sheet, area.size()) : QSize(1280, 800);
     if (expanded) return room;
-    return QSize(std::min(980, room.width()), std::min(720, room.height()));
+    return room.boundedTo(QSize(980, 720));
 }
 
 }  // namespace
@@ -106,10 +118,14 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
     sheet->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
     m_sheet = sheet;
     ClipEditorView::Hooks hooks;
-    hooks.buildOpenMenu = [source = model->session().sourceURL](QMenu *menu) {
+    hooks.buildOpenMenu = [this, source = model->session().sourceURL](QMenu *menu) {
         OpenWithMenuContent::forFile(source).addTo(menu);
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Show in Folder"), menu, [source] { filemanager::reveal(source); });
+        menu->addAction(QStringLiteral("Show in Folder"), menu, [self = QPointer<ClipEditorSheetHost>(this), source] {
+            filemanager::reveal(source, [self, source](bool shown) {
+                if (self && !shown) self->m_state.setLastCaptureError(filemanager::fileNotShownText(source));
+            });
+        });
     };
     hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
     hooks.recordingsFolder = m_state.recordingsDirectory();
@@ -123,7 +139,7 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ClipEditorView(*model, hooks, pagestyle::settingsColors(), sheet));
-    sheet->resize(sheetSize(m_window, false));
+    sheet->resize(sheetSize(sheet, false));
     connect(model, &ClipEditorModel::closeRequested, this, [this] { m_state.setClipSessionSource(std::nullopt); });
     // A clip that waits for an export to end comes up when it has.
     connect(model, &ClipEditorModel::changed, this, [this, model] {
@@ -139,7 +155,10 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
 
 void ClipEditorSheetHost::setExpanded(bool expanded)
 {
-    if (m_sheet) m_sheet->resize(sheetSize(m_window, expanded));
+    if (!m_sheet) return;
+    m_sheet->resize(sheetSize(m_sheet, expanded));
+    // Grown where it stood, its frame may reach past the area's edges.
+    windowfit::keepOnScreen(m_sheet);
 }
 
 void ClipEditorSheetHost::close()

@@ -6,6 +6,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,36 @@ std::vector<xcb_atom_t> netWmState(xcb_connection_t *c, xcb_window_t window, xcb
     return x11::propertyWords(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024));
 }
 
+// Whether the window is mapped; none when it is gone.
+std::optional<bool> isMapped(xcb_connection_t *c, xcb_window_t window)
+{
+    XReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes) return std::nullopt;
+    return attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// Adds or removes one _NET_WM_STATE atom. Until the window is mapped the
+// property is the window's own, and the manager reads it as it takes the
+// window on (a message about a window it does not manage is dropped); a
+// managed window's state belongs to the manager, which is asked.
+void changeNetWmState(xcb_connection_t *c, XConnection &own, xcb_window_t window, xcb_atom_t atom, bool add,
+                      bool mapped)
+{
+    const xcb_atom_t state = own.atom("_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE) return;
+    if (mapped) {
+        // _NET_WM_STATE_ADD (1) or _REMOVE (0); source 1, a normal application.
+        x11::sendRootMessage(c, own.root(), window, state, {add ? 1u : 0u, atom, 0, 1});
+        return;
+    }
+    std::vector<xcb_atom_t> atoms = netWmState(c, window, state);
+    std::erase(atoms, atom);
+    if (add) atoms.push_back(atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                        atoms.data());
+}
+
 }  // namespace
 
 namespace x11overlay {
@@ -40,13 +71,26 @@ bool compositorRunning()
 
 void setOnAllDesktops(uint32_t window)
 {
-    auto &c = XConnection::forThisThread();
-    if (!c.ok() || window == 0) return;
+    auto &own = XConnection::forThisThread();
+    xcb_connection_t *c = toolkitConnection();
+    if (!c && own.ok()) c = own;
+    if (!c || !own.ok() || window == 0) return;
+    const xcb_atom_t desktop = own.atom("_NET_WM_DESKTOP");
+    const xcb_atom_t sticky = own.atom("_NET_WM_STATE_STICKY");
+    const std::optional<bool> mapped = isMapped(c, window);
+    if (desktop == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || !mapped) return;
     const uint32_t all = 0xFFFFFFFFu;
-    const xcb_atom_t desktop = c.atom("_NET_WM_DESKTOP");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    // Source 2 (a pager), so the window manager honours it.
-    x11::sendRootMessage(c, c.root(), window, desktop, {all, 2});
+    // Both ways of saying "every desktop": xfwm4 reads a desktop of
+    // 0xFFFFFFFF on a window it takes on as a number past its last workspace
+    // and hides the window there, but honours the sticky state; openbox
+    // honours the desktop alone.
+    if (*mapped) {
+        // Source 2 (a pager), so the window manager honours it.
+        x11::sendRootMessage(c, own.root(), window, desktop, {all, 2});
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
+    }
+    changeNetWmState(c, own, window, sticky, true, *mapped);
     xcb_flush(c);
 }
 
@@ -64,29 +108,12 @@ void setKeptAbove(uint32_t window, bool above)
     xcb_connection_t *c = toolkitConnection();
     auto &own = XConnection::forThisThread();
     if (!c || !own.ok() || window == 0) return;
-    const xcb_atom_t state = own.atom("_NET_WM_STATE");
     const xcb_atom_t keepAbove = own.atom("_NET_WM_STATE_ABOVE");
-    if (state == XCB_ATOM_NONE || keepAbove == XCB_ATOM_NONE) return;
-    const auto attributesCookie = xcb_get_window_attributes(c, window);
-    std::vector<xcb_atom_t> atoms = netWmState(c, window, state);
-    XReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-    if (!attributes) return;
-
-    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
-        // Until it is mapped the property is the window's own; the manager
-        // reads it when it takes the window on.
-        std::erase(atoms, keepAbove);
-        if (above) atoms.push_back(keepAbove);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
-                            atoms.data());
-        xcb_flush(c);
-        return;
-    }
-    // A managed window's state belongs to the window manager: ask it, even
-    // when the property already reads as wanted (the manager may not have
-    // taken the window on yet).
-    // _NET_WM_STATE_ADD (1) or _REMOVE (0); source 1, a normal application.
-    x11::sendRootMessage(c, own.root(), window, state, {above ? 1u : 0u, keepAbove, 0, 1});
+    const std::optional<bool> mapped = isMapped(c, window);
+    if (keepAbove == XCB_ATOM_NONE || !mapped) return;
+    // A mapped window is asked about even when its property already reads
+    // as wanted: the manager may not have taken the window on yet.
+    changeNetWmState(c, own, window, keepAbove, above, *mapped);
     xcb_flush(c);
 }
 

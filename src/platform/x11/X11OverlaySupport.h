@@ -9,8 +9,10 @@ namespace x11overlay {
 // windows be translucent.
 bool compositorRunning();
 
-// Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF): as a
-// property before it is mapped, as a request to the window manager after.
+// Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF and the
+// sticky state): as properties before it is mapped, as requests to the
+// window manager after. Sent on the toolkit's connection where there is one,
+// so the properties are in place before the toolkit maps the window.
 void setOnAllDesktops(uint32_t window);
 
 // True when the window is mapped and all its ancestors are.

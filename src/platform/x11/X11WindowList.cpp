@@ -163,7 +163,7 @@ void collectOwn(XConnection &c, Pending &p)
         else if (a == c.atom("_NET_WM_STATE_SKIP_TASKBAR")) info.skipTaskbar = true;
         else if (a == c.atom("_NET_WM_STATE_STICKY")) info.sticky = true;
     }
-    if (auto v = words(take(c, p.desktop)); !v.empty()) info.desktop = v[0] == 0xFFFFFFFFu ? -1 : v[0];
+    if (auto v = words(take(c, p.desktop)); !v.empty()) info.desktop = v[0] == 0xFFFFFFFFu ? int64_t(-1) : int64_t(v[0]);
     const auto extents = X11FrameExtents::fromWords(words(take(c, p.extents)));
     const auto gtk = X11FrameExtents::fromWords(words(take(c, p.gtkExtents)));
     // An unmapped client with WM_STATE Iconic is minimised too (decided once
