@@ -13,6 +13,7 @@
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingJournal.h"
+#include "recording/SoundArrivals.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,8 @@ TEST(RecordingRecoveryRealProcess, KilledWithAMicrophoneThatGivesNothingKeepsAll
     RecordingConfig config;
     config.countdownSeconds = 1;
     config.microphoneEnabled = true;
-    killTenSecondsInThenStartAgain(config);
+    // Its silence is laid only once it has said nothing for a while.
+    killTenSecondsInThenStartAgain(config, SoundArrivals::kQuietMinNs / 1e9);
 }
 
 TEST(RecordingRecoveryRealProcess, AStartWithoutFfmpegKeepsACutOffRecordingForTheNextStartThatCanFinishIt)
