@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -68,7 +69,11 @@ void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundH
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), "recording");
     EXPECT_EQ(item.value("fileName").toString(), QFileInfo(path).fileName());
-    EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
+    // Listed with the length it plays: to its last picture, or its last sound
+    // where the kill took pictures the encoder still held (the last picture
+    // stands over it).
+    EXPECT_GE(item.value("durationSeconds").toDouble(), killed.value("video") - 0.5);
+    EXPECT_LE(item.value("durationSeconds").toDouble(), std::max(killed.value("video"), killed.value("audio")) + 0.5);
     EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
     const QMap<QString, double> finished = realprocess::streamSeconds(path);
