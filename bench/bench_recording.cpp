@@ -19,8 +19,13 @@
 //
 // BM_GettingReady: how long getting a 1080p recording with system audio
 // ready takes (what the countdown covers), and how long after the recording
-// begins its first picture is handed to the writer (the first picture
-// stands from the beginning on; this is how late it was taken).
+// is told to begin its first picture is handed to the writer (the recording
+// opens at that picture; this is how late it was taken).
+//
+// BM_StopWithQuietMicrophone: how long the stop of a 1080p recording with
+// the microphone on takes when the microphone says nothing (a pipe source
+// nobody writes to), against one that speaks (the test desktop's sine
+// source): a quiet source holds the stop up no longer.
 //
 // BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
 // hot keys; the record shortcut is pressed through XTest and timed until the
@@ -29,6 +34,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingConditions.h"
 #include "capture/StillCaptureService.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
@@ -49,6 +55,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -487,6 +494,46 @@ void BM_GettingReady(benchmark::State &state)
                 median(firstPicture));
 }
 
+void BM_StopWithQuietMicrophone(benchmark::State &state)
+{
+    const bool quiet = state.range(0) != 0;
+    auto display = displaySized(1920, 1080);
+    if (!display) {
+        state.SkipWithError("no 1920x1080 monitor at the origin");
+        return;
+    }
+    std::optional<realprocess::SilentMicrophone> silent;
+    if (quiet && !silent.emplace().ok()) {
+        state.SkipWithError("the pipe source could not be made the default source");
+        return;
+    }
+    QTemporaryDir dir;
+    RecordingConfig config;
+    config.microphoneEnabled = true;
+    std::vector<double> stops;
+    for (auto _ : state) {
+        ScreenRecorder recorder;
+        if (!recorder.startSession(dir.filePath(QStringLiteral("mic.mp4")), display->id, std::nullopt, config, std::nullopt)) {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        // A second of pictures first.
+        if (!realprocess::waitFor([&] { return recorder.counters().captured >= 30; })) {
+            state.SkipWithError("no pictures recorded");
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!recorder.stop()) {
+            state.SkipWithError("the stop failed");
+            break;
+        }
+        stops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["stop_ms"] = median(stops);
+    std::printf("stop with the microphone %s: median %.0f ms over %zu\n", quiet ? "saying nothing" : "speaking",
+                median(stops), stops.size());
+}
+
 void BM_ShortcutToFirstFrame(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -548,6 +595,8 @@ BENCHMARK(BM_PausedRecording)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_GettingReady)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StopWithQuietMicrophone)->ArgName("quiet")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FullMotion)->ArgName("fps")->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 
