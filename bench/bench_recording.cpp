@@ -16,7 +16,9 @@
 // (VELLUMARK_BENCH_ROUNDS rounds, 3 by default, the one going first
 // alternating), so both see the same load. Frames kept are counted from
 // each file's own video timestamps (ffprobe; ffmpeg writes each grabbed
-// frame once, `-fps_mode passthrough`); CPU from each process's own usage,
+// frame once, `-fps_mode passthrough`), and of them those at least half a
+// frame's time after the one before (ffmpeg's grabber, when late, grabs the
+// missed ticks back to back); CPU from each process's own usage,
 // per frame kept and per second of wall time, as both spread their work
 // over threads. Each figure is the ratio ours / ffmpeg per round, printed as
 // min / median / max with the load. VELLUMARK_BENCH_CPUS=0-3 pins both to
@@ -124,18 +126,32 @@ std::optional<DisplayInfo> displaySized(int w, int h)
     return std::nullopt;
 }
 
-// Video frames in a movie with distinct timestamps: what a player shows.
-int64_t framesInFile(const QString &path)
+// The video frames of a movie: those with distinct timestamps (what a player
+// shows), and of those the ones at least half a frame's time after the one
+// before. A grabber that falls behind and then grabs tick after tick at once
+// to catch up writes pictures only milliseconds apart: kept, but not at
+// their own time.
+struct FileFrames {
+    int64_t distinct = 0, spaced = 0;
+};
+
+FileFrames framesInFile(const QString &path, int fps)
 {
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
                                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(60000)) return 0;
-    std::set<QByteArray> stamps;
+    if (!probe.waitForFinished(60000)) return {};
+    std::set<double> stamps;
     for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty()) stamps.insert(line.trimmed());
-    return static_cast<int64_t>(stamps.size());
+        if (!line.trimmed().isEmpty()) stamps.insert(line.trimmed().toDouble());
+    FileFrames frames{static_cast<int64_t>(stamps.size()), 0};
+    std::optional<double> last;
+    for (const double t : stamps) {
+        if (!last || t - *last >= 0.5 / fps) ++frames.spaced;
+        last = t;
+    }
+    return frames;
 }
 
 // The cores both recorders are held to, from VELLUMARK_BENCH_CPUS ("0-3"
@@ -172,7 +188,7 @@ bool pinCallingThread(const QByteArray &cpus)
 int encoderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
 
 struct Take {
-    int64_t written = 0;
+    int64_t written = 0, spaced = 0;
     double cpuSeconds = 0, wallSeconds = 0;
     ScreenRecorder::Counters counters;
 };
@@ -199,7 +215,9 @@ Take recordOurs(const DisplayInfo &display, int fps, const QString &path)
         }
     }
     pinCallingThread({});
-    take.written = framesInFile(path);
+    const FileFrames frames = framesInFile(path, fps);
+    take.written = frames.distinct;
+    take.spaced = frames.spaced;
     return take;
 }
 
@@ -231,7 +249,9 @@ Take recordFfmpeg(int width, int height, int fps, const QString &path)
     wait4(pid, &status, 0, &usage);
     take.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     take.cpuSeconds = benchpeer::cpuSeconds(usage);
-    take.written = framesInFile(path);
+    const FileFrames frames = framesInFile(path, fps);
+    take.written = frames.distinct;
+    take.spaced = frames.spaced;
     return take;
 }
 
@@ -269,15 +289,15 @@ void recordAgainstFfmpeg(benchmark::State &state, int width, int height, int fps
             auto runOurs = [&] {
                 ours.push_back(recordOurs(*display, fps, dir.filePath(QStringLiteral("ours-%1.mp4").arg(round))));
                 const Take &t = ours.back();
-                std::printf("  round %d ours:   written %lld, %.1f ms CPU/frame, %.2f CPU s/s (behind: capture %lld, writer %lld ticks)\n",
-                            round, static_cast<long long>(t.written), msPerFrame(t), cpuPerWall(t),
+                std::printf("  round %d ours:   written %lld (%lld spaced), %.1f ms CPU/frame, %.2f CPU s/s (behind: capture %lld, writer %lld ticks)\n",
+                            round, static_cast<long long>(t.written), static_cast<long long>(t.spaced), msPerFrame(t), cpuPerWall(t),
                             static_cast<long long>(t.counters.captureBehind), static_cast<long long>(t.counters.writerBehind));
             };
             auto runTheirs = [&] {
                 theirs.push_back(recordFfmpeg(width, height, fps, dir.filePath(QStringLiteral("ffmpeg-%1.mp4").arg(round))));
                 const Take &t = theirs.back();
-                std::printf("  round %d ffmpeg: written %lld, %.1f ms CPU/frame, %.2f CPU s/s\n", round,
-                            static_cast<long long>(t.written), msPerFrame(t), cpuPerWall(t));
+                std::printf("  round %d ffmpeg: written %lld (%lld spaced), %.1f ms CPU/frame, %.2f CPU s/s\n", round,
+                            static_cast<long long>(t.written), static_cast<long long>(t.spaced), msPerFrame(t), cpuPerWall(t));
             };
             if (round % 2 == 0) {
                 runOurs();
@@ -291,16 +311,18 @@ void recordAgainstFfmpeg(benchmark::State &state, int width, int height, int fps
         if (scene == terminalCorner) kill(-child, SIGTERM);
         stopChild(child);
     }
-    std::vector<double> kept, perFrame, perWall, oursKept;
+    std::vector<double> kept, spaced, perFrame, perWall, oursKept;
     for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
         oursKept.push_back(static_cast<double>(ours[i].written));
         if (theirs[i].written > 0) kept.push_back(static_cast<double>(ours[i].written) / static_cast<double>(theirs[i].written));
+        if (theirs[i].spaced > 0) spaced.push_back(static_cast<double>(ours[i].spaced) / static_cast<double>(theirs[i].spaced));
         if (msPerFrame(theirs[i]) > 0) perFrame.push_back(msPerFrame(ours[i]) / msPerFrame(theirs[i]));
         if (cpuPerWall(theirs[i]) > 0) perWall.push_back(cpuPerWall(ours[i]) / cpuPerWall(theirs[i]));
     }
     const double load = (load0 + benchpeer::load1()) / 2;
     std::printf("%s %dx%d@%d, load %.1f, ours / ffmpeg:\n", sceneName, width, height, fps, load);
     benchpeer::printSpread("frames kept", kept);
+    benchpeer::printSpread("frames kept at their own time", spaced);
     benchpeer::printSpread("CPU per frame kept", perFrame);
     benchpeer::printSpread("CPU per wall second", perWall);
     state.counters["ours_written"] = benchpeer::spread(oursKept).median;
