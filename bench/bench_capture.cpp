@@ -18,11 +18,16 @@
 // the shell's `times` (scrot and the shell). Ratios ours / peer per pair,
 // min / median / max, with the load. Run it pinned, as the figures are quoted:
 //   scripts/test-desktop.sh taskset -c 0,1 build/bench/bench_capture hotkey [presses] [idle s …]
+//
+// With "release": what the grabber's release of its memory when idle costs
+// the next grab: a grab of the primary monitor right after one before it,
+// against one right after the release, in pairs (wall and this thread's CPU).
 #include "BenchPeer.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
+#include "platform/Platform.h"
 #include "platform/x11/X11Displays.h"
 
 #include <QApplication>
@@ -280,11 +285,49 @@ int hotkeyRun(int presses, const std::vector<int> &idles)
     return 0;
 }
 
+int releaseRun(int pairs)
+{
+    X11Displays displays;
+    const auto primary = displays.primary();
+    auto grabber = platform::makeScreenGrabber();
+    if (!primary || !grabber) return 1;
+    const auto threadCpuMs = [] {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return benchpeer::cpuSeconds(r) * 1000;
+    };
+    std::vector<double> warmMs, warmCpu, releasedMs, releasedCpu;
+    const auto grab = [&](std::vector<double> &ms, std::vector<double> &cpu) {
+        const double c0 = threadCpuMs();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = grabber->grabRoot(primary->pixelFrame).has_value();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
+        return ok;
+    };
+    std::vector<double> ignored, ignoredCpu;
+    if (!grab(ignored, ignoredCpu)) return 1;
+    for (int i = 0; i < pairs; ++i) {
+        grab(warmMs, warmCpu);
+        grabber->releaseIdleMemory();
+        grab(releasedMs, releasedCpu);
+    }
+    std::printf("grab of %dx%d, load %.1f:\n", primary->pixelFrame.width(), primary->pixelFrame.height(), benchpeer::load1());
+    benchpeer::printSpread("ms, memory kept", warmMs);
+    benchpeer::printSpread("ms, after the release", releasedMs);
+    benchpeer::printSpread("CPU ms, memory kept", warmCpu);
+    benchpeer::printSpread("CPU ms, after the release", releasedCpu);
+    benchpeer::printSpread("after the release / kept, CPU", benchpeer::ratios(releasedCpu, warmCpu));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "release") return releaseRun(argc > 2 ? std::max(1, atoi(argv[2])) : 20);
     if (argc > 1 && QByteArray(argv[1]) == "hotkey") {
         std::vector<int> idles;
         for (int i = 3; i < argc; ++i) idles.push_back(std::max(1, atoi(argv[i])));
