@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace benchpeer {
@@ -90,6 +91,20 @@ inline void printSpread(const char *name, const std::vector<double> &values)
 {
     const Spread s = spread(values);
     std::printf("  %-34s %.2f / %.2f / %.2f  (min / median / max of %zu)\n", name, s.min, s.median, s.max, values.size());
+}
+
+// Runs both sides of a pair, the one going first changing from pair to pair,
+// so neither always meets the machine as the other left it.
+inline void runPair(bool &oursFirst, const std::function<void()> &ours, const std::function<void()> &peer)
+{
+    if (oursFirst) {
+        ours();
+        peer();
+    } else {
+        peer();
+        ours();
+    }
+    oursFirst = !oursFirst;
 }
 
 // Ratios ours / peer, pair by pair.

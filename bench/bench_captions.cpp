@@ -179,14 +179,7 @@ void BM_RecognitionOfSpeech(benchmark::State &state)
             peerCpu.push_back(peer.cpuMs);
             peerAccuracy = wordAccuracy(s.spoken, peerWords(heardFile));
         };
-        if (oursFirst) {
-            runOurs();
-            runPeer();
-        } else {
-            runPeer();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        benchpeer::runPair(oursFirst, runOurs, runPeer);
         if (!heardOk || !peer.ok) {
             state.SkipWithError(heardOk ? "pocketsphinx_continuous failed (is it installed?)" : "recognition failed");
             return;

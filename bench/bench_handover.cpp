@@ -253,14 +253,7 @@ void BM_ColdStartVsKsnip(benchmark::State &state)
             resident.push_back(residentShare(files));
             return start(nullptr);
         };
-        if (oursFirst) {
-            a = cold(startOurs);
-            b = cold(startKsnip);
-        } else {
-            b = cold(startKsnip);
-            a = cold(startOurs);
-        }
-        oursFirst = !oursFirst;
+        benchpeer::runPair(oursFirst, [&] { a = cold(startOurs); }, [&] { b = cold(startKsnip); });
         if (a < 0 || b < 0) {
             state.SkipWithError(a < 0 ? "no main window" : "ksnip showed no window");
             break;

@@ -107,14 +107,7 @@ void BM_NarrationExportAgainstFfmpeg(benchmark::State &state)
             ffmpegMs.push_back(peer.wallMs);
             ffmpegCpuMs.push_back(peer.cpuMs);
         };
-        if (oursFirst) {
-            runOurs();
-            runPeer();
-        } else {
-            runPeer();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
+        benchpeer::runPair(oursFirst, runOurs, runPeer);
         const int channels = channelsOf(ours);
         if (!exported || channels < 1 || sourceChannels < 1) {
             state.SkipWithError("export failed");
