@@ -26,6 +26,8 @@ packages=(
   scrot wmctrl tesseract-ocr ksnip
   # the hot-key launcher the capture benchmark presses scrot through
   xbindkeys
+  # the speech recogniser's command line the captions benchmark runs beside ours
+  pocketsphinx
   # the window switcher the switcher benchmark runs beside ours
   alttab
   # the terminal the recording benchmark scrolls
