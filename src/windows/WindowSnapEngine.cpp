@@ -424,9 +424,9 @@ int WindowSnapEngine::applyLayout(const std::vector<WindowLayoutEntry> &entries)
         const auto windows = windowsOfApplication(running, entry.bundleID);
         if (windows.empty()) continue;
         uint32_t chosen = windows.front().window;
-        for (const WindowKey &key : windows) {
-            if (windowTitleOrDefault(key.window) == entry.title) {
-                chosen = key.window;
+        for (const WindowKey &candidate : windows) {
+            if (windowTitleOrDefault(candidate.window) == entry.title) {
+                chosen = candidate.window;
                 break;
             }
         }

@@ -68,7 +68,9 @@ TEST(CameraClock, APatternGivesEveryReaderItsNewestPicture)
             if (taken) {
                 EXPECT_LE(now - *taken, CameraClock::kStaleNs + kFrame) << "picture " << k << " is not the newest";
                 EXPECT_EQ((*taken - start) % kFrame, 0) << "picture " << k << " off the pattern's grid";
-                if (k > 0) EXPECT_GT(*taken, lastTaken);
+                if (k > 0) {
+                    EXPECT_GT(*taken, lastTaken);
+                }
                 lastTaken = *taken;
                 now = std::max(now, *taken);
                 lastGiven = now;
