@@ -42,6 +42,11 @@ public:
     // brought); a caller that must not wait calls snapshot(). Blocks, so
     // never on the GUI thread.
     virtual std::optional<Snapshot> currentSnapshot() = 0;
+    // Drops, untold, the pixel changes the server reported until now: those
+    // that letting go of held windows (ScreenGrabber::holdWindowPixels)
+    // made, which are no change of what the windows show. Blocks like
+    // currentSnapshot(), so never on the GUI thread.
+    virtual void forgetContentChanges() {}
     // A listed window's own icon (_NET_WM_ICON) at the size asked for; a
     // null image when it has none or is not listed.
     virtual QImage icon(uint32_t window) const = 0;

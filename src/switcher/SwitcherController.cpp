@@ -254,6 +254,13 @@ void WindowPeekController::loadIconsAndPictures(uint64_t generation)
         else
             for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
         m_picturesToRead.reset();
+        // Windows that change while the panel is up show it in their tiles.
+        if (m_services.pictures) {
+            m_followingPictures = true;
+            m_services.pictures->followChanges(this, [this, generation](uint32_t windowID, const QImage &picture) {
+                if (m_presentGeneration == generation) storeThumbnail(picture, windowID);
+            });
+        }
         if (ids.empty()) emit picturesLoaded();
         else loadThumbnails(ids, generation);
     }
@@ -287,6 +294,8 @@ void WindowPeekController::dismiss(bool notify)
         panel->deleteLater();
     }
     closeStrayPanels();
+    if (m_followingPictures && m_services.pictures) m_services.pictures->showingEnded();
+    m_followingPictures = false;
     m_session.reset();
     m_activeShortcut.reset();
     m_isSearchFieldFocused = false;

@@ -191,6 +191,8 @@ private:
     std::optional<std::vector<uint32_t>> m_picturesToRead;
     QSizeF m_drawnPictureSize = kWindowPeekPictureSize;
     uint64_t m_thumbnailEpoch = 0;
+    // This showing had the picture source follow its windows' changes.
+    bool m_followingPictures = false;
     bool m_isSearchFieldFocused = false;
     std::optional<PendingPresent> m_pending;
     uint64_t m_presentGeneration = 0;
