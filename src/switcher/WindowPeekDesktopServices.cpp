@@ -34,7 +34,9 @@ struct WindowPeekDesktopServices::Shared {
     // Keeps the windows a showing reads off screen, until it ends.
     std::mutex holderMutex;
     std::unique_ptr<ScreenGrabber> holder;  // under holderMutex
-    bool showing = false;                   // under holderMutex
+    // Set without the lock (the GUI thread never waits behind a hold); let
+    // go of under it, so no hold slips in after the release.
+    std::atomic<bool> showing{false};
 
     // Any thread: nothing is held once the showing is over, so a late
     // worker of an ended showing holds nothing either.
@@ -45,11 +47,7 @@ struct WindowPeekDesktopServices::Shared {
         if (!holder && platform.makeGrabber) holder = platform.makeGrabber();
         if (holder) holder->holdWindowPixels(windows);
     }
-    void beginShowing()
-    {
-        std::lock_guard lock(holderMutex);
-        showing = true;
-    }
+    void beginShowing() { showing = true; }
     // A worker thread: lets go of every held window; the pixel changes that
     // letting go made are no change of what they show.
     void endShowing()
@@ -238,6 +236,7 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
         if (guard) deliver(guard.data(), [done = std::move(done)] { done({}); });
         return;
     }
+    m_shared->beginShowing();
     auto run = std::make_shared<PictureRun>();
     run->ids = windowIDs;
     run->maxPixelSize = maxPixelSize;
