@@ -57,7 +57,10 @@ struct WindowPeekDesktopServices::Shared {
             showing = false;
             if (holder) holder->releaseWindowPixels();
         }
-        if (platform.watch && platform.watch->isRunning()) platform.watch->forgetContentChanges();
+        if (platform.watch && platform.watch->isRunning()) {
+            platform.watch->tellEveryChange(false);
+            platform.watch->forgetContentChanges();
+        }
     }
 };
 
@@ -320,6 +323,7 @@ WindowPeekKeptPictures WindowPeekDesktopServices::keptPictures(const std::vector
 void WindowPeekDesktopServices::followChanges(QObject *context, ImageReady onImage)
 {
     m_shared->beginShowing();
+    if (m_shared->platform.watch) m_shared->platform.watch->tellEveryChange(true);
     if (!m_shared->refresher) return;
     QPointer<QObject> guard(context);
     auto shared = std::make_shared<ImageReady>(std::move(onImage));
@@ -376,6 +380,9 @@ void WindowPeekDesktopServices::setWatching(bool watching)
         refresher->contentChanged(windows);
     };
     watch->start(std::move(options));
+    // The installed applications are read now, while nobody waits: the
+    // first showing after start names windows' applications at once.
+    m_shared->listing.start([] { WindowPeekAppDirectory::installed(); });
 }
 
 bool WindowPeekDesktopServices::isWatching() const

@@ -75,6 +75,15 @@ public:
     {
         XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
+    void tellEveryChange(bool every)
+    {
+        if (every == m_everyChange) return;
+        m_everyChange = every;
+        if (!every) return;
+        m_subtract.insert(m_unarmed.begin(), m_unarmed.end());
+        m_unarmed.clear();
+        takeIn();
+    }
     // Takes in every notice sent until now, its pixel changes untold.
     void forgetContentChanges()
     {
@@ -166,7 +175,8 @@ private:
             const auto it = m_damages.find(d->damage);
             if (it != m_damages.end()) {
                 if (!m_forgetting) m_changed.insert(it->second);
-                m_subtract.insert(d->damage);
+                // Left unsubtracted, the damage sends nothing more until it is.
+                (m_everyChange ? m_subtract : m_unarmed).insert(d->damage);
             }
             return;
         }
@@ -239,6 +249,7 @@ private:
         xcb_damage_destroy(m_c, t.damage);
         m_damages.erase(t.damage);
         m_subtract.erase(t.damage);
+        m_unarmed.erase(t.damage);
         t.damage = 0;
         t.damaged = 0;
     }
@@ -325,6 +336,8 @@ private:
     bool m_first = true;
     bool m_damageOk = false;
     bool m_forgetting = false;
+    bool m_everyChange = false;
+    std::set<uint32_t> m_unarmed;  // damages told once and not subtracted since
     uint8_t m_damageEvent = 0;
     uint32_t m_active = 0;
     std::optional<int64_t> m_desktop;
@@ -371,6 +384,14 @@ std::optional<WindowWatch::Snapshot> X11WindowWatch::snapshot() const
 {
     std::lock_guard lock(m_mutex);
     return m_snapshot;
+}
+
+void X11WindowWatch::tellEveryChange(bool every)
+{
+    m_everyChange = every;
+    if (m_wake < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
 }
 
 void X11WindowWatch::forgetContentChanges()
@@ -448,6 +469,7 @@ void X11WindowWatch::run(Options options)
         uint64_t count = 0;
         if (read(m_wake, &count, sizeof count) > 0) {
             if (m_stopping) break;
+            follower.tellEveryChange(everyChangeAsked());
             if (const uint64_t forget = forgetAsked(); forget > forgotten) {
                 follower.forgetContentChanges();
                 forgot(forget);

@@ -26,6 +26,7 @@ public:
     bool isRunning() const override;
     std::optional<Snapshot> snapshot() const override;
     std::optional<Snapshot> currentSnapshot() override;
+    void tellEveryChange(bool every) override;
     void forgetContentChanges() override;
     QImage icon(uint32_t window) const override;
 
@@ -35,6 +36,7 @@ public:
     // now, and the one that is in.
     uint64_t syncAsked() const { return m_syncAsked; }
     uint64_t forgetAsked() const { return m_forgetAsked; }
+    bool everyChangeAsked() const { return m_everyChange; }
     void synced(uint64_t ticket);
     void forgot(uint64_t ticket);
 
@@ -50,6 +52,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_syncAsked{0};
     std::atomic<uint64_t> m_forgetAsked{0};
+    std::atomic<bool> m_everyChange{false};
     uint64_t m_forgetDone = 0;  // under m_mutex
     uint64_t m_syncDone = 0;  // under m_mutex
     std::condition_variable m_synced;
