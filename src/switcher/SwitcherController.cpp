@@ -7,6 +7,7 @@
 #include "switcher/WindowPeekCapture.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QSet>
 #include <QWidget>
 
@@ -316,6 +317,22 @@ void WindowPeekController::dismiss(bool notify)
     m_didFocusTarget = false;
     emit changed();
     if (wasPresented && notify && onDismiss) onDismiss();
+}
+
+void WindowPeekController::prepareFirstShowing()
+{
+    if (m_preparedFirstShowing) return;
+    m_preparedFirstShowing = true;
+    // Once the start is over: the toolkit's first switcher panel (its
+    // widgets' styles, its native window) costs a hundred milliseconds or
+    // more, which the first press would otherwise wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (m_panel || m_session || m_presenting) return;
+        WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
+        warm.setObjectName(QString());
+        warm.ensurePolished();
+        (void)warm.winId();
+    });
 }
 
 void WindowPeekController::commitSelection()
