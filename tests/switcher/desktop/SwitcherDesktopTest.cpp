@@ -364,6 +364,20 @@ bool keptOffScreen(uint32_t window)
     return kept;
 }
 
+// A compositing manager (metacity's) keeps every window off screen itself.
+bool compositorRunning()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const char *name = "_NET_WM_CM_S0";
+    auto *a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    auto *owner = a ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr) : nullptr;
+    const bool running = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    free(a);
+    xcb_disconnect(c);
+    return running;
+}
+
 QColor middle(const QImage &picture) { return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() * 2 / 3)); }
 
 }  // namespace
@@ -441,8 +455,10 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
     EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }, kStateWaitMs));
     // Painted anew while closed: the picture is stale, still shown, and
     // nothing of the window is kept off screen meanwhile.
-    EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); }, kStateWaitMs))
-        << "a window is still kept off screen with the switcher closed";
+    if (!compositorRunning())
+        EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); },
+                                    kStateWaitMs))
+            << "a window is still kept off screen with the switcher closed";
     repaint(lateWindow, 0xffff00);
     EXPECT_TRUE(desk::waitUntil([&] {
         return watching.keptPictures({lateWindow}, kWindowPeekPictureSize).toRead == std::vector<uint32_t>{lateWindow};
