@@ -7,7 +7,7 @@
 #include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
 #include "common/SmallDisk.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
-# different sizes side by side, openbox without key bindings (or metacity or
-# xfwm4 when VELLUMARK_WM names it), PulseAudio with
+# different sizes side by side, openbox without key bindings (or metacity,
+# xfwm4 or icewm when VELLUMARK_WM names it), PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus that sees only the
 # services the tests start, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
@@ -180,8 +180,13 @@ wrap_windows=false
 XFWMRC
     xfwm4 --compositor=on --vblank=off >"$work/wm.log" 2>&1 &
     ;;
+  icewm)
+    # Its own defaults, as a new user has them: the Windows keys are its
+    # (they open its menu and window list).
+    icewm >"$work/wm.log" 2>&1 &
+    ;;
   *)
-    echo "test-desktop: unknown window manager '$wm' (openbox, metacity or xfwm4)" >&2; exit 2
+    echo "test-desktop: unknown window manager '$wm' (openbox, metacity, xfwm4 or icewm)" >&2; exit 2
     ;;
 esac
 wm_pid=$!

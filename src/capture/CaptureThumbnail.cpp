@@ -5,7 +5,7 @@
 #include "capture/OverlaySupport.h"
 #include "modules/media/api/MediaFiles.h"
 #include "modules/media/api/MediaModuleApi.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "platform/PictureFile.h"
 
@@ -19,8 +19,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr int kMaxSide = 240;
 
 QString localPath(const QString &url)
 {
@@ -41,19 +39,25 @@ QThreadPool &thumbnailPool()
 
 }  // namespace
 
-std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path)
+std::optional<QImage> CaptureThumbnail::makeImageThumbnail(const QString &path, int maxSide)
 {
     // A pipe or a device under a picture's name would block the worker for good.
     auto file = fileops::openRegularFileDevice(path);
     if (!file) return std::nullopt;
     // A PNG (every capture) is reduced row by row as it is read.
-    if (auto png = CaptureThumbnailPng::read(**file, kMaxSide)) {
+    if (auto png = CaptureThumbnailPng::read(**file, maxSide)) {
         if (png->isNull()) return std::nullopt;
         return std::move(*png);
     }
     // The editor's way of reading pictures: HEIC included, the EXIF
-    // orientation applied, nothing above the pixel cap decoded.
-    auto image = picturefile::thumbnail(**file, kMaxSide);
+    // orientation applied, nothing above the pixel cap decoded. A HEIC
+    // photo is decoded whole before it is reduced (about 100 MB for 12
+    // megapixels): a history of them at start, two workers at a time, would
+    // double that.
+    static std::mutex heifDecodes;
+    std::unique_lock oneAtATime(heifDecodes, std::defer_lock);
+    if ((*file)->seek(0) && picturefile::isHeif((*file)->peek(64))) oneAtATime.lock();
+    auto image = picturefile::thumbnail(**file, maxSide);
     if (!image) return std::nullopt;
     return std::move(*image);
 }

@@ -23,10 +23,13 @@ public:
     double cornerRadius() const { return m_cornerRadius; }
     const std::optional<QImage> &image() const { return m_image; }
 
-    // At most 240 pixels on the longer side, with the file's orientation
-    // applied, never enlarged, HEIC included; none for anything unreadable
-    // or above the media pixel cap (never decoded). Blocking.
-    static std::optional<QImage> makeImageThumbnail(const QString &path);
+    static constexpr int kMaxSide = 240;
+    // At most `maxSide` pixels on the longer side, with the file's
+    // orientation applied, never enlarged, HEIC included; none for anything
+    // unreadable or above the media pixel cap (never decoded). A PNG is
+    // reduced as it is read; a HEIC photo, decoded whole first, waits for
+    // any other HEIC decode to end. Blocking.
+    static std::optional<QImage> makeImageThumbnail(const QString &path, int maxSide = kMaxSide);
     // The frame at 0.1 s, upright, within 240 × 240; none without one,
     // above the media pixel cap (never decoded), or when the media module
     // can't be opened (the reason goes to the log). Blocking: opens the

@@ -1,12 +1,14 @@
 #include "capture/QuickAccessOverlayController.h"
 
+#include "capture/CaptureThumbnail.h"
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
 #include "platform/Clipboard.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"
+#include "platform/PictureFile.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -16,9 +18,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,11 +62,10 @@ QString captureFilePath(const QString &fileURL)
 
 namespace {
 
-// Reads a capture file off the GUI thread and hands the picture to `done` on
-// the thread of `context`. With a size the picture is decoded reduced.
 // The capture as PNG bytes for the clipboard: a PNG file as it is on disk
-// (no decoding and encoding again of a 4K picture), anything else decoded
-// and written as PNG. Empty when the file can't be read.
+// (no decoding and encoding again of a 4K picture), anything else (an
+// imported HEIC photo, a JPEG) read as the editor reads it and written as
+// PNG. Empty when the file can't be read.
 QByteArray pngOfCapture(const QString &path)
 {
     // Only a regular file: a pipe under the capture's name would hold the
@@ -74,32 +75,23 @@ QByteArray pngOfCapture(const QString &path)
     QIODevice *device = file->get();
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     if (device->peek(8) == signature) return device->readAll();
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) return {};
+    const auto image = picturefile::decode(*device);
+    if (!image) return {};
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return QImageWriter(&buffer, "png").write(image) ? png : QByteArray();
+    return QImageWriter(&buffer, "png").write(*image) ? png : QByteArray();
 }
 
-void readImageAsync(const QString &path, QSize fitInto, QObject *context, std::function<void(QImage)> done)
+// Reads the capture reduced to at most `maxSide` pixels on its longer side
+// off the GUI thread, the way the History page's thumbnails are read, and
+// hands the picture (null when there is none) to `done` on the thread of
+// `context`.
+void readPreviewAsync(const QString &path, int maxSide, QObject *context, std::function<void(QImage)> done)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, fitInto, guard, done = std::move(done)]() mutable {
-        // Only a regular file: a pipe under the capture's name would hold the
-        // worker, and quitting, for good.
-        const auto file = fileops::openRegularFileDevice(path);
-        QImageReader reader;
-        if (file) reader.setDevice(file->get());
-        reader.setAutoTransform(true);
-        if (fitInto.isValid() && reader.size().isValid()) {
-            const QSize full = reader.size();
-            if (full.width() > fitInto.width() || full.height() > fitInto.height())
-                reader.setScaledSize(full.scaled(fitInto, Qt::KeepAspectRatio));
-        }
-        QImage image = reader.read();
+    QThreadPool::globalInstance()->start([path, maxSide, guard, done = std::move(done)]() mutable {
+        QImage image = CaptureThumbnail::makeImageThumbnail(path, maxSide).value_or(QImage());
         if (!guard) return;
         QMetaObject::invokeMethod(
             guard.data(), [guard, done = std::move(done), image = std::move(image)]() mutable {
@@ -211,6 +203,20 @@ QuickAccessOverlayView::QuickAccessOverlayView(const StillCaptureResult &result,
     column->setSpacing(0);
     m_preview = new QuickAccessPreview(this, quickAccessSizeText(result));
     column->addWidget(m_preview, 1);
+    auto *previewColumn = new QVBoxLayout(m_preview);
+    previewColumn->setContentsMargins(12, 12, 12, 12);
+    previewColumn->addStretch(1);
+    m_notice = new QLabel(m_preview);
+    m_notice->setObjectName(QStringLiteral("quickAccessNotice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(8, 5, 8, 5);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); border-radius: 6px; }"));
+    QFont noticeFont = m_notice->font();
+    noticeFont.setPixelSize(12);
+    m_notice->setFont(noticeFont);
+    m_notice->hide();
+    previewColumn->addWidget(m_notice);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(10, 11, 10, 10);  // the extra point is the hairline above the row
@@ -246,7 +252,13 @@ QuickAccessOverlayView::QuickAccessOverlayView(const StillCaptureResult &result,
 
 void QuickAccessOverlayView::loadPreview()
 {
-    readImageAsync(captureFilePath(m_result.fileURL), quickAccessPreviewPixelBox(m_result, overlay::devicePixelRatio()), this, [this](QImage image) {
+    // The longer side the capture is painted at, from its recorded size;
+    // with none, the shorter side of the room, which any picture fits.
+    const QSize box = quickAccessPreviewPixelBox(m_result, overlay::devicePixelRatio());
+    const QSize recorded(m_result.pixelWidth, m_result.pixelHeight);
+    const int shorter = std::min(box.width(), box.height());
+    const QSize painted = recorded.isEmpty() ? QSize(shorter, shorter) : recorded.scaled(box, Qt::KeepAspectRatio);
+    readPreviewAsync(captureFilePath(m_result.fileURL), std::max(painted.width(), painted.height()), this, [this](QImage image) {
         m_previewImage = std::move(image);
         m_previewFailed = m_previewImage.isNull();
         static_cast<QuickAccessPreview *>(m_preview)->loaded();
@@ -270,6 +282,14 @@ void QuickAccessOverlayView::flashCopyResult(bool ok)
         m_copy->setFill(overlay::accent());
     });
 }
+
+void QuickAccessOverlayView::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->show();
+}
+
+QString QuickAccessOverlayView::notice() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
 
 void QuickAccessOverlayView::keyPressEvent(QKeyEvent *e)
 {
@@ -407,7 +427,11 @@ void QuickAccessOverlayController::runExtraAndDismiss(Extra which)
 
 void QuickAccessOverlayController::showInFinder(const QString &fileURL)
 {
-    filemanager::reveal(captureFilePath(fileURL));
+    const QString path = captureFilePath(fileURL);
+    QPointer<QuickAccessOverlayView> forView(view());
+    filemanager::reveal(path, [forView, path](bool shown) {
+        if (forView && !shown) forView->showNotice(filemanager::fileNotShownText(path));
+    });
 }
 
 void QuickAccessOverlayController::deleteCapture(const QString &fileURL)

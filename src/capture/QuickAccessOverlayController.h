@@ -10,6 +10,7 @@
 #include <optional>
 
 class OverlayButton;
+class QLabel;
 class QuickAccessOverlayController;
 
 // The panel's size in points for a capture: the image fitted into 360 × 240
@@ -54,6 +55,10 @@ public:
     const QImage &previewImage() const { return m_previewImage; }
     // Shows the outcome of Copy on its button for 1.2 s.
     void flashCopyResult(bool ok);
+    // A line along the foot of the preview, until the panel closes (why
+    // an action showed nothing).
+    void showNotice(const QString &text);
+    QString notice() const;
 
 signals:
     void previewLoaded();
@@ -71,6 +76,7 @@ private:
     QImage m_previewImage;
     bool m_previewFailed = false;
     QWidget *m_preview = nullptr;
+    QLabel *m_notice = nullptr;
     OverlayButton *m_copy = nullptr;
     int m_flashGeneration = 0;
     friend class QuickAccessPreview;

@@ -4,8 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
-std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget *parent)
+QString startingFolder(const QString &folder)
+{
+    QString at = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
+    while (!at.isEmpty() && !QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).path();
+        at = up == at ? QString() : up;
+    }
+    return at.isEmpty() || at == QStringLiteral("/") ? QDir::homePath() : at;
+}
+
+std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, const QString &startIn, QWidget *parent)
 {
     // The chooser belongs to the window that asked for it, usually a question
     // still on screen: without that window as its parent a desktop's own
@@ -19,6 +30,7 @@ std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget 
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, prompt);
+    dialog.setDirectory(startingFolder(startIn));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;

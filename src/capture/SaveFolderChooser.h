@@ -14,6 +14,14 @@ struct ChosenSaveFolder {
 };
 
 // Asks for one folder (new folders allowed) with `prompt` on the confirming
-// button. None when the user cancels. Without `parent` it opens over the
-// application's modal window, else its active one.
-std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, QWidget *parent = nullptr);
+// button, starting in `startIn` (see startingFolder). None when the user
+// cancels. Without `parent` it opens over the application's modal window,
+// else its active one.
+std::optional<ChosenSaveFolder> chooseSaveFolder(const QString &prompt, const QString &startIn = {},
+                                                 QWidget *parent = nullptr);
+
+// Where a chooser starts for `folder`: the folder itself, else the nearest
+// folder above it that exists, else the home folder; never the working
+// directory the program was started in, which a chooser would otherwise
+// show (and Enter adopt).
+QString startingFolder(const QString &folder);

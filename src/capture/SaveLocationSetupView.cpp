@@ -21,6 +21,7 @@ const QColor kCanvas = QColor::fromRgbF(0.957f, 0.965f, 0.973f);
 const QColor kInk = QColor::fromRgbF(0.071f, 0.082f, 0.102f);
 const QColor kInkMuted = QColor::fromRgbF(0.357f, 0.396f, 0.451f);
 const QColor kAccentWash = QColor::fromRgbF(0.910f, 0.945f, 0.988f);
+const QColor kDanger = QColor::fromRgbF(0.851f, 0.220f, 0.220f);
 
 QLabel *textLabel(const QString &text, int pointSize, QFont::Weight weight, const QColor &colour, QWidget *parent)
 {
@@ -96,6 +97,10 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
     column->addWidget(textLabel(QStringLiteral("You can change this at any time in Settings, and point screenshots "
                                                "and recordings at different folders."),
                                 12, QFont::Normal, kInkMuted, this));
+    m_shortcutNotice = textLabel(QString(), 12, QFont::Normal, kDanger, this);
+    m_shortcutNotice->setObjectName(QStringLiteral("saveLocationSetupShortcutNotice"));
+    m_shortcutNotice->hide();
+    column->addWidget(m_shortcutNotice);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -124,6 +129,14 @@ SaveLocationSetupView::SaveLocationSetupView(const QString &defaultFolder, const
 }
 
 void SaveLocationSetupView::dismiss() { done(QDialog::Accepted); }
+
+void SaveLocationSetupView::setShortcutNotice(const QString &text)
+{
+    if (m_shortcutNotice->text() == text && m_shortcutNotice->isHidden() == text.isEmpty()) return;
+    m_shortcutNotice->setText(text);
+    m_shortcutNotice->setVisible(!text.isEmpty());
+    fitHeightToTexts();
+}
 
 void SaveLocationSetupView::reject()
 {

@@ -18,6 +18,9 @@ public:
 
     // Closes the sheet after an answer succeeded.
     void dismiss();
+    // A word about shortcuts that can't work on this desktop, shown above
+    // the answers; none when empty.
+    void setShortcutNotice(const QString &text);
 
 signals:
     void useDefaultFolderRequested();  // "Use This Folder"
@@ -34,4 +37,5 @@ private:
     void fitHeightToTexts();
 
     QLabel *m_path = nullptr;
+    QLabel *m_shortcutNotice = nullptr;
 };

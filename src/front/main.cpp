@@ -27,15 +27,22 @@ namespace {
 // then beside it as in the build tree.
 constexpr const char *kModulePlaces[] = {VELLUMARK_APP_MODULE_FROM_BINDIR, "vellumark-app.so"};
 
+// This program's file, by its own path.
+bool ownProgram(char *path, size_t size)
+{
+    const ssize_t n = ::readlink("/proc/self/exe", path, size - 1);
+    if (n <= 0) return false;
+    path[n] = '\0';
+    return true;
+}
+
 int runApplication(int argc, char **argv)
 {
     char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
+    if (!ownProgram(self, sizeof self)) {
         std::fprintf(stderr, "vellumark: cannot find its own program file: %s\n", std::strerror(errno));
         return 1;
     }
-    self[n] = '\0';
     if (char *slash = std::strrchr(self, '/')) slash[1] = '\0';
 
     const char *error = "no application module";
@@ -100,6 +107,10 @@ int startForURLs(int argc, char **argv)
     const bool errorIsPipe = isPipe(STDERR_FILENO);
     int messages[2] = {-1, -1};
     if (errorIsPipe && ::pipe2(messages, O_CLOEXEC | O_NONBLOCK) != 0) return runApplication(argc, argv);
+    // Started by its own path, the copy is listed under the program's name;
+    // through /proc/self/exe it would be listed as "exe".
+    char program[4096];
+    if (!ownProgram(program, sizeof program)) std::snprintf(program, sizeof program, "%s", "/proc/self/exe");
     const pid_t child = ::fork();
     if (child < 0) {
         if (errorIsPipe) ::close(messages[0]), ::close(messages[1]);
@@ -120,7 +131,8 @@ int startForURLs(int argc, char **argv)
             ::signal(SIGPIPE, SIG_IGN);
         }
         ::setenv(kStartedForURLs, "1", 1);
-        ::execv("/proc/self/exe", argv);
+        ::execv(program, argv);
+        ::execv("/proc/self/exe", argv);  // the file was replaced since: the one running
         std::fprintf(stderr, "vellumark: cannot start the application: %s\n", std::strerror(errno));
         ::_exit(1);
     }

@@ -11,6 +11,7 @@ QString fileFailureCause(FileError error)
     case FileError::unsafe: return QStringLiteral("its folder isn’t private to this user");
     case FileError::notRegular: return QStringLiteral("something other than a file is in its place");
     case FileError::tooLarge: return QStringLiteral("the file is too large");
+    case FileError::link: return QStringLiteral("a link is in its place");
     case FileError::failed: break;
     }
     return QStringLiteral("the file system refused the write");

@@ -1,7 +1,7 @@
 #include "history/HistoryStore.h"
 
-#include "capture/JsonText.h"
-#include "platform/FileOps.h"
+#include "shared/JsonText.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 

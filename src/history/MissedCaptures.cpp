@@ -1,11 +1,11 @@
 #include "history/MissedCaptures.h"
 
-#include "capture/FilenameTemplate.h"
-#include "platform/FileOps.h"
+#include "platform/PictureFile.h"
+#include "shared/FilenameTemplate.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
@@ -71,10 +71,9 @@ std::optional<QSize> pictureSize(const QString &path)
     limits.followLink = false;
     auto device = fileops::openRegularFileDevice(path, limits);
     if (!device) return std::nullopt;
-    QImageReader reader(device->get(), "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return std::nullopt;
-    return size;
+    const auto size = picturefile::headerSize(*device->get());
+    if (!size || !size->isValid() || size->isEmpty()) return std::nullopt;
+    return *size;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 #include "hotkeys/HotkeyRegistry.h"
+#include "hotkeys/HotkeyUnavailability.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -37,14 +39,21 @@ public:
     // Releases all registrations and registers every assigned binding again
     // with new identifiers.
     void registerAll();
+    // Asks again whether the desktop keeps the Super key (a window manager
+    // may take it or let it go at any time); reports a change as a pass does.
+    void recheckSuperKey();
 
     bool isRunning() const { return m_running; }
     bool isMonitoringGlobally() const { return m_monitoringGlobally; }
     const QSet<QString> &unavailableBindingIDs() const { return m_unavailable; }
+    // Why each of them is unavailable. A binding with Super while the desktop
+    // keeps that key is registered, and listed here too: it can't be pressed.
+    const QHash<QString, HotkeyUnavailability> &unavailability() const { return m_why; }
     const QList<uint32_t> &registeredIDs() const { return m_registeredIDs; }
 
 private:
     void releaseAll();
+    void publish(QHash<QString, HotkeyUnavailability> why);
 
     SystemHotkeyCenter &m_center;
     QList<uint32_t> m_registeredIDs;
@@ -52,4 +61,7 @@ private:
     bool m_running = false;
     bool m_monitoringGlobally = false;
     QSet<QString> m_unavailable;
+    QHash<QString, HotkeyUnavailability> m_why;
+    // Bindings registered with Super in the last pass.
+    QSet<QString> m_withSuper;
 };

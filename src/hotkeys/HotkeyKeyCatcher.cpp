@@ -60,6 +60,25 @@ void HotkeyKeyCatcher::showEvent(QShowEvent *e)
     takeFocusLater();
 }
 
+void HotkeyKeyCatcher::hideEvent(QHideEvent *e)
+{
+    if (keyboardGrabber() == this) releaseKeyboard();
+    QWidget::hideEvent(e);
+}
+
+void HotkeyKeyCatcher::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    grabKeyboard();
+}
+
+void HotkeyKeyCatcher::focusOutEvent(QFocusEvent *e)
+{
+    // Another window of the desktop was chosen: its keys are its own again.
+    if (keyboardGrabber() == this) releaseKeyboard();
+    QWidget::focusOutEvent(e);
+}
+
 bool HotkeyKeyCatcher::event(QEvent *e)
 {
     switch (e->type()) {

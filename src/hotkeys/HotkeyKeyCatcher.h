@@ -11,9 +11,12 @@ class QKeyEvent;
 // The invisible control that records one key combination. It takes the
 // keyboard focus as soon as it is shown or given new callbacks, claims every
 // shortcut while focused (so Ctrl+Q, Super+Q and friends are recorded instead
-// of acting), and reports: Escape cancels; modifier keys alone do nothing; a
-// key with at least one of Ctrl, Alt, Shift, Super is recorded by its first
-// key name, and so are Print and F1 to F24 without any; anything else beeps.
+// of acting), and holds the whole keyboard while it has the focus, so that a
+// combination the window manager or another program has taken reaches it
+// too (and can be told apart) instead of acting there. It reports: Escape
+// cancels; modifier keys alone do nothing; a key with at least one of Ctrl,
+// Alt, Shift, Super is recorded by its first key name, and so are Print and
+// F1 to F24 without any; anything else beeps.
 class HotkeyKeyCatcher : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,9 @@ protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void takeFocusLater();

@@ -73,12 +73,13 @@ QList<HotkeyBinding> bindings(HotkeyPreset p)
         // Super with arrows, alone or with Ctrl or Shift, belongs to the
         // desktops (tiling, workspaces, monitors), as Alt+Super with left and
         // right does: the halves take Ctrl+Alt+Super and the displays
-        // Alt+Shift+Super, which no desktop holds.
+        // Alt+Shift+Super, which no desktop holds. Up maximises, so the top
+        // half, whose default that is, moves up by Shift beside it.
         return HotkeyRegistry::completedWithDefaults(
             captureRows() + QList<HotkeyBinding>{row(A::snapLeftHalf, "left", 11), row(A::snapRightHalf, "right", 11),
                                                  row(A::snapMaximize, "up", 11), row(A::snapBottomHalf, "down", 11),
                                                  row(A::snapNextDisplay, "right", 14),
-                                                 row(A::snapPreviousDisplay, "left", 14)});
+                                                 row(A::snapPreviousDisplay, "left", 14), row(A::snapTopHalf, "up", 15)});
     }
     return {};
 }

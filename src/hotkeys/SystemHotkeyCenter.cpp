@@ -38,7 +38,7 @@ std::expected<uint32_t, HotkeyRegistrationError> SystemHotkeyCenter::registerHot
 {
     const uint32_t id = m_nextID++;
     const auto combination = std::make_pair(keyCode, modifiers);
-    if (m_byCombination.count(combination)) return std::unexpected(HotkeyRegistrationError::unavailable);
+    if (m_byCombination.count(combination)) return std::unexpected(HotkeyRegistrationError::heldByThisProgram);
     auto grabbed = m_grabber->grab(keyCode, modifiers);
     if (!grabbed) {
         switch (grabbed.error()) {
@@ -124,4 +124,18 @@ QHash<QString, uint32_t> SystemHotkeyCenter::layoutKeyCodes() const { return m_g
 QString SystemHotkeyCenter::unmodifiedCharacters(uint32_t keyCode) const
 {
     return m_grabber->unmodifiedCharacters(keyCode);
+}
+
+bool SystemHotkeyCenter::typesOnlyBeyondShift(const QString &character) const
+{
+    return m_grabber->typesOnlyBeyondShift(character);
+}
+
+bool SystemHotkeyCenter::superKeyHeldElsewhere() { return m_grabber->superKeyHeldElsewhere(); }
+
+bool SystemHotkeyCenter::heldElsewhere(const QString &keyName, uint16_t modifiers)
+{
+    const auto code = keyCode(keyName);
+    if (!code || m_byCombination.count(std::make_pair(*code, modifiers))) return false;
+    return m_grabber->heldElsewhere(*code, modifiers);
 }

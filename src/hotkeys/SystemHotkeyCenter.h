@@ -14,9 +14,10 @@
 #include <utility>
 
 enum class HotkeyRegistrationError {
-    unavailable,  // held by another program, or already by this one
-    invalidKey,   // the key code or modifiers can't be grabbed
-    noKeyboard,   // no X display to register with
+    unavailable,        // held by another program
+    heldByThisProgram,  // registered already, by this centre
+    invalidKey,         // the key code or modifiers can't be grabbed
+    noKeyboard,         // no X display to register with
 };
 
 // The one owner of the application's system-wide key grabs: registrations
@@ -59,6 +60,13 @@ public:
     QHash<QString, uint32_t> layoutKeyCodes() const;
     // What a key types with no modifier in the current layout group.
     QString unmodifiedCharacters(uint32_t keyCode) const;
+    // Whether the keyboard layout types the character only with AltGr.
+    bool typesOnlyBeyondShift(const QString &character) const;
+    // Whether another program holds the Super key alone (see KeyGrabber).
+    bool superKeyHeldElsewhere();
+    // Whether another program holds the combination of a key name and an
+    // X11 modifier mask; false for one this program holds or that has no key.
+    bool heldElsewhere(const QString &keyName, uint16_t modifiers);
 
     KeyGrabber &grabber() { return *m_grabber; }
 

@@ -1,5 +1,6 @@
 #include "imageeditor/ImageEditorSheetHost.h"
 
+#include "imageeditor/ImageEditorController.h"
 #include "imageeditor/ImageEditorView.h"
 #include "settings/WindowFit.h"
 
@@ -39,6 +40,9 @@ ImageEditorSheetHost::ImageEditorSheetHost(ImageEditorSession session, ImageEdit
     m_view = new ImageEditorView(std::move(session), host, this);
     layout->addWidget(m_view);
     connect(m_view, &ImageEditorView::expandedChanged, this, &ImageEditorSheetHost::applyFrame);
+    // Save a Copy goes on editing the copy: the title names the file edited.
+    connect(&m_view->controller(), &ImageEditorController::changed, this,
+            [this] { setWindowTitle(m_view->controller().session().fileName); });
     applyFrame();
 }
 

@@ -185,13 +185,20 @@ QWidget *ImageEditorView::buildActionsRow()
 {
     auto *actions = new QWidget;
     actions->setObjectName(QStringLiteral("imageEditorActionsRow"));
-    auto *row = new QHBoxLayout(actions);
-    row->setContentsMargins(6, 10, 12, 10);
-    row->setSpacing(6);
+    auto *lines = new QVBoxLayout(actions);
+    lines->setContentsMargins(6, 10, 12, 10);
+    lines->setSpacing(6);
+    m_actionsTop = new QHBoxLayout;
+    m_actionsBottom = new QHBoxLayout;
+    for (QHBoxLayout *line : {m_actionsTop, m_actionsBottom}) {
+        line->setSpacing(6);
+        lines->addLayout(line);
+    }
+    QList<QWidget *> &row = m_actions;
 
     auto *help = new SectionHelpButton(QStringLiteral("imageHelpButton"));
     connect(help, &QPushButton::clicked, this, &ImageEditorView::showHelp);
-    row->addWidget(help);
+    row.append(help);
 
     m_expand = actionButton(QStringLiteral("Expand"), QStringLiteral("imageExpand"),
                             QStringLiteral("Make the editor as large as the screen allows"));
@@ -200,21 +207,21 @@ QWidget *ImageEditorView::buildActionsRow()
         refresh();
         emit expandedChanged(m_expanded);
     });
-    row->addWidget(m_expand);
+    row.append(m_expand);
 
     m_undo = actionButton(QStringLiteral("Undo"), QStringLiteral("editorUndo"), QStringLiteral("Undo the last annotation (Ctrl+Z)"));
     connect(m_undo, &QPushButton::clicked, this, [this] { m_controller->undo(); });
-    row->addWidget(m_undo);
+    row.append(m_undo);
     m_redo = actionButton(QStringLiteral("Redo"), QStringLiteral("editorRedo"),
                           QStringLiteral("Redo the last undone annotation (Ctrl+Shift+Z)"));
     connect(m_redo, &QPushButton::clicked, this, [this] { m_controller->redo(); });
-    row->addWidget(m_redo);
+    row.append(m_redo);
 
     auto *copy = actionButton(QStringLiteral("Copy"), QStringLiteral("editorCopy"),
                               QStringLiteral("Copy the image as edited, ready to paste anywhere (Ctrl+C)"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     connect(copy, &QPushButton::clicked, this, [this] { m_controller->copy(); });
-    row->addWidget(copy);
+    row.append(copy);
 
     auto *pin = actionButton(QStringLiteral("Pin"), QStringLiteral("editorPin"),
                              QStringLiteral("Pin to Screen — keep the image as edited floating above other windows"));
@@ -222,7 +229,7 @@ QWidget *ImageEditorView::buildActionsRow()
         const QScreen *screen = QGuiApplication::primaryScreen();
         m_controller->pin(screen ? screen->devicePixelRatio() : 2.0);
     });
-    row->addWidget(pin);
+    row.append(pin);
 
     auto *ocr = new QToolButton;
     ocr->setText(QStringLiteral("OCR"));
@@ -238,18 +245,18 @@ QWidget *ImageEditorView::buildActionsRow()
     connect(whole, &QAction::triggered, this, [this] { m_controller->recognizeText(); });
     connect(area, &QAction::triggered, this, [this] { m_controller->startAreaRecognition(); });
     ocr->setMenu(menu);
-    row->addWidget(ocr);
+    row.append(ocr);
 
     auto *print = actionButton(QStringLiteral("Print…"), QStringLiteral("editorPrint"), QStringLiteral("Print this image on a printer"));
     connect(print, &QPushButton::clicked, this, [this] { m_controller->print(); });
-    row->addWidget(print);
+    row.append(print);
 
     // It asks nothing (the copy goes beside the original): no ellipsis.
     auto *saveAs = actionButton(QStringLiteral("Save a Copy"), QStringLiteral("editorSaveAs"),
                                 QStringLiteral("Save the annotated image as a new file next to the original (Ctrl+Shift+S)"));
     saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(saveAs, &QPushButton::clicked, this, [this] { m_controller->saveAs(); });
-    row->addWidget(saveAs);
+    row.append(saveAs);
 
     auto *save = actionButton(QStringLiteral("Save"), QStringLiteral("editorSave"),
                               QStringLiteral("Replace the original with the annotated image (Ctrl+S)"));
@@ -257,18 +264,41 @@ QWidget *ImageEditorView::buildActionsRow()
     save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px; padding: 3px 12px; }")
                             .arg(EditorTheme::accent().name()));
     connect(save, &QPushButton::clicked, this, [this] { m_controller->save(); });
-    row->addWidget(save);
+    row.append(save);
 
     auto *done = actionButton(QStringLiteral("Done"), QStringLiteral("editorDone"), QStringLiteral("Close the image editor"));
     connect(done, &QPushButton::clicked, this, &ImageEditorView::requestDone);
-    row->addWidget(done);
+    row.append(done);
+    arrangeActions(false);
     return actions;
+}
+
+int ImageEditorView::oneLineActionsWidth() const
+{
+    int width = 6 + 12 + 6 * (int(m_actions.size()) - 1);
+    for (const QWidget *w : m_actions) width += w->sizeHint().width();
+    return width;
+}
+
+void ImageEditorView::arrangeActions(bool twoLines)
+{
+    if (m_actionsTwoLines == twoLines) return;
+    m_actionsTwoLines = twoLines;
+    for (QHBoxLayout *line : {m_actionsTop, m_actionsBottom})
+        while (QLayoutItem *item = line->takeAt(0)) delete item;
+    // Help to Pin above, OCR to Done below, both right-aligned.
+    const int split = twoLines ? 6 : int(m_actions.size());
+    m_actionsTop->addStretch(1);
+    m_actionsBottom->addStretch(1);
+    for (int i = 0; i < m_actions.size(); ++i) (i < split ? m_actionsTop : m_actionsBottom)->addWidget(m_actions[i]);
 }
 
 void ImageEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int needed = m_paletteScroll->widget()->sizeHint().width() + m_actionsRow->sizeHint().width() + 2;
+    const int actions = oneLineActionsWidth();
+    arrangeActions(width() < actions);
+    const int needed = m_paletteScroll->widget()->sizeHint().width() + actions + 2;
     const bool oneRow = width() >= needed;
     m_toolbarLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_toolbarDivider->setVisible(oneRow);

@@ -5,10 +5,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class EditorOptionsBar;
 class ImageEditorCanvas;
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -43,6 +45,10 @@ protected:
 private:
     QWidget *buildToolPalette();
     QWidget *buildActionsRow();
+    // The actions on one line, or on two where the editor is narrower than
+    // the one line (a small monitor at 200 %): never a button cut short.
+    void arrangeActions(bool twoLines);
+    int oneLineActionsWidth() const;
     void refresh();
     void showTextSheet();
     void showColorPopover();
@@ -55,6 +61,10 @@ private:
     QScrollArea *m_paletteScroll = nullptr;
     QWidget *m_toolbarDivider = nullptr;
     QWidget *m_actionsRow = nullptr;
+    QHBoxLayout *m_actionsTop = nullptr;
+    QHBoxLayout *m_actionsBottom = nullptr;
+    QList<QWidget *> m_actions;
+    std::optional<bool> m_actionsTwoLines;
     EditorOptionsBar *m_optionsBar = nullptr;
     QLabel *m_status = nullptr;
     QList<QPair<AnnotationTool, QToolButton *>> m_toolButtons;

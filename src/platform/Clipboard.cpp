@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include "platform/PictureFile.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,6 +22,16 @@ QByteArray encode(const QImage &image, const char *format)
     return bytes;
 }
 
+// The PNG read back the way every capture is read: a picture at the pixel
+// cap is above what Qt's readers take by default.
+QImage decodePNG(const QByteArray &png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    return picturefile::decode(buffer).value_or(QImage());
+}
+
 const QString kPNG = QStringLiteral("image/png");
 const QString kTIFF = QStringLiteral("image/tiff");
 
@@ -33,7 +45,7 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType) const override
     {
         if (mimeType == kPNG) return m_png;
-        if (mimeType == kTIFF) return encode(QImage::fromData(m_png, "PNG"), "tiff");
+        if (mimeType == kTIFF) return encode(decodePNG(m_png), "tiff");
         return {};
     }
 

@@ -37,14 +37,27 @@ public:
     virtual std::expected<void, KeyGrabError> grab(uint32_t keyCode, uint16_t modifiers) = 0;
     virtual void ungrab(uint32_t keyCode, uint16_t modifiers) = 0;
 
-    // Characters the keys type in the current layout group to their key
-    // codes: unshifted first, then shifted; the first key found wins.
+    // Characters the keys type to their key codes, unshifted or shifted: a
+    // character belongs to the first layout group that types it, in every
+    // group (unshifted first, then the first key found).
     virtual QHash<QString, uint32_t> layoutKeyCodes() const = 0;
-    // The key that produces a keysym (unshifted in the current group first).
+    // The key that produces a keysym (group by group, lowest level first).
     virtual std::optional<uint32_t> keyCodeForKeysym(uint32_t keysym) const = 0;
     // What a key types with no modifier in the current group; empty when it
     // types no character.
     virtual QString unmodifiedCharacters(uint32_t keyCode) const = 0;
+    // Whether some layout group types the character, but only with AltGr (a
+    // third shift level or beyond), so no key can stand for it in a shortcut.
+    virtual bool typesOnlyBeyondShift(const QString &character) const = 0;
+
+    // Whether another client holds the Super key pressed alone, as a window
+    // manager that opens its menu with it does: its grab then takes the
+    // keyboard at every press of Super, and no combination with Super reaches
+    // anyone else.
+    virtual bool superKeyHeldElsewhere() = 0;
+    // Whether another client holds the combination, so that a grab of it
+    // would be refused. One this grabber holds is not held elsewhere.
+    virtual bool heldElsewhere(uint32_t keyCode, uint16_t modifiers) = 0;
 
 signals:
     // A grabbed combination went down (once per press; auto-repeat and the

@@ -36,6 +36,14 @@ std::optional<double> Mp4Writer::videoSeconds(const QString &path)
     return media ? (*media)->videoSeconds(path) : std::nullopt;
 }
 
+std::optional<double> Mp4Writer::playingSeconds(const QString &path)
+{
+    const auto media = recordingMedia();
+    if (!media) return std::nullopt;
+    const auto playable = (*media)->playableVideo(path);
+    return playable ? std::optional(playable->durationSeconds) : std::nullopt;
+}
+
 bool hasRecordedVideo(const QString &path)
 {
     const auto media = recordingMedia();

@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "modules/media/api/RecordingWriter.h"
 
 #include <QImage>
@@ -71,6 +71,10 @@ public:
     // How long the video track that plays lasts, in seconds; nothing when
     // the file holds no video that can be read (or there is no media module).
     static std::optional<double> videoSeconds(const QString &path);
+    // How long the file plays, every track counted (a sound track may run a
+    // little past the last picture), as players and the clip editor read
+    // it; nothing when it holds no video that can be read.
+    static std::optional<double> playingSeconds(const QString &path);
 
 private:
     explicit Mp4Writer(std::unique_ptr<RecordingWriter> writer);

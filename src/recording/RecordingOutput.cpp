@@ -72,10 +72,11 @@ std::expected<RecordingStopResult, AnyCaptureError> RecordingOutput::complete(Re
     if (diskFull) {
         // The last fragment may have reached the disk only in part: what
         // stays is the whole fragments, with its index first when the disk
-        // has room for that, and its length is what plays.
+        // has room for that, and its length is the file's as it plays, the
+        // sound of the last fragment included.
         Mp4Writer::trimToWholeFragments(m_path);
         (void)Mp4Writer::finishCutOff(m_path);
-        const std::optional<double> seconds = hasRecordedVideo(m_path) ? Mp4Writer::videoSeconds(m_path) : std::nullopt;
+        const std::optional<double> seconds = hasRecordedVideo(m_path) ? Mp4Writer::playingSeconds(m_path) : std::nullopt;
         if (seconds) {
             result.durationSeconds = std::max(0.05, *seconds);
             result.partialFailure = finished.error();

@@ -1,16 +1,18 @@
 #include "updates/DirectUpdateDriver.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"
 #include "platform/SettingsStore.h"
 #include "updates/DownloadThread.h"
 #include "updates/HttpsFetcher.h"
 #include "updates/RelativeTime.h"
+#include "updates/UpdateDownloads.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -181,7 +183,7 @@ QString DirectUpdateDriver::downloadFolder() const
 {
     if (!m_options.downloadFolder.isEmpty()) return m_options.downloadFolder;
     const auto temporary = fileops::privateTemporaryDirectory();
-    return temporary ? QDir(*temporary).filePath(QStringLiteral("Updates")) : QString();
+    return temporary ? downloadFolderIn(*temporary) : QString();
 }
 
 void DirectUpdateDriver::download(const AppcastItem &item)
@@ -219,7 +221,15 @@ void DirectUpdateDriver::download(const AppcastItem &item)
                 return finish(std::unexpected(fromFetch(error)));
             }
             runFileWorkOffGuiThread(
-                self.data(), [partPath, release, key, name] { return keepVerifiedDownload(partPath, release, key, name); },
+                self.data(),
+                [partPath, release, key, name] {
+                    auto kept = keepVerifiedDownload(partPath, release, key, name);
+                    // Only the newest verified build stays.
+                    if (kept)
+                        for (const QString &older : supersededDownloads(QFileInfo(*kept).path(), std::nullopt, *kept))
+                            QFile::remove(older);
+                    return kept;
+                },
                 finish);
         });
     };

@@ -21,7 +21,7 @@ void showAsPlainText(QMessageBox *box)
 }  // namespace
 
 UpdatePrompter::UpdatePrompter(DirectUpdateDriver &driver, std::function<QWidget *()> window, QObject *parent)
-    : QObject(parent), m_driver(driver), m_window(std::move(window)), m_reveal(&filemanager::reveal)
+    : QObject(parent), m_driver(driver), m_window(std::move(window)), m_reveal([](const QString &path) { filemanager::reveal(path); })
 {
     connect(&driver, &DirectUpdateDriver::checkFinished, this, &UpdatePrompter::onCheck);
     connect(&driver, &DirectUpdateDriver::downloadFinished, this, &UpdatePrompter::onDownload);

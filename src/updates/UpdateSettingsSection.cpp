@@ -24,8 +24,9 @@ QString UpdateSettingsSection::versionLine(const QString &version, const QString
 
 QString UpdateSettingsSection::unconfiguredNote()
 {
+    // Where they really are, shown right under it: no store sells them.
     return QStringLiteral("Auto-update is not configured in this build yet. Newer builds can be downloaded from the "
-                          "Corvanta web site and its online store.");
+                          "Vellumark download page below.");
 }
 
 UpdateSettingsSection::UpdateSettingsSection(UpdateCoordinator &updates, const QString &version, const QString &build,

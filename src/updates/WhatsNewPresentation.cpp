@@ -30,6 +30,8 @@ bool WhatsNewPresentation::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+bool WhatsNewPresentation::isSettled() const { return m_closed || !m_coordinator.whatsNew(); }
+
 void WhatsNewPresentation::update()
 {
     const auto &entry = m_coordinator.whatsNew();
@@ -49,6 +51,10 @@ void WhatsNewPresentation::update()
         },
         m_colors, m_host->window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_closed = true;
+        emit settled();
+    });
     m_sheet = sheet;
     sheet->open();
 }

@@ -26,23 +26,30 @@ public:
     ~WhatsNewPresentation() override;
 
     bool isPresented() const { return m_sheet != nullptr; }
+    // Nothing left to show in this run: no notes, or their sheet was shown
+    // and closed (by Continue or otherwise).
+    bool isSettled() const;
     WhatsNewSheet *sheet() const { return m_sheet; }
     // The notes wait while `held` says so; call update() when that changes.
     void holdWhile(std::function<bool()> held) { m_held = std::move(held); }
     // Shows, replaces or closes the sheet as the notes, the host and the hold are now.
     void update();
 
+signals:
+    // The sheet closed; isSettled() is true from now on.
+    void settled();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-
     UpdateCoordinator &m_coordinator;
     SettingsStore &m_defaults;
     QPointer<QWidget> m_host;
     UpdateViewColors m_colors;
     QPointer<WhatsNewSheet> m_sheet;
     std::function<bool()> m_held;
+    bool m_closed = false;
 };
 
 }  // namespace updates

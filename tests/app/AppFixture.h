@@ -97,9 +97,9 @@ protected:
         d.fileChooser = fileChooser;
         d.dragEdgeSnap = dragEdge;
         d.displayLayouts = layouts;
-        d.openFolder = [this](const QString &folder) {
+        d.openFolder = [this](const QString &folder, std::function<void(bool)> answered) {
             openedFolders << folder;
-            return true;
+            if (answered) answered(true);
         };
         d.trash = [this](const QString &file) -> std::expected<void, FileError> {
             if (refuseTrash) return std::unexpected(FileError::permissionDenied);
@@ -107,7 +107,10 @@ protected:
             QFile::remove(file);
             return {};
         };
-        d.chooseFolder = [this](const QString &) { return chosenFolder; };
+        d.chooseFolder = [this](const QString &, const QString &startIn) {
+            chooserStartedIn << startIn;
+            return chosenFolder;
+        };
         d.watchMemoryPressure = false;
         return d;
     }
@@ -149,4 +152,5 @@ protected:
     QStringList trashed;
     bool refuseTrash = false;
     std::optional<std::pair<QString, std::optional<QByteArray>>> chosenFolder;
+    QStringList chooserStartedIn;
 };

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -607,7 +608,9 @@ TEST_F(RecordingFlowTest, CapturePageOptionsWriteTheSettings)
     unbound.keyEquivalent.clear();
     none.upsert(unbound);
     state->setHotkeys(none);
-    EXPECT_EQ(hide->toolTip(), QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon to stop."));
+    // Without a key, only what this desktop has left to bring the window back.
+    EXPECT_EQ(hide->toolTip(), RecordingControlsView::hideWhileRecordingHelp({}, QSystemTrayIcon::isSystemTrayAvailable()));
+    EXPECT_FALSE(hide->toolTip().contains("Ctrl"));
 }
 
 TEST_F(RecordingFlowTest, CameraPanelRowsFollowPlacementAndBackground)

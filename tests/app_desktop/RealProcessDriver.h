@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -70,14 +71,16 @@ inline AppStateDependencies coordinatorDependencies(const QTemporaryDir &dir)
     return d;
 }
 
-// Where a widget of the main window lies: the same main window is built in
-// this process, on the same display with the same style and fonts, laid out
-// at the real window's client size without being shown on screen, and the
-// widget's centre is read relative to the window.
-// `acceptedLegal` false lays out the legal gate in place of the content.
-inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName, bool acceptedLegal = true)
+// The real main window's twin: the same main window built in this process,
+// on the same display with the same style and fonts, laid out at the real
+// window's client size without being shown on screen, and handed to `look`.
+// `acceptedLegal` false lays out the legal gate in place of the content;
+// `history` is a history file the twin lists too.
+template <typename Look>
+auto lookAtMainWindowTwin(QSize clientSize, bool acceptedLegal, const QString &history, Look look)
 {
     QTemporaryDir dir;
+    if (!history.isEmpty()) QFile::copy(history, dir.filePath("history.json"));
     SystemHotkeyCenter center(std::make_unique<FakeKeyGrabber>());
     AppStateDependencies d = coordinatorDependencies(dir);
     d.hotkeyCenter = &center;
@@ -90,11 +93,20 @@ inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QStr
     window.resize(clientSize);
     window.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    auto *widget = window.findChild<QWidget *>(objectName);
-    if (!widget || !widget->isVisible()) return std::nullopt;
-    // A check box answers on its box and label only, not across its whole row.
-    if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(&window, QPoint(8, widget->height() / 2));
-    return widget->mapTo(&window, widget->rect().center());
+    return look(window);
+}
+
+// Where a widget of the main window lies, relative to the window, read off
+// its twin.
+inline std::optional<QPoint> mainWindowWidgetOffset(QSize clientSize, const QString &objectName, bool acceptedLegal = true)
+{
+    return lookAtMainWindowTwin(clientSize, acceptedLegal, {}, [&](MainWindow &window) -> std::optional<QPoint> {
+        auto *widget = window.findChild<QWidget *>(objectName);
+        if (!widget || !widget->isVisible()) return std::nullopt;
+        // A check box answers on its box and label only, not across its whole row.
+        if (qobject_cast<QCheckBox *>(widget)) return widget->mapTo(&window, QPoint(8, widget->height() / 2));
+        return widget->mapTo(&window, widget->rect().center());
+    });
 }
 
 enum class QuitWay { ctrlQ, sigterm, trayQuit };
@@ -184,12 +196,38 @@ public:
             settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
         }
         if (whatsNew == WhatsNew::seen) testlaunch::markWhatsNewSeen();
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(m_keepLog ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
         return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
     }
     qint64 pid() const { return m_process.processId(); }
+    // Called before start: the program logs the categories these rules (Qt's
+    // QT_LOGGING_RULES) switch on, and every line it writes to its error
+    // output is kept (and passed on).
+    void keepLog(const QString &rules)
+    {
+        m_keepLog = true;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        m_process.setProcessEnvironment(env);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { readLog(); });
+    }
+    // Before start: the program's error output (its log) is kept for the
+    // test to read, with the program's own logging rules.
+    void keepErrorOutput()
+    {
+        m_keepLog = true;
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { readLog(); });
+    }
+    // The lines kept so far (see keepLog).
+    const QStringList &log()
+    {
+        readLog();
+        return m_log;
+    }
+    // What it has logged so far, as one text, when kept.
+    QString errorOutput() { return log().join(QLatin1Char('\n')); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
     std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
@@ -296,6 +334,18 @@ private:
     Screen m_screen;
     std::optional<WindowInfo> m_main;
     QPoint m_lastClick;
+    void readLog()
+    {
+        m_logPending += m_process.readAllStandardError();
+        for (qsizetype end = m_logPending.indexOf('\n'); end >= 0; end = m_logPending.indexOf('\n')) {
+            m_log << QString::fromUtf8(m_logPending.left(end));
+            m_logPending.remove(0, end + 1);
+            std::fprintf(stderr, "%s\n", qUtf8Printable(m_log.last()));
+        }
+    }
+    bool m_keepLog = false;
+    QByteArray m_logPending;
+    QStringList m_log;
 };
 
 // A 440 Hz tone played into the default sink for `seconds`, so that system

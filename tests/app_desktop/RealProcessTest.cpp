@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,6 +162,31 @@ TEST(RealProcess, SecondLaunchSnapsTheActiveWindow)
     });
     EXPECT_TRUE(moved) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     EXPECT_EQ(app.terminate(), 0);
+}
+
+// A command URL with no copy running (as `xdg-open vellumark://…` gives it)
+// starts one, listed in the process list under the program's own name.
+TEST(RealProcess, ACopyStartedForAUrlGoesByTheProgramsName)
+{
+    SettingsStore settings;
+    legal::recordAcceptance(settings);
+    settings.setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
+    settings.sync();
+    testlaunch::markWhatsNewSeen();
+    ASSERT_FALSE(socketAnswers()) << "a copy is running already";
+    ASSERT_EQ(runSecondLaunch({"vellumark://palette"}), 0);
+    // The copy started for the URL shows its palette.
+    std::optional<WindowInfo> palette;
+    ASSERT_TRUE(waitFor([&] {
+        for (const WindowInfo &w : X11WindowList().windows())
+            if (w.title == QStringLiteral("Snap") && w.viewable && w.pid > 0) palette = w;
+        return palette.has_value();
+    })) << "the URL opened no palette";
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(palette->pid));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), QFileInfo(VELLUMARK_BIN).fileName().left(15).toUtf8());
+    ::kill(pid_t(palette->pid), SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(palette->pid)); }));
 }
 
 // The hand-over of a later launch's arguments into a coordinator: this test

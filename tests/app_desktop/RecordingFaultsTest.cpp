@@ -114,10 +114,11 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     ASSERT_TRUE(idleAgain(*state));
     const HistoryItem item = state->history().items.front();
     ASSERT_TRUE(item.fileURL && item.durationSeconds);
-    const auto seconds = Mp4Writer::videoSeconds(*item.fileURL);
+    const auto seconds = Mp4Writer::playingSeconds(*item.fileURL);
     ASSERT_TRUE(seconds) << "what was recorded plays";
     EXPECT_TRUE(hasRecordedVideo(*item.fileURL));
-    EXPECT_NEAR(*item.durationSeconds, *seconds, 0.01) << "the history lists the length that plays";
+    EXPECT_NEAR(*item.durationSeconds, *seconds, 0.01) << "the history lists the length of the file, sound included";
+    EXPECT_GE(*seconds + 0.001, Mp4Writer::videoSeconds(*item.fileURL).value_or(1e9)) << "the picture ends within it";
     EXPECT_LT(*seconds, 3.5);
     const int whole = int(*seconds);
     EXPECT_EQ(state->lastCaptureNotice(),

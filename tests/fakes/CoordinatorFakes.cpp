@@ -4,6 +4,7 @@
 
 std::expected<void, KeyGrabError> FakeKeyGrabber::grab(uint32_t keyCode, uint16_t modifiers)
 {
+    if (heldElsewhere(keyCode, modifiers)) return std::unexpected(KeyGrabError::unavailable);
     grabs.emplace_back(keyCode, modifiers);
     return {};
 }

@@ -24,7 +24,9 @@
 #include "platform/WindowOperations.h"
 
 #include <QImageReader>
+#include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -37,9 +39,19 @@ public:
     QHash<QString, uint32_t> layoutKeyCodes() const override;
     std::optional<uint32_t> keyCodeForKeysym(uint32_t keysym) const override { return 100 + (keysym & 0xff); }
     QString unmodifiedCharacters(uint32_t) const override { return {}; }
+    bool typesOnlyBeyondShift(const QString &character) const override { return altGrCharacters.contains(character); }
+    bool superKeyHeldElsewhere() override { return superKeyHeld; }
+    bool heldElsewhere(uint32_t keyCode, uint16_t modifiers) override
+    {
+        return std::find(heldByOthers.begin(), heldByOthers.end(), std::pair{keyCode, modifiers}) != heldByOthers.end();
+    }
     void press(uint32_t keyCode, uint16_t modifiers) { emit pressed(keyCode, modifiers); }
 
     std::vector<std::pair<uint32_t, uint16_t>> grabs;
+    // What the desktop around the program holds: grabs of these are refused.
+    std::vector<std::pair<uint32_t, uint16_t>> heldByOthers;
+    bool superKeyHeld = false;
+    QSet<QString> altGrCharacters;
 };
 
 // Captures answer with a pattern image of the asked size, or fail.

@@ -12,6 +12,14 @@
 
 // Failure messages name actions by their raw value.
 inline void PrintTo(HotkeyAction a, std::ostream *os) { *os << hotkeyaction::rawValue(a).toStdString(); }
+inline void PrintTo(const QHash<QString, HotkeyUnavailability> &why, std::ostream *os)
+{
+    QStringList lines;
+    for (auto it = why.begin(); it != why.end(); ++it)
+        lines << it.key() + ": " + QString::number(int(it->refusal)) + (it->sameKeyAs.isEmpty() ? "" : " " + it->sameKeyAs);
+    lines.sort();
+    *os << lines.join(", ").toStdString();
+}
 
 namespace {
 
@@ -210,7 +218,7 @@ TEST_F(HotkeyDesktop, CentreIdentifiersAndCombinationsHeldInProcess)
     // The server accepts a client's second grab silently; the centre refuses it.
     auto again = center->registerHotkey(f, mask, [] {});
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), HotkeyRegistrationError::unavailable);
+    EXPECT_EQ(again.error(), HotkeyRegistrationError::heldByThisProgram);
     EXPECT_EQ(center->registerHotkey(g, mask, [] {}), 3u);  // id 2 was used up
 
     OtherClient other;
@@ -332,26 +340,110 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     EXPECT_EQ(reports.size(), stopped);
 }
 
-TEST_F(HotkeyDesktop, AGroupSwitchRegistersCharacterKeysAgain)
+TEST_F(HotkeyDesktop, EachShortcutKeepsTheKeyOfItsFirstLayoutInEveryGroup)
 {
     HotkeyRegistry r;
     r.upsert(HotkeyBinding{"custom-z", A::openHistory, "z", ctrlAlt});
+    r.upsert(HotkeyBinding{"custom-oe", A::allInOne, QString::fromUtf8("ö"), ctrlAlt});
     monitor->registry = r;
-    ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
     monitor->start();
-    const xcb_keycode_t usZ = 52, deZ = 29;
-    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
-
+    const size_t before = reports.size();
+    ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, 30000)) << "the new map was never read";
     const size_t passes = reports.size();
-    kb.lockGroup(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000));
-    EXPECT_EQ(clickAndWait(deZ, ctrlAlt), A::openHistory);
-    expectNothingFrom(usZ, ctrlAlt);
-
-    const size_t passesDe = reports.size();
-    kb.lockGroup(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 30000));
-    EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+    EXPECT_TRUE(monitor->unavailableBindingIDs().isEmpty()) << "ö comes from the second layout";
+    // z is the key that types it in the first layout; ö the key of the second.
+    const xcb_keycode_t usZ = 52, deZ = 29, deOe = 47;
+    for (uint8_t group : {0, 1, 0}) {
+        SCOPED_TRACE(group);
+        kb.lockGroup(group);
+        EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
+        EXPECT_EQ(clickAndWait(deOe, ctrlAlt), A::allInOne);
+        expectNothingFrom(deZ, ctrlAlt);
+    }
+    EXPECT_EQ(reports.size(), passes) << "a group switch moves no shortcut, so nothing is registered again";
     monitor->stop();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
+}
+
+// The defaults on the layouts users run: the keys that work, pressed in the
+// active group, and the true reason for every binding that can't.
+TEST_F(HotkeyDesktop, EveryLayoutGetsTheKeysItTypesAndTrueReasonsForTheRest)
+{
+    using Why = QHash<QString, HotkeyUnavailability>;
+    const HotkeyUnavailability noKey{HotkeyRefusal::noKey, {}};
+    const HotkeyUnavailability altGr{HotkeyRefusal::altGrOnly, {}};
+    Why russianOnly;
+    for (const char *id : {"recordToggle", "openHistory", "allInOne", "snapCenter", "snapNextDisplay",
+                           "snapPreviousDisplay", "snapCycleLeft", "snapCycleRight",
+                           "snapCycleMaximize", "snapOpenPalette", "snapTopLeft", "snapTopRight", "snapBottomLeft",
+                           "snapBottomRight", "snapGridCenter", "snapMaximizeHeight", "snapMaximizeWidth", "snapStash",
+                           "snapUnstash", "snapFirstThird", "snapCenterThird", "snapLastThird", "snapLeftTwoThirds",
+                           "snapRightTwoThirds"})
+        russianOnly.insert(id, noKey);
+    // "," and "." are one key there, "." with Shift.
+    russianOnly.insert("snapThrowRight", {HotkeyRefusal::sameKey, "snapThrowLeft"});
+    const Why bracketsWithAltGr{{"snapCycleLeft", altGr}, {"snapCycleRight", altGr}};
+
+    struct Press {
+        xcb_keycode_t key;
+        int mods;
+        A action;
+    };
+    struct Case {
+        QStringList layout;
+        uint8_t group;
+        Why why;
+        std::vector<Press> presses;
+    };
+    // Key codes are the evdev ones: 10 "1", 24 "q", 27 "r", 34 "[", 54 "c",
+    // 59 ",", 60 ".", 61 "/", 19 "0", 20 "-" on a US keyboard.
+    const std::vector<Case> cases{
+        {{"-layout", "us,ru"}, 1, {},
+         {{54, 3, A::snapCenter}, {60, 11, A::snapThrowRight}, {59, 11, A::snapThrowLeft}, {27, 13, A::recordToggle},
+          {34, 3, A::snapCycleLeft}, {10, 12, A::captureArea}}},
+        {{"ru"}, 0, russianOnly, {{61, 11, A::snapThrowLeft}, {10, 12, A::captureArea}}},
+        {{"fr"}, 0, bracketsWithAltGr, {{10, 12, A::captureArea}, {24, 11, A::allInOne}, {54, 3, A::snapCenter}}},
+        {{"de"}, 0, bracketsWithAltGr, {{61, 3, A::snapSmaller}, {19, 3, A::snapLarger}, {54, 3, A::snapCenter}}},
+    };
+    monitor->start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout.join(' ').toStdString());
+        const size_t passes = reports.size();
+        ASSERT_TRUE(runCommand("setxkbmap", c.layout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000)) << "the new map was never read";
+        kb.lockGroup(c.group);
+        kb.reload();
+        EXPECT_EQ(monitor->unavailability(), c.why);
+        for (const Press &p : c.presses)
+            EXPECT_EQ(clickAndWait(p.key, HotkeyModifiers(p.mods)), p.action) << int(p.key) << " " << p.mods;
+    }
+    monitor->stop();
+    kb.lockGroup(0);
+    ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
+}
+
+TEST_F(HotkeyDesktop, WhileTheDesktopKeepsTheSuperKeyItsShortcutsAreReportedAndTheRestWork)
+{
+    // A window manager that opens its menu with the Super key holds it alone,
+    // whatever else is down.
+    OtherClient wm;
+    const xcb_keycode_t superL = X11Keymap(wm.conn.get()).keyCodeForKeysym(XKB_KEY_Super_L).value_or(0);
+    ASSERT_TRUE(wm.grab(superL, XCB_MOD_MASK_ANY));
+    monitor->start();
+    QHash<QString, HotkeyUnavailability> why;
+    for (const HotkeyBinding &b : HotkeyRegistry::defaultBindings())
+        if (b.modifiers.contains(HotkeyModifiers::command())) why.insert(b.id, {HotkeyRefusal::superKeyHeld, {}});
+    ASSERT_TRUE(why.contains("captureArea") && why.contains("recordToggle"));
+    EXPECT_EQ(monitor->unavailability(), why);
+    EXPECT_EQ(reports.back(), QSet<QString>(why.keyBegin(), why.keyEnd()));
+    // Still registered: they work the moment the key is let go.
+    EXPECT_EQ(monitor->registeredIDs().size(), 41);
+    expectNothingFrom(kb.keyCode("1"), HotkeyModifiers(12));
+
+    wm.ungrab(superL, XCB_MOD_MASK_ANY);
+    monitor->recheckSuperKey();
+    EXPECT_TRUE(monitor->unavailability().isEmpty());
+    EXPECT_TRUE(reports.back().isEmpty());
+    EXPECT_EQ(clickAndWait("1", HotkeyModifiers(12)), A::captureArea);
 }

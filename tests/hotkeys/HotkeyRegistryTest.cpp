@@ -173,16 +173,17 @@ TEST(HotkeyPreset, BindingLists)
     const QList<HotkeyBinding> windows = hotkeypreset::bindings(HotkeyPreset::windowsLike);
     ASSERT_EQ(windows.size(), 42);
     EXPECT_EQ(windows.mid(0, 6), head);
-    EXPECT_EQ(windows.mid(6, 6),
+    EXPECT_EQ(windows.mid(6, 7),
               (QList<HotkeyBinding>{bind(A::snapLeftHalf, "left", 11), bind(A::snapRightHalf, "right", 11),
                                     bind(A::snapMaximize, "up", 11), bind(A::snapBottomHalf, "down", 11),
-                                    bind(A::snapNextDisplay, "right", 14), bind(A::snapPreviousDisplay, "left", 14)}));
-    // Up maximises: the top half's default Ctrl+Alt+Super+↑ is left unassigned.
-    for (const HotkeyBinding &b : windows.mid(12))
-        if (b.action != A::capturePreviousArea && b.action != A::snapTopHalf) {
+                                    bind(A::snapNextDisplay, "right", 14), bind(A::snapPreviousDisplay, "left", 14),
+                                    bind(A::snapTopHalf, "up", 15)}));
+    // Up maximises; the top half keeps a key of its own beside it, and
+    // every other action keeps its default.
+    for (const HotkeyBinding &b : windows.mid(13))
+        if (b.action != A::capturePreviousArea) {
             EXPECT_TRUE(b.isAssigned()) << b.id.toStdString();
         }
-    EXPECT_EQ(HotkeyRegistry{windows}.binding(A::snapTopHalf), bind(A::snapTopHalf, "", 0));
 }
 
 TEST(HotkeyPreset, EveryPresetIsFreeOfConflictsAsTheDefaultsAre)

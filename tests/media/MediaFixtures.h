@@ -36,6 +36,7 @@ bool colourMovie(const QString &path, const QString &colour, const QString &size
 #include <QSize>
 #include <array>
 #include <cstdint>
+#include <zlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -248,6 +249,39 @@ inline bool blackPng(const QString &path, QSize size)
     const QByteArray zlib = qCompress(raw).mid(4);  // qCompress puts the length first
     // 1 bit, grey, deflate, no filter, no interlace
     return writePng(path, size, QByteArray("\x01\x00\x00\x00\x00", 5), zlib);
+}
+
+// A real RGB PNG of `side` × `side` pixels, its left half `left` and its
+// right half `right`, deflated a row at a time: at the pixel cap it is
+// 256 MB as the 32-bit pixels a reader makes of it, which the test never
+// holds.
+inline bool halvesPng(const QString &path, int side, QRgb left, QRgb right)
+{
+    QByteArray row(1 + 3 * side, '\0');  // filter byte "none", then the pixels
+    for (int x = 0; x < side; ++x) {
+        const QRgb c = x < side / 2 ? left : right;
+        row[1 + 3 * x] = char(qRed(c));
+        row[2 + 3 * x] = char(qGreen(c));
+        row[3 + 3 * x] = char(qBlue(c));
+    }
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    QByteArray zlib;
+    char out[1 << 16];
+    for (int y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = last ? nullptr : reinterpret_cast<Bytef *>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            zlib.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    // 8 bits, RGB, deflate, no filter, no interlace
+    return writePng(path, QSize(side, side), QByteArray("\x08\x02\x00\x00\x00", 5), zlib);
 }
 
 }  // namespace fixtures

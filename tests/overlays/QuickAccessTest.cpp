@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStandardPaths>
@@ -219,7 +220,7 @@ TEST_F(QuickAccess, DeleteMovesTheFileToTheTrashAndClosesTheCallbackReplacesIt)
     EXPECT_TRUE(failures.empty());
 }
 
-TEST_F(QuickAccess, ShowInFolderAsksTheFileManagerAndKeepsThePanel)
+TEST_F(QuickAccess, ShowInFolderAsksTheFileManagerKeepsThePanelAndSaysWhenNoneAnswers)
 {
     FakeFileManager fileManager;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -232,8 +233,19 @@ TEST_F(QuickAccess, ShowInFolderAsksTheFileManagerAndKeepsThePanel)
     EXPECT_EQ(fileManager.shown, QStringList{QUrl::fromLocalFile(capture.fileURL).toString()});
     EXPECT_TRUE(controller.panel());
     EXPECT_TRUE(controller.current());
+    EXPECT_TRUE(controller.view()->notice().isEmpty());
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
+
+    // No file manager on this desktop, and nothing that opens a folder: the
+    // panel says so, and where the file is.
+    show(capture);
+    click("quickAccessSave");
+    ASSERT_TRUE(waitFor([&] { return !controller.view()->notice().isEmpty(); })) << "nothing was said";
+    const QString folder = QFileInfo(capture.fileURL).absolutePath().replace(QDir::homePath(), "~");
+    EXPECT_EQ(controller.view()->notice(),
+              QStringLiteral("No file manager answered to show “%1”. It is in %2.").arg(capture.fileName, folder));
+    EXPECT_TRUE(controller.panel()) << "the panel stays";
 }
 
 TEST_F(QuickAccess, AnUnreadableFileShowsPreviewUnavailable)

@@ -12,36 +12,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
-
-// A real 8-bit RGB PNG at the pixel cap, its left half red and its right
-// half blue, deflated row by row so the test never holds its pixels.
-bool halvesPngAtTheCap(const QString &path)
-{
-    const int side = kMaxMediaPixelSide;
-    QByteArray row(1 + 3 * side, '\0');  // filter 0, then the pixels
-    for (int x = 0; x < side; ++x) row[1 + 3 * x + (x < side / 2 ? 0 : 2)] = char(0xFF);
-    z_stream z{};
-    if (deflateInit(&z, 6) != Z_OK) return false;
-    QByteArray zlib;
-    char out[1 << 16];
-    for (int y = 0; y <= side; ++y) {
-        const bool last = y == side;
-        z.next_in = last ? nullptr : reinterpret_cast<Bytef *>(row.data());
-        z.avail_in = last ? 0 : uInt(row.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(out);
-            z.avail_out = sizeof out;
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            zlib.append(out, qsizetype(sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    // 8 bits, RGB, deflate, no filter, no interlace
-    return fixtures::writePng(path, QSize(side, side), QByteArray("\x08\x02\x00\x00\x00", 5), zlib);
-}
 
 // The process's peak resident size in MB since the last reset.
 long peakResidentMB()
@@ -163,6 +135,7 @@ TEST_F(Thumbnails, AHeicCaptureShowsItsPicture)
     QImage source(480, 320, QImage::Format_RGB32);
     source.fill(qRgb(0, 0, 255));
     QPainter(&source).fillRect(QRect(0, 0, 240, 320), qRgb(255, 0, 0));
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(source);
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     QFile f(path("Holiday.heic"));
@@ -203,7 +176,7 @@ TEST_F(Thumbnails, PicturesAboveThePixelCapShowThePlaceholder)
 // size it is drawn, never as the whole picture.
 TEST_F(Thumbnails, APictureAtTheCapIsReducedWhileItIsRead)
 {
-    ASSERT_TRUE(halvesPngAtTheCap(path("Vellumark-cap.png")));
+    ASSERT_TRUE(fixtures::halvesPng(path("Vellumark-cap.png"), kMaxMediaPixelSide, qRgb(255, 0, 0), qRgb(0, 0, 255)));
     ASSERT_TRUE(resetPeakResident()) << "this kernel can't reset the peak resident size";
     const long before = peakResidentMB();
     ASSERT_GT(before, 0);

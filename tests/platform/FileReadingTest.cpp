@@ -1,4 +1,4 @@
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>
@@ -84,10 +84,10 @@ TEST(RegularFileReading, OnlyRegularFilesWithinTheLimitAreRead)
     } cases[] = {
         {"record.json", false, std::nullopt},
         {"linked.json", true, std::nullopt},   // the user's file may be a link
-        {"linked.json", false, FileError::unsafe},  // our own record never is
+        {"linked.json", false, FileError::link},  // our own record never is
         {"pipe.json", true, FileError::notRegular},
         {"zero.json", true, FileError::notRegular},
-        {"zero.json", false, FileError::unsafe},
+        {"zero.json", false, FileError::link},
         {"folder.json", true, FileError::notRegular},
         {"big.json", true, FileError::tooLarge},
         {"missing.json", true, FileError::notFound},

@@ -118,6 +118,21 @@ TEST_F(HotkeysTabTest, SpectacleLeavesCenterThirdUnassignedWithSetAndNoClear)
     EXPECT_EQ(editButton("snapLeftHalf")->text(), "Ctrl+Alt+Super+←");
 }
 
+// Up maximises in the Windows-like set; the top half keeps a key of its own.
+TEST_F(HotkeysTabTest, WindowsLikeArrowsLeaveNoSnapWithoutAKey)
+{
+    showHotkeys();
+    click(hotkeypreset::accessibilityIdentifier(HotkeyPreset::windowsLike));
+    settle();
+    ASSERT_TRUE(editButton("snapTopHalf"));
+    EXPECT_EQ(editButton("snapMaximize")->text(), "Ctrl+Alt+Super+↑");
+    EXPECT_EQ(editButton("snapTopHalf")->text(), "Ctrl+Alt+Shift+Super+↑");
+    QStringList unset;
+    for (const HotkeyBinding &b : state->hotkeys().bindings)
+        if (!b.isAssigned()) unset << b.id;
+    EXPECT_EQ(unset, QStringList{"capturePreviousArea"}) << "only what has no key by default";
+}
+
 TEST_F(HotkeysTabTest, RecordingSuspendsTheHotKeysAndACaptureStoresTheCombination)
 {
     HotkeysTab &tab = showHotkeys();
@@ -256,6 +271,110 @@ TEST_F(HotkeysTabTest, AWellKnownShortcutIsFlaggedUnderTheRowAndInTheList)
     ASSERT_EQ(tab.conflictMessages().size(), 1);
     EXPECT_EQ(tab.conflictMessages().first().message,
               "Capture Area (Super+L): " + lines("hotkeyConflict-captureArea").first());
+}
+
+TEST_F(HotkeysTabTest, EachRowSaysTrulyWhyItsShortcutCantWork)
+{
+    const uint16_t ctrlAlt = HotkeyModifiers(3).x11Modifiers();
+    const auto redo = [&] {
+        state->hotkeyRouting().applyHotkeys();
+        settle();
+    };
+    HotkeysTab &tab = showHotkeys();
+    (void)tab;
+    // The double's layout types letters and digits only: "]" has no key,
+    // "[" only with AltGr.
+    grabber->altGrCharacters = {"["};
+    // Another program holds Ctrl+Alt+C.
+    grabber->heldByOthers = {{*center->keyCode("c"), ctrlAlt}};
+    // Enter is the key of Return: Open History takes it before Snap Maximize.
+    HotkeyRegistry registry = state->hotkeys();
+    registry.upsert(HotkeyBinding{"openHistory", HotkeyAction::openHistory, "enter", HotkeyModifiers(3)});
+    state->setHotkeys(registry);
+    redo();
+
+    struct Case {
+        const char *id;
+        QString text;  // empty: the row says nothing
+    };
+    const Case cases[] = {
+        {"snapCycleLeft", "Your keyboard layout types “[” only with AltGr, so no key can stand for it in a shortcut. "
+                          "Pick a different one."},
+        {"snapCycleRight", "Your keyboard layout has no key for “]”. Pick a different one."},
+        {"snapCenter", "Another app already uses this shortcut. Pick a different one."},
+        {"snapMaximize", "With your keyboard layout this is the same key as Open History (Ctrl+Alt+Enter). Pick a "
+                         "different one."},
+        {"openHistory", ""},
+        {"captureArea", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(lines(QStringLiteral("hotkeyUnavailable-") + c.id),
+                  c.text.isEmpty() ? QStringList() : QStringList{c.text});
+        EXPECT_EQ(editButton(c.id)->property("troubled").toBool(), !c.text.isEmpty());
+    }
+    EXPECT_TRUE(lines("hotkeySuperKeyNotice").isEmpty());
+
+    // The desktop keeps the Super key: every shortcut with it says so, and
+    // the tab names them all at the top; shortcuts without it are untouched.
+    grabber->superKeyHeld = true;
+    redo();
+    EXPECT_EQ(lines("hotkeyUnavailable-captureArea"),
+              QStringList{"Your desktop keeps the Super key for itself, so this shortcut can’t be pressed. Pick one "
+                          "without Super."});
+    EXPECT_TRUE(lines("hotkeyUnavailable-snapCycleMaximize").isEmpty());
+    const QStringList notice = lines("hotkeySuperKeyNotice");
+    ASSERT_EQ(notice.size(), 1);
+    EXPECT_TRUE(notice.first().startsWith("Your desktop keeps the Super key for itself, so these shortcuts can’t be "
+                                          "pressed: Capture Area (Shift+Super+1), Capture Window (Shift+Super+2), "))
+        << notice.first().toStdString();
+    EXPECT_FALSE(notice.first().contains("Snap Cycle Maximize"));
+    EXPECT_TRUE(state->shortcutText(HotkeyAction::captureArea).isEmpty()) << "menus don't offer it either";
+
+    // It lets the key go: the next look at the tab finds out.
+    grabber->superKeyHeld = false;
+    tab.refreshSystemShortcuts();
+    settle();
+    EXPECT_TRUE(lines("hotkeyUnavailable-captureArea").isEmpty());
+    EXPECT_TRUE(lines("hotkeySuperKeyNotice").isEmpty());
+    EXPECT_EQ(state->shortcutText(HotkeyAction::captureArea), "Shift+Super+1");
+}
+
+TEST_F(HotkeysTabTest, TheRecorderRefusesWhatTheDesktopHoldsAndKeepsRecording)
+{
+    HotkeysTab &tab = showHotkeys();
+    const HotkeyBinding before = *state->hotkeys().binding(HotkeyAction::captureArea);
+    grabber->heldByOthers = {{*center->keyCode("y"), HotkeyModifiers(3).x11Modifiers()}};
+    grabber->superKeyHeld = true;
+    editButton("captureArea")->click();
+    settle();
+    EXPECT_EQ(lines("hotkeyRecordingPrompt-captureArea"), QStringList{"Type shortcut… Esc to cancel"});
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString prompt;
+    };
+    const Case refused[] = {
+        {Qt::Key_Y, Qt::ControlModifier | Qt::AltModifier,
+         "Ctrl+Alt+Y is taken by the desktop or another app. Type another shortcut… Esc to cancel"},
+        {Qt::Key_2, Qt::MetaModifier | Qt::ShiftModifier,
+         "Your desktop keeps the Super key for itself. Type a shortcut without Super… Esc to cancel"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.prompt.toStdString());
+        QTest::keyClick(tab.row("captureArea")->catcher(), c.key, c.mods);
+        settle();
+        EXPECT_EQ(view->recordingBindingID(), "captureArea") << "still recording";
+        EXPECT_EQ(lines("hotkeyRecordingPrompt-captureArea"), QStringList{c.prompt});
+        EXPECT_EQ(state->hotkeys().binding(HotkeyAction::captureArea), before);
+        EXPECT_TRUE(grabber->grabs.empty()) << "the hot keys stay released";
+    }
+    // A combination nobody holds is kept.
+    QTest::keyClick(tab.row("captureArea")->catcher(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_FALSE(view->recordingBindingID().has_value());
+    EXPECT_EQ(editButton("captureArea")->text(), "Ctrl+Alt+K");
 }
 
 }  // namespace

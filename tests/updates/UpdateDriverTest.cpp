@@ -93,11 +93,13 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     EXPECT_EQ(result.item->version, "1.2.0");
     EXPECT_EQ(result.item->title, "Vellumark 1.2.0");
 
-    // A download a quit cut short left its unchecked file behind.
+    // A download a quit cut short left its unchecked file behind, and
+    // builds verified before wait beside it.
     ASSERT_TRUE(QDir().mkpath(downloads));
-    QFile stale(QDir(downloads).filePath(".Vellumark-1.1.5.tar.gz.1234.unverified"));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly) && stale.write("half") == 4);
-    stale.close();
+    for (const char *left : {".Vellumark-1.1.5.tar.gz.1234.unverified", "Vellumark-1.1.5.tar.gz", "Vellumark-1.1.9.tar.gz"}) {
+        QFile earlier(QDir(downloads).filePath(left));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    }
 
     wall.restart();
     const UpdateDownloadResult downloaded = download(*driver, *result.item);
@@ -108,7 +110,7 @@ TEST_F(UpdateDriverTest, NewerSignedBuildIsOfferedDownloadedVerifiedAndKept)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), payload);
     EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"})
-        << "only the verified file stays, and nothing of an earlier download";
+        << "only the newest verified file stays, and nothing of an earlier download";
     std::cout << "[ wall time ] check against loopback: " << checkMs << " ms; download and verify of "
               << payload.size() << " bytes: " << downloadMs << " ms\n";
 

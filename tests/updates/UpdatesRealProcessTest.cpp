@@ -90,6 +90,44 @@ TEST(UpdatesRealProcess, CheckForUpdatesChecksAtOnceOverVerifiedTlsAndNoticesRea
     bus.unregisterObject("/org/freedesktop/Notifications");
 }
 
+// Builds downloaded one after another pile up no more: the program's
+// housekeeping at start keeps the newest verified build and what a download
+// under way is writing, and removes the rest.
+TEST(UpdatesRealProcess, HousekeepingKeepsOnlyTheNewestDownloadedBuild)
+{
+    const QString folder = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/vellumark-tmp/Updates");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Left {
+        const char *name;
+        int hoursOld;
+        bool stays;
+    };
+    const Left left[] = {
+        {"build-1.2.0.bin", 30, false},
+        {"build-1.2.0-2.bin", 20, false},
+        {"build-1.2.0-4.bin", 1, true},  // the newest
+        {"build-1.2.0-3.bin", 10, false},
+        {".build-1.3.0.bin.77.unverified", 2, false},  // a download that stopped
+        {".build-1.3.0.bin.78.unverified", 0, true},   // one still writing
+    };
+    for (const Left &l : left) {
+        QFile f(QDir(folder).filePath(l.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("build") == 5 && f.flush());
+        ASSERT_TRUE(f.setFileTime(now.addSecs(-3600 * l.hoursOld), QFileDevice::FileModificationTime));
+    }
+    QStringList stays;
+    for (const Left &l : left)
+        if (l.stays) stays << l.name;
+    stays.sort();
+
+    realprocess::RealVellumark app;
+    ASSERT_TRUE(app.start());
+    EXPECT_TRUE(waitFor([&] { return filesIn(folder) == stays; }))
+        << "left: " << filesIn(folder).join(", ").toStdString();
+}
+
 }  // namespace
 
 #include "UpdatesRealProcessTest.moc"

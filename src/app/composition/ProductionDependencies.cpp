@@ -3,6 +3,7 @@
 #include "app/coordinator/AppStateDependencies.h"
 
 #include "app/flows/RecordingFlows.h"
+#include "app/hosts/CameraTreatmentQuestion.h"
 #include "app/hosts/FileOpenDialog.h"
 #include "app/hosts/ImageEditorOpening.h"
 #include "app/hosts/MessageBoxCaptureChooser.h"
@@ -12,10 +13,13 @@
 #include "app/hosts/WindowSwitcherHost.h"
 #include "capture/SaveFolderChooser.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "modules/heif/api/HeifModuleApi.h"
+#include "platform/PictureFile.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
+#include "platform/FileManager.h"
 #include "platform/Workspace.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraSourceChoice.h"
@@ -40,10 +44,21 @@ std::shared_ptr<ScreenRecorder> makeProductionRecorder()
     return recorder;
 }
 
+// HEIC pictures are read by the HEIF module, opened the first time one is.
+picturefile::HeifReader heifModuleReader()
+{
+    return {[] { return heifModule.api(); },
+            [] {
+                const modules::ModuleLoad *load = heifModule.peek();
+                return load && !load->api ? load->failure.sentenceFor(QStringLiteral("Opening HEIC pictures")) : QString();
+            }};
+}
+
 }  // namespace
 
 AppStateDependencies AppStateDependencies::production()
 {
+    picturefile::setHeifReader(heifModuleReader());
     AppStateDependencies d;
     d.defaults = std::make_shared<SettingsStore>();
     d.capturer = std::make_shared<StillCaptureService>();
@@ -61,15 +76,20 @@ AppStateDependencies AppStateDependencies::production()
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<SnapPaletteAdapter>();
     d.windowPeek = std::make_shared<WindowSwitcherHost>(d.defaults, d.hotkeyCenter, d.windowSnap);
-    d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
+    RecordingFlowServices recording = RecordingFlowServices::production();
+    recording.askRecordUntreated = askRecordCameraAsIs;
+    d.recordingFlows = std::make_shared<RecordingFlows>(std::move(recording));
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
     d.fileChooser = std::make_shared<FileOpenDialog>();
     d.dragEdgeSnap = std::make_shared<DragEdgeSnapAdapter>(d.windowSnap, d.displays);
     d.displayLayouts = std::make_shared<DisplayLayoutsAdapter>(d.windowSnap);
-    d.openFolder = [](const QString &folder) { return DesktopWorkspace::shared().openURL(QUrl::fromLocalFile(folder)); };
-    d.chooseFolder = [](const QString &prompt) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
-        auto chosen = chooseSaveFolder(prompt);
+    d.openFolder = [](const QString &folder, std::function<void(bool)> answered) {
+        filemanager::openFolder(folder, std::move(answered));
+    };
+    d.chooseFolder = [](const QString &prompt,
+                        const QString &startIn) -> std::optional<std::pair<QString, std::optional<QByteArray>>> {
+        auto chosen = chooseSaveFolder(prompt, startIn);
         if (!chosen) return std::nullopt;
         return std::pair{chosen->path, chosen->bookmark};
     };
@@ -84,7 +104,9 @@ AppStateDependencies AppStateDependencies::completed(AppStateDependencies d)
     if (!d.screenCaptureAccess) d.screenCaptureAccess = std::make_shared<SystemScreenCaptureAccess>();
     if (!d.permissionProbe) d.permissionProbe = std::make_shared<SystemPermissionProbe>();
     if (!d.hotkeyCenter) d.hotkeyCenter = &SystemHotkeyCenter::shared();
-    if (!d.openFolder) d.openFolder = [](const QString &) { return false; };
-    if (!d.chooseFolder) d.chooseFolder = [](const QString &) { return std::nullopt; };
+    if (!d.openFolder) d.openFolder = [](const QString &, std::function<void(bool)> answered) {
+        if (answered) answered(false);
+    };
+    if (!d.chooseFolder) d.chooseFolder = [](const QString &, const QString &) { return std::nullopt; };
     return d;
 }

@@ -67,11 +67,14 @@ struct AppStateDependencies {
     std::shared_ptr<BackgroundMonitoring> dragEdgeSnap;
     std::shared_ptr<DisplayLayoutCoordinating> displayLayouts;
     // Opens a folder in the file manager.
-    std::function<bool(const QString &folder)> openFolder;
+    // Opens a folder in the file manager; `answered` tells whether one did.
+    std::function<void(const QString &folder, std::function<void(bool opened)> answered)> openFolder;
     // Moves one file to the Trash; the default is the freedesktop Trash.
     CaptureHousekeeping::TrashAction trash;
     // Asks the user for a folder (prompt); none on cancel.
-    std::function<std::optional<std::pair<QString, std::optional<QByteArray>>>(const QString &prompt)> chooseFolder;
+    // Asks for a folder, starting in `startIn` (or the nearest folder above it).
+    std::function<std::optional<std::pair<QString, std::optional<QByteArray>>>(const QString &prompt, const QString &startIn)>
+        chooseFolder;
     // Watch /proc/pressure/memory; off in tests that don't want a thread on it.
     bool watchMemoryPressure = true;
 

@@ -12,6 +12,7 @@ struct OpenPanelRequest {
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
+    QString directory;  // where the panel starts (or the nearest folder above it that exists)
 };
 
 // A modal open dialog for one file: the chosen path, none on cancel.

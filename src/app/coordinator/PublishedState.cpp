@@ -26,7 +26,20 @@ void PublishedState::publish(T &field, const T &value)
 void PublishedState::setSection(AppSection section) { publish(m_section, section); }
 void PublishedState::setPermissions(const PermissionsService &permissions) { publish(m_permissions, permissions); }
 void PublishedState::setHotkeys(const HotkeyRegistry &registry) { publish(m_hotkeys, registry); }
-void PublishedState::setUnavailableHotkeyIDs(const QSet<QString> &ids) { publish(m_unavailableHotkeyIDs, ids); }
+void PublishedState::setUnavailableHotkeyIDs(const QSet<QString> &ids)
+{
+    QHash<QString, HotkeyUnavailability> why;
+    for (const QString &id : ids) why.insert(id, {HotkeyRefusal::heldElsewhere, {}});
+    setHotkeyUnavailability(why);
+}
+
+void PublishedState::setHotkeyUnavailability(const QHash<QString, HotkeyUnavailability> &why)
+{
+    if (m_hotkeyUnavailability == why) return;
+    m_hotkeyUnavailability = why;
+    m_unavailableHotkeyIDs = QSet<QString>(why.keyBegin(), why.keyEnd());
+    emit changed();
+}
 void PublishedState::setDesktopShortcuts(const QList<SystemShortcutCatalog::Shortcut> &list)
 {
     publish(m_desktopShortcuts, list);

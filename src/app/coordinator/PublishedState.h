@@ -2,15 +2,17 @@
 #include "app/coordinator/PermissionsService.h"
 #include "app/coordinator/AppSection.h"
 #include "capture/CaptureKind.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "capture/SaveLocationPreferences.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/HotkeyRegistry.h"
+#include "hotkeys/HotkeyUnavailability.h"
 #include "hotkeys/SystemShortcutCatalog.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingSession.h"
 #include "switcher/WindowPeekPreferences.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -41,7 +43,11 @@ public:
     const HotkeyRegistry &hotkeys() const { return m_hotkeys; }
     void setHotkeys(const HotkeyRegistry &registry);
     const QSet<QString> &unavailableHotkeyIDs() const { return m_unavailableHotkeyIDs; }
+    // Bindings refused by another program, with no other reason known.
     void setUnavailableHotkeyIDs(const QSet<QString> &ids);
+    // Why each unavailable binding is: the ids become unavailableHotkeyIDs.
+    const QHash<QString, HotkeyUnavailability> &hotkeyUnavailability() const { return m_hotkeyUnavailability; }
+    void setHotkeyUnavailability(const QHash<QString, HotkeyUnavailability> &why);
     // The shortcut to advertise for an action ("Shift+Super+1"): its
     // combination only while the program really holds it, nothing when no key
     // is bound or its registration was refused (the window manager or another
@@ -125,6 +131,7 @@ private:
     PermissionsService m_permissions;
     HotkeyRegistry m_hotkeys;
     QSet<QString> m_unavailableHotkeyIDs;
+    QHash<QString, HotkeyUnavailability> m_hotkeyUnavailability;
     QList<SystemShortcutCatalog::Shortcut> m_desktopShortcuts;
     HistoryStore m_history;
     bool m_showDockIcon = true;

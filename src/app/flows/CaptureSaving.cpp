@@ -51,6 +51,7 @@ QString captureSaveFailureText(FileError error)
                QStringLiteral(". Free some space, then try again.");
     case FileError::permissionDenied:
     case FileError::unsafe:
+    case FileError::link:
         return QStringLiteral("Couldn’t save the capture: ") + fileFailureCause(error) +
                QStringLiteral(". Choose another save folder, then try again.");
     default:

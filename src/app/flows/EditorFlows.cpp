@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QUuid>
 
@@ -69,6 +70,8 @@ void EditorFlows::chooseFileToEdit()
     request.prompt = QStringLiteral("Open");
     request.contentTypes = importableContentTypes();
     request.nameFilter = importNameFilter();
+    // Where pictures and videos are kept, not wherever the program was started.
+    request.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const auto chosen = m_deps.fileChooser->chooseFile(request);
     if (!chosen || chosen->isEmpty()) return;
     QMetaObject::invokeMethod(this, [this, path = *chosen] { importAndOpenMedia(path); }, Qt::QueuedConnection);

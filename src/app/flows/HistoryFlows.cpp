@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingJournal.h"
+#include "updates/UpdateDownloads.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,8 +109,10 @@ HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
     if (pass.temporaryFolder) temporary = *pass.temporaryFolder;
     else if (auto t = CaptureHousekeeping::temporaryFolder()) temporary = *t;
     if (!temporary.isEmpty()) {
-        const auto deleted =
-            CaptureHousekeeping::deleteFiles(CaptureHousekeeping::expiredTemporaryFiles(pass.now, temporary, 1800));
+        QStringList found = CaptureHousekeeping::expiredTemporaryFiles(pass.now, temporary, 1800);
+        // Update builds a newer verified one replaced, and downloads that stopped.
+        found += updates::supersededDownloads(updates::downloadFolderIn(temporary), pass.now.addSecs(-1800));
+        const auto deleted = CaptureHousekeeping::deleteFiles(found);
         report.deletedFiles += deleted.count;
         report.deletedBytes += deleted.bytes;
     }

@@ -4,8 +4,10 @@
 #include "app/coordinator/PublishedState.h"
 #include "app/coordinator/WindowSwitching.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
+#include "hotkeys/HotkeyKeyNames.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "hotkeys/SystemShortcutCatalog.h"
+#include "platform/Log.h"
 
 #include <QPointer>
 
@@ -16,10 +18,11 @@ HotkeyRouting::HotkeyRouting(PublishedState &state, const AppStateDependencies &
 {
     QPointer<HotkeyRouting> self(this);
     m_monitor->onAction = [self, dispatch = std::move(dispatch)](HotkeyAction action) {
+        qCInfo(lcApp, "hot key pressed: %s", qUtf8Printable(hotkeyaction::rawValue(action)));
         if (self) dispatch(action);
     };
-    m_monitor->onRegistrationChange = [self](const QSet<QString> &failed) {
-        if (self) self->m_state.setUnavailableHotkeyIDs(failed);
+    m_monitor->onRegistrationChange = [self](const QSet<QString> &) {
+        if (self) self->m_state.setHotkeyUnavailability(self->m_monitor->unavailability());
     };
 }
 
@@ -67,12 +70,57 @@ std::optional<HotkeyAvailabilityIssue> HotkeyRouting::hotkeyAvailabilityIssue(co
             if (shortcut.keyCode == *code && shortcut.modifiers == binding.modifiers)
                 return HotkeyAvailabilityIssue::desktopShortcut;
     }
-    if (m_state.unavailableHotkeyIDs().contains(binding.id)) return HotkeyAvailabilityIssue::unavailable;
+    const auto why = m_state.hotkeyUnavailability().constFind(binding.id);
+    if (why == m_state.hotkeyUnavailability().constEnd()) return std::nullopt;
+    switch (why->refusal) {
+    case HotkeyRefusal::heldElsewhere: return HotkeyAvailabilityIssue::unavailable;
+    case HotkeyRefusal::notGrabbable: return HotkeyAvailabilityIssue::cannotRegister;
+    case HotkeyRefusal::noKey: return HotkeyAvailabilityIssue::noKey;
+    case HotkeyRefusal::altGrOnly: return HotkeyAvailabilityIssue::altGrOnly;
+    case HotkeyRefusal::sameKey: return HotkeyAvailabilityIssue::sameKey;
+    case HotkeyRefusal::superKeyHeld: return HotkeyAvailabilityIssue::superKeyHeld;
+    }
+    return HotkeyAvailabilityIssue::unavailable;
+}
+
+std::optional<HotkeyBinding> HotkeyRouting::sameKeyHolder(const HotkeyBinding &binding) const
+{
+    const auto why = m_state.hotkeyUnavailability().constFind(binding.id);
+    if (why == m_state.hotkeyUnavailability().constEnd() || why->sameKeyAs.isEmpty()) return std::nullopt;
+    for (const HotkeyBinding &b : m_state.hotkeys().bindings)
+        if (b.id == why->sameKeyAs) return b;
     return std::nullopt;
+}
+
+std::optional<HotkeyAvailabilityIssue> HotkeyRouting::recordingIssue(const QString &key,
+                                                                     HotkeyModifiers modifiers) const
+{
+    SystemHotkeyCenter &center = *m_deps.hotkeyCenter;
+    if (center.heldElsewhere(key, modifiers.x11Modifiers())) return HotkeyAvailabilityIssue::unavailable;
+    if (modifiers.contains(HotkeyModifiers::command()) && center.superKeyHeldElsewhere())
+        return HotkeyAvailabilityIssue::superKeyHeld;
+    return std::nullopt;
+}
+
+QString HotkeyRouting::superKeyNotice() const
+{
+    QStringList blocked;
+    for (const HotkeyBinding &b : m_state.hotkeys().bindings) {
+        const auto why = m_state.hotkeyUnavailability().constFind(b.id);
+        if (why != m_state.hotkeyUnavailability().constEnd() && why->refusal == HotkeyRefusal::superKeyHeld)
+            blocked << hotkeyaction::title(b.action) + QStringLiteral(" (") +
+                           formatHotkey(b.keyEquivalent, b.modifiers) + QStringLiteral(")");
+    }
+    if (blocked.isEmpty()) return {};
+    return QStringLiteral("Your desktop keeps the Super key for itself, so %1 can’t be pressed: %2.")
+        .arg(blocked.size() == 1 ? QStringLiteral("this shortcut") : QStringLiteral("these shortcuts"),
+             blocked.join(QStringLiteral(", ")));
 }
 
 void HotkeyRouting::refreshDesktopShortcuts()
 {
+    // The window manager may have taken or left the Super key meanwhile.
+    m_monitor->recheckSuperKey();
     SystemShortcutCatalog::readDesktopShortcutsInBackground(this, [this](const auto &shortcuts) {
         SystemHotkeyCenter &center = *m_deps.hotkeyCenter;
         const auto layout = center.layoutKeyCodes();

@@ -4,7 +4,8 @@
 #include "app/coordinator/PublishedState.h"
 #include "capture/CaptureFolders.h"
 #include "capture/SaveLocationPreferences.h"
-#include "platform/FileOps.h"
+#include "platform/FileManager.h"
+#include "shared/FileOps.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace {
 
@@ -144,7 +146,10 @@ void SaveFolderFlows::openCapturesFolder(CaptureKind kind)
 {
     const QString folder = m_state.capturesDirectory(kind);
     (void)ensureDirectory(folder);
-    m_deps.openFolder(folder);
+    QPointer<SaveFolderFlows> self(this);
+    m_deps.openFolder(folder, [self, folder](bool opened) {
+        if (self && !opened) self->m_state.setLastCaptureError(filemanager::folderNotOpenedText(folder));
+    });
 }
 
 void SaveFolderFlows::openSaveFolders()
@@ -170,15 +175,18 @@ void SaveFolderFlows::confirmDefaultSaveLocation()
 
 void SaveFolderFlows::chooseSaveLocationAtSetup()
 {
-    const auto chosen = m_deps.chooseFolder(QStringLiteral("Choose Save Folder"));
+    // Where the question says captures go now (or above it, in the Pictures
+    // folder, before it exists).
+    const auto chosen = m_deps.chooseFolder(QStringLiteral("Choose Save Folder"), m_state.screenshotsDirectory());
     if (!chosen) return;
     setSaveFolder(chosen->first, chosen->second, SaveFolderSlot::shared);
     m_state.defaults().setBool(kDidConfirmSaveLocationKey, true);
     m_state.setPresentingSaveLocationSetup(false);
 }
 
-std::optional<std::pair<QString, std::optional<QByteArray>>> SaveFolderFlows::askForSaveFolder(const QString &prompt)
+std::optional<std::pair<QString, std::optional<QByteArray>>> SaveFolderFlows::askForSaveFolder(const QString &prompt,
+                                                                                                 const QString &startIn)
 {
-    return m_deps.chooseFolder(prompt);
+    return m_deps.chooseFolder(prompt, startIn);
 }
 

@@ -30,9 +30,10 @@ public:
     void setSaveFolder(const QString &folder, const std::optional<QByteArray> &bookmark, SaveFolderSlot slot);
     void openCapturesFolder(CaptureKind kind);
     void openSaveFolders();
-    // The folder chooser with the prompt on its confirming button: the folder
-    // and its bookmark, none on cancel.
-    std::optional<std::pair<QString, std::optional<QByteArray>>> askForSaveFolder(const QString &prompt);
+    // The folder chooser with the prompt on its confirming button, starting
+    // in `startIn`: the folder and its bookmark, none on cancel.
+    std::optional<std::pair<QString, std::optional<QByteArray>>> askForSaveFolder(const QString &prompt,
+                                                                                  const QString &startIn);
     void showSaveLocationSetupIfNeeded();
     void confirmDefaultSaveLocation();
     void chooseSaveLocationAtSetup();

@@ -16,7 +16,6 @@
 #include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Displays.h"
-#include "platform/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
@@ -25,7 +24,6 @@
 
 #include <algorithm>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QTimer>
 
@@ -295,19 +293,16 @@ void StillCaptureFlows::presentQuickAccess(const StillCaptureResult &result, std
 
 void StillCaptureFlows::pinCapture(const QString &path, double scale)
 {
-    runOffGuiThread(
-        this,
-        [path] {
-            const auto file = fileops::openRegularFileDevice(path);
-            return file ? QImageReader(file->get()).read() : QImage();
-        },
-        [this, scale](const QImage &image) {
-            if (image.isNull()) {
-                m_state.setLastCaptureNotice(QStringLiteral("Couldn’t open that capture to pin it."));
-                return;
-            }
-            if (m_deps.pinnedImages) m_deps.pinnedImages->pin(image, scale);
-        });
+    // The editor's reader, as Print: imported HEIC photos and pictures at
+    // the pixel cap pin too, upright.
+    runOffGuiThread(this, [path] { return ImageLoading::load(path); },
+                    [this, scale](const std::optional<QImage> &image) {
+                        if (!image) {
+                            m_state.setLastCaptureNotice(QStringLiteral("Couldn’t open that capture to pin it."));
+                            return;
+                        }
+                        if (m_deps.pinnedImages) m_deps.pinnedImages->pin(*image, scale);
+                    });
 }
 
 void StillCaptureFlows::printCapture(const QString &path)

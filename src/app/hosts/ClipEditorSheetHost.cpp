@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -117,10 +118,14 @@ void ClipEditorSheetHost::present(const ClipEditorSession &session)
     sheet->setWindowModality(m_window ? Qt::WindowModal : Qt::ApplicationModal);
     m_sheet = sheet;
     ClipEditorView::Hooks hooks;
-    hooks.buildOpenMenu = [source = model->session().sourceURL](QMenu *menu) {
+    hooks.buildOpenMenu = [this, source = model->session().sourceURL](QMenu *menu) {
         OpenWithMenuContent::forFile(source).addTo(menu);
         menu->addSeparator();
-        menu->addAction(QStringLiteral("Show in Folder"), menu, [source] { filemanager::reveal(source); });
+        menu->addAction(QStringLiteral("Show in Folder"), menu, [self = QPointer<ClipEditorSheetHost>(this), source] {
+            filemanager::reveal(source, [self, source](bool shown) {
+                if (self && !shown) self->m_state.setLastCaptureError(filemanager::fileNotShownText(source));
+            });
+        });
     };
     hooks.setExpanded = [this](bool expanded) { setExpanded(expanded); };
     hooks.recordingsFolder = m_state.recordingsDirectory();

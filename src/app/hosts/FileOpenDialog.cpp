@@ -1,5 +1,7 @@
 #include "app/hosts/FileOpenDialog.h"
 
+#include "capture/SaveFolderChooser.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +18,7 @@ std::optional<QString> FileOpenDialog::chooseFile(const OpenPanelRequest &reques
                                                          : QFileDialog::ExistingFile);
     if (!request.nameFilter.isEmpty()) dialog.setNameFilter(request.nameFilter);
     dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    dialog.setDirectory(startingFolder(request.directory));
     dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

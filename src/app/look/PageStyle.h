@@ -82,14 +82,25 @@ inline SettingsColors settingsColors()
     return c;
 }
 
+// A text that scaleTexts leaves alone, with what lies inside it: one of a
+// fixed size, or one whose page sets it from its role.
+inline constexpr const char *kOwnTextSize = "vellumarkOwnTextSize";
+inline void keepOwnTextSize(QWidget *widget) { widget->setProperty(kOwnTextSize, true); }
+
 // Settings → Text size for a part of a page: every text below `root` shows
-// the size it was made with times `scale`. The made size is kept on the
-// widget the first time it is seen, so scaling again never compounds.
+// the size it was made with times `scale`, but those kept to their own
+// size. The made size is kept on the widget the first time it is seen, so
+// scaling again never compounds.
 inline void scaleTexts(QWidget *root, double scale)
 {
     static const char *const kBasePoints = "vellumarkBasePoints";
+    const auto ownSize = [root](QWidget *w) {
+        for (; w && w != root; w = w->parentWidget())
+            if (w->property(kOwnTextSize).toBool()) return true;
+        return false;
+    };
     for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (w->isWindow()) continue;
+        if (w->isWindow() || ownSize(w)) continue;
         QVariant base = w->property(kBasePoints);
         if (!base.isValid()) {
             base = w->font().pointSizeF();

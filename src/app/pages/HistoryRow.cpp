@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -61,12 +62,20 @@ QString HistoryRow::dateText(const QDateTime &date)
 {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
+    // The abbreviated date style, as the locale writes its dates: its long
+    // pattern with the month's short name and without the weekday.
+    // The C locale, which has no custom of its own, writes them as English does.
+    QString day = locale.language() == QLocale::C ? QStringLiteral("MMM d, yyyy") : locale.dateFormat(QLocale::LongFormat);
+    day.remove(QRegularExpression(QStringLiteral("d{3,4}[,.]?\\s*")));
+    day.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    day.remove(QRegularExpression(QStringLiteral("[,\\s]+$")));
     // The short time style is hours and minutes; the C locale's pattern
     // carries seconds, which the list has no use for.
     QString time = locale.timeFormat(QLocale::ShortFormat);
     time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(local.time(), time);
+    const bool english = locale.language() == QLocale::English || locale.language() == QLocale::C;
+    const QString joiner = english ? QStringLiteral(" at ") : QStringLiteral(", ");
+    return locale.toString(local.date(), day.trimmed()) + joiner + locale.toString(local.time(), time);
 }
 
 QStringList HistoryRow::factTexts(const HistoryItem &item)
@@ -273,7 +282,11 @@ QMenu *HistoryRow::buildContextMenu(QWidget *parent)
     if (!m_item.fileURL) return menu;
     const QString file = *m_item.fileURL;
     OpenWithMenuContent::forFile(file).addTo(menu);
-    menu->addAction(QStringLiteral("Show in Folder"), this, [file] { filemanager::reveal(file); });
+    menu->addAction(QStringLiteral("Show in Folder"), this, [state = QPointer<AppState>(&m_state), file] {
+        filemanager::reveal(file, [state, file](bool shown) {
+            if (state && !shown) state->setLastCaptureError(filemanager::fileNotShownText(file));
+        });
+    });
     if (m_item.kind == CaptureKind::recording)
         menu->addAction(QStringLiteral("Trim & Convert…"), this, [this, file] {
             m_state.editors().openClipEditor(file, 30, m_item.durationSeconds.value_or(1.0));

@@ -6,6 +6,7 @@
 #include "app/pages/WebcamPiPSettingsPanel.h"
 #include "app/look/ThemeNotifier.h"
 #include "app/look/ThemeSettings.h"
+#include "app/look/ThemeTextRole.h"
 #include "capture/RecordableDisplay.h"
 #include "platform/Displays.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 using namespace pagestyle;
@@ -67,6 +69,18 @@ QHBoxLayout *centredRow(QWidget *owner, int spacing)
 
 }  // namespace
 
+QString RecordingControlsView::hideWhileRecordingHelp(const QString &shortcut, bool trayShown)
+{
+    const QString start = QStringLiteral("Hides the main window so it isn’t in the recording. ");
+    // Only the ways back that exist on this desktop: a system tray shows
+    // the icon; without one a launch of the program brings the window back.
+    if (trayShown)
+        return start + (shortcut.isEmpty() ? QStringLiteral("Use the system tray icon to stop.")
+                                           : QStringLiteral("Use the system tray icon or ") + shortcut + QStringLiteral(" to stop."));
+    return start + (shortcut.isEmpty() ? QStringLiteral("Start Vellumark again to bring the window back and stop.")
+                                       : QStringLiteral("Use ") + shortcut + QStringLiteral(" to stop."));
+}
+
 RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("recordingControls"));
@@ -78,8 +92,11 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     // Row 5: the buttons of the current state.
     m_prepRow = new QWidget;
     auto *prep = centredRow(m_prepRow, 10);
+    // The state texts keep their size whatever the text size: the row's
+    // height doesn't jump while a recording starts.
     auto *starting = label(QStringLiteral("Starting…"), systemFont(14, QFont::DemiBold), ThemePalette::inkMuted());
     starting->setObjectName(QStringLiteral("recordingStarting"));
+    keepOwnTextSize(starting);
     auto *cancel = button(QStringLiteral("Cancel"), QStringLiteral("Cancel before recording starts (Esc)"),
                           QStringLiteral("recordingPrepCancel"), false);
     prep->addWidget(starting);
@@ -93,6 +110,7 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     auto *active = centredRow(m_activeRow, 10);
     m_timer = label(QStringLiteral("00:00"), systemFont(20, QFont::DemiBold, true), ThemePalette::danger());
     identify(m_timer, QStringLiteral("recordingTimer"));
+    keepOwnTextSize(m_timer);
     m_pause = button(QStringLiteral("Pause"), QStringLiteral("Pause the current recording"), QStringLiteral("recordingPause"), false);
     m_resume = button(QStringLiteral("Resume"), QStringLiteral("Resume the paused recording"), QStringLiteral("recordingResume"), false);
     auto *stop = button(QStringLiteral("Stop"), QStringLiteral("Stop and save the recording"), QStringLiteral("recordingStop"), true);
@@ -137,16 +155,22 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     column->addWidget(m_idleRow);
 
     // Row 6: the display hint and Clarity.
-    m_displayHint = label(QString(), systemFont(11), ThemePalette::inkMuted());
+    m_displayHint = label(QString(), QFont(), ThemePalette::inkMuted());
+    setRole(m_displayHint, ThemeTextRole::footnote);
     identify(m_displayHint, QStringLiteral("recordDisplayCountHint"));
     m_displayHint->setAlignment(Qt::AlignCenter);
     column->addWidget(m_displayHint);
     m_clarityRow = new QWidget;
     auto *clarity = centredRow(m_clarityRow, 10);
-    clarity->addWidget(label(QStringLiteral("Clarity"), systemFont(13, QFont::DemiBold), ThemePalette::inkMuted()));
+    auto *clarityTitle = label(QStringLiteral("Clarity"), QFont(), ThemePalette::inkMuted());
+    setRole(clarityTitle, ThemeTextRole::sectionTitle);
+    clarity->addWidget(clarityTitle);
     auto *picker = new QWidget;
     identify(picker, QStringLiteral("recordingQualityPicker"));
     picker->setMaximumWidth(360);
+    // A control of the platform's, not a text of the page: its choices keep
+    // their size, and all three fit its 360 points at every text size.
+    keepOwnTextSize(picker);
     auto *segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -167,7 +191,11 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
         });
     }
     clarity->addWidget(picker);
-    m_qualityHint = label(QString(), systemFont(11), ThemePalette::inkMuted());
+    m_qualityHint = label(QString(), QFont(), ThemePalette::inkMuted());
+    setRole(m_qualityHint, ThemeTextRole::footnote);
+    // Where the row is narrower than the three together (large text), the
+    // description takes a second line rather than pushing the page wide.
+    m_qualityHint->setWordWrap(true);
     identify(m_qualityHint, QStringLiteral("recordingQualityHint"));
     clarity->addWidget(m_qualityHint);
     clarity->addStretch(1);
@@ -196,6 +224,13 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     o1->addStretch(1);
     o2->addStretch(1);
     column->addWidget(options1);
+    // A recording has one sound track: with both switches on, the page
+    // says which one it is, where the switches are.
+    m_audioNote = label(QStringLiteral("With both on, only the microphone is recorded."), QFont(), ThemePalette::inkMuted());
+    identify(m_audioNote, QStringLiteral("recordingAudioNote"));
+    m_audioNote->setAlignment(Qt::AlignCenter);
+    setRole(m_audioNote, ThemeTextRole::footnote);
+    column->addWidget(m_audioNote);
     column->addWidget(options2);
     auto bind = [this](QCheckBox *box, bool RecordingConfig::*field) {
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) { edit([&](RecordingConfig &c) { c.*field = on; }); });
@@ -217,7 +252,9 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     connect(m_hideUI, &QCheckBox::toggled, &m_state, &AppState::setHideUIWhileRecording);
 
     // Row 10: extras.
-    column->addWidget(label(QStringLiteral("Recording extras"), systemFont(13, QFont::DemiBold), ThemePalette::inkMuted()));
+    auto *extrasTitle = label(QStringLiteral("Recording extras"), QFont(), ThemePalette::inkMuted());
+    setRole(extrasTitle, ThemeTextRole::sectionTitle);
+    column->addWidget(extrasTitle);
     m_webcam = toggle(QStringLiteral("Webcam PiP"), QString(), QStringLiteral("recordingWebcamToggle"));
     m_subtitles = toggle(QStringLiteral("Subtitles"),
                          QStringLiteral("Reminder preference — create captions in the clip editor with Auto captions, "
@@ -229,7 +266,8 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     e->addWidget(m_subtitles);
     e->addStretch(1);
     column->addWidget(extras);
-    m_webcamMessage = label(QString(), systemFont(12), ThemePalette::danger());
+    m_webcamMessage = label(QString(), QFont(), ThemePalette::danger());
+    setRole(m_webcamMessage, ThemeTextRole::footnote);
     identify(m_webcamMessage, QStringLiteral("recordingWebcamMessage"));
     m_webcamMessage->setWordWrap(true);
     m_webcamMessage->hide();
@@ -264,17 +302,23 @@ RecordingControlsView::RecordingControlsView(AppState &state, QWidget *parent) :
     // Row 11.
     auto *countdownRow = new QWidget;
     auto *cd = centredRow(countdownRow, 8);
-    cd->addWidget(label(QStringLiteral("Countdown"), systemFont(12), ThemePalette::inkMuted()));
+    auto *countdownTitle = label(QStringLiteral("Countdown"), QFont(), ThemePalette::inkMuted());
+    setRole(countdownTitle, ThemeTextRole::caption);
+    cd->addWidget(countdownTitle);
     m_countdown = new QSpinBox;
     identify(m_countdown, QStringLiteral("recordingCountdownStepper"));
     m_countdown->setRange(0, 10);
     m_countdown->setSuffix(QStringLiteral("s"));
     m_countdown->setFont(systemFont(12, QFont::Normal, true));
+    keepOwnTextSize(m_countdown);
     cd->addWidget(m_countdown);
     cd->addStretch(1);
     column->addWidget(countdownRow);
     connect(m_countdown, &QSpinBox::valueChanged, this,
             [this](int v) { edit([&](RecordingConfig &c) { c.countdownSeconds = v; }); });
+
+    for (QCheckBox *box : {m_mic, m_systemAudio, m_cursor, m_clicks, m_keys, m_modifiersOnly, m_hideUI, m_webcam, m_subtitles})
+        setRole(box, ThemeTextRole::caption);
 
     connect(&m_state, &AppState::changed, this, &RecordingControlsView::refresh);
     // Settings → Text size reaches these texts and the camera panel's too.
@@ -308,9 +352,17 @@ void RecordingControlsView::showCameraAnswer()
     });
 }
 
+void RecordingControlsView::setRole(QWidget *widget, ThemeTextRole role)
+{
+    keepOwnTextSize(widget);
+    m_roles.emplace_back(widget, role);
+}
+
 void RecordingControlsView::applyTextScale()
 {
-    scaleTexts(this, ThemeSettings::load(m_state.defaults()).textScale);
+    const double scale = ThemeSettings::load(m_state.defaults()).textScale;
+    scaleTexts(this, scale);
+    for (const auto &[widget, role] : m_roles) applyThemeFont(*widget, role, scale);
 }
 
 template <typename Edit>
@@ -360,15 +412,13 @@ void RecordingControlsView::refresh()
         box->setChecked(on);
     }
     m_modifiersOnly->setVisible(c.showKeystrokes);
+    m_audioNote->setVisible(c.microphoneEnabled && c.systemAudioEnabled);
     m_webcamCard->setVisible(c.webcamEnabled);
     showCameraAnswer();
     {
         QSignalBlocker b(m_countdown);
         m_countdown->setValue(int(std::clamp<int64_t>(c.countdownSeconds, 0, 10)));
     }
-    const QString shortcut = m_state.shortcutText(HotkeyAction::recordToggle);
-    m_hideUI->setToolTip(shortcut.isEmpty()
-                             ? QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon to stop.")
-                             : QStringLiteral("Hides the main window so it isn’t in the recording. Use the system tray icon or ") +
-                                   shortcut + QStringLiteral(" to stop."));
+    m_hideUI->setToolTip(hideWhileRecordingHelp(m_state.shortcutText(HotkeyAction::recordToggle),
+                                                QSystemTrayIcon::isSystemTrayAvailable()));
 }

@@ -1,5 +1,9 @@
 #pragma once
+#include "app/look/ThemeTextRole.h"
+
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class AppState;
 class QCheckBox;
@@ -20,12 +24,17 @@ public:
     void refresh();
     // Sizes the texts after Settings → Text size.
     void applyTextScale();
+    // The hide-while-recording switch's help: how to stop with the window
+    // hidden, by the shortcut (empty for none) and the tray where one shows.
+    static QString hideWhileRecordingHelp(const QString &shortcut, bool trayShown);
 
 private:
     template <typename Edit>
     void edit(Edit change);
     // Shows the camera's refusal under its switch once the answer is in.
     void showCameraAnswer();
+    // The text keeps its role's size times the text size.
+    void setRole(QWidget *widget, ThemeTextRole role);
 
     AppState &m_state;
     QWidget *m_prepRow = nullptr;
@@ -48,4 +57,6 @@ private:
     QLabel *m_webcamMessage = nullptr;
     bool m_awaitingCamera = false;
     QSpinBox *m_countdown = nullptr;
+    QLabel *m_audioNote = nullptr;
+    std::vector<std::pair<QWidget *, ThemeTextRole>> m_roles;
 };

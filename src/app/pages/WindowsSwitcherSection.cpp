@@ -3,6 +3,7 @@
 #include "app/coordinator/AppState.h"
 #include "app/look/PageStyle.h"
 #include "app/look/ThemePalette.h"
+#include "app/pages/WindowsSwitcherSlots.h"
 #include "hotkeys/HotkeyKeyNames.h"
 #include "switcher/WindowPeekPreferences.h"
 
@@ -103,8 +104,8 @@ WindowsSwitcherSection::WindowsSwitcherSection(AppState &state, const ThemeSetti
     v->addWidget(toggle(QStringLiteral("Show window controls on tiles"), QStringLiteral("Show window controls on tiles"),
                         QStringLiteral("windowsPeekControls"), prefs.showWindowControls,
                         [this](bool on) { writeSwitcherPreference([on](auto &p) { p.showWindowControls = on; }); }));
-    v->addWidget(note(QStringLiteral("Previews are captured the moment the Switcher opens, from what the X11 session "
-                                     "shows; minimised windows and windows on other desktops show their icon."),
+    v->addWidget(note(QStringLiteral("Previews are kept between showings and brought up to date when the Switcher "
+                                     "opens; minimised windows and windows on other desktops show their icon."),
                       QStringLiteral("windowsPeekLiveHelp")));
     v->addWidget(toggle(QStringLiteral("Middle-click closes preview"), QStringLiteral("Middle-click closes preview"),
                         QStringLiteral("windowsPeekMiddleClick"), prefs.middleClickCloses,
@@ -114,9 +115,18 @@ WindowsSwitcherSection::WindowsSwitcherSection(AppState &state, const ThemeSetti
     const auto binding = m_state.hotkeys().binding(HotkeyAction::openWindowPeek);
     v->addWidget(note(binding ? QStringLiteral("Opens with ") + formatHotkey(binding->keyEquivalent, binding->modifiers) +
                                     QStringLiteral(" — change it in Settings → Hotkeys. You can set up to 9 different "
-                                                   "Switcher shortcuts, each showing a different set of windows.")
+                                                   "Switcher shortcuts, each showing a different set of windows: the "
+                                                   "other 8 are below.")
                               : QStringLiteral("Set a Switcher shortcut in Settings → Hotkeys."),
                       QStringLiteral("windowsPeekShortcutHelp")));
+    // The slots go through the coordinator, not this card: a page rebuilt
+    // while a slot's keys are asked for takes the answer all the same.
+    v->addWidget(new WindowsSwitcherSlots(prefs, theme, [&state](int slot, const auto &change) {
+        WindowPeekPreferences next = state.windowPeekPreferences();
+        if (slot < 0 || size_t(slot) >= next.shortcuts.size()) return;
+        change(next.shortcuts[size_t(slot)]);
+        state.updateWindowPeekPreferences(next);
+    }, [&state](bool suspended) { state.setHotkeysSuspended(suspended); }));
 }
 
 void WindowsSwitcherSection::writeSwitcherPreference(const std::function<void(WindowPeekPreferences &)> &change)

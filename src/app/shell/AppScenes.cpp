@@ -103,6 +103,8 @@ AppScenes::AppScenes(AppState &state, bool hasAcceptedLegal, QObject *parent) : 
 
     // The taskbar preference follows every change of the coordinator's value.
     m_appliedShowDockIcon = state.showDockIcon();
+    // Launches held over the legal gate wait for the first start's questions.
+    connect(&state, &AppState::changed, this, &AppScenes::releaseHeldLaunches);
     connect(&state, &AppState::changed, this, [this] {
         if (m_state.showDockIcon() == m_appliedShowDockIcon) return;
         m_appliedShowDockIcon = m_state.showDockIcon();
@@ -160,6 +162,20 @@ void AppScenes::presentWhatsNew()
                SaveLocationPreferences::needsSetup(m_state.saveLocations(), m_state.defaults());
     });
     connect(&m_state, &AppState::changed, presentation, &updates::WhatsNewPresentation::update);
+    connect(presentation, &updates::WhatsNewPresentation::settled, this, &AppScenes::releaseHeldLaunches);
+    m_whatsNew = presentation;
+}
+
+void AppScenes::releaseHeldLaunches()
+{
+    if (m_heldLaunches.isEmpty() || m_state.isLegalGateShown()) return;
+    // The first-run question and the release notes come first: a palette
+    // or a switcher opened now would cover them.
+    if (m_state.isPresentingSaveLocationSetup() ||
+        SaveLocationPreferences::needsSetup(m_state.saveLocations(), m_state.defaults()))
+        return;
+    if (m_whatsNew && !m_whatsNew->isSettled()) return;
+    for (const QStringList &held : std::exchange(m_heldLaunches, {})) m_state.handleLaunchArguments(held);
 }
 
 void AppScenes::followLegalGate()
@@ -181,7 +197,7 @@ void AppScenes::followLegalGate()
         m_state.setLegalGateShown(false);
         if (open) open->setEnabled(true);
         presentWhatsNew();
-        for (const QStringList &held : std::exchange(m_heldLaunches, {})) m_state.handleLaunchArguments(held);
+        releaseHeldLaunches();
     });
 }
 

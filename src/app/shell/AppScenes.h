@@ -12,6 +12,9 @@ class QMenu;
 class QSystemTrayIcon;
 class SettingsStore;
 class SheetClosingQuitter;
+namespace updates {
+class WhatsNewPresentation;
+}
 
 // Whether the main window opens on the main content (true) or the legal
 // gate, from the launch arguments and the stored acceptance. Applies the
@@ -38,7 +41,8 @@ public:
     static QIcon applicationIcon();
     void closeSheets();
     // A launch's command URLs, or a reopen when there are none. URLs that
-    // arrive while the legal gate holds are kept and run once it is passed;
+    // arrive while the legal gate holds are kept and run once it is passed
+    // and the first-run question and the release notes after it are done;
     // the gate comes forward meanwhile.
     void handleLaunchArguments(const QStringList &arguments);
 
@@ -50,6 +54,9 @@ private:
     void followLegalGate();
     // Release notes of this version over the main content, once it shows.
     void presentWhatsNew();
+    // Runs the launches held over the legal gate once nothing of the first
+    // start is left to answer.
+    void releaseHeldLaunches();
     // While the legal gate holds, leaves only opening the window and quitting enabled.
     void leaveOnlyOpenAndQuit(const QList<QAction *> &actions);
     // Holds a close of the main window while it says once that the app keeps running.
@@ -65,4 +72,5 @@ private:
     bool m_noteUnderWay = false;
     bool m_quitRequested = false;
     QList<QStringList> m_heldLaunches;
+    QPointer<updates::WhatsNewPresentation> m_whatsNew;
 };

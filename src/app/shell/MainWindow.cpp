@@ -2,6 +2,7 @@
 
 #include "app/coordinator/AppState.h"
 #include "app/coordinator/GeneralPreferences.h"
+#include "app/flows/HotkeyRouting.h"
 #include "app/shell/MenuBarModel.h"
 #include "app/look/ThemePalette.h"
 #include "app/pages/CaptureView.h"
@@ -215,8 +216,19 @@ void MainWindow::followSaveLocationSetup()
         if (m_saveLocationSetup) m_saveLocationSetup->dismiss();
         return;
     }
-    if (m_saveLocationSetup) return;
+    // A new user learns on the first question which default shortcuts the
+    // desktop won't let through (registration may finish after it opened).
+    const QString superKeyNotice = m_state.hotkeyRouting().superKeyNotice();
+    const QString shortcutNotice =
+        superKeyNotice.isEmpty()
+            ? QString()
+            : superKeyNotice + QStringLiteral(" You can pick shortcuts without Super in Settings, under Hotkeys.");
+    if (m_saveLocationSetup) {
+        m_saveLocationSetup->setShortcutNotice(shortcutNotice);
+        return;
+    }
     auto *sheet = new SaveLocationSetupView(m_state.defaultCapturesDirectory(), QDir::homePath(), this);
+    sheet->setShortcutNotice(shortcutNotice);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     SaveFolderFlows *folders = &m_state.saveFolders();
     connect(sheet, &SaveLocationSetupView::useDefaultFolderRequested, folders,

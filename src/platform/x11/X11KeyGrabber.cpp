@@ -5,6 +5,8 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -158,6 +160,44 @@ QString X11KeyGrabber::unmodifiedCharacters(uint32_t keyCode) const
     return m_keymap->unmodifiedCharacters(static_cast<xcb_keycode_t>(keyCode));
 }
 
+bool X11KeyGrabber::typesOnlyBeyondShift(const QString &character) const
+{
+    return m_keymap && m_keymap->typesOnlyBeyondShift(character);
+}
+
+bool X11KeyGrabber::refusedToUs(uint32_t keyCode, uint16_t modifiers)
+{
+    if (!isAvailable() || keyCode < 8 || keyCode > 255 || m_grabs.count(std::make_pair(keyCode, modifiers)))
+        return false;
+    const auto code = static_cast<xcb_keycode_t>(keyCode);
+    XReply<xcb_generic_error_t> error(xcb_request_check(
+        m_conn, xcb_grab_key_checked(m_conn, 0, m_conn.root(), modifiers, code, XCB_GRAB_MODE_ASYNC,
+                                     XCB_GRAB_MODE_ASYNC)));
+    scheduleRead();
+    if (!error) {
+        xcb_ungrab_key(m_conn, code, m_conn.root(), modifiers);
+        xcb_flush(m_conn);
+        return false;
+    }
+    return error->error_code == XCB_ACCESS;
+}
+
+bool X11KeyGrabber::superKeyHeldElsewhere()
+{
+    if (!m_keymap) return false;
+    // The left key, which every keyboard has; the right one only where the
+    // map has no left one.
+    auto code = m_keymap->keyCodeForKeysym(XKB_KEY_Super_L);
+    if (!code) code = m_keymap->keyCodeForKeysym(XKB_KEY_Super_R);
+    return code && refusedToUs(*code, 0);
+}
+
+bool X11KeyGrabber::heldElsewhere(uint32_t keyCode, uint16_t modifiers)
+{
+    if (modifiers & ~keyboardModifierBits) return false;
+    return refusedToUs(keyCode, modifiers);
+}
+
 void X11KeyGrabber::scheduleRead()
 {
     if (m_readScheduled) return;
@@ -206,11 +246,9 @@ void X11KeyGrabber::handleXkbEvent(const xcb_generic_event_t *ev)
     case XCB_XKB_NEW_KEYBOARD_NOTIFY:
     case XCB_XKB_MAP_NOTIFY: scheduleLayoutReload(); break;
     case XCB_XKB_STATE_NOTIFY: {
+        // Grabs hold in every group; only what a key types now follows it.
         const auto *state = reinterpret_cast<const xcb_xkb_state_notify_event_t *>(ev);
-        if (state->group != m_keymap->group()) {
-            m_keymap->setGroup(state->group);
-            scheduleLayoutReload();
-        }
+        m_keymap->setGroup(state->group);
         break;
     }
     default: break;

@@ -30,6 +30,9 @@ public:
     QHash<QString, uint32_t> layoutKeyCodes() const override;
     std::optional<uint32_t> keyCodeForKeysym(uint32_t keysym) const override;
     QString unmodifiedCharacters(uint32_t keyCode) const override;
+    bool typesOnlyBeyondShift(const QString &character) const override;
+    bool superKeyHeldElsewhere() override;
+    bool heldElsewhere(uint32_t keyCode, uint16_t modifiers) override;
 
     const X11Keymap &keymap() const { return *m_keymap; }
 
@@ -40,6 +43,9 @@ private:
     void scheduleLayoutReload();
     void reloadLayout();
     std::vector<uint16_t> maskVariants(uint16_t modifiers) const;
+    // Grabs and at once releases the combination: false when the server
+    // refuses it to this client because another one holds it.
+    bool refusedToUs(uint32_t keyCode, uint16_t modifiers);
 
     XConnection m_conn;
     std::unique_ptr<X11Keymap> m_keymap;

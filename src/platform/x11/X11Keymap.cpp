@@ -15,6 +15,9 @@ char32_t printable(xkb_keysym_t sym)
     return static_cast<char32_t>(c);
 }
 
+// Shift levels looked at: XKB's key types have up to eight.
+constexpr uint32_t kMaxLevel = 7;
+
 }  // namespace
 
 X11Keymap::X11Keymap(xcb_connection_t *conn) : m_conn(conn)
@@ -82,58 +85,78 @@ QString X11Keymap::unmodifiedCharacters(xcb_keycode_t code) const
     return QString::fromUcs4(&ch, 1);
 }
 
+template <typename Visit>
+void X11Keymap::forEachKeysym(uint32_t minLevel, uint32_t maxLevel, Visit visit) const
+{
+    if (!m_keymap) return;
+    const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
+    const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
+    const xkb_layout_index_t groups = xkb_keymap_num_layouts(m_keymap);
+    for (xkb_layout_index_t g = 0; g < groups; ++g) {
+        for (uint32_t level = minLevel; level <= maxLevel; ++level) {
+            for (xkb_keycode_t code = lo; code <= hi; ++code) {
+                // A key without this group would wrap to one of its own,
+                // which an earlier group has been through already.
+                if (g >= xkb_keymap_num_layouts_for_key(m_keymap, code) ||
+                    level >= xkb_keymap_num_levels_for_key(m_keymap, code, g))
+                    continue;
+                const xkb_keysym_t *syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, code, g, level, &syms);
+                for (int i = 0; i < n; ++i)
+                    if (visit(static_cast<xcb_keycode_t>(code), g, level, syms[i])) return;
+            }
+        }
+    }
+}
+
 QHash<QString, uint32_t> X11Keymap::layoutKeyCodes() const
 {
     QHash<QString, uint32_t> map;
-    if (!m_keymap) return map;
-    const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
-    const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
-    // Unshifted characters first, then shifted ones; the first key wins.
-    for (uint32_t level : {0u, 1u}) {
-        for (xkb_keycode_t code = lo; code <= hi; ++code) {
-            const auto sym = keysym(static_cast<xcb_keycode_t>(code), level);
-            if (!sym) continue;
-            const char32_t c = printable(*sym);
-            if (!c) continue;
-            const QString text = QString::fromUcs4(&c, 1).toLower();
-            if (!text.isEmpty() && !map.contains(text)) map.insert(text, code);
-        }
-    }
+    forEachKeysym(0, 1, [&](xcb_keycode_t code, uint32_t, uint32_t, xkb_keysym_t sym) {
+        // The keypad's "=", "-" or digits are never the key a shortcut means
+        // (and Num Lock changes what they type).
+        if (sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_Equal) return false;
+        const char32_t c = printable(sym);
+        if (!c) return false;
+        const QString text = QString::fromUcs4(&c, 1).toLower();
+        if (!text.isEmpty() && !map.contains(text)) map.insert(text, code);
+        return false;
+    });
     return map;
+}
+
+bool X11Keymap::typesOnlyBeyondShift(const QString &character) const
+{
+    const QString wanted = character.toLower();
+    if (wanted.isEmpty() || layoutKeyCodes().contains(wanted)) return false;
+    bool found = false;
+    forEachKeysym(2, kMaxLevel, [&](xcb_keycode_t, uint32_t, uint32_t, xkb_keysym_t sym) {
+        const char32_t c = printable(sym);
+        found = c && QString::fromUcs4(&c, 1).toLower() == wanted;
+        return found;
+    });
+    return found;
 }
 
 std::optional<xcb_keycode_t> X11Keymap::keyCodeForKeysym(xkb_keysym_t sym) const
 {
-    if (!m_keymap) return std::nullopt;
-    const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
-    const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
-    for (xkb_keycode_t code = lo; code <= hi; ++code)
-        if (keysym(static_cast<xcb_keycode_t>(code), 0) == sym) return static_cast<xcb_keycode_t>(code);
-    for (xkb_keycode_t code = lo; code <= hi; ++code) {
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(m_keymap, code);
-        for (xkb_layout_index_t g = 0; g < layouts; ++g) {
-            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m_keymap, code, g);
-            for (xkb_level_index_t l = 0; l < levels; ++l) {
-                const xkb_keysym_t *syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(m_keymap, code, g, l, &syms);
-                for (int i = 0; i < n; ++i)
-                    if (syms[i] == sym) return static_cast<xcb_keycode_t>(code);
-            }
-        }
-    }
-    return std::nullopt;
+    std::optional<xcb_keycode_t> found;
+    forEachKeysym(0, kMaxLevel, [&](xcb_keycode_t code, uint32_t, uint32_t, xkb_keysym_t s) {
+        if (s == sym) found = code;
+        return found.has_value();
+    });
+    return found;
 }
 
 std::vector<uint32_t> X11Keymap::signature() const
 {
     std::vector<uint32_t> out{m_lockMask};
     if (!m_keymap) return out;
-    const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
-    const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
-    for (xkb_keycode_t code = lo; code <= hi; ++code) {
-        out.push_back(keysym(static_cast<xcb_keycode_t>(code), 0).value_or(XKB_KEY_NoSymbol));
-        out.push_back(keysym(static_cast<xcb_keycode_t>(code), 1).value_or(XKB_KEY_NoSymbol));
-    }
+    out.push_back(xkb_keymap_num_layouts(m_keymap));
+    forEachKeysym(0, kMaxLevel, [&](xcb_keycode_t code, uint32_t group, uint32_t level, xkb_keysym_t sym) {
+        out.insert(out.end(), {code, group, level, sym});
+        return false;
+    });
     return out;
 }
 

@@ -33,8 +33,16 @@ public:
     // the key has no such level).
     std::optional<xkb_keysym_t> keysym(xcb_keycode_t code, uint32_t level) const;
     QString unmodifiedCharacters(xcb_keycode_t code) const;
+    // Characters to the keys that type them, unshifted or shifted, looked up
+    // group by group: a character belongs to the first group that types it,
+    // in whichever group is active, so a user with two layouts presses the
+    // same key for a shortcut in both. Within a group the unshifted
+    // character and then the first key wins.
     QHash<QString, uint32_t> layoutKeyCodes() const;
-    // Unshifted in the current group first, then any level of any group.
+    // Whether some group types the character, but only at a third or higher
+    // shift level (AltGr), where no shortcut can name it.
+    bool typesOnlyBeyondShift(const QString &character) const;
+    // The key of a keysym: group by group, the lowest shift level first.
     std::optional<xcb_keycode_t> keyCodeForKeysym(xkb_keysym_t sym) const;
 
     // Modifier mask bits of Caps Lock (always Lock), Num Lock and Scroll Lock,
@@ -42,14 +50,18 @@ public:
     uint16_t lockModifiers() const { return m_lockMask; }
     uint16_t numLockMask() const { return m_numLockMask; }
 
-    // What hot keys depend on: the unshifted and shifted keysym of every key
-    // in the current group, and the lock modifiers. Equal signatures mean
-    // every registration still holds.
+    // What hot keys depend on: every keysym of every key in every group, and
+    // the lock modifiers. Equal signatures mean every registration still
+    // holds; a switch of the active group leaves it as it was.
     std::vector<uint32_t> signature() const;
 
 private:
     void readLockModifiers();
     uint32_t groupFor(xcb_keycode_t code) const;
+    // Calls visit(code, group, level, keysym) for every keysym of the map,
+    // group by group, level by level, key by key, until it answers true.
+    template <typename Visit>
+    void forEachKeysym(uint32_t minLevel, uint32_t maxLevel, Visit visit) const;
 
     xcb_connection_t *m_conn;
     xkb_context *m_context = nullptr;

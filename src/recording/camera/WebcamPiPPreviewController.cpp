@@ -1,7 +1,8 @@
 #include "recording/camera/WebcamPiPPreviewController.h"
 
 #include "capture/RecordableDisplay.h"
-#include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "platform/AudioCapture.h"
 #include "platform/Displays.h"
 #include "recording/RecordingOverlayWindow.h"
@@ -107,14 +108,19 @@ std::optional<QRect> WebcamPiPPreviewController::panelGeometry(const std::vector
                                                                const std::vector<std::pair<QRect, QRect>> &screenWorkAreas)
 {
     // The grab sees every window on a recorded monitor: the panel goes on
-    // one that isn't recorded, or nowhere.
+    // one that isn't recorded, or nowhere. The screen avoiding the (first)
+    // recorded display is chosen among the monitors no other recording of
+    // the moment records.
     const auto recorded = [&](const DisplayInfo &d) {
         return std::find(recordedDisplays.begin(), recordedDisplays.end(), d.id) != recordedDisplays.end();
     };
-    std::vector<DisplayInfo> free;
-    std::copy_if(displays.begin(), displays.end(), std::back_inserter(free), [&](const DisplayInfo &d) { return !recorded(d); });
-    const std::optional<DisplayInfo> screen = mainScreen(free);
-    if (!screen) return std::nullopt;
+    const std::optional<uint32_t> avoided =
+        recordedDisplays.empty() ? std::nullopt : std::optional<uint32_t>(recordedDisplays.front());
+    std::vector<DisplayInfo> candidates;
+    std::copy_if(displays.begin(), displays.end(), std::back_inserter(candidates),
+                 [&](const DisplayInfo &d) { return !recorded(d) || d.id == avoided; });
+    const std::optional<DisplayInfo> screen = screenAvoidingDisplay(avoided, candidates);
+    if (!screen || recorded(*screen)) return std::nullopt;
     QRect work = screen->pixelFrame;
     for (const auto &[geometry, available] : screenWorkAreas)
         if (geometry == screen->pixelFrame) work = available;
@@ -164,7 +170,8 @@ void WebcamPiPPreviewController::updateFrame(const QImage &camera, const WebcamP
     // Seconds since boot, as the throttle starts from 0.
     const double now = monotonicNowNs() / 1e9;
     if (!acceptFrame(now, m_lastUpdate)) return;
-    const QImage picture = WebcamPiPCompositor::renderPreviewImage(camera, style, kPictureWidth);
+    const QImage picture = WebcamPiPCompositor::renderPreviewImage(camera, style, kPictureWidth,
+                                                                       WebcamPiPCompositor::segmenterFor(style));
     if (picture.isNull()) return;
     std::weak_ptr<Shared> weak = m_shared;
     onGuiThread([weak, picture] {

@@ -246,16 +246,27 @@ TEST_F(Robustness, AHistoryOfNonFilesStartsShowsWhatItCanAndQuitsAtOnce)
     }
     EXPECT_EQ(realprocess::historyFileNames(), QStringList({"pipe.png", "real.png"}));
 
-    // The history file itself a link to an endless device: set aside, not read.
+    // The history file itself a link to an endless device: set aside, not
+    // read, and the log says why.
     QFile::remove(historyFile());
     ASSERT_TRUE(QFile::link("/dev/zero", historyFile()));
     {
         realprocess::RealVellumark app;
+        app.keepErrorOutput();
         ASSERT_TRUE(app.start());
         QStringList aside;
         EXPECT_TRUE(waitFor([&] {
             return (aside = QDir(dataFolder()).entryList({"history.json.unreadable-*"}, QDir::System | QDir::Files)).size() == 1;
         })) << "set aside: " << aside.join(' ').toStdString();
+        QString why;
+        EXPECT_TRUE(waitFor([&] {
+            const QStringList lines = app.errorOutput().split('\n');
+            for (const QString &line : lines)
+                if (line.contains("history file")) why = line;
+            return !why.isEmpty();
+        })) << "nothing was logged";
+        EXPECT_TRUE(why.contains("It is a link to another file, which Vellumark doesn’t follow.")) << why.toStdString();
+        EXPECT_FALSE(why.contains("private")) << why.toStdString();
         ::kill(pid_t(app.pid()), SIGTERM);
         EXPECT_EQ(app.waitForExit(), 0);
     }

@@ -5,11 +5,9 @@
 // desktop's tray host works (openbox); the main window's Snap menu under
 // both window managers.
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/ScreenText.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,26 +37,6 @@ std::vector<QRect> openMenus(XConnection &c, qint64 pid)
     return out;
 }
 
-// The text in that part of the screen, as Tesseract reads it (enlarged
-// twice: menu text is small for it).
-QString readText(const QRect &area)
-{
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("menu.png"));
-    shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
-    QProcess ocr;
-    // One thread: its thread team spins and crawls on a busy machine.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    ocr.setProcessEnvironment(env);
-    ocr.start(QStringLiteral("tesseract"), {file, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
-    if (!ocr.waitForFinished(120000)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
-    if (ocr.exitCode() != 0) return QStringLiteral("(tesseract: %1)").arg(QString::fromUtf8(ocr.readAllStandardError()));
-    return QString::fromUtf8(ocr.readAllStandardOutput());
-}
-
-
 // The program started with the default bindings, Alt+Tab among them, once it
 // has registered them (or been refused): they go in one pass, the area
 // capture's among them.
@@ -81,7 +59,7 @@ QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before
         return {};
     QString text;
     // Read again until it has painted its items.
-    waitFor([&] { return (text = readText(*opened)).contains(QStringLiteral("Switcher")); }, 120000);
+    waitFor([&] { return (text = realprocess::readScreenText(*opened)).contains(QStringLiteral("Switcher")); }, 120000);
     return text;
 }
 

@@ -114,6 +114,23 @@ TEST_F(EditorDesktop, QuickAccessEditOpensTheEditorSheetAndDoneClosesIt)
         << "the closed editor's memory was never given back";
 }
 
+// Save a Copy goes on editing the copy; the editor's title names it.
+TEST_F(EditorDesktop, AfterSaveACopyTheTitleNamesTheCopy)
+{
+    const QString shot = dir.filePath("Shot.png");
+    ASSERT_TRUE(picture(320, 200).save(shot));
+    state->editors().openImageEditor(shot);
+    ASSERT_TRUE(pumpUntil([&] { return opening->sheet() && opening->sheet()->isVisible(); }));
+    ImageEditorSheetHost *sheet = opening->sheet();
+    EXPECT_EQ(sheet->windowTitle(), "Shot.png");
+    sheet->findChild<QPushButton *>("editorSaveAs")->click();
+    ASSERT_TRUE(pumpUntil([&] { return !sheet->view()->controller().isSaving() && state->history().items.size() == 1; }));
+    const QString copy = state->history().items[0].fileName;
+    ASSERT_NE(copy, "Shot.png");
+    EXPECT_EQ(sheet->view()->controller().session().fileName, copy);
+    EXPECT_EQ(sheet->windowTitle(), copy);
+}
+
 TEST_F(EditorDesktop, ANonPictureReportsThatTheEditorCouldNotOpen)
 {
     const QString text = dir.filePath("notes.png");
@@ -129,6 +146,7 @@ TEST_F(EditorDesktop, ANonPictureReportsThatTheEditorCouldNotOpen)
 
 TEST_F(EditorDesktop, AnImportedHeicIsListedWithItsSizeAndOpens)
 {
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(picture(96, 64));
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     const QString source = dir.filePath("Holiday.heic");

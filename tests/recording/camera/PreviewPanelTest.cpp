@@ -2,7 +2,7 @@
 // goes, that it never takes the focus and lets clicks through, that two
 // shows leave one panel, and its frame throttle.
 #include "desktop/RecorderFixture.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/camera/WebcamPiPPreviewController.h"
 
@@ -61,6 +61,9 @@ TEST(PreviewPanel, GeometryIsOffTheRecordedMonitorAtTheInset)
         {{left, right}, {1u, 2u}, std::nullopt},  // every monitor recorded: no panel anywhere
         {{left, right}, {2u, 1u}, std::nullopt},
         {{left, right, third}, {1u, 2u}, QRect(3200 + 24, 600 - 24 - 180, 280, 180)},  // the one left free
+        // The first monitor in the list other than the recorded one, even
+        // where the main one is free too.
+        {{right, left, third}, {3u}, QRect(1920 + 24, 994 - 24 - 180, 280, 180)},
         {{}, {1u}, std::nullopt},
     };
     for (const Case &c : cases)

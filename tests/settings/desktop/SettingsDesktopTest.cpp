@@ -8,7 +8,14 @@
 #include "platform/x11/X11KeyGrabber.h"
 #include "platform/x11/XConnection.h"
 
+// xkb.h names a struct member "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <QDir>
+#include <QMap>
+#include <QProcess>
 #include <QFile>
 #include <csignal>
 
@@ -105,10 +112,12 @@ TEST_F(SettingsDesktop, ACombinationAnotherProgramHoldsShowsAsUnavailableUnderIt
     const HotkeyModifiers ctrlAltShift{HotkeyModifiers::control(), HotkeyModifiers::option(), HotkeyModifiers::shift()};
     ASSERT_TRUE(other.grab(*key, ctrlAltShift.x11Modifiers()));
 
+    // Kept as a preset or an older record would keep it (the recorder itself
+    // refuses it now).
     const HotkeyBinding window = *state->hotkeys().binding(HotkeyAction::captureWindow);
     view->findChild<QPushButton *>("hotkeyEdit-" + window.id)->click();
     settle();
-    QTest::keyClick(tab.row(window.id)->catcher(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    tab.commitRecording(window, QStringLiteral("k"), ctrlAltShift);
     ASSERT_TRUE(pumpUntil([&] {
         settle();
         return !textOf("hotkeyUnavailable-" + window.id).isEmpty();
@@ -123,6 +132,71 @@ TEST_F(SettingsDesktop, ACombinationAnotherProgramHoldsShowsAsUnavailableUnderIt
     EXPECT_FALSE(view->findChild<QLabel *>("hotkeyUnavailable-" + window.id));
     tab.cancelRecording();
     other.ungrab(*key, ctrlAltShift.x11Modifiers());
+}
+
+// Runs setxkbmap with these arguments on the test desktop.
+bool setKeyboardLayout(const QStringList &arguments) { return QProcess::execute("setxkbmap", arguments) == 0; }
+
+// Makes a layout group the active one, as a layout-switch key does.
+void lockKeyboardGroup(XConnection &conn, uint8_t group)
+{
+    XReply<xcb_xkb_use_extension_reply_t> xkb(xcb_xkb_use_extension_reply(conn, xcb_xkb_use_extension(conn, 1, 0), nullptr));
+    xcb_xkb_latch_lock_state(conn, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
+    XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
+// What the Hotkeys tab says under every row, by binding id.
+QMap<QString, QString> rowIssues(const SettingsView &view)
+{
+    QMap<QString, QString> out;
+    for (auto *label : view.findChildren<QLabel *>())
+        if (label->objectName().startsWith("hotkeyUnavailable-") && label->isVisibleTo(&view))
+            out.insert(label->objectName().mid(int(qstrlen("hotkeyUnavailable-"))), label->text());
+    return out;
+}
+
+TEST_F(SettingsDesktop, EveryKeyboardLayoutGetsTrueWordsUnderItsRows)
+{
+    ASSERT_TRUE(setKeyboardLayout({"-layout", "us,ru"}));
+    startCoordinator();
+    showHotkeys();
+    // The second layout active: every shortcut keeps its key, nobody is blamed.
+    lockKeyboardGroup(other.conn, 1);
+    view->hotkeysTab()->refreshSystemShortcuts();
+    settle();
+    EXPECT_EQ(rowIssues(*view), (QMap<QString, QString>{}));
+
+    struct Case {
+        QStringList layout;
+        QMap<QString, QString> some;  // rows that must say this
+        QStringList silent;           // rows that must say nothing
+    };
+    const QString noR = "Your keyboard layout has no key for “R”. Pick a different one.";
+    const QString bracketAltGr =
+        "Your keyboard layout types “[” only with AltGr, so no key can stand for it in a shortcut. Pick a different one.";
+    const Case cases[] = {
+        {{"ru"},
+         {{"recordToggle", noR},
+          {"snapThrowRight", "With your keyboard layout this is the same key as Move to Left Edge (Ctrl+Alt+Super+,). "
+                             "Pick a different one."}},
+         {"snapThrowLeft", "captureArea", "snapLarger"}},
+        {{"fr"}, {{"snapCycleLeft", bracketAltGr}}, {"recordToggle", "snapThrowRight", "allInOne", "captureArea"}},
+        {{"de"}, {{"snapCycleLeft", bracketAltGr}}, {"snapSmaller", "snapLarger", "snapThrowRight"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout.join(' ').toStdString());
+        ASSERT_TRUE(setKeyboardLayout(c.layout));
+        ASSERT_TRUE(pumpUntil([&] {
+            settle();
+            return rowIssues(*view).value(c.some.firstKey()) == c.some.first();
+        })) << "the new layout was never taken in: " << rowIssues(*view).value(c.some.firstKey()).toStdString();
+        const QMap<QString, QString> issues = rowIssues(*view);
+        for (auto it = c.some.begin(); it != c.some.end(); ++it)
+            EXPECT_EQ(issues.value(it.key()), it.value()) << it.key().toStdString();
+        for (const QString &id : c.silent) EXPECT_FALSE(issues.contains(id)) << id.toStdString();
+        for (const QString &text : issues) EXPECT_NE(text, "Another app already uses this shortcut. Pick a different one.");
+    }
+    ASSERT_TRUE(setKeyboardLayout({"us"}));
 }
 
 // The process id of the test desktop's sound server, from its own pid file.

@@ -174,6 +174,20 @@ TEST_F(WindowsFit, TheImageEditor)
     ASSERT_TRUE(status);
     const QRect statusOnScreen(status->mapToGlobal(QPoint(0, 0)), status->size());
     EXPECT_TRUE(screen->availableGeometry().contains(statusOnScreen)) << text(statusOnScreen).toStdString();
+    // Every action reads whole, "Save a Copy" included, and lies in the sheet.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *actions = opening->sheet()->findChild<QWidget *>("imageEditorActionsRow");
+    ASSERT_TRUE(actions);
+    const QRect sheet(opening->sheet()->mapToGlobal(QPoint()), opening->sheet()->size());
+    int read = 0;
+    for (QAbstractButton *b : actions->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        ++read;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4) << b->text().toStdString() << " is cut";
+        const QRect r(b->mapToGlobal(QPoint()), b->size());
+        EXPECT_TRUE(sheet.contains(r)) << b->text().toStdString() << " at " << text(r).toStdString();
+    }
+    EXPECT_GE(read, 9);
     opening->closeImageEditor();
 }
 

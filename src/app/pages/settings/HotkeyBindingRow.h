@@ -23,11 +23,20 @@ public:
         HotkeyKeyCatcher::CaptureCallback onCapture;
     };
 
+    // `issueText` says why the shortcut can't work (none while it records);
+    // `recordingPrompt` is set while the row records.
     HotkeyBindingRow(const HotkeyBinding &binding, const QList<HotkeyConflict> &conflicts,
-                     std::optional<HotkeyAvailabilityIssue> availabilityIssue, bool isRecording, Actions actions,
-                     QWidget *parent = nullptr);
+                     const std::optional<QString> &issueText, const std::optional<QString> &recordingPrompt,
+                     Actions actions, QWidget *parent = nullptr);
 
-    static QString unavailableText(HotkeyAvailabilityIssue issue);
+    // Why the binding can't work, said under its row. `sameKeyHolder` is the
+    // binding whose key it shares, when the issue is sameKey.
+    static QString unavailableText(HotkeyAvailabilityIssue issue, const HotkeyBinding &binding = {},
+                                   const std::optional<HotkeyBinding> &sameKeyHolder = std::nullopt);
+    // What the recorder shows: the prompt, or why the last combination it
+    // was given can't be used.
+    static QString recordingPrompt(std::optional<HotkeyAvailabilityIssue> refusal = std::nullopt,
+                                   const QString &key = {}, HotkeyModifiers modifiers = {});
 
     const HotkeyBinding &binding() const { return m_binding; }
     bool isRecording() const { return m_catcher != nullptr; }

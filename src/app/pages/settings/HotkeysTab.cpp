@@ -43,7 +43,12 @@ HotkeysTab::HotkeysTab(AppState &state, QWidget *parent) : QWidget(parent), m_st
                        "different chord."),
         ThemePalette::inkMuted(), 12);
     help->setObjectName(QStringLiteral("hotkeyConflictHelp"));
-    settingsform::rows(helpSection)->addWidget(help);
+    auto *helpRows = settingsform::rows(helpSection);
+    helpRows->addWidget(help);
+    m_superKeyNotice = settingsform::note(QString(), ThemePalette::danger(), 12);
+    m_superKeyNotice->setObjectName(QStringLiteral("hotkeySuperKeyNotice"));
+    m_superKeyNotice->hide();
+    helpRows->addWidget(m_superKeyNotice);
     m_column->addWidget(helpSection);
     m_column->addStretch(1);
 
@@ -71,6 +76,7 @@ void HotkeysTab::hideEvent(QHideEvent *event)
 void HotkeysTab::setRecording(std::optional<QString> id)
 {
     m_recordingBindingID = std::move(id);
+    m_recordingRefusal.reset();
     rebuildIfChanged();
 }
 
@@ -100,6 +106,18 @@ void HotkeysTab::commitRecording(const HotkeyBinding &binding, const QString &ke
     m_state.hotkeyRouting().applyHotkeys();
     setRecording(std::nullopt);
     m_state.setHotkeysSuspended(false);
+}
+
+void HotkeysTab::takeRecorded(const HotkeyBinding &binding, const QString &key, HotkeyModifiers modifiers)
+{
+    // The program's own grabs are released while a row records, so what is
+    // held now is held by the desktop or another program.
+    if (const auto refusal = m_state.hotkeyRouting().recordingIssue(key, modifiers)) {
+        m_recordingRefusal = HotkeyBindingRow::recordingPrompt(refusal, key, modifiers);
+        rebuildIfChanged();
+        return;
+    }
+    commitRecording(binding, key, modifiers);
 }
 
 void HotkeysTab::clearBinding(const QString &bindingID)
@@ -197,6 +215,21 @@ QList<ConflictMessage> HotkeysTab::conflictMessages() const
     return out;
 }
 
+std::optional<QString> HotkeysTab::availabilityText(const HotkeyBinding &binding,
+                                                    const QList<HotkeyConflict> &conflicts) const
+{
+    const HotkeyRouting &routing = m_state.hotkeyRouting();
+    const auto issue = routing.hotkeyAvailabilityIssue(binding);
+    if (!issue) return std::nullopt;
+    // A binding on the very combination of another one says so among its
+    // conflicts already.
+    const bool duplicate = std::any_of(conflicts.begin(), conflicts.end(), [](const HotkeyConflict &c) {
+        return c.kind == HotkeyConflict::Kind::duplicate;
+    });
+    if (*issue == HotkeyAvailabilityIssue::sameKey && duplicate) return std::nullopt;
+    return HotkeyBindingRow::unavailableText(*issue, binding, routing.sameKeyHolder(binding));
+}
+
 HotkeyBindingRow *HotkeysTab::row(const QString &bindingID) const
 {
     for (HotkeyBindingRow *r : m_rows)
@@ -206,8 +239,9 @@ HotkeyBindingRow *HotkeysTab::row(const QString &bindingID) const
 
 void HotkeysTab::rebuildIfChanged()
 {
-    if (m_shownHotkeys == m_state.hotkeys() && m_shownUnavailable == m_state.unavailableHotkeyIDs() &&
-        m_shownSystem == m_state.desktopShortcuts() && m_shownRecording == m_recordingBindingID)
+    if (m_shownHotkeys == m_state.hotkeys() && m_shownUnavailable == m_state.hotkeyUnavailability() &&
+        m_shownSystem == m_state.desktopShortcuts() && m_shownRecording == m_recordingBindingID &&
+        m_shownRefusal == m_recordingRefusal)
         return;
     rebuild();
 }
@@ -215,9 +249,14 @@ void HotkeysTab::rebuildIfChanged()
 void HotkeysTab::rebuild()
 {
     m_shownHotkeys = m_state.hotkeys();
-    m_shownUnavailable = m_state.unavailableHotkeyIDs();
+    m_shownUnavailable = m_state.hotkeyUnavailability();
     m_shownSystem = m_state.desktopShortcuts();
     m_shownRecording = m_recordingBindingID;
+    m_shownRefusal = m_recordingRefusal;
+
+    const QString superKeyNotice = m_state.hotkeyRouting().superKeyNotice();
+    m_superKeyNotice->setText(superKeyNotice + QStringLiteral(" Pick shortcuts without Super below."));
+    m_superKeyNotice->setVisible(!superKeyNotice.isEmpty());
 
     // The old rows may be running the handler that led here (a recorder's key
     // press, a Clear button), so they go on a later turn.
@@ -256,11 +295,14 @@ void HotkeysTab::rebuild()
         actions.onCancelRecording = [this] { cancelRecording(); };
         actions.onClear = [this, id] { clearBinding(id); };
         actions.onCapture = [this, binding](const QString &key, HotkeyModifiers modifiers) {
-            commitRecording(binding, key, modifiers);
+            takeRecorded(binding, key, modifiers);
         };
-        const auto issue = recording ? std::nullopt : m_state.hotkeyRouting().hotkeyAvailabilityIssue(binding);
-        auto *row = new HotkeyBindingRow(binding, HotkeyConflict::detect(binding, bindings), issue, recording,
-                                         std::move(actions));
+        const QList<HotkeyConflict> conflicts = HotkeyConflict::detect(binding, bindings);
+        std::optional<QString> issueText;
+        if (!recording) issueText = availabilityText(binding, conflicts);
+        std::optional<QString> prompt;
+        if (recording) prompt = m_recordingRefusal.value_or(HotkeyBindingRow::recordingPrompt());
+        auto *row = new HotkeyBindingRow(binding, conflicts, issueText, prompt, std::move(actions));
         rows->addWidget(row);
         m_rows << row;
         if (recording) recordingRow = row;

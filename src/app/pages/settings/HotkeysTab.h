@@ -1,13 +1,17 @@
 #pragma once
 #include "app/coordinator/AppState.h"
+#include "hotkeys/HotkeyConflict.h"
 #include "hotkeys/HotkeyPreset.h"
+#include "hotkeys/HotkeyUnavailability.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
 class HotkeyBindingRow;
+class QLabel;
 class QVBoxLayout;
 
 // One line of the Conflicts section.
@@ -42,6 +46,10 @@ public:
     void refreshSystemShortcuts();
     void endRecordingOnLeave();
 
+    // A combination the recorder caught: kept when it can work; otherwise
+    // the row keeps recording and says why it can't.
+    void takeRecorded(const HotkeyBinding &binding, const QString &key, HotkeyModifiers modifiers);
+
     HotkeyBindingRow *row(const QString &bindingID) const;
     // The Conflicts section, none while there is no conflict.
     QWidget *conflictsSection() const { return m_conflicts; }
@@ -53,18 +61,23 @@ protected:
 private:
     void rebuild();
     void rebuildIfChanged();
+    std::optional<QString> availabilityText(const HotkeyBinding &binding, const QList<HotkeyConflict> &conflicts) const;
     void setRecording(std::optional<QString> id);
 
     AppState &m_state;
     std::optional<QString> m_recordingBindingID;
+    // What the recording row shows instead of its prompt after a refusal.
+    std::optional<QString> m_recordingRefusal;
     QVBoxLayout *m_column = nullptr;
+    QLabel *m_superKeyNotice = nullptr;
     QPointer<QWidget> m_conflicts;
     QPointer<QWidget> m_bindings;
     QList<HotkeyBindingRow *> m_rows;
     // What the rows were last built from.
     std::optional<HotkeyRegistry> m_shownHotkeys;
-    QSet<QString> m_shownUnavailable;
+    QHash<QString, HotkeyUnavailability> m_shownUnavailable;
     QList<SystemShortcutCatalog::Shortcut> m_shownSystem;
     std::optional<QString> m_shownRecording;
+    std::optional<QString> m_shownRefusal;
     QPointer<QWidget> m_presetQuestion;
 };

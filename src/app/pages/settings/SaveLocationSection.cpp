@@ -134,7 +134,8 @@ void SaveLocationSection::setSameFolder(bool same)
 
 void SaveLocationSection::chooseFolder(SaveFolderSlot slot)
 {
-    const auto chosen = m_state.saveFolders().askForSaveFolder(info(slot).prompt);
+    const QString current = slot == SaveFolderSlot::recordings ? m_state.recordingsDirectory() : m_state.screenshotsDirectory();
+    const auto chosen = m_state.saveFolders().askForSaveFolder(info(slot).prompt, current);
     if (!chosen) return;
     m_state.saveFolders().setSaveFolder(chosen->first, chosen->second, slot);
 }
