@@ -22,6 +22,14 @@
 // manager and the switcher runs before hold Alt's keys), from the press
 // until its list window is viewable.
 // BM_WmctrlList: `wmctrl -lG` listing the same windows.
+// BM_ClosedCost/<windows>: what the switcher costs while nobody opens it,
+// with a 400 × 300 window of this process drawing 30 frames a second: the
+// real program started, its first showing after start timed from the press
+// (first_panel_ms), closed, then over 5 s its CPU (cpu_s_per_s), the X
+// server's resident memory above what it took before the program started
+// (x_server_mb) and the windows the server keeps off screen (kept_windows);
+// then alttab the same (alttab_first_list_ms, alttab_cpu_s_per_s,
+// alttab_x_server_mb).
 #include "BenchKeyboard.h"
 #include "app/hosts/WindowSwitcherHost.h"
 #include "app_desktop/ClientCrowd.h"
@@ -34,7 +42,10 @@
 #include "switcher/SwitcherPanel.h"
 #include "switcher/WindowPeekDesktopServices.h"
 
+#include "ProcStatus.h"
+
 #include <benchmark/benchmark.h>
+#include <xcb/composite.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +53,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <sys/socket.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -338,6 +355,208 @@ void BM_WmctrlList(benchmark::State &state)
     state.counters["windows"] = lines;
 }
 
+// A window of this process drawing 30 frames a second, as a video does, on
+// a connection and thread of its own.
+class DrawingWindow {
+public:
+    DrawingWindow()
+    {
+        if (!m_c.ok()) return;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t back = 0x202020;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_c.root(), 300, 200, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &back);
+        const char title[] = "bench drawing";
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof title - 1, title);
+        xcb_map_window(m_c, m_window);
+        m_gc = xcb_generate_id(m_c);
+        xcb_create_gc(m_c, m_gc, m_window, 0, nullptr);
+        xcb_flush(m_c);
+        m_thread = std::thread([this] {
+            uint32_t frame = 0;
+            auto next = std::chrono::steady_clock::now();
+            while (!m_stop) {
+                const uint32_t colour = (frame * 0x0b0703u) & 0xffffffu;
+                xcb_change_gc(m_c, m_gc, XCB_GC_FOREGROUND, &colour);
+                const xcb_rectangle_t r{0, 0, 400, 300};
+                xcb_poly_fill_rectangle(m_c, m_window, m_gc, 1, &r);
+                XReply<xcb_get_input_focus_reply_t> sync(
+                    xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+                ++frame;
+                next += std::chrono::microseconds(33333);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    ~DrawingWindow()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_window) xcb_destroy_window(m_c, m_window);
+        xcb_flush(m_c);
+    }
+
+private:
+    XConnection m_c;
+    xcb_window_t m_window = 0;
+    xcb_gcontext_t m_gc = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// CPU seconds (user and system) the process took so far.
+double cpuSeconds(qint64 pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X server of this display: the process at the other end of a local
+// connection's socket.
+qint64 xServerPid()
+{
+    XConnection c;
+    if (!c.ok()) return -1;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) return -1;
+    return peer.pid;
+}
+
+// The listed windows whose frames the server keeps off screen (someone
+// redirected them): only those have a pixmap to name.
+int keptOffScreen()
+{
+    XConnection c;
+    XReply<xcb_composite_query_version_reply_t> v(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    int kept = 0;
+    for (uint32_t w : x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        xcb_window_t frame = w;
+        for (;;) {
+            XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
+            if (!tree || tree->parent == tree->root) break;
+            frame = tree->parent;
+        }
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        XReply<xcb_generic_error_t> err(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap)));
+        if (!err) {
+            ++kept;
+            xcb_free_pixmap(c, pixmap);
+        }
+    }
+    return kept;
+}
+
+struct ClosedFigures {
+    double firstMs = -1, cpuPerS = -1, xServerMB = -1;
+};
+
+// From the first press after start to `shown` viewable; then Escape, the
+// modifier let go, and 5 s of the closed switcher measured.
+ClosedFigures firstShowingThenClosed(qint64 pid, xkb_keysym_t modifier, xkb_keysym_t open,
+                                     clientcrowd::ViewableWatch &shown, qint64 server, double serverBefore)
+{
+    ClosedFigures out;
+    Keyboard keys;
+    if (!keys.ok()) return out;
+    shown.reset();
+    keys.key(keys.code(modifier), true);
+    keys.sync();
+    QElapsedTimer t;
+    t.start();
+    keys.chord({keys.code(open)});
+    if (!shown.waitFor(true, 60000)) return out;
+    out.firstMs = t.nsecsElapsed() / 1e6;
+    keys.chord({keys.code(XKB_KEY_Escape)});
+    keys.key(keys.code(modifier), false);
+    keys.sync();
+    shown.waitFor(false, 10000);
+    // What the showing left to finish (pictures coming in) is over.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double before = cpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    out.cpuPerS = (cpuSeconds(pid) - before) / 5.0;
+    out.xServerMB = benchproc::statusMB(server, "VmRSS") - serverBefore;
+    return out;
+}
+
+void BM_ClosedCost(benchmark::State &state)
+{
+    if (!ensureWindows(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the window manager never took in every window");
+        return;
+    }
+    const qint64 server = xServerPid();
+    if (server < 0) {
+        state.SkipWithError("no Xvfb of this display to measure");
+        return;
+    }
+    DrawingWindow drawing;
+    const bool wmKeepsAltTab = qgetenv("VELLUMARK_WM") == "metacity";
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double serverBefore = benchproc::statusMB(server, "VmRSS");
+        ClosedFigures ours;
+        int kept = -1;
+        {
+            if (wmKeepsAltTab) {
+                SettingsStore settings;
+                settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
+                                 R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
+                                 R"("modifiers":2}]})");
+            }
+            const xkb_keysym_t open = wmKeepsAltTab ? XKB_KEY_F12 : XKB_KEY_Tab;
+            realprocess::RealVellumark app;
+            clientcrowd::ViewableWatch panel("Switcher");
+            if (!app.start() || !realprocess::waitForShortcut(open, XCB_MOD_MASK_1) || !panel.ok()) {
+                state.SkipWithError("the program did not start or took no shortcut");
+                return;
+            }
+            ours = firstShowingThenClosed(app.pid(), XKB_KEY_Alt_L, open, panel, server, serverBefore);
+            kept = keptOffScreen();
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double serverBetween = benchproc::statusMB(server, "VmRSS");
+        ClosedFigures peer;
+        {
+            QProcess alttab;
+            alttab.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            alttab.start(QStringLiteral("alttab"), {QStringLiteral("-w"), QStringLiteral("1"), QStringLiteral("-d"),
+                                                     QStringLiteral("1"), QStringLiteral("-mk"),
+                                                     QStringLiteral("Control_L"), QStringLiteral("-kk"),
+                                                     QStringLiteral("F12")});
+            clientcrowd::ViewableWatch list("alttab");
+            if (alttab.waitForStarted() && realprocess::waitForShortcut(XKB_KEY_F12, XCB_MOD_MASK_CONTROL) && list.ok())
+                peer = firstShowingThenClosed(alttab.processId(), XKB_KEY_Control_L, XKB_KEY_F12, list, server,
+                                              serverBetween);
+            alttab.terminate();
+            alttab.waitForFinished(3000);
+        }
+        if (ours.firstMs < 0) {
+            state.SkipWithError("the panel never mapped");
+            return;
+        }
+        state.SetIterationTime(ours.firstMs / 1000.0);
+        state.counters["first_panel_ms"] = ours.firstMs;
+        state.counters["cpu_s_per_s"] = ours.cpuPerS;
+        state.counters["x_server_mb"] = ours.xServerMB;
+        state.counters["kept_windows"] = kept;
+        state.counters["alttab_first_list_ms"] = peer.firstMs;
+        state.counters["alttab_cpu_s_per_s"] = peer.cpuPerS;
+        state.counters["alttab_x_server_mb"] = peer.xServerMB;
+    }
+}
+
 // Each size with its peers, before the next size's windows are made.
 void registerAll()
 {
@@ -352,6 +571,8 @@ void registerAll()
             ->Arg(windows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_WmctrlList", BM_WmctrlList)
             ->Arg(windows)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ClosedCost", BM_ClosedCost)
+            ->Arg(windows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
 }
 const bool registered = (registerAll(), true);

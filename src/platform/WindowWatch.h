@@ -23,7 +23,8 @@ public:
         int iconSize = 64;
         // Called on the watching thread with listed windows whose pixels may
         // have changed since it was last told (drawn into, resized, shown,
-        // newly listed): every window once after the first reading.
+        // newly listed): every window once after the first reading. See
+        // tellEveryChange.
         std::function<void(const std::vector<uint32_t> &windows)> contentChanged;
     };
 
@@ -42,6 +43,15 @@ public:
     // brought); a caller that must not wait calls snapshot(). Blocks, so
     // never on the GUI thread.
     virtual std::optional<Snapshot> currentSnapshot() = 0;
+    // Any thread. Off (the start): a window's pixels changing is told once,
+    // and the window is not heard from again until this is turned on, so a
+    // window drawing without pause costs nothing. On: every change is told.
+    virtual void tellEveryChange(bool every) { (void)every; }
+    // Drops, untold, the pixel changes the server reported until now: those
+    // that letting go of held windows (ScreenGrabber::holdWindowPixels)
+    // made, which are no change of what the windows show. Blocks like
+    // currentSnapshot(), so never on the GUI thread.
+    virtual void forgetContentChanges() {}
     // A listed window's own icon (_NET_WM_ICON) at the size asked for; a
     // null image when it has none or is not listed.
     virtual QImage icon(uint32_t window) const = 0;

@@ -7,6 +7,7 @@
 #include "switcher/WindowPeekCapture.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QSet>
 #include <QWidget>
 
@@ -254,6 +255,13 @@ void WindowPeekController::loadIconsAndPictures(uint64_t generation)
         else
             for (const auto &entry : m_session->filtered) ids.push_back(entry.windowID);
         m_picturesToRead.reset();
+        // Windows that change while the panel is up show it in their tiles.
+        if (m_services.pictures) {
+            m_followingPictures = true;
+            m_services.pictures->followChanges(this, [this, generation](uint32_t windowID, const QImage &picture) {
+                if (m_presentGeneration == generation) storeThumbnail(picture, windowID);
+            });
+        }
         if (ids.empty()) emit picturesLoaded();
         else loadThumbnails(ids, generation);
     }
@@ -287,6 +295,8 @@ void WindowPeekController::dismiss(bool notify)
         panel->deleteLater();
     }
     closeStrayPanels();
+    if (m_followingPictures && m_services.pictures) m_services.pictures->showingEnded();
+    m_followingPictures = false;
     m_session.reset();
     m_activeShortcut.reset();
     m_isSearchFieldFocused = false;
@@ -307,6 +317,22 @@ void WindowPeekController::dismiss(bool notify)
     m_didFocusTarget = false;
     emit changed();
     if (wasPresented && notify && onDismiss) onDismiss();
+}
+
+void WindowPeekController::prepareFirstShowing()
+{
+    if (m_preparedFirstShowing) return;
+    m_preparedFirstShowing = true;
+    // Once the start is over: the toolkit's first switcher panel (its
+    // widgets' styles, its native window) costs a hundred milliseconds or
+    // more, which the first press would otherwise wait for.
+    QTimer::singleShot(0, this, [this] {
+        if (m_panel || m_session || m_presenting) return;
+        WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
+        warm.setObjectName(QString());
+        warm.ensurePolished();
+        (void)warm.winId();
+    });
 }
 
 void WindowPeekController::commitSelection()

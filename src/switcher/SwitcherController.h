@@ -98,6 +98,9 @@ public:
     void presentOrAdvance();
     void dismiss(bool notify);
     void commitSelection();
+    // Readies what the first showing would otherwise build at the press; the
+    // work runs once the event loop is free. Only the first call counts.
+    void prepareFirstShowing();
     void purgeCaches();
     void bringToFront();
     void fitPanel();
@@ -191,6 +194,9 @@ private:
     std::optional<std::vector<uint32_t>> m_picturesToRead;
     QSizeF m_drawnPictureSize = kWindowPeekPictureSize;
     uint64_t m_thumbnailEpoch = 0;
+    bool m_preparedFirstShowing = false;
+    // This showing had the picture source follow its windows' changes.
+    bool m_followingPictures = false;
     bool m_isSearchFieldFocused = false;
     std::optional<PendingPresent> m_pending;
     uint64_t m_presentGeneration = 0;

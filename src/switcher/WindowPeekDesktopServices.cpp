@@ -30,6 +30,38 @@ struct WindowPeekDesktopServices::Shared {
     QHash<uint32_t, QRect> contentAreas;
     // The size the last showing drew pictures at; the largest before any.
     QSizeF drawnSize = kWindowPeekPictureSize;
+
+    // Keeps the windows a showing reads off screen, until it ends.
+    std::mutex holderMutex;
+    std::unique_ptr<ScreenGrabber> holder;  // under holderMutex
+    // Set without the lock (the GUI thread never waits behind a hold); let
+    // go of under it, so no hold slips in after the release.
+    std::atomic<bool> showing{false};
+
+    // Any thread: nothing is held once the showing is over, so a late
+    // worker of an ended showing holds nothing either.
+    void hold(const std::vector<uint32_t> &windows)
+    {
+        std::lock_guard lock(holderMutex);
+        if (!showing) return;
+        if (!holder && platform.makeGrabber) holder = platform.makeGrabber();
+        if (holder) holder->holdWindowPixels(windows);
+    }
+    void beginShowing() { showing = true; }
+    // A worker thread: lets go of every held window; the pixel changes that
+    // letting go made are no change of what they show.
+    void endShowing()
+    {
+        {
+            std::lock_guard lock(holderMutex);
+            showing = false;
+            if (holder) holder->releaseWindowPixels();
+        }
+        if (platform.watch && platform.watch->isRunning()) {
+            platform.watch->tellEveryChange(false);
+            platform.watch->forgetContentChanges();
+        }
+    }
 };
 
 namespace {
@@ -187,6 +219,7 @@ namespace {
 // The state of one picture request, shared by its workers.
 struct PictureRun {
     std::vector<uint32_t> ids;
+    std::once_flag held;
     QSizeF maxPixelSize;
     std::atomic<size_t> next{0};
     std::atomic<int> workersLeft{0};
@@ -206,6 +239,7 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
         if (guard) deliver(guard.data(), [done = std::move(done)] { done({}); });
         return;
     }
+    m_shared->beginShowing();
     auto run = std::make_shared<PictureRun>();
     run->ids = windowIDs;
     run->maxPixelSize = maxPixelSize;
@@ -222,6 +256,8 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                 // Each worker thread keeps one grabber for as long as it lives.
                 thread_local std::unique_ptr<ScreenGrabber> grabber;
                 if (!grabber && shared->platform.makeGrabber) grabber = shared->platform.makeGrabber();
+                // Held all at once by the first worker; the others wait.
+                std::call_once(run->held, [&] { shared->hold(run->ids); });
                 for (size_t i = run->next++; i < run->ids.size(); i = run->next++) {
                     const uint32_t id = run->ids[i];
                     if (!grabber) break;
@@ -252,6 +288,9 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                         if (*onImageShared) (*onImageShared)(id, picture);
                     });
                 }
+                // A window nobody held (opened after the list was read) that
+                // this grabber held itself goes with the rest.
+                if (grabber) grabber->releaseWindowPixels();
             }
             if (--run->workersLeft == 0) {
                 WindowPeekThumbnails result;
@@ -281,6 +320,31 @@ WindowPeekKeptPictures WindowPeekDesktopServices::keptPictures(const std::vector
     return {std::move(taken.pictures), std::move(taken.toRead)};
 }
 
+void WindowPeekDesktopServices::followChanges(QObject *context, ImageReady onImage)
+{
+    m_shared->beginShowing();
+    if (m_shared->platform.watch) m_shared->platform.watch->tellEveryChange(true);
+    if (!m_shared->refresher) return;
+    QPointer<QObject> guard(context);
+    auto shared = std::make_shared<ImageReady>(std::move(onImage));
+    m_shared->refresher->follow([guard, shared](uint32_t window, const QImage &picture) {
+        if (guard) deliver(guard.data(), [shared, window, picture] {
+            if (*shared) (*shared)(window, picture);
+        });
+    });
+}
+
+void WindowPeekDesktopServices::showingEnded()
+{
+    if (m_shared->refresher) m_shared->refresher->stopFollowing();
+    // Behind this showing's listing and before the next one's, on the
+    // listing's own worker: the GUI thread never waits on the server.
+    std::weak_ptr<Shared> weak = m_shared;
+    m_shared->listing.start([weak] {
+        if (auto shared = weak.lock()) shared->endShowing();
+    });
+}
+
 void WindowPeekDesktopServices::setWatching(bool watching)
 {
     const auto &watch = m_shared->platform.watch;
@@ -293,10 +357,15 @@ void WindowPeekDesktopServices::setWatching(bool watching)
         return;
     }
     std::weak_ptr<WindowWatch> weakWatch = watch;
-    WindowPeekPictureRefresher::Sources sources{m_shared->platform.makeGrabber, [weakWatch] {
-        auto w = weakWatch.lock();
-        return w ? w->snapshot() : std::nullopt;
-    }};
+    std::weak_ptr<Shared> weakShared = m_shared;
+    WindowPeekPictureRefresher::Sources sources{m_shared->platform.makeGrabber,
+                                                [weakWatch] {
+                                                    auto w = weakWatch.lock();
+                                                    return w ? w->snapshot() : std::nullopt;
+                                                },
+                                                [weakShared](const std::vector<uint32_t> &windows) {
+                                                    if (auto s = weakShared.lock()) s->hold(windows);
+                                                }};
     QSizeF drawn;
     {
         std::lock_guard lock(m_shared->iconMutex);
@@ -311,6 +380,9 @@ void WindowPeekDesktopServices::setWatching(bool watching)
         refresher->contentChanged(windows);
     };
     watch->start(std::move(options));
+    // The installed applications are read now, while nobody waits: the
+    // first showing after start names windows' applications at once.
+    m_shared->listing.start([] { WindowPeekAppDirectory::installed(); });
 }
 
 bool WindowPeekDesktopServices::isWatching() const

@@ -19,8 +19,11 @@ class QThreadPool;
 // The switcher's window list, pictures, icons and actions on this desktop.
 // While it watches (the switcher is turned on), the window list with its
 // icons is kept current by the desktop's own notices and each window's last
-// picture is kept, read again when its pixels change: a showing then asks
-// the display server nothing before its panel maps. Without watching (or
+// picture is kept, marked stale when its pixels change: a showing then asks
+// the display server nothing before its panel maps, and reads again only
+// the stale pictures once it is on screen. The display server keeps the
+// windows' own pixels off screen (to read covered windows whole) only for
+// the windows a showing reads, and only until it ends. Without watching (or
 // before the first full reading), listing reads the whole list on a worker
 // of its own, icons on another. Pictures asked for run on a pool of at most
 // four workers, each with its own grabber; actions on one serial worker.
@@ -48,6 +51,8 @@ public:
     void captureThumbnails(const std::vector<uint32_t> &windowIDs, int maxConcurrent, const QSizeF &maxPixelSize,
                            QObject *context, ImageReady onImage, PicturesDone done) override;
     WindowPeekKeptPictures keptPictures(const std::vector<uint32_t> &windowIDs, const QSizeF &drawnSize) override;
+    void followChanges(QObject *context, ImageReady onImage) override;
+    void showingEnded() override;
     void loadIcons(const std::vector<WindowPeekEntry> &entries, QObject *context,
                    std::function<void()> done) override;
     QImage appIcon(const WindowPeekEntry &entry) const override;

@@ -40,10 +40,29 @@ void WindowPeekPictureRefresher::contentChanged(const std::vector<uint32_t> &win
 {
     m_cache.markStale(windows);
     std::lock_guard lock(m_mutex);
-    if (m_stopping) return;
+    if (m_stopping || !m_onRead) return;
     m_dirty.insert(windows.begin(), windows.end());
     if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
     m_wake.notify_one();
+}
+
+void WindowPeekPictureRefresher::follow(PictureRead onRead)
+{
+    std::lock_guard lock(m_mutex);
+    m_onRead = std::move(onRead);
+}
+
+void WindowPeekPictureRefresher::stopFollowing()
+{
+    std::lock_guard lock(m_mutex);
+    m_onRead = nullptr;
+    m_dirty.clear();
+}
+
+bool WindowPeekPictureRefresher::isFollowing() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_onRead != nullptr;
 }
 
 void WindowPeekPictureRefresher::stop()
@@ -51,6 +70,7 @@ void WindowPeekPictureRefresher::stop()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_onRead = nullptr;
         m_dirty.clear();
     }
     m_wake.notify_one();
@@ -118,25 +138,45 @@ void WindowPeekPictureRefresher::readBatch(ScreenGrabber &grabber, const std::ve
         std::lock_guard lock(m_mutex);
         size = m_pictureSize;
     }
-    std::unordered_map<uint32_t, const WindowInfo *> byId;
-    for (const WindowInfo &w : snapshot->windows) byId.emplace(w.id, &w);
-    for (uint32_t id : batch) {
+    std::vector<const WindowInfo *> toRead;
+    {
+        std::unordered_map<uint32_t, const WindowInfo *> byId;
+        for (const WindowInfo &w : snapshot->windows) byId.emplace(w.id, &w);
+        for (uint32_t id : batch) {
+            const auto it = byId.find(id);
+            if (it == byId.end() || !readable(*it->second)) continue;
+            const WindowInfo &w = *it->second;
+            if (!m_cache.has(id)) {
+                const QSizeF fitted = QSizeF(w.pixelFrame.size()).scaled(size, Qt::KeepAspectRatio);
+                const QSizeF kept = fitted.width() < w.pixelFrame.width() ? fitted : QSizeF(w.pixelFrame.size());
+                if (!m_cache.hasRoomFor(static_cast<size_t>(kept.width() * kept.height() * 4))) continue;
+            }
+            toRead.push_back(&w);
+        }
+    }
+    if (toRead.empty()) return;
+    if (m_sources.hold) {
+        std::vector<uint32_t> ids;
+        for (const WindowInfo *w : toRead) ids.push_back(w->id);
+        m_sources.hold(ids);
+    }
+    for (const WindowInfo *w : toRead) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
-        }
-        const auto it = byId.find(id);
-        if (it == byId.end() || !readable(*it->second)) continue;
-        const WindowInfo &w = *it->second;
-        if (!m_cache.has(id)) {
-            const QSizeF fitted = QSizeF(w.pixelFrame.size()).scaled(size, Qt::KeepAspectRatio);
-            const QSizeF kept = fitted.width() < w.pixelFrame.width() ? fitted : QSizeF(w.pixelFrame.size());
-            if (!m_cache.hasRoomFor(static_cast<size_t>(kept.width() * kept.height() * 4))) continue;
+            if (m_stopping || !m_onRead) return;
         }
         QRect content;
-        if (w.clientPixelFrame.isValid()) content = w.clientPixelFrame.translated(-w.pixelFrame.topLeft());
-        const auto picture = read(grabber, id, content, size);
-        if (picture) m_cache.store(id, picture->image, picture->source);
+        if (w->clientPixelFrame.isValid()) content = w->clientPixelFrame.translated(-w->pixelFrame.topLeft());
+        const auto picture = read(grabber, w->id, content, size);
+        if (!picture) continue;
+        m_cache.store(w->id, picture->image, picture->source);
+        if (picture->image.isNull()) continue;
+        PictureRead onRead;
+        {
+            std::lock_guard lock(m_mutex);
+            onRead = m_onRead;
+        }
+        if (onRead) onRead(w->id, picture->image);
     }
 }
 

@@ -68,6 +68,16 @@ public:
         (void)drawnSize;
         return {{}, windowIDs};
     }
+    // From now until showingEnded(), the pictures of windows whose pixels
+    // change are read again and handed to `onImage` as they come.
+    virtual void followChanges(QObject *context, ImageReady onImage)
+    {
+        (void)context;
+        (void)onImage;
+    }
+    // The showing is over: nothing more is read for it, and what was held
+    // for its pictures is let go.
+    virtual void showingEnded() {}
     // Reads the icons of these entries (at the size the panel draws them)
     // for `appIcon`; `done` follows once they are in. Asked after the list
     // arrived, so the panel shows its titles without waiting for icons.

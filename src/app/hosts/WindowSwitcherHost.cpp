@@ -86,6 +86,7 @@ void WindowSwitcherHost::followWindows()
     // Only a switcher that is turned on keeps the windows and their
     // pictures current.
     m_services->setWatching(preferences().enabled);
+    if (preferences().enabled) m_controller->prepareFirstShowing();
 }
 
 WindowSwitcherHost::~WindowSwitcherHost()

@@ -37,11 +37,16 @@ X11ScreenGrabber::X11ScreenGrabber() : m_conn(std::make_unique<XConnection>())
     m_shmAvailable = reply != nullptr;
 }
 
-X11ScreenGrabber::~X11ScreenGrabber() { m_shm.release(*m_conn); }
+X11ScreenGrabber::~X11ScreenGrabber()
+{
+    m_shm.release(*m_conn);
+    releaseWindowPixels();
+}
 
 void X11ScreenGrabber::releaseIdleMemory()
 {
     m_shm.release(*m_conn);
+    releaseWindowPixels();
     std::vector<uint8_t>().swap(m_fallback);
 }
 
@@ -107,21 +112,79 @@ std::expected<QImage, GrabError> X11ScreenGrabber::grabRoot(const QRect &pixels)
     return image;
 }
 
+std::vector<uint32_t> X11ScreenGrabber::framesOf(const std::vector<uint32_t> &windowIds)
+{
+    xcb_connection_t *c = *m_conn;
+    // The picture is of the top-level frame, so decorations come along. One
+    // level of parents is asked for all windows at once; the rare window
+    // nested deeper is walked up on its own.
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(windowIds.size());
+    for (uint32_t w : windowIds) cookies.push_back(xcb_query_tree(c, w));
+    std::vector<uint32_t> frames;
+    frames.reserve(windowIds.size());
+    for (size_t i = 0; i < windowIds.size(); ++i) {
+        xcb_generic_error_t *e = nullptr;
+        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[i], &e));
+        XReply<xcb_generic_error_t> err(e);
+        if (!tree) {
+            frames.push_back(XCB_WINDOW_NONE);
+            continue;
+        }
+        xcb_window_t frame = windowIds[i];
+        xcb_window_t parent = tree->parent;
+        while (parent != tree->root && parent != XCB_WINDOW_NONE) {
+            frame = parent;
+            XReply<xcb_query_tree_reply_t> up(xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
+            if (!up) break;
+            parent = up->parent;
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+void X11ScreenGrabber::holdWindowPixels(const std::vector<uint32_t> &windowIds)
+{
+    if (!m_conn->ok() || windowIds.empty()) return;
+    XReply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(*m_conn, xcb_composite_query_version(*m_conn, 0, 4), nullptr));
+    if (!version) return;
+    for (uint32_t frame : framesOf(windowIds)) {
+        if (frame == XCB_WINDOW_NONE || m_held.contains(frame)) continue;
+        // Automatic: the server still draws the window on screen itself.
+        xcb_composite_redirect_window(*m_conn, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        m_held.insert(frame);
+    }
+    syncAndDropErrors();
+}
+
+void X11ScreenGrabber::releaseWindowPixels()
+{
+    if (m_held.empty()) return;
+    // A window gone meanwhile took its redirection with it; the error for
+    // it is dropped with the others of this batch.
+    for (uint32_t frame : m_held) xcb_composite_unredirect_window(*m_conn, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    m_held.clear();
+    syncAndDropErrors();
+}
+
+void X11ScreenGrabber::syncAndDropErrors()
+{
+    if (!m_conn->ok()) return;
+    XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(*m_conn, xcb_get_input_focus(*m_conn), nullptr));
+    // Errors of requests sent unchecked (a window closed meanwhile) would
+    // otherwise wait in the queue for as long as the connection lives.
+    while (xcb_generic_event_t *e = xcb_poll_for_queued_event(*m_conn)) free(e);
+}
+
 std::expected<QImage, GrabError> X11ScreenGrabber::grabWindow(uint32_t windowId)
 {
     if (!m_conn->ok()) return std::unexpected(GrabError::noServer);
     xcb_connection_t *c = *m_conn;
 
-    // The picture is of the top-level frame, so decorations come along.
-    xcb_window_t frame = windowId;
-    for (;;) {
-        xcb_generic_error_t *e = nullptr;
-        XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), &e));
-        XReply<xcb_generic_error_t> err(e);
-        if (!tree) return std::unexpected(GrabError::windowNotFound);
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
-        frame = tree->parent;
-    }
+    const xcb_window_t frame = framesOf({windowId}).front();
+    if (frame == XCB_WINDOW_NONE) return std::unexpected(GrabError::windowNotFound);
     XReply<xcb_get_window_attributes_reply_t> attrs(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
     if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) return std::unexpected(GrabError::windowNotFound);
@@ -129,19 +192,21 @@ std::expected<QImage, GrabError> X11ScreenGrabber::grabWindow(uint32_t windowId)
     XReply<xcb_composite_query_version_reply_t> version(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!version) return std::unexpected(GrabError::failed);
-    if (!m_redirected) {
-        // Automatic redirection keeps an off-screen copy of every top-level
-        // window for as long as this connection lives; windows repaint into
-        // it once, so the first grab gives them a moment.
-        xcb_composite_redirect_subwindows(c, m_conn->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        XReply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        m_redirected = true;
+    auto name = [&](xcb_pixmap_t pixmap) {
+        XReply<xcb_generic_error_t> err(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap)));
+        return !err;
+    };
+    xcb_pixmap_t pixmap = xcb_generate_id(c);
+    if (!name(pixmap)) {
+        // Nobody keeps this window off screen: this grabber does from now
+        // on. The copy the server starts it with has other windows' pixels
+        // where they covered it until it paints those parts again, so the
+        // first grab gives it a moment.
+        holdWindowPixels({windowId});
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        pixmap = xcb_generate_id(c);
+        if (!name(pixmap)) return std::unexpected(GrabError::windowNotFound);
     }
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    auto nameCookie = xcb_composite_name_window_pixmap_checked(c, frame, pixmap);
-    XReply<xcb_generic_error_t> nameErr(xcb_request_check(c, nameCookie));
-    if (nameErr) return std::unexpected(GrabError::windowNotFound);
     XReply<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
     QImage image;
     std::expected<void, GrabError> ok = std::unexpected(GrabError::failed);

@@ -5,7 +5,6 @@
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
-#include <xcb/composite.h>
 #include <xcb/damage.h>
 
 #include <algorithm>
@@ -76,6 +75,24 @@ public:
     {
         XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
+    void tellEveryChange(bool every)
+    {
+        if (every == m_everyChange) return;
+        m_everyChange = every;
+        if (!every) return;
+        m_subtract.insert(m_unarmed.begin(), m_unarmed.end());
+        m_unarmed.clear();
+        takeIn();
+    }
+    // Takes in every notice sent until now, its pixel changes untold.
+    void forgetContentChanges()
+    {
+        roundTrip();
+        m_forgetting = true;
+        drain();
+        m_forgetting = false;
+        if (pending()) takeIn();
+    }
 
     // Reads what the notices named, hands the result over, and tells which
     // windows' pixels changed.
@@ -138,12 +155,9 @@ private:
         if (!version) return;
         m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
         m_damageOk = true;
-        // Every top-level window keeps its pixels off screen while this
-        // runs, so a picture of a covered window is of its own content, and
-        // drawing into its children counts as damage to it.
-        XReply<xcb_composite_query_version_reply_t> composite(
-            xcb_composite_query_version_reply(m_c, xcb_composite_query_version(m_c, 0, 4), nullptr));
-        if (composite) xcb_composite_redirect_subwindows(m_c, m_c.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        // No window is kept off screen for this: drawing into a frame's
+        // children reaches the screen, and so counts as damage to the frame,
+        // wherever the frame can be seen.
     }
 
     uint32_t clientOf(xcb_window_t w) const
@@ -160,8 +174,9 @@ private:
             const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
             const auto it = m_damages.find(d->damage);
             if (it != m_damages.end()) {
-                m_changed.insert(it->second);
-                m_subtract.insert(d->damage);
+                if (!m_forgetting) m_changed.insert(it->second);
+                // Left unsubtracted, the damage sends nothing more until it is.
+                (m_everyChange ? m_subtract : m_unarmed).insert(d->damage);
             }
             return;
         }
@@ -234,6 +249,7 @@ private:
         xcb_damage_destroy(m_c, t.damage);
         m_damages.erase(t.damage);
         m_subtract.erase(t.damage);
+        m_unarmed.erase(t.damage);
         t.damage = 0;
         t.damaged = 0;
     }
@@ -319,6 +335,9 @@ private:
     bool m_listDirty = true, m_spaceDirty = true, m_activeDirty = true, m_desktopDirty = true;
     bool m_first = true;
     bool m_damageOk = false;
+    bool m_forgetting = false;
+    bool m_everyChange = false;
+    std::set<uint32_t> m_unarmed;  // damages told once and not subtracted since
     uint8_t m_damageEvent = 0;
     uint32_t m_active = 0;
     std::optional<int64_t> m_desktop;
@@ -365,6 +384,31 @@ std::optional<WindowWatch::Snapshot> X11WindowWatch::snapshot() const
 {
     std::lock_guard lock(m_mutex);
     return m_snapshot;
+}
+
+void X11WindowWatch::tellEveryChange(bool every)
+{
+    m_everyChange = every;
+    if (m_wake < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
+}
+
+void X11WindowWatch::forgetContentChanges()
+{
+    if (!m_running) return;
+    const uint64_t ticket = ++m_forgetAsked;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
+    std::unique_lock lock(m_mutex);
+    m_synced.wait_for(lock, std::chrono::seconds(2), [&] { return m_forgetDone >= ticket || !m_running; });
+}
+
+void X11WindowWatch::forgot(uint64_t ticket)
+{
+    std::lock_guard lock(m_mutex);
+    m_forgetDone = std::max(m_forgetDone, ticket);
+    m_synced.notify_all();
 }
 
 std::optional<WindowWatch::Snapshot> X11WindowWatch::currentSnapshot()
@@ -416,6 +460,7 @@ void X11WindowWatch::run(Options options)
         return;
     }
     const int fd = xcb_get_file_descriptor(follower.connection());
+    uint64_t forgotten = 0;
     for (;;) {
         const bool worked = follower.drain();
         if (worked) follower.takeIn();
@@ -424,6 +469,12 @@ void X11WindowWatch::run(Options options)
         uint64_t count = 0;
         if (read(m_wake, &count, sizeof count) > 0) {
             if (m_stopping) break;
+            follower.tellEveryChange(everyChangeAsked());
+            if (const uint64_t forget = forgetAsked(); forget > forgotten) {
+                follower.forgetContentChanges();
+                forgot(forget);
+                forgotten = forget;
+            }
             // Everything the server sent before this answer is in the queue
             // once the answer is here.
             const uint64_t ticket = syncAsked();

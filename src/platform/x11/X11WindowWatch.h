@@ -11,8 +11,9 @@
 // root's list, active window and desktop, and each client's properties and
 // structure, re-read (every window's requests sent before the first answer
 // is read) only for the windows a notice named. Pixel changes come from a
-// DAMAGE object on each client's top-level frame, with the frames kept in
-// off-screen storage (automatic Composite redirection) while it runs.
+// DAMAGE object on each client's top-level frame: the server keeps no copy
+// of any window for it, so a change only where the window is covered (and
+// so drawn nowhere) goes unseen.
 class X11WindowWatch : public WindowWatch {
 public:
     X11WindowWatch() = default;
@@ -25,6 +26,8 @@ public:
     bool isRunning() const override;
     std::optional<Snapshot> snapshot() const override;
     std::optional<Snapshot> currentSnapshot() override;
+    void tellEveryChange(bool every) override;
+    void forgetContentChanges() override;
     QImage icon(uint32_t window) const override;
 
     // What the follower hands over after each batch of notices.
@@ -32,7 +35,10 @@ public:
     // The thread's side of currentSnapshot(): the ticket asked for up to
     // now, and the one that is in.
     uint64_t syncAsked() const { return m_syncAsked; }
+    uint64_t forgetAsked() const { return m_forgetAsked; }
+    bool everyChangeAsked() const { return m_everyChange; }
     void synced(uint64_t ticket);
+    void forgot(uint64_t ticket);
 
 private:
     void run(Options options);
@@ -45,6 +51,9 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_syncAsked{0};
+    std::atomic<uint64_t> m_forgetAsked{0};
+    std::atomic<bool> m_everyChange{false};
+    uint64_t m_forgetDone = 0;  // under m_mutex
     uint64_t m_syncDone = 0;  // under m_mutex
     std::condition_variable m_synced;
 };

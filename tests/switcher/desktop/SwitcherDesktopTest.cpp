@@ -8,6 +8,7 @@
 #include "windows/SnapFrameGeometry.h"
 #include "windows/desktop/DesktopSupport.h"
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <map>
 
 namespace {
+
 
 // Asks the window manager for two desktops, as a pager would.
 void useTwoDesktops()
@@ -148,13 +150,10 @@ TestClient *SwitcherDesktop::blue = nullptr;
 
 TEST_F(SwitcherDesktop, ListsOrdinaryWindowsFrontToBack)
 {
-    // The list is read off the GUI thread, which answers meanwhile; how long
-    // it waits at most is the switcher benchmark's figure.
     GuiStallProbe probe;
     const auto entries = list();
     probe.stop();
-    EXPECT_EQ(probe.answered(), probe.posted()) << "the GUI thread stopped answering while the list was read";
-    std::printf("largest GUI delay while the list was read: %.1f ms\n", probe.largestDelayMs());
+    EXPECT_LT(probe.largestDelayMs(), 100.0);
 
     // Front to back as the window manager stacks them.
     std::vector<uint32_t> expected;
@@ -336,13 +335,64 @@ void repaint(uint32_t window, uint32_t rgb)
     xcb_disconnect(c);
 }
 
+// Whether the display server keeps the window's frame off screen (someone
+// redirected it): only then can its pixmap be named.
+bool keptOffScreen(uint32_t window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_window_t frame = window;
+    for (;;) {
+        auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        if (!tree) break;
+        const bool top = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (top) break;
+        frame = parent;
+    }
+    free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_generic_error_t *e = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap));
+    const bool kept = e == nullptr;
+    free(e);
+    if (kept) xcb_free_pixmap(c, pixmap);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return kept;
+}
+
+// A compositing manager (metacity's) keeps every window off screen itself.
+bool compositorRunning()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const char *name = "_NET_WM_CM_S0";
+    auto *a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    auto *owner = a ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a->atom), nullptr) : nullptr;
+    const bool running = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    free(a);
+    xcb_disconnect(c);
+    return running;
+}
+
 QColor middle(const QImage &picture) { return picture.isNull() ? QColor() : QColor(picture.pixel(picture.width() / 2, picture.height() * 2 / 3)); }
 
 }  // namespace
 
-TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAskingAtAShowing)
+TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPicturesStale)
 {
     WindowPeekDesktopServices watching{WindowPeekDesktopServices::desktopPlatform()};
+    // A showing of these windows, as the switcher's: changes followed, the
+    // stale and missing pictures read, then the showing ends.
+    auto show = [&](WindowPeekDesktopServices &s, const std::vector<uint32_t> &ids) {
+        s.followChanges(&context, [](uint32_t, const QImage &) {});
+        const auto toRead = s.keptPictures(ids, kWindowPeekPictureSize).toRead;
+        std::optional<WindowPeekThumbnails> done;
+        s.captureThumbnails(toRead, 4, kWindowPeekPictureSize, &context, {},
+                            [&](const WindowPeekThumbnails &r) { done = r; });
+        EXPECT_TRUE(desk::waitUntil([&] { return done.has_value(); }));
+        s.showingEnded();
+    };
     watching.setWatching(true);
     ASSERT_TRUE(watching.isWatching());
     auto listWith = [&](WindowPeekDesktopServices &s) {
@@ -369,10 +419,11 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAsking
     const auto redEntry = find(kept, red->window(0));
     ASSERT_TRUE(redEntry.has_value());
     EXPECT_TRUE(desk::waitUntil([&] { return watching.appIcon(*redEntry).size() == QSize(64, 64); }));
-    // Pictures come without being asked for: the red window's (covered in
-    // part) and none of the black or the minimised window.
+    // Pictures come with a showing: the red window's (covered in part) and
+    // none of the black or the minimised window; kept for the next.
     const uint32_t redWindow = red->window(0), black = blue->window(0), minimised = blue->window(1);
-    EXPECT_TRUE(desk::waitUntil([&] { return watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead.empty(); }));
+    EXPECT_EQ(watching.keptPictures({redWindow}, kWindowPeekPictureSize).toRead, std::vector<uint32_t>{redWindow});
+    show(watching, {redWindow, black, minimised});
     const auto pictures = watching.keptPictures({redWindow, black, minimised}, kWindowPeekPictureSize);
     ASSERT_EQ(pictures.pictures.count(redWindow), 1u);
     EXPECT_GT(middle(pictures.pictures.at(redWindow)).red(), 200);
@@ -395,14 +446,24 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListIconsAndPicturesCurrentWithoutAsking
         const auto p = watching.keptPictures({w}, kWindowPeekPictureSize);
         return p.pictures.contains(w) ? p.pictures.at(w) : QImage();
     };
-    EXPECT_TRUE(desk::waitUntil([&] { return middle(pictureOf(lateWindow)).green() > 150; }));
+    show(watching, {lateWindow});
+    EXPECT_GT(middle(pictureOf(lateWindow)).green(), 150);
     retitle(lateWindow, "Renamed");
     EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }));
+    // Painted anew while closed: the picture is stale, still shown, and
+    // nothing of the window is kept off screen meanwhile.
+    if (!compositorRunning())
+        EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); }))
+            << "a window is still kept off screen with the switcher closed";
     repaint(lateWindow, 0xffff00);
     EXPECT_TRUE(desk::waitUntil([&] {
-        const QColor c = middle(pictureOf(lateWindow));
-        return c.red() > 200 && c.green() > 200 && c.blue() < 60;
-    })) << "the picture never showed the window painted anew";
+        return watching.keptPictures({lateWindow}, kWindowPeekPictureSize).toRead == std::vector<uint32_t>{lateWindow};
+    })) << "the change never made the picture stale";
+    EXPECT_GT(middle(pictureOf(lateWindow)).green(), 150) << "the stale picture is shown until a newer one comes";
+    EXPECT_LT(middle(pictureOf(lateWindow)).red(), 60) << "read while closed";
+    show(watching, {lateWindow});
+    const QColor c = middle(pictureOf(lateWindow));
+    EXPECT_TRUE(c.red() > 200 && c.green() > 200 && c.blue() < 60) << "the showing did not read the window painted anew";
     late->kill();
     late.reset();
     EXPECT_TRUE(desk::waitUntil([&] { return !find(listWith(watching), lateWindow).has_value(); }));

@@ -1,12 +1,14 @@
-// The switcher's picture refresher with a stand-in grabber: what it reads
-// again when windows change, how often a window that never stops drawing is
-// read, and that it reads nothing once stopped.
+// The switcher's picture refresher with a stand-in grabber: closed, a change
+// only marks a picture stale; followed by a showing, what it reads again when
+// windows change, how often a window that never stops drawing is read, and
+// that it reads nothing once stopped.
 #include "switcher/WindowPeekPictureRefresher.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -53,18 +55,64 @@ struct Rig {
     Reads reads;
     WindowPeekPictureCache cache{64u * 1024 * 1024};
     WindowWatch::Snapshot snapshot;
+    std::mutex mutex;
+    std::vector<uint32_t> held, handed;  // under mutex
     WindowPeekPictureRefresher refresher{
         cache,
-        {[this] { return std::make_unique<CountingGrabber>(reads); }, [this] { return std::optional(snapshot); }},
+        {[this] { return std::make_unique<CountingGrabber>(reads); }, [this] { return std::optional(snapshot); },
+         [this](const std::vector<uint32_t> &windows) {
+             std::lock_guard lock(mutex);
+             held.insert(held.end(), windows.begin(), windows.end());
+         }},
         QSizeF(50, 40)};
+
+    void follow()
+    {
+        refresher.follow([this](uint32_t window, const QImage &) {
+            std::lock_guard lock(mutex);
+            handed.push_back(window);
+        });
+    }
+    std::vector<uint32_t> handedOver()
+    {
+        std::lock_guard lock(mutex);
+        return handed;
+    }
 };
 
-TEST(SwitcherPictureRefresher, ReadsChangedWindowsThatCanBeSeenAtTheDrawnSize)
+// Closed, a window that draws costs a flag: nothing is read, held or handed
+// over, however often it changes; the next showing finds the picture stale.
+TEST(SwitcherPictureRefresher, ClosedAChangeOnlyMarksThePictureStale)
+{
+    Rig rig;
+    rig.snapshot.windows = {window(1)};
+    rig.cache.store(1, QImage(50, 40, QImage::Format_ARGB32_Premultiplied), QSize(100, 80));
+    for (int i = 0; i < 100; ++i) rig.refresher.contentChanged({1, 2});
+    EXPECT_TRUE(rig.cache.isStale(1));
+    EXPECT_FALSE(rig.cache.has(2));
+    EXPECT_EQ(rig.cache.take({1, 2}, QSizeF(50, 40)).toRead, (std::vector<uint32_t>{1, 2}));
+    // Followed, then no longer: what changed after is not read either.
+    rig.follow();
+    rig.refresher.stopFollowing();
+    rig.refresher.contentChanged({1});
+    rig.refresher.stop();
+    EXPECT_EQ(rig.reads.count, 0);
+    EXPECT_TRUE(rig.held.empty());
+    EXPECT_TRUE(rig.handedOver().empty());
+}
+
+TEST(SwitcherPictureRefresher, FollowedReadsChangedWindowsThatCanBeSeenAtTheDrawnSize)
 {
     Rig rig;
     rig.snapshot.windows = {window(1), window(2, false)};
+    rig.follow();
     rig.refresher.contentChanged({1, 2, 3});  // 2 is not on screen, 3 not listed
-    ASSERT_TRUE(waitUntil([&] { return rig.cache.has(1); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.handedOver().empty(); }));
+    EXPECT_EQ(rig.handedOver(), std::vector<uint32_t>{1});
+    {
+        std::lock_guard lock(rig.mutex);
+        EXPECT_EQ(rig.held, std::vector<uint32_t>{1}) << "read without being held first";
+    }
     const auto taken = rig.cache.take({1, 2, 3}, QSizeF(50, 40));
     EXPECT_EQ(taken.pictures.at(1).size(), QSize(50, 40));
     EXPECT_EQ(taken.toRead, (std::vector<uint32_t>{2, 3}));
@@ -82,6 +130,7 @@ TEST(SwitcherPictureRefresher, AWindowThatNeverStopsDrawingIsReadAtMostOncePerIn
 {
     Rig rig;
     rig.snapshot.windows = {window(1)};
+    rig.follow();
     const auto start = std::chrono::steady_clock::now();
     int reported = 0;
     ASSERT_TRUE(waitUntil([&] {
