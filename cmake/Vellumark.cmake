@@ -67,9 +67,9 @@ function(vellumark_add_test_entry entry target desktop filter timeout processors
     list(APPEND environment QT_QPA_PLATFORM=offscreen VELLUMARK_HEADLESS=1)
   endif()
   set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
-  if(environment)
-    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
-  endif()
+  # Waits for a state end shortly before the entry would (tests/common/StateWait.h).
+  list(APPEND environment VELLUMARK_ENTRY_TIMEOUT=${timeout})
+  set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
   if(processors)
     set_tests_properties(${entry} PROPERTIES PROCESSORS ${processors})
   endif()

@@ -61,6 +61,8 @@ case "${VELLUMARK_MONITORS:-right}" in
 esac
 primary_monitor="1920/508x1080/286$primary_at"
 : "${VELLUMARK_SCREEN:=$screen_size}"
+# Each server below is waited for until it is ready or has ended, however
+# long a busy machine takes: only ctest's timeout of the whole entry bounds it.
 # Xvfb picks a free display itself (-displayfd); desktops starting at the
 # same moment can still race for one, so a failed start is retried. It takes
 # up to 1024 clients: the switcher's tests open hundreds of programs, as a
@@ -73,7 +75,7 @@ start_xvfb() {
        3>"$fifo" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display=""
-  read -r -t 10 display <"$fifo" || true
+  read -r display <"$fifo" || true
   [ -n "$display" ] && kill -0 "$xvfb_pid" 2>/dev/null
 }
 display=""
@@ -133,8 +135,12 @@ load-module module-always-sink
 PA
 pulseaudio -n -F "$work/pulse.pa" --exit-idle-time=-1 --daemonize=no \
            --disallow-exit --log-target=file:"$work/pulse.log" &
-pids+=($!)
-for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pulse_pid=$!
+pids+=("$pulse_pid")
+until pactl info >/dev/null 2>&1; do
+  kill -0 "$pulse_pid" 2>/dev/null || { echo "test-desktop: pulseaudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+  sleep 0.1
+done
 
 # The window manager: openbox unless VELLUMARK_WM names another one users
 # run. The desktop is ready once the window manager has announced itself
@@ -215,7 +221,7 @@ esac
 wm_pid=$!
 pids+=("$wm_pid")
 wm_ready=0
-for _ in $(seq 1 100); do
+while :; do
   check="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')"
   if [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then wm_ready=1; break; fi
   kill -0 "$wm_pid" 2>/dev/null || break
@@ -230,9 +236,10 @@ export VELLUMARK_WM="$wm"
 # VELLUMARK_TEST_TRAY=1: every other test runs without a tray.
 if [ "${VELLUMARK_TEST_TRAY:-0}" = 1 ]; then
   wmdocker >"$work/tray.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 50); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Docker"' && break
+  tray_pid=$!
+  pids+=("$tray_pid")
+  until xwininfo -root -tree 2>/dev/null | grep -q '"Docker"'; do
+    kill -0 "$tray_pid" 2>/dev/null || { echo "test-desktop: wmdocker did not start" >&2; cat "$work/tray.log" >&2; exit 1; }
     sleep 0.1
   done
 fi

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/coordinator/AppState.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "common/WhatsNewSeen.h"
 #include "fakes/CoordinatorFakes.h"
 #include "hotkeys/SystemHotkeyCenter.h"
@@ -12,9 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Runs the event loop until the condition holds (or the time is up): every
-// asynchronous step of the coordinator posts back through it.
-inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
+// Runs the event loop until the condition holds: every asynchronous step of
+// the coordinator posts back through it.
+inline bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     return GuiStallProbe::runUntil(condition, timeoutMs);
 }
@@ -27,20 +28,32 @@ inline void runPostedEvents() { GuiStallProbe::runPostedEvents(); }
 template <typename T>
 T settled(QFuture<T> future)
 {
-    pumpUntil([&] { return future.isFinished(); }, 30000);
+    pumpUntil([&] { return future.isFinished(); });
     return future.result();
 }
 
 // Waits for the history file, read on the file worker, to be in the state.
 inline bool historyLoaded(AppState &state)
 {
-    return pumpUntil([&] { return state.historyFlows().isLoaded(); }, 30000);
+    return pumpUntil([&] { return state.historyFlows().isLoaded(); });
 }
 
 // Waits for the history's moves to the Trash to show in the history.
 inline void settle(AppState &state)
 {
-    pumpUntil([&] { return !state.historyFlows().hasFileWorkUnderWay(); }, 30000);
+    pumpUntil([&] { return !state.historyFlows().hasFileWorkUnderWay(); });
+}
+
+// Waits until the coordinator has nothing left to do of its own accord: its
+// start block run, the history read, the start's clean-up pass over and no
+// file work under way.
+inline bool quiescent(AppState &state)
+{
+    return pumpUntil([&] {
+        const HistoryFlows &history = state.historyFlows();
+        return state.servicesStarted() && history.isLoaded() && !history.isHousekeeping() &&
+               !history.hasFileWorkUnderWay();
+    });
 }
 
 // A coordinator over doubles and temporary folders; the real history, save

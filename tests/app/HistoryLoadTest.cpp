@@ -93,7 +93,12 @@ TEST_F(HistoryLoad, CapturesMadeWhileTheFileIsReadJoinItsEntries)
     }();
     AppState state(dependencies());
     ASSERT_FALSE(state.historyFlows().isLoaded());
-    // A new capture, then an entry for a file the history already lists.
+    // A new capture (its file saved, as a capture's is before its entry
+    // comes), then an entry for a file the history already lists.
+    {
+        QFile saved(shot("new.png"));
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write("png") == 3);
+    }
     state.historyFlows().addCapture(entry(shot("new.png"), 0));
     HistoryItem replacing = entry(shot("old-a.png"), 0);
     replacing.fileName = QStringLiteral("old-a again.png");
@@ -102,7 +107,7 @@ TEST_F(HistoryLoad, CapturesMadeWhileTheFileIsReadJoinItsEntries)
     state.historyFlows().writer().flush();
     EXPECT_EQ(readFile(path("library/history.json")), before);
 
-    ASSERT_TRUE(historyLoaded(state));
+    ASSERT_TRUE(quiescent(state));
     EXPECT_EQ(namesIn(state.history()), (QStringList{"old-a again.png", "new.png", "old-b.png"}));
     state.historyFlows().writer().flush();
     const auto written = HistoryStore::decode(readFile(path("library/history.json")));

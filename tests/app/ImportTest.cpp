@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "common/StateWait.h"
 
 #include "app/shell/MainWindow.h"
 #include "app/flows/MediaImport.h"
@@ -451,7 +452,7 @@ TEST_F(ImportFixture, CtrlOInTheMainWindowAsksForAFile)
     MainWindow window(*state, true);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, statewait::untilItHolds()));
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(fileChooser->requests.size(), 1u);
     EXPECT_EQ(fileChooser->requests[0].prompt, "Open");

@@ -6,6 +6,7 @@
 #include "app/flows/RecordingFlows.h"
 #include "app/pages/RecordingControlsView.h"
 #include "app/pages/WebcamPiPSettingsPanel.h"
+#include "common/StateWait.h"
 #include "fakes/RecordingFakes.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
@@ -670,7 +671,7 @@ TEST_F(RecordingFlowTest, CameraPanelSaysWhyTheTreatmentsCantRun)
             const int blur = box->findText("Blur background");
             box->setCurrentIndex(blur);
             emit box->activated(blur);
-            const bool said = QTest::qWaitFor([&] { return why->isVisibleTo(&panel); }, 60000);
+            const bool said = QTest::qWaitFor([&] { return why->isVisibleTo(&panel); }, statewait::untilItHolds());
             auto *items = qobject_cast<QStandardItemModel *>(box->model());
             const bool ok = quietBefore && said && why->text().contains(QStringLiteral("isn’t installed")) &&
                             why->text().contains(QStringLiteral("the camera picture is used as it is")) && items &&

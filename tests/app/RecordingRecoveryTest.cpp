@@ -61,7 +61,7 @@ protected:
         int listed = -1;
         QObject::connect(&recovery, &RecordingRecovery::finished, [&](int n) { listed = n; });
         recovery.start();
-        EXPECT_TRUE(pumpUntil([&] { return listed >= 0; }, 20000));
+        EXPECT_TRUE(pumpUntil([&] { return listed >= 0; }));
         return listed;
     }
     QStringList journalPaths(const RecordingJournal &journal)

@@ -134,7 +134,7 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     // bottom-left corner, while the left one was recorded.
     ASSERT_EQ(preview.size(), 1u);
     EXPECT_EQ(preview.front(), QRect(1920 + 24, 1024 - 24 - 180, 280, 180));
-    EXPECT_TRUE(waitFor([] { return camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview")).empty(); }, 5000))
+    EXPECT_TRUE(waitFor([] { return camerarun::mappedWindowsTitled(QStringLiteral("Vellumark Webcam Preview")).empty(); }))
         << "the panel goes at stop";
 
     const QString stem = QFileInfo(movie).completeBaseName();
@@ -154,9 +154,9 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
     EXPECT_LT(colourShare(frame, QRect(1500, 850, 300, 180)), 0.05);
 
     // The recording opens in the clip editor, its preview with the bubble.
-    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
+    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"));
     ASSERT_TRUE(editor.has_value());
-    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }))
         << "the camera picture is in the editor's preview";
     if (qEnvironmentVariableIsSet("VM_KEEP")) grabScreen(editor->pixelFrame).save("/tmp/cam_editor.png");
 }
@@ -216,9 +216,9 @@ TEST_F(CameraRealProcess, RecordingEveryMonitorKeepsThePreviewOutOfThePicturesAn
     EXPECT_FALSE(WebcamPiPEditProject::canEdit(right));
 
     // The clip editor opens that one: its preview shows the camera.
-    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"), 20000);
+    const auto editor = app.waitForWindow(QStringLiteral("Edit recording"));
     ASSERT_TRUE(editor.has_value());
-    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return hueCount(grabScreen(editor->pixelFrame)) >= 4; }))
         << "the editor shows the recording without the camera";
 }
 
@@ -254,12 +254,7 @@ TEST_F(CameraRealProcess, BurnedInBubbleShowsTheCameraAtTheBottomRight)
     EXPECT_GT(meanDifference(earlier, frame, QRect(1450, 820, 400, 200)), 2.0) << "the bubble stood still";
     EXPECT_LT(meanDifference(earlier, frame, QRect(200, 200, 800, 400)), 1.0) << "the still screen changed";
     // Its pictures stand on the frame grid the program stamped, one after another.
-    const std::vector<double> times = moviefixtures::packetTimes(movie);
-    ASSERT_GT(times.size(), 10u);
-    for (size_t i = 1; i < times.size(); ++i) {
-        EXPECT_GT(times[i], times[i - 1]) << "picture " << i;
-        EXPECT_NEAR(times[i] * 30, std::round(times[i] * 30), 0.05) << "picture " << i << " at " << times[i];
-    }
+    EXPECT_TRUE(realprocess::picturesOnTheFrameGrid(movie));
 }
 
 TEST_F(CameraRealProcess, WithoutACameraTheScreenIsRecordedAlone)

@@ -102,7 +102,7 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     tools(1, std::nullopt);
     const QString sidecar = SubtitleProject::sidecarURL(source.filePath());
     std::optional<SubtitleProject> made;
-    ASSERT_TRUE(waitFor([&] { return (made = readCaptions(sidecar)).has_value(); }, 90000))
+    ASSERT_TRUE(waitFor([&] { return (made = readCaptions(sidecar)).has_value(); }))
         << "auto captions wrote no captions file";
     ASSERT_FALSE(made->cues.empty());
     QSet<QString> heard;
@@ -135,12 +135,12 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
         << "Export audio… opened no dialog with the keyboard: " << app.describe(QStringLiteral("Export narration audio"));
     input.chord({XKB_KEY_Return});
     const QString m4a = folder.filePath(stem + QStringLiteral(".m4a"));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(m4a).size() > 1000; }, 30000)) << "no " << m4a.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(m4a).size() > 1000; })) << "no " << m4a.toStdString();
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                                            QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
                                            QStringLiteral("default=noprint_wrappers=1:nokey=1"), m4a});
-    probe.waitForFinished(30000);
+    probe.waitForFinished(-1);
     const QStringList facts = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(facts.size(), 2) << facts.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(facts[0], QStringLiteral("aac"));
@@ -150,9 +150,9 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     const QRegularExpression saved(QStringLiteral("^") + QRegularExpression::escape(stem) + QStringLiteral("-edited-.*\\.mp4$"));
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
     QStringList saves;
-    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000)) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; })) << "Ctrl+S saved nothing";
     const QString withCaptions = saves[0];
-    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(withCaptions).fileName()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(withCaptions).fileName()); }));
     // The status line tells of the save, as the editor shows it now.
     const auto burnIn = captionslayout::editorWidgetOffset(
         size, QStringLiteral("clipBurnInCaptions"), QStringLiteral("Saved ") + QFileInfo(withCaptions).fileName(), true);
@@ -160,11 +160,11 @@ TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
     input.click(client + *burnIn);
     // A save within the same second gets a name of its own.
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
-    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 2; }, 60000))
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 2; }))
         << "the second Ctrl+S saved nothing: " << saves.join(QLatin1Char(' ')).toStdString();
     saves.removeAll(withCaptions);
     const QString without = saves[0];
-    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(without).fileName()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(without).fileName()); }));
 
     const auto &first = made->cues.front();
     const double t = (first.start + first.end) / 2;
@@ -229,7 +229,7 @@ TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
     input.chord({XKB_KEY_Return});
     const QString sidecar = SubtitleProject::sidecarURL(source.filePath());
     std::optional<SubtitleProject> captions;
-    ASSERT_TRUE(waitFor([&] { return (captions = readCaptions(sidecar)).has_value(); }, 60000))
+    ASSERT_TRUE(waitFor([&] { return (captions = readCaptions(sidecar)).has_value(); }))
         << "the import wrote no captions file";
     ASSERT_EQ(captions->cues.size(), 1u);
     EXPECT_EQ(captions->cues.front().text, QStringLiteral("Line one\nline two"));
@@ -243,8 +243,8 @@ TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
                                    QStringLiteral("-edited-.*\\.mp4$"));
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
     QStringList saves;
-    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; }, 60000)) << "Ctrl+S saved nothing";
-    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(saves[0]).fileName()); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return (saves = filesNamed(saved)).size() == 1; })) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(waitFor([&] { return historyFileNames().contains(QFileInfo(saves[0]).fileName()); }));
 
     // Bands of rows in the lower half with white text in them.
     const QImage frame = moviefixtures::frameAt(saves[0], 2.0).convertToFormat(QImage::Format_Grayscale8);

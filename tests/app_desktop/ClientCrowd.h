@@ -4,6 +4,7 @@
 // watch on the X server for a window of some title becoming viewable, seen
 // from a connection of its own. Shared by the switcher's real-process tests
 // and its benchmark.
+#include "common/StateWait.h"
 #include "platform/x11/XConnection.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ public:
     // Until the window manager lists every window of the crowd and has put
     // each on screen (a manager may list hundreds of new windows long before
     // it has mapped them all); false when it has not after `timeoutMs`.
-    bool waitUntilManaged(int timeoutMs = 300000)
+    bool waitUntilManaged(int timeoutMs = statewait::untilItHolds())
     {
         XConnection c;
         QElapsedTimer t;
@@ -164,7 +165,7 @@ public:
 
     // Waits for the window to be viewable (true) or gone from view (false
     // asked); false when that did not happen within `timeoutMs`.
-    bool waitFor(bool viewable, int timeoutMs)
+    bool waitFor(bool viewable, int timeoutMs = statewait::untilItHolds())
     {
         QElapsedTimer t;
         t.start();

@@ -44,7 +44,7 @@ std::optional<QString> saveUnderWay(const QString &stem)
         for (const QString &path : savesOf(stem))
             if (QFileInfo(path).size() > 100000) found = path;
         return found.has_value();
-    }, 30000);
+    });
     return found;
 }
 
@@ -89,7 +89,7 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
             for (const QString &name : historyFileNames())
                 if (isSaveOf(name, QStringLiteral("short"))) saved = name;
             return !saved.isEmpty();
-        }, 60000)) << "Ctrl+S saved nothing into the history";
+        })) << "Ctrl+S saved nothing into the history";
         const QStringList files = savesOf(QStringLiteral("short"));
         ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(QFileInfo(files[0]).fileName(), saved);
@@ -107,7 +107,7 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
         const auto partial = saveUnderWay(QStringLiteral("long"));
         ASSERT_TRUE(partial.has_value()) << "the Save as never started writing";
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
-        app.waitForExit(10000);
+        app.waitForExit();
         // What the killed run left: one hidden file, nothing that looks like a movie.
         const QStringList left = savesOf(QStringLiteral("long"));
         ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
@@ -127,7 +127,7 @@ TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
     input.chord({XKB_KEY_Control_L, XKB_KEY_s});
     ASSERT_TRUE(saveUnderWay(QStringLiteral("long")).has_value()) << "the second Save as never started writing";
     ASSERT_TRUE(app.requestQuit(QuitWay::ctrlQ, input));
-    EXPECT_EQ(app.waitForExit(60000), 0);
+    EXPECT_EQ(app.waitForExit(), 0);
     EXPECT_TRUE(savesOf(QStringLiteral("long")).isEmpty()) << savesOf(QStringLiteral("long")).join(QLatin1Char(' ')).toStdString();
     for (const QString &name : historyFileNames()) EXPECT_FALSE(isSaveOf(name, QStringLiteral("long"))) << name.toStdString();
 }
@@ -148,7 +148,7 @@ TEST_F(ClipExportRealProcess, QuittingDuringANarrationExportCancelsIt)
                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
                   QDir::home().filePath(QStringLiteral("hour.mp4"))});
-    ASSERT_TRUE(ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0);
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
     RealVellumark app;
@@ -179,7 +179,7 @@ TEST_F(ClipExportRealProcess, QuittingDuringANarrationExportCancelsIt)
     ASSERT_TRUE(app.requestQuit(QuitWay::ctrlQ, input));
     // A generous deadline: the quit's speed belongs to the benchmarks; an
     // export that is waited for instead ends with its file in place.
-    EXPECT_EQ(app.waitForExit(300000), 0);
+    EXPECT_EQ(app.waitForExit(), 0);
     const QString narration = imported.dir().filePath(imported.completeBaseName() + QStringLiteral(".m4a"));
     EXPECT_FALSE(QFileInfo::exists(narration)) << "the export ran to its end before the program quit";
     const QStringList temporary = imported.dir().entryList(

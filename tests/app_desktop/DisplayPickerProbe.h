@@ -81,7 +81,7 @@ inline bool displayPickerShown(XConnection &conn, qint64 pid, const QRect &monit
 
 // Waits until the program's display picker is on screen and has the
 // keyboard (Enter and Escape reach it), so that a click or a key is made once.
-inline bool waitForDisplayPicker(qint64 pid, int timeoutMs = 30000)
+inline bool waitForDisplayPicker(qint64 pid, int timeoutMs = statewait::untilItHolds())
 {
     const auto left = leftMonitor();
     XConnection conn;

@@ -249,9 +249,9 @@ TEST_F(DragSnapRealProcess, TheFirstSnapWithoutAnEwmhWindowManagerShowsTheRefusa
         ASSERT_TRUE(hidden.hadOne());
         QProcess second;
         second.start(binary(), {QStringLiteral("vellumark://snap/left-half")});
-        ASSERT_TRUE(second.waitForFinished(30000));
+        ASSERT_TRUE(second.waitForFinished(-1));
         EXPECT_EQ(second.exitCode(), 0) << "the running program took the request";
-        alert = s_app->waitForWindow(AccessibilityOnboarding::kAlertTitle, 30000);
+        alert = s_app->waitForWindow(AccessibilityOnboarding::kAlertTitle);
     }
     ASSERT_TRUE(alert.has_value()) << "the first snap showed nothing";
     // Cancel (Escape) answers it, and the program goes on.

@@ -31,7 +31,7 @@ TEST_F(TerminalMoves, AUrlSnapOfAnXtermIsDone)
 
     QProcess second;
     second.start(realprocess::binary(), {QStringLiteral("vellumark://snap/right-half")});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     ASSERT_EQ(second.exitCode(), 0) << "the running program did not take the request";
     ASSERT_TRUE(waitFor([&] { return s_app->outcomes().size() > before; })) << "the snap never ended";
     EXPECT_EQ(s_app->outcomes().at(before), QStringLiteral("done: Right Half"));

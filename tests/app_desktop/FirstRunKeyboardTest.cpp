@@ -74,7 +74,7 @@ TEST_P(FirstRunKeyboard, TheGateTheQuestionAndTheNotesComeOneAtATimeAndTakeTheir
     })) << "Continue did not record the notes read";
 
     ::kill(pid_t(app.pid()), SIGTERM);
-    ASSERT_TRUE(app.process.waitForFinished(30000));
+    ASSERT_TRUE(app.process.waitForFinished(-1));
     EXPECT_EQ(app.process.exitCode(), 0);
 }
 

@@ -71,7 +71,7 @@ TEST_P(FirstWindowsPlace, TheGateTheQuestionAndTheNotesOpenOnThePrimary)
         ASSERT_TRUE(waitFor([&] { return !screen.exists(window->id); })) << "Enter left " << title.toStdString() << " up";
     }
     ::kill(pid_t(app.pid()), SIGTERM);
-    ASSERT_TRUE(app.process.waitForFinished(30000));
+    ASSERT_TRUE(app.process.waitForFinished(statewait::untilItHolds()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointer, FirstWindowsPlace,

@@ -313,7 +313,7 @@ TEST(LookRealProcess, DarkThemeKeepsDarkTextOnLight)
         probe.setProcessEnvironment(dark);
         probe.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_also_run_disabled_tests", "--gtest_filter=LookRealProcess.DISABLED_PaletteUnderTheDarkDesktop"});
-        ASSERT_TRUE(probe.waitForFinished(20000));
+        ASSERT_TRUE(probe.waitForFinished(-1));
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         ASSERT_TRUE(out.contains("window-text-lightness=0.9") || out.contains("window-text-lightness=1.00") ||
                     out.contains("window-text-lightness=0.8"))

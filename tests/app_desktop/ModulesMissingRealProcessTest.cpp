@@ -176,7 +176,7 @@ public:
     int quit()
     {
         ::kill(pid_t(pid()), SIGTERM);
-        if (!m_process.waitForFinished(30000)) return -1;
+        if (!m_process.waitForFinished(-1)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
     ~ProgramWithoutLibraries()
@@ -301,7 +301,7 @@ TEST(ModulesMissing, EveryRoadWorksOrSaysWhyAndTheProgramNeverAborts)
     ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == term.window(); })) << "the xterm never became active";
     QProcess second;
     second.start(realprocess::binary(), {QStringLiteral("vellumark://snap/right-half")});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(-1));
     EXPECT_EQ(second.exitCode(), 0) << "the running program did not take the request";
     const QRect want = rightHalfOfPrimary();
     ASSERT_TRUE(want.isValid());

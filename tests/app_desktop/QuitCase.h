@@ -35,7 +35,7 @@ inline void expectCleanQuitWithHelpSheetOpen(realprocess::QuitWay way)
     }
     ASSERT_TRUE(app.requestQuit(way, input));
     // A generous deadline: how fast the quit is belongs to the benchmarks.
-    EXPECT_EQ(app.waitForExit(30000), 0);
+    EXPECT_EQ(app.waitForExit(), 0);
     EXPECT_FALSE(app.windowExists(sheet->id));
     EXPECT_EQ(historyFileNames(), QStringList{QStringLiteral("kept.png")});
 }

@@ -199,7 +199,7 @@ public:
         m_process.setProcessChannelMode(m_keepLog ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
         m_process.start(binary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
         if (!m_process.waitForStarted()) return false;
-        return waitFor([&] { return (m_main = m_screen.window(pid(), kMainTitle)).has_value(); });
+        return (m_main = waitForWindowWhileRunning(m_screen, m_process, QString::fromLatin1(kMainTitle))).has_value();
     }
     qint64 pid() const { return m_process.processId(); }
     // Called before start: the program logs the categories these rules (Qt's
@@ -230,7 +230,7 @@ public:
     QString errorOutput() { return log().join(QLatin1Char('\n')); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
     // A window of the program with this title, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
@@ -244,7 +244,8 @@ public:
     bool popupMenuOpen() { return m_screen.popupMenuCentre(pid()).has_value(); }
 
     // A window of the program, taken in by the window manager and settled (see settledWindow).
-    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active, int timeoutMs = 30000)
+    std::optional<WindowInfo> settledWindow(const QString &title, Settled settled = Settled::active,
+                                            int timeoutMs = statewait::untilItHolds())
     {
         return realprocess::settledWindow(m_screen, pid(), title, settled, timeoutMs);
     }
@@ -275,7 +276,7 @@ public:
         if (!offset) return std::nullopt;
         m_lastClick = main->clientPixelFrame.topLeft() + *offset;
         input.click(m_lastClick);
-        return waitForWindow(QString::fromLatin1(kHistorySheetTitle), 30000);
+        return waitForWindow(QString::fromLatin1(kHistorySheetTitle));
     }
     // Where the last click to open a sheet went, for failure messages.
     QPoint lastClick() const { return m_lastClick; }
@@ -312,9 +313,9 @@ public:
         }
         return false;
     }
-    // The exit code of a normal exit; -1 after a crash or when the process is
-    // still running at the deadline.
-    int waitForExit(int timeoutMs = 30000)
+    // The exit code of a normal exit; -1 after a crash (or, for a negative
+    // wait given a span, when the process is still running after it).
+    int waitForExit(int timeoutMs = statewait::untilItHolds())
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

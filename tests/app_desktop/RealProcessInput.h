@@ -138,7 +138,7 @@ inline bool keyGrabbedElsewhere(xkb_keysym_t sym, uint16_t modifiers)
 
 // Waits until a global shortcut is registered (the program holds its key
 // grab), so that a press of it cannot arrive before the program listens.
-inline bool waitForShortcut(xkb_keysym_t sym, uint16_t modifiers, int timeoutMs = 30000)
+inline bool waitForShortcut(xkb_keysym_t sym, uint16_t modifiers, int timeoutMs = statewait::untilItHolds())
 {
     return waitFor([&] { return keyGrabbedElsewhere(sym, modifiers); }, timeoutMs);
 }
@@ -172,7 +172,7 @@ inline bool keyboardGrabbedElsewhere()
     });
 }
 
-inline bool waitForKeyboardGrab(int timeoutMs = 30000)
+inline bool waitForKeyboardGrab(int timeoutMs = statewait::untilItHolds())
 {
     return waitFor(keyboardGrabbedElsewhere, timeoutMs);
 }

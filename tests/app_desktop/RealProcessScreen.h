@@ -2,6 +2,8 @@
 // Read-only looks at the test desktop's windows for the real-process tests:
 // waits for states, the program's windows as the window manager lists them,
 // and when a window is settled enough to act on.
+#include "common/StateWait.h"
+#include "platform/x11/X11Displays.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/x11/XConnection.h"
 
@@ -15,13 +17,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace realprocess {
 
-// Waits for a state the program reaches by itself. The wait is long because it
-// ends as soon as the state holds: a busy machine makes it slower, never wrong.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+// Waits for a state the program reaches by itself, until it holds (see
+// StateWait.h); a shorter span only for a negative wait.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -40,12 +44,12 @@ public:
     // A managed, viewable window of the process with exactly this title.
     std::optional<WindowInfo> window(qint64 pid, const QString &title)
     {
-        for (const WindowInfo &w : m_lister.windows())
+        for (const WindowInfo &w : managedWindowsOf(pid))
             if (w.pid == pid && w.title == title && w.viewable) return w;
         return std::nullopt;
     }
     // That window, once it is on screen.
-    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = 30000)
+    std::optional<WindowInfo> waitForWindow(qint64 pid, const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         std::optional<WindowInfo> found;
         waitFor([&] { return (found = window(pid, title)).has_value(); }, timeoutMs);
@@ -54,7 +58,7 @@ public:
     // The same, of one type (a main window beside a panel of the same title).
     std::optional<WindowInfo> window(qint64 pid, const QString &title, WindowType type)
     {
-        for (const WindowInfo &w : m_lister.windows())
+        for (const WindowInfo &w : managedWindowsOf(pid))
             if (w.pid == pid && w.title == title && w.viewable && w.type == type) return w;
         return std::nullopt;
     }
@@ -196,9 +200,49 @@ private:
         return std::nullopt;
     }
 
+    // The window manager's windows of one process, described: the pid of a
+    // window newly listed is read once (together with the others new since
+    // the last look), and only the process's own windows are described. A
+    // wait that read every window of a desktop with hundreds at every look
+    // would keep the display server busy enough to hold up the very window
+    // it waits for.
+    std::vector<WindowInfo> managedWindowsOf(qint64 pid)
+    {
+        if (!m_conn.ok()) return {};
+        X11WindowList::preloadAtoms(m_conn);
+        auto listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+        if (listed.empty()) listed = x11::cardinals(m_conn, m_conn.root(), m_conn.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        std::unordered_map<uint32_t, qint64> known;
+        std::vector<std::pair<uint32_t, xcb_get_property_cookie_t>> asked;
+        for (uint32_t w : listed) {
+            if (const auto it = m_pids.find(w); it != m_pids.end()) known.emplace(w, it->second);
+            else asked.emplace_back(w, xcb_get_property(m_conn, 0, w, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        }
+        for (const auto &[w, cookie] : asked)
+            // A window without its pid yet is asked again at the next look.
+            if (const auto words = x11::propertyWords(m_conn, cookie); !words.empty()) known.emplace(w, qint64(words[0]));
+        m_pids = std::move(known);  // the windows no longer listed are forgotten
+        std::vector<uint32_t> own;
+        for (uint32_t w : listed)
+            if (const auto it = m_pids.find(w); it != m_pids.end() && it->second == pid) own.push_back(w);
+        return X11WindowList::describeMany(m_conn, own, CoordinateSpace::fromDisplays(X11Displays().displays()));
+    }
+
     XConnection m_conn;
     X11WindowList m_lister;
+    std::unordered_map<uint32_t, qint64> m_pids;  // of the windows listed at the last look
 };
+
+// The program's window of this title once it is on screen; nothing when the
+// program ended without showing it.
+inline std::optional<WindowInfo> waitForWindowWhileRunning(Screen &screen, const QProcess &process, const QString &title)
+{
+    std::optional<WindowInfo> found;
+    waitFor([&] {
+        return (found = screen.window(process.processId(), title)).has_value() || process.state() == QProcess::NotRunning;
+    });
+    return found;
+}
 
 // How far a window has come before a test acts on it: on screen and taken
 // in by the window manager, or also the active window holding the keyboard.
@@ -210,7 +254,7 @@ enum class Settled { managed, active };
 // still move a window that has just come up. Nothing when that never
 // happens; Screen::describe says what there was. `find` looks the window up.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::function<std::optional<WindowInfo>()> &find,
-                                               Settled settled = Settled::active, int timeoutMs = 30000)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::untilItHolds())
 {
     std::optional<WindowInfo> w;
     std::pair<QRect, QRect> frames;
@@ -234,7 +278,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, const std::functi
 
 // The process's window with this title, settled.
 inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const QString &title,
-                                               Settled settled = Settled::active, int timeoutMs = 30000)
+                                               Settled settled = Settled::active, int timeoutMs = statewait::untilItHolds())
 {
     return settledWindow(screen, [&] { return screen.window(pid, title); }, settled, timeoutMs);
 }
@@ -242,7 +286,7 @@ inline std::optional<WindowInfo> settledWindow(Screen &screen, qint64 pid, const
 // The window with this id, settled (when the program has more than one
 // window of the same title).
 inline std::optional<WindowInfo> settledWindow(Screen &screen, uint32_t id, Settled settled = Settled::active,
-                                               int timeoutMs = 30000)
+                                               int timeoutMs = statewait::untilItHolds())
 {
     return settledWindow(screen, [&] { return screen.window(id); }, settled, timeoutMs);
 }
@@ -271,7 +315,7 @@ inline QString netWmState(uint32_t window)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
-    xprop.waitForFinished(5000);
+    xprop.waitForFinished(-1);
     return QString::fromUtf8(xprop.readAllStandardOutput());
 }
 

@@ -63,7 +63,7 @@ public:
     int terminate()
     {
         ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(30000)) return -1;
+        if (!process.waitForFinished(-1)) return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     ~RunningApp()
@@ -81,7 +81,7 @@ int runSecondLaunch(const QStringList &arguments)
 {
     QProcess second;
     second.start(VELLUMARK_BIN, arguments);
-    if (!second.waitForFinished(10000)) return -1;
+    if (!second.waitForFinished(-1)) return -1;
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
@@ -212,14 +212,14 @@ TEST(RealProcess, ForwardedCommandURLsReachTheCoordinator)
     // The hand-over takes a millisecond or two: the event loop above may
     // already have seen the second process end, and waitForFinished says
     // false for a process that has.
-    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(5000));
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(-1));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
     second.start(VELLUMARK_BIN, {"vellumark://palette"});
     ASSERT_TRUE(waitFor([&] { return palette->shown; }));
-    second.waitForFinished(5000);
+    second.waitForFinished(-1);
     second.start(VELLUMARK_BIN, {"vellumark://switcher"});
     ASSERT_TRUE(waitFor([&] { return switcher->presented; }));
-    second.waitForFinished(5000);
+    second.waitForFinished(-1);
 }

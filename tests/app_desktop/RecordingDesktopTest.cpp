@@ -2,6 +2,7 @@
 // recorder, the real global input and PulseAudio: the files are decoded back
 // and the on-screen aids are looked for in the recorded frames.
 #include "app/AppFixture.h"
+#include "common/StateWait.h"
 #include "recording/ScreenRecorder.h"
 #include "capture/DisplayPickerOverlayController.h"
 #include "app/flows/RecordingFlows.h"
@@ -71,7 +72,7 @@ QStringList streamCodecs(const QString &path)
 {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
-    p.waitForFinished(10000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -133,8 +134,8 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     ASSERT_TRUE(pumpUntil([] {
         QProcess list;
         list.start("pactl", {"list", "short", "sink-inputs"});
-        return list.waitForFinished(2000) && !list.readAllStandardOutput().trimmed().isEmpty();
-    }, 30000));
+        return list.waitForFinished(-1) && !list.readAllStandardOutput().trimmed().isEmpty();
+    }));
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();
     c.countdownSeconds = 0;
@@ -147,7 +148,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     // Two monitors: the picker asks; the first one is taken here.
     ASSERT_TRUE(pumpUntil([&] { return flows->displayPicker() && flows->displayPicker()->store(); }));
     flows->displayPicker()->confirm();
-    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }));
     ASSERT_NE(flows->clickHighlights().window(), nullptr);
     EXPECT_EQ(flows->clickHighlights().window()->blend(), recordingoverlay::Blend::shaped) << "no compositor under openbox";
 
@@ -158,13 +159,13 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     // the next input is made.
     auto recordsMore = [&] {
         const int64_t target = recorder->counters().captured + 2;
-        return pumpUntil([&] { return recorder->counters().captured >= target; }, 30000);
+        return pumpUntil([&] { return recorder->counters().captured >= target; });
     };
     auto ringFor = [&](bool rightClick) {
         return pumpUntil([&] {
             const auto &pulses = flows->clickHighlights().model().pulses();
             return std::any_of(pulses.begin(), pulses.end(), [&](const ClickPulse &p) { return p.isRightClick == rightClick; });
-        }, 30000);
+        });
     };
     ASSERT_TRUE(recordsMore());
     const QPoint left(600, 400), right(1300, 700);
@@ -180,12 +181,12 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
         for (const auto &chip : flows->keystrokes().model().chips())
             if (chip.label == QStringLiteral("Super+C")) sawChip = true;
         return sawChip;
-    }, 30000);
+    });
     ASSERT_TRUE(sawChip) << "the keystroke display never showed Super+C";
     ASSERT_TRUE(recordsMore());
     const QString file = *state->recordingSession().outputURL;
     state->handleHotkey(HotkeyAction::recordToggle);
-    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }));
 
     tone.kill();
     tone.waitForFinished();
@@ -223,10 +224,10 @@ TEST_F(RecordingDesktopTest, TwoDisplaysGiveTwoFilesAndTwoEntries)
     c.countdownSeconds = 0;
     state->setRecordingConfig(c);
     flows->startRecording();
-    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return state->recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); }));
     QTest::qWait(700);  // lets time pass
     flows->stopRecording();
-    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 2; }));
     EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Saved 2 recordings (one per display)."));
     const QString first = *state->history().items[1].fileURL, second = *state->history().items[0].fileURL;
     EXPECT_TRUE(QRegularExpression("/Vellumark-\\d{4}-\\d\\d-\\d\\d-\\d{6}\\.mp4$").match(first).hasMatch()) << first.toStdString();
@@ -244,7 +245,7 @@ TEST_F(RecordingDesktopTest, EscapeCancelsTheCountdownWhileOtherKeysReachTheFocu
     field.setGeometry(300, 300, 300, 40);
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, statewait::untilItHolds()));
     auto state = makeState();
     RecordingConfig c = state->recordingConfig();
     c.countdownSeconds = 10;
@@ -268,10 +269,10 @@ TEST_F(RecordingDesktopTest, EscapeCancelsTheCountdownWhileOtherKeysReachTheFocu
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
     QTest::qWait(200);  // a negative wait: nothing records after the cancel
     EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
-    EXPECT_TRUE(pumpUntil([&] { return !recorder->isRecording(); }, 30000)) << "what the countdown got ready is undone";
+    EXPECT_TRUE(pumpUntil([&] { return !recorder->isRecording(); })) << "what the countdown got ready is undone";
     EXPECT_TRUE(pumpUntil([&] {
         return QDir(state->recordingsDirectory()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty();
-    }, 30000)) << "and its file removed";
+    })) << "and its file removed";
 }
 
 TEST_F(RecordingDesktopTest, WithACompositorTheAidsAreTranslucent)

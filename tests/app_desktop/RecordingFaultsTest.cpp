@@ -10,7 +10,9 @@
 #include "app/flows/MainWindowVisibility.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "common/SmallDisk.h"
+#include "common/StateWait.h"
 #include "fakes/RecordingFakes.h"
+#include "platform/AudioCapture.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/Mp4Writer.h"
@@ -21,7 +23,21 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <atomic>
+
 namespace {
+
+// The real recorder, keeping the moment each recording began (the origin
+// its pictures and sound are timed from).
+class OriginKeepingRecorder : public ScreenRecorder {
+public:
+    void begin(int64_t originNs) override
+    {
+        origin = originNs;
+        ScreenRecorder::begin(originNs);
+    }
+    std::atomic<int64_t> origin{0};
+};
 
 // A recorder double that answers with the sound source it really opened.
 class AudioReportingRecorder : public FakeScreenRecorder {
@@ -54,15 +70,13 @@ protected:
         state->setRecordingConfig(c);
         return state;
     }
-    bool recordingRuns(AppState &s, int timeoutMs = 30000)
+    bool recordingRuns(AppState &s)
     {
-        return pumpUntil([&] { return s.recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); },
-                         timeoutMs);
+        return pumpUntil([&] { return s.recordingSession().phase == RecordingPhase::recording && !flows->isStarting(); });
     }
-    bool idleAgain(AppState &s, int timeoutMs = 15000)
+    bool idleAgain(AppState &s)
     {
-        return pumpUntil([&] { return s.recordingSession().phase == RecordingPhase::idle && !flows->isActive(); },
-                         timeoutMs);
+        return pumpUntil([&] { return s.recordingSession().phase == RecordingPhase::idle && !flows->isActive(); });
     }
     RecordingFlows *flows = nullptr;
 };
@@ -90,7 +104,7 @@ QString makeClip(const QString &path)
 
 TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
 {
-    auto recorder = std::make_shared<ScreenRecorder>();
+    auto recorder = std::make_shared<OriginKeepingRecorder>();
     auto state = makeState(recorder);
     SmallDisk disk(state->recordingsDirectory(), 3 * 1024 * 1024);
     ASSERT_TRUE(disk.mounted()) << disk.skipReason().toStdString();
@@ -107,9 +121,10 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
         const QStringList movies = QDir(state->recordingsDirectory()).entryList({QStringLiteral("*.mp4")}, QDir::Files);
         return movies.size() == 1 && hasRecordedVideo(state->recordingsDirectory() + "/" + movies[0]);
     };
-    ASSERT_TRUE(pumpUntil(playable, 60000)) << "no picture reached the disk";
+    ASSERT_TRUE(pumpUntil(playable)) << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
-    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }, 30000))
+    const int64_t filledAt = monotonicNowNs();
+    ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }))
         << "the recording went on after the disk filled";
     ASSERT_TRUE(idleAgain(*state));
     const HistoryItem item = state->history().items.front();
@@ -119,7 +134,10 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     EXPECT_TRUE(hasRecordedVideo(*item.fileURL));
     EXPECT_NEAR(*item.durationSeconds, *seconds, 0.01) << "the history lists the length of the file, sound included";
     EXPECT_GE(*seconds + 0.001, Mp4Writer::videoSeconds(*item.fileURL).value_or(1e9)) << "the picture ends within it";
-    EXPECT_LT(*seconds, 3.5);
+    // No more than was recorded until the disk filled, by the recording's own
+    // clock, however long a busy machine took to get there.
+    ASSERT_GT(recorder->origin.load(), 0);
+    EXPECT_LE(*seconds, (filledAt - recorder->origin.load()) / 1e9 + 0.2) << "no more than was recorded before the disk filled";
     const int whole = int(*seconds);
     EXPECT_EQ(state->lastCaptureNotice(),
               QStringLiteral("The disk is full — recording stopped at 0:%1; what was recorded is saved.")
@@ -132,7 +150,7 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     state->setRecordingConfig(c);
     state->setLastCaptureNotice(std::nullopt);
     state->handleHotkey(HotkeyAction::recordToggle);
-    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }, 20000));
+    ASSERT_TRUE(pumpUntil([&] { return state->lastCaptureError().has_value(); }));
     ASSERT_TRUE(idleAgain(*state));
     EXPECT_EQ(state->lastCaptureError(), diskFullNothingSavedText());
     EXPECT_EQ(state->history().items.size(), 1u);
@@ -212,10 +230,10 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     sheet.setWindowModality(Qt::WindowModal);
     sheet.resize(300, 200);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog) && QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, statewait::untilItHolds()) &&
+                QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
     // Measured once the window manager has framed and placed them.
-    ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); },
-                          30000));
+    ASSERT_TRUE(pumpUntil([&] { return dialog.frameGeometry() != dialog.geometry() && sheet.frameGeometry() != sheet.geometry(); }));
     const QRect dialogFrame = dialog.geometry(), sheetFrame = sheet.geometry();
 
     MainWindowVisibility::hide();
@@ -224,7 +242,7 @@ TEST_F(RecordingFaultsTest, HidingForARecordingLeavesDialogsAsTheyAre)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(MainWindowVisibility::savedWindows().size(), 1u);
     MainWindowVisibility::restore();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, 30000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, statewait::untilItHolds()));
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(main.size(), QSize(900, 640));
     EXPECT_TRUE(dialog.isVisible() && sheet.isVisible());

@@ -34,7 +34,7 @@ QStringList streamCodecs(const QString &path)
 {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -111,8 +111,7 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     ASSERT_TRUE(input.ok());
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
     // Something that plays is on the disk before it fills.
-    ASSERT_TRUE(waitFor([] { return recordings().size() == 1 && hasRecordedVideo(picturesFolder() + "/" + recordings()[0]); },
-                        60000))
+    ASSERT_TRUE(waitFor([] { return recordings().size() == 1 && hasRecordedVideo(picturesFolder() + "/" + recordings()[0]); }))
         << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
     const int64_t filledAt = monotonicNowNs();

@@ -7,6 +7,7 @@
 
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "common/MovieFrames.h"
 #include "platform/AudioCapture.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -90,11 +92,11 @@ public:
         m_process.start(binary(), QStringList{QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")} +
                                       extraArguments);
         if (!m_process.waitForStarted()) return false;
-        return waitFor([&] { return (m_main = m_screen.window(pid(), QStringLiteral("Vellumark"))).has_value(); });
+        return (m_main = waitForWindowWhileRunning(m_screen, m_process, QStringLiteral("Vellumark"))).has_value();
     }
     qint64 pid() const { return m_process.processId(); }
     const std::optional<WindowInfo> &mainWindow() const { return m_main; }
-    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = 30000)
+    std::optional<WindowInfo> waitForWindow(const QString &title, int timeoutMs = statewait::untilItHolds())
     {
         return m_screen.waitForWindow(pid(), title, timeoutMs);
     }
@@ -110,7 +112,7 @@ public:
     }
     bool waitForBegin(size_t count) { return waitFor([&] { return m_began.size() >= count; }); }
 
-    int waitForExit(int timeoutMs = 10000)
+    int waitForExit(int timeoutMs = statewait::untilItHolds())
     {
         if (!m_process.waitForFinished(timeoutMs)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -229,6 +231,21 @@ inline ::testing::AssertionResult coversRecording(double movieSeconds, int64_t b
     if (movieSeconds >= span - 0.5 / fps - 0.005 && movieSeconds <= span + 0.5) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "a movie of " << movieSeconds << " s for a recording that began and was stopped "
                                          << span << " s apart";
+}
+
+// A movie whose pictures stand on the frame grid the program stamped, one
+// after another (sorted by time, as ffprobe reads them), more than ten of them.
+inline ::testing::AssertionResult picturesOnTheFrameGrid(const QString &movie, int fps = 30)
+{
+    const std::vector<double> times = moviefixtures::packetTimes(movie);
+    if (times.size() <= 10) return ::testing::AssertionFailure() << "only " << times.size() << " pictures";
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] <= times[i - 1])
+            return ::testing::AssertionFailure() << "picture " << i << " at " << times[i] << " s, not after the one before";
+        if (std::abs(times[i] * fps - std::round(times[i] * fps)) > 0.05)
+            return ::testing::AssertionFailure() << "picture " << i << " at " << times[i] << " s, off the frame grid";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace realprocess

@@ -52,7 +52,7 @@ TEST_F(RecordingSilentSource, TerminatingTheProgramEndsItAndKeepsTheRecording)
 {
     ASSERT_TRUE(recordAMoment());
     ASSERT_EQ(::kill(pid_t(app.pid()), SIGTERM), 0);
-    EXPECT_EQ(app.waitForExit(30000), 0) << "the program never ended while the microphone was silent";
+    EXPECT_EQ(app.waitForExit(), 0) << "the program never ended while the microphone was silent";
     ASSERT_EQ(realprocess::recordings().size(), 1);
     EXPECT_GT(realprocess::videoSeconds(realprocess::picturesFolder() + "/" + realprocess::recordings().front()), 1.0);
 }

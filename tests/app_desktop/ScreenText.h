@@ -33,7 +33,7 @@ inline QString readScreenText(const QRect &area, int scale = 2)
     ocr.setProcessEnvironment(env);
     ocr.start(QStringLiteral("tesseract"),
               {file, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6")});
-    if (!ocr.waitForFinished(120000)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
+    if (!ocr.waitForFinished(-1)) return QStringLiteral("(tesseract did not finish: %1)").arg(ocr.errorString());
     if (ocr.exitCode() != 0)
         return QStringLiteral("(tesseract: %1)").arg(QString::fromUtf8(ocr.readAllStandardError()));
     return QString::fromUtf8(ocr.readAllStandardOutput());

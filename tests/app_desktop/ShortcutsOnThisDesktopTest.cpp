@@ -158,11 +158,10 @@ public:
         const auto tab = hotkeysWidgetOffset(client.size(), QStringLiteral("tab"), superKeyHeld);
         // The tab bar is there once the section is: its General tab is read.
         if (!tab ||
-            !waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Permissions")); },
-                     120000))
+            !waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Permissions")); }))
             return std::nullopt;
         input.click(client.topLeft() + *tab);
-        if (!waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Presets")); }, 120000))
+        if (!waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Presets")); }))
             return std::nullopt;
         return client;
     }
@@ -231,8 +230,7 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
         [&] {
             question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
             return question.contains(QStringLiteral("Choose Folder")) && question.contains(superKey) == held;
-        },
-        120000))
+        }))
         << question.toStdString();
     if (held) {
         EXPECT_TRUE(question.contains(QStringLiteral("Capture Area (Shift+Super+1)"))) << question.toStdString();
@@ -291,8 +289,7 @@ TEST(ShortcutRecorderRealProcess, ACombinationSomeoneElseHoldsIsSaidToBeTaken)
             [&] {
                 text = realprocess::oneLine(realprocess::readScreenText(row));
                 return text.contains(QString::fromLatin1(c.says));
-            },
-            120000))
+            }))
             << text.toStdString();
         EXPECT_TRUE(realprocess::keyboardGrabbedElsewhere()) << "the recorder stopped recording";
     }

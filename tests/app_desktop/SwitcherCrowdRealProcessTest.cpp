@@ -36,10 +36,10 @@ TEST(SwitcherCrowdRealProcess, ThePanelMapsOverFiveHundredWindowsAndLettingAltGo
     clientcrowd::ViewableWatch panel("Switcher");
     keys.down(XKB_KEY_Alt_L);
     keys.tap(open);
-    const bool shown = panel.waitFor(true, 60000);
+    const bool shown = panel.waitFor(true);
     keys.up(XKB_KEY_Alt_L);
     ASSERT_TRUE(shown) << "the panel never mapped with " << kWindows << " windows open";
-    EXPECT_TRUE(panel.waitFor(false, 30000)) << "the panel stayed after Alt went up";
+    EXPECT_TRUE(panel.waitFor(false)) << "the panel stayed after Alt went up";
     EXPECT_TRUE(waitFor([&] { return wm.activeWindow() == order[1]; }))
         << "active window " << wm.activeWindow() << ", expected the one behind the front one, " << order[1];
 }

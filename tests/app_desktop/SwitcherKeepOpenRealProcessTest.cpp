@@ -22,7 +22,7 @@ bool openByUrl()
 {
     QProcess second;
     second.start(realprocess::binary(), {QStringLiteral("vellumark://switcher")});
-    return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    return second.waitForFinished(-1) && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
 }
 
 class SwitcherKeepOpen : public ::testing::Test {

@@ -62,12 +62,11 @@ public:
         }
         m_process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
         if (!m_process.waitForStarted()) return false;
+        // Until it says it is ready, or ends without saying so.
         QByteArray out;
-        const bool ready = realprocess::waitFor([&] {
-            m_process.waitForReadyRead(50);
-            out += m_process.readAllStandardOutput();
-            return out.contains("ready");
-        });
+        while (!out.contains("ready") && m_process.waitForReadyRead(-1)) out += m_process.readAllStandardOutput();
+        out += m_process.readAllStandardOutput();
+        const bool ready = out.contains("ready");
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) m_ids.push_back(line.trimmed().toUInt(nullptr, 0));
         if (!ready || m_ids.size() != size_t(titles.size())) return false;

@@ -4,40 +4,59 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using realprocess::waitFor;
 
+// The cases share one running program and one client with three windows,
+// started once. A case that fails may leave either in any state (the panel
+// up, in arrange mode, a window minimised or renamed): both are then started
+// afresh, so that each case begins from the same known state and one failure
+// stays one failure.
 class SwitcherRealProcess : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { startAfresh(); }
+    static void TearDownTestSuite() { stop(); }
+    void SetUp() override
     {
-        s_client = new switcherprocess::ClientWindows;
-        ASSERT_TRUE(s_client->start(QStringLiteral("VmSwitchClient"),
-                                    {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
-        s_openKey = switcherprocess::switcherKey();
-        s_app = new realprocess::RealVellumark;
-        ASSERT_TRUE(s_app->start());
-        // The start is over when the window manager has focused the main
-        // window: a focus that moves there later would make the program the
-        // front application the switcher starts from.
-        switcherprocess::WindowManagerView wm;
-        const uint32_t main = s_app->mainWindow()->id;
-        ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == main; }))
-            << "the main window was never focused; active window " << wm.activeWindow();
-        ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
+        ASSERT_TRUE(s_client && s_app) << "the program or the client windows did not start";
+        ASSERT_TRUE(keys.ok());
     }
-    static void TearDownTestSuite()
+    void TearDown() override
+    {
+        if (!HasFailure()) return;
+        // Keys a failed case may have left held go up first.
+        for (xkb_keysym_t held : {XKB_KEY_Alt_L, XKB_KEY_Super_L}) keys.up(held);
+        startAfresh();
+    }
+    static void stop()
     {
         delete s_app;
         s_app = nullptr;
         delete s_client;
         s_client = nullptr;
     }
-    void SetUp() override
+    static void startAfresh()
     {
-        ASSERT_TRUE(s_client && s_app);
-        ASSERT_TRUE(keys.ok());
+        stop();
+        auto client = std::make_unique<switcherprocess::ClientWindows>();
+        ASSERT_TRUE(client->start(QStringLiteral("VmSwitchClient"),
+                                  {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+        s_openKey = switcherprocess::switcherKey();
+        auto app = std::make_unique<realprocess::RealVellumark>();
+        ASSERT_TRUE(app->start());
+        // The start is over when the window manager has focused the main
+        // window: a focus that moves there later would make the program the
+        // front application the switcher starts from.
+        switcherprocess::WindowManagerView wm;
+        const uint32_t main = app->mainWindow()->id;
+        ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == main; }))
+            << "the main window was never focused; active window " << wm.activeWindow();
+        ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
+        s_client = client.release();
+        s_app = app.release();
     }
 
     // Makes `window` the active one and waits until the manager says so.

@@ -34,7 +34,7 @@ QString programVersion()
 {
     QProcess p;
     p.start(realprocess::binary(), {QStringLiteral("--version")});
-    if (!p.waitForFinished(10000)) return {};
+    if (!p.waitForFinished(-1)) return {};
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 1);
 }
 
@@ -95,7 +95,7 @@ TEST(WhatsNewRealProcess, TheRunningVersionsNotesShowOnceAfterTheGateAndAgainAft
             << "Continue stored " << storedLastSeen().value_or("nothing").toStdString();
 
         ::kill(pid_t(pid), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(30000)) << "SIGTERM left the program running";
+        ASSERT_TRUE(process.waitForFinished(-1)) << "SIGTERM left the program running";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     }
 

@@ -1,4 +1,5 @@
 #include "capture/FreedMemory.h"
+#include "common/StateWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,7 +28,7 @@ double anonymousMB()
 // back `count` times in all.
 bool waitForReleases(int count)
 {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(statewait::untilItHolds());
     while (freedmemory::releaseCount() < count) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

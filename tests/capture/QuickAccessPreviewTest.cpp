@@ -2,6 +2,7 @@
 // Copy still hands over the whole capture read from its file.
 #include "capture/QuickAccessOverlayController.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
+bool pumpUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     return GuiStallProbe::runUntil(condition, timeoutMs);
 }

@@ -1,4 +1,5 @@
 #include "capture/StillCaptureService.h"
+#include "common/StateWait.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct CallLog {
     bool waitFor(const std::function<bool()> &done)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(30), done);
+        return changed.wait_for(lock, std::chrono::milliseconds(statewait::untilItHolds()), done);
     }
 };
 
@@ -127,14 +128,13 @@ TEST(SharedGrabber, ReleasesOnlyAfterAQuietSpellAndKeepsWorking)
 TEST(SharedGrabber, ExplicitReleaseReachesTheGrabberAndEndingIsPrompt)
 {
     CallLog log;
-    const auto start = Clock::now();
     {
         IdleReleasingGrabber shared(std::make_unique<RecordingGrabber>(log), std::chrono::hours(1));
         ASSERT_TRUE(shared.grabRoot(QRect(0, 0, 4, 4)));
         shared.releaseIdleMemory();
     }
-    // The watcher waiting for an hour-long deadline must not hold up the end.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    // The watcher waiting for an hour-long deadline must not hold up the end:
+    // were it to, the entry would run into its timeout here.
     EXPECT_EQ(log.releases.size(), 1u);
 }
 

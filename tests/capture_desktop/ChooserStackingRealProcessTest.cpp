@@ -80,5 +80,5 @@ TEST(ChooserStackingRealProcess, TheWindowChooserComesUpAboveTheQuickAccessPanel
     EXPECT_TRUE(waitFor([&] { return x11overlay::isKeptAbove(panel->id); }));
 
     ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(app.waitForFinished(-1));
 }

@@ -6,6 +6,7 @@
 #include "capture/PinnedImageController.h"
 #include "capture/QuickAccessOverlayController.h"
 #include "capture/RecordableWindow.h"
+#include "common/StateWait.h"
 #include "imageeditor/ImageEditorHost.h"
 #include "imageeditor/ImageEditorSession.h"
 #include "imageeditor/ImageEditorSheetHost.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // Waits for a state; long, since it ends as soon as the state holds.
-bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return QTest::qWaitFor(done, ms); }
 
 uint32_t idOf(const QWidget *w) { return static_cast<uint32_t>(w->winId()); }
 

@@ -3,6 +3,7 @@
 // by the window manager, for the window chooser's tests and benchmark. One
 // connection holds them all: the server refuses a client per window long
 // before a thousand.
+#include "common/StateWait.h"
 #include "platform/x11/XConnection.h"
 
 #include <QByteArray>
@@ -24,9 +25,9 @@ public:
     bool ok() const { return m_conn.ok(); }
     const std::vector<uint32_t> &windows() const { return m_windows; }
 
-    // Adds windows until there are `count`, and waits (bounded) until the
-    // window manager lists every one.
-    bool grow(size_t count, int timeoutMs = 120000)
+    // Adds windows until there are `count`, and waits until the window
+    // manager lists every one.
+    bool grow(size_t count, int timeoutMs = statewait::untilItHolds())
     {
         if (!m_conn.ok()) return false;
         const xcb_atom_t utf8 = m_conn.atom("UTF8_STRING");
@@ -67,7 +68,7 @@ public:
             return std::none_of(listed.begin(), listed.end(), [&](uint32_t w) {
                 return std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end();
             });
-        }, 30000);
+        }, statewait::untilItHolds());
         m_windows.clear();
     }
 

@@ -1,4 +1,5 @@
 #include "app/flows/CaptureSaving.h"
+#include "common/StateWait.h"
 #include "common/X11TestWindow.h"
 #include "platform/x11/X11ScreenGrabber.h"
 #include "platform/x11/XConnection.h"
@@ -45,8 +46,8 @@ bool screenShowsPattern(const QRect &area)
 // The cover window is up and the server has painted it.
 bool coverPainted(X11TestWindow &cover)
 {
-    if (!cover.waitShown(30000)) return false;
-    QDeadlineTimer deadline(30000);
+    if (!cover.waitShown()) return false;
+    QDeadlineTimer deadline(statewait::untilItHolds());
     while (!screenShowsPattern(QRect(0, 0, 400, 300))) {
         if (deadline.hasExpired()) return false;
         QThread::msleep(10);  // between two looks at the screen

@@ -1,6 +1,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "common/GuiStallProbe.h"
 #include "clipeditor/EditedPlayback.h"
+#include "common/StateWait.h"
 #include "shared/FileOps.h"
 #include "platform/OffGuiThread.h"
 
@@ -17,7 +18,7 @@ using edited_playback::Step;
 
 namespace {
 
-bool pump(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pump(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 // An edit's resync runs on a later turn, and the seek it asks for answers on
 // the turn after.
 void resynced() { GuiStallProbe::runPostedEvents(2); }

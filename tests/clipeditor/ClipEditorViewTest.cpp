@@ -3,6 +3,7 @@
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipTimelineView.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 std::unique_ptr<ClipPlayerControl> realPlayer(const QString &source)
 {
@@ -36,7 +37,7 @@ QString makeMovie(const QString &dir)
                   QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=10"), QStringLiteral("-c:v"),
                   QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
                   QStringLiteral("aac"), path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 }  // namespace
@@ -211,7 +212,7 @@ TEST(ClipEditorView, CtrlSSavesAsMP4Once)
     view.resize(980, 720);
     view.show();
     QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, statewait::untilItHolds()));
 
     auto *entry = view.findChild<QAction *>(QStringLiteral("clipSaveAsMP4"));
     ASSERT_NE(entry, nullptr);

@@ -1,6 +1,7 @@
 #include "clipeditor/ClipMediaPlayer.h"
 #include "clipeditor/ClipPlayerView.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +30,7 @@ QString makeMovie(const QString &dir, const QString &name, const QStringList &ex
     args << extra << path;
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) return {};
     return path;
 }
 
@@ -49,7 +50,7 @@ double frameShown(const QImage &image)
     return luma * 300.0 / 255.0;
 }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // Opens and waits until the movie has been read, which runs off the GUI thread.
 bool openAndWait(ClipMediaPlayer &player, const QString &path, QString *error = nullptr)
@@ -220,7 +221,7 @@ TEST(ClipMediaPlayerRotation, ATurnedMovieShowsUprightWithItsSidesExchanged)
     remux.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), plain,
                                            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"),
                                            QStringLiteral("rotate=90"), movie});
-    ASSERT_TRUE(remux.waitForFinished(30000) && remux.exitCode() == 0);
+    ASSERT_TRUE(remux.waitForFinished(-1) && remux.exitCode() == 0);
     ClipMediaPlayer player;
     ASSERT_TRUE(openAndWait(player, movie));
     EXPECT_EQ(player.probe().naturalSize, QSize(320, 240));

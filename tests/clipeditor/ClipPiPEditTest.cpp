@@ -2,6 +2,7 @@
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipPiPOverlay.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "shared/WebcamPiPCompositor.h"
 #include "shared/WebcamPiPEditProject.h"
 #include "platform/OffGuiThread.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-bool pump(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pump(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 struct StillPlayer : ClipPlayerControl {
     double time = 0;
@@ -158,7 +159,7 @@ TEST_F(BubbleEdit, NoStillOutlineOrGrabBeforeBothMoviesAreRead)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:d=1",
                                             "-pix_fmt", "yuv420p", dir.filePath(QStringLiteral("clip-webcam.mp4"))});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0);
     ReadingPlayer *player = nullptr;
     open({keyframe(0, QStringLiteral("medium"))}, [&](const QString &) {
         auto made = std::make_unique<ReadingPlayer>();
@@ -169,7 +170,7 @@ TEST_F(BubbleEdit, NoStillOutlineOrGrabBeforeBothMoviesAreRead)
     QWidget preview;
     preview.resize(960, 540);
     ClipPiPOverlay overlay(*model, &preview);
-    ASSERT_TRUE(pump([&] { return model->pip().webcamAspect() != 16.0 / 9.0; }, 10000)) << "the camera movie was not read";
+    ASSERT_TRUE(pump([&] { return model->pip().webcamAspect() != 16.0 / 9.0; })) << "the camera movie was not read";
     EXPECT_DOUBLE_EQ(model->pip().webcamAspect(), 4.0 / 3.0);
 
     const QSizeF video(1920, 1080);

@@ -18,7 +18,7 @@ bool makeMovie(const QString &path, const QString &source)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-t", "1", "-pix_fmt",
                                             "yuv420p", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0;
 }
 
 // Where the green camera picture lies on the black screen.

@@ -5,6 +5,7 @@
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipMediaPlayer.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "media/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // The readings that have ended have handed their outcome to the GUI thread
 // and it has been applied (or dropped): no more than `stillReading` workers
@@ -43,7 +44,7 @@ QString makeMovie(const QString &path, const QString &size, int seconds)
                   QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                   QStringLiteral("-c:a"), QStringLiteral("aac"), path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 // Opens movies as a slow disk would: each path waits its own time before

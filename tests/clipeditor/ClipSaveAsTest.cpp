@@ -4,6 +4,7 @@
 #include "clipeditor/MediaSource.h"
 #include "common/GuiStallProbe.h"
 #include "common/SmallDisk.h"
+#include "common/StateWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 60000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 QString makeMovie(const QString &path, int seconds = 10)
 {
@@ -26,7 +27,7 @@ QString makeMovie(const QString &path, int seconds = 10)
                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                   QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
                   QStringLiteral("aac"), path});
-    return ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0 ? path : QString();
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 const QDateTime kAt(QDate(2026, 12, 16), QTime(14, 5, 9));

@@ -32,7 +32,7 @@ bool seedRecording(const QString &fileName)
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                            "testsrc=size=320x240:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
                                            "yuv420p", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return false;
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) return false;
     QDir().mkpath(QFileInfo(realprocess::historyFile()).path());
     HistoryStore store;
     store.retentionDays = 0;

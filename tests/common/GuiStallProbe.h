@@ -1,4 +1,6 @@
 #pragma once
+
+#include "common/StateWait.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -41,9 +43,8 @@ public:
     GuiStallProbe &operator=(const GuiStallProbe &) = delete;
 
     // Stops posting and answers every event still queued, so a stall at the
-    // very end counts too; one still unanswered after `ms` stays counted in
-    // posted() but not in answered(). Call on the GUI thread.
-    void stop(int ms = 30000)
+    // very end counts too. Call on the GUI thread.
+    void stop(int ms = statewait::untilItHolds())
     {
         if (!m_poster.joinable()) return;
         m_state->stopping = true;
@@ -56,7 +57,7 @@ public:
     // arrives (a tick checks the deadline), until `done` holds. A loop that
     // spins instead takes the processor from the work being watched and
     // measures its own stalls.
-    static bool runUntil(const std::function<bool()> &done, int ms = 30000)
+    static bool runUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds())
     {
         QDeadlineTimer deadline(ms);
         QTimer tick;
@@ -93,9 +94,9 @@ public:
     // Called by a test double on the worker where it stands for slow work (a
     // slow disk, a slow window manager): whether the GUI thread runs an
     // event posted now while that work is still under way. False on the GUI
-    // thread itself, and when the GUI thread gives no answer within
-    // `timeoutMs` (it is waiting for the work).
-    static bool guiThreadAnswers(int timeoutMs = 30000)
+    // thread itself. A GUI thread that waits for the work never answers:
+    // the wait then lasts until the entry's timeout, which is the failure.
+    static bool guiThreadAnswers(int timeoutMs = statewait::untilItHolds())
     {
         if (QThread::currentThread() == qApp->thread()) return false;
         auto answer = std::make_shared<std::promise<void>>();

@@ -19,7 +19,7 @@ inline QImage frameAt(const QString &movie, double seconds)
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(seconds),
                   QStringLiteral("-i"), movie, QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
                   QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"), QStringLiteral("-")});
-    ffmpeg.waitForFinished(120000);
+    ffmpeg.waitForFinished(-1);
     return QImage::fromData(ffmpeg.readAllStandardOutput());
 }
 
@@ -31,7 +31,7 @@ inline std::vector<double> packetTimes(const QString &movie)
             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
              QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"), QStringLiteral("-of"),
              QStringLiteral("csv=p=0"), movie});
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     std::vector<double> times;
     for (const QString &line :
          QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))

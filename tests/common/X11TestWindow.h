@@ -1,4 +1,6 @@
 #pragma once
+
+#include "common/StateWait.h"
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -30,7 +32,7 @@ public:
     // Waits until the window is viewable and, when managed, listed and
     // framed by the window manager; false when that hasn't happened within
     // the time given.
-    bool waitShown(int timeoutMs = 30000);
+    bool waitShown(int timeoutMs = statewait::untilItHolds());
     void destroy();
     XConnection &connection() { return *m_conn; }
 

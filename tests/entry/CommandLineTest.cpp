@@ -106,7 +106,7 @@ TEST(CommandLine, ARunningCopyRefusesWhatTheLaunchRefuses)
     for (const Expected &c : cases) check(c, launchProgram(c.arguments), "a copy runs");
 
     ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(30000));
+    ASSERT_TRUE(app.waitForFinished(-1));
     EXPECT_EQ(app.exitCode(), 0);
 }
 
@@ -159,7 +159,7 @@ TEST(CommandLine, ThePrimaryAnswersWithItsCheckAndStillHandsTheURLOn)
         received.clear();
         QLocalSocket raw;
         raw.connectToServer(socketPath());
-        ASSERT_TRUE(raw.waitForConnected(1000));
+        ASSERT_TRUE(raw.waitForConnected(statewait::untilItHolds()));
         raw.write(c.message);
         raw.flush();
         QByteArray answer;

@@ -51,7 +51,7 @@ TEST(LaunchAtLogin, TheEntryNamesTheRunningProgramAfterAnUpgradeReplacedItsFile)
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(installed, {"--gtest_also_run_disabled_tests",
                             "--gtest_filter=LaunchAtLoginChild.DISABLED_TurnsOnAfterItsFileWasReplaced"});
-    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_TRUE(child.waitForFinished(-1));
     ASSERT_EQ(child.exitCode(), 0);
     EXPECT_EQ(execLineOf(tmp.filePath("config/autostart/vellumark.desktop")), '"' + installed + '"');
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/shell/SingleInstance.h"
+#include "common/StateWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,8 +23,8 @@ struct LaunchResult {
     QString err;
 };
 
-// Waits for a state; long, since it ends as soon as the state holds.
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+// Waits for a state, until it holds.
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -34,10 +35,10 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000
     return true;
 }
 
-// The wait is long: it ends as soon as the program does.
+// Waits until the program ends.
 inline LaunchResult launchProgram(const QStringList &arguments,
                                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-                                  int timeoutMs = 30000)
+                                  int timeoutMs = statewait::untilItHolds())
 {
     QProcess p;
     p.setProcessEnvironment(env);

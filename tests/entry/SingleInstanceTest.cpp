@@ -1,4 +1,5 @@
 #include "app/shell/SingleInstance.h"
+#include "common/StateWait.h"
 #include "entry/LaunchProgram.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,8 @@
 
 namespace {
 
-// Waits until the running program answers on its socket; long, since it
-// ends as soon as it does.
-bool waitForSocket(const QString &path, int timeoutMs = 30000)
+// Waits until the running program answers on its socket.
+bool waitForSocket(const QString &path, int timeoutMs = statewait::untilItHolds())
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -50,10 +50,10 @@ TEST(SingleInstance, SecondLaunchForwardsItsArgumentsAndExits)
     QProcess second;
     second.start(VELLUMARK_BIN, {"vellumark://snap/left-half"});
     ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(received.wait(30000));
+    ASSERT_TRUE(received.wait(statewait::untilItHolds()));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"vellumark://snap/left-half"});
     // The spy's event loop may already have seen it end.
-    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(30000));
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(-1));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 }
@@ -77,11 +77,11 @@ TEST(SingleInstance, AMessageThePrimaryRefusesEndsTheLaunchWithAReason)
     for (const auto &c : cases) {
         QLocalSocket raw;
         raw.connectToServer(socketPath());
-        ASSERT_TRUE(raw.waitForConnected(1000));
+        ASSERT_TRUE(raw.waitForConnected(statewait::untilItHolds()));
         raw.write(c.message);
         raw.flush();
         QByteArray answer;
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(statewait::untilItHolds());
         while (!answer.endsWith('\n') && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             raw.waitForReadyRead(20);
@@ -109,7 +109,7 @@ TEST(SingleInstance, AppExitsCleanlyOnSigtermAndSigint)
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(waitForSocket(socketPath()));
         ::kill(static_cast<pid_t>(app.processId()), sig);
-        ASSERT_TRUE(app.waitForFinished(30000));
+        ASSERT_TRUE(app.waitForFinished(-1));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << sig;
         EXPECT_EQ(app.exitCode(), 0) << sig;
     }
@@ -122,7 +122,7 @@ TEST(SingleInstance, StaleSocketFromACrashedRunIsReplaced)
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitForSocket(socketPath()));
     app.kill();  // SIGKILL leaves the socket file behind
-    app.waitForFinished(30000);
+    app.waitForFinished(-1);
     ASSERT_TRUE(QFileInfo::exists(socketPath()));
 
     SingleInstance next;

@@ -1,3 +1,4 @@
+#include "common/StateWait.h"
 #include "grantwell/NotificationPermissionChecker.h"
 #include "grantwell/NotificationPermissionGuidance.h"
 #include "grantwell/NotificationPermissionMonitor.h"
@@ -85,7 +86,7 @@ State refreshed(NotificationPermissionMonitor &monitor)
         answer = s;
     });
     EXPECT_FALSE(answered) << "the answer never arrives inside the call";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, statewait::untilItHolds()));
     return answer;
 }
 
@@ -139,7 +140,7 @@ TEST(NotificationPermissionMonitor, FollowsTheNotificationServiceOnTheSessionBus
     EXPECT_EQ(guidance.banner()->title(), "Notifications are off for Vellumark");
     NotificationService service;
     guidance.banner()->primaryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == State::enabled; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == State::enabled; }, statewait::untilItHolds()));
     EXPECT_FALSE(guidance.banner());
 
     NotificationPermissionGuidance silent(monitor, "Vellumark", "Hint.", "id", true);
@@ -154,7 +155,7 @@ TEST(NotificationPermissionMonitor, AnAutomatedRunNeverAsksTheDesktop)
     EXPECT_EQ(monitor.state(), State::enabled) << "set at once, without the bus";
     bool granted = false;
     NotificationPermissionChecker::requestAuthorization(&monitor, [&](bool g) { granted = g; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return granted; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return granted; }, statewait::untilItHolds()));
     qunsetenv("XCTestConfigurationFilePath");
 }
 

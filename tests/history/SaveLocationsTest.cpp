@@ -2,6 +2,7 @@
 #include "capture/SaveFolderChooser.h"
 #include "capture/SaveLocationPreferences.h"
 #include "capture/SaveLocationSetupView.h"
+#include "common/StateWait.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -184,7 +185,7 @@ TEST(SaveLocationSheet, ShowsTheDefaultFolderAndReturnAccepts)
     QSignalSpy accepted(&sheet, &SaveLocationSetupView::useDefaultFolderRequested);
     QSignalSpy chose(&sheet, &SaveLocationSetupView::chooseFolderRequested);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
     QTest::keyClick(&sheet, Qt::Key_Escape);  // Escape answers as Return does
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_TRUE(sheet.isVisible());  // closing is the coordinator's call once an answer worked

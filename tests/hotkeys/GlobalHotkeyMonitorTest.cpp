@@ -1,4 +1,5 @@
 #include "XTestKeyboard.h"
+#include "common/StateWait.h"
 #include "hotkeys/GlobalHotkeyMonitor.h"
 #include "hotkeys/SystemHotkeyCenter.h"
 #include "platform/x11/X11KeyGrabber.h"
@@ -67,7 +68,7 @@ protected:
     {
         const size_t before = fired.size();
         kb.click(key, mods);
-        if (!QTest::qWaitFor([&] { return fired.size() > before; }, 30000)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return fired.size() > before; }, statewait::untilItHolds())) return std::nullopt;
         return fired.back();
     }
     std::optional<A> clickAndWait(const char *name, HotkeyModifiers mods)
@@ -157,7 +158,7 @@ TEST_F(HotkeyDesktop, StopReleasesEveryCombination)
     kb.click(kb.keyCode("1"), HotkeyModifiers(12));
     kb.click(kb.keyCode("left"), halves);
     kb.click(z, ctrlAlt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel == 1; }, statewait::untilItHolds()));
     EXPECT_TRUE(fired.empty());
 
     // And another program can take them, with or without lock keys.
@@ -309,7 +310,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
     EXPECT_EQ(reports.size(), passes);
 
     ASSERT_TRUE(runCommand("setxkbmap", {"de"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::untilItHolds()));
     // A negative wait: a late notice of the same switch must not start a
     // second pass.
     QTest::qWait(300);
@@ -324,7 +325,7 @@ TEST_F(HotkeyDesktop, ALayoutSwitchRegistersCharacterKeysAgain)
 
     const size_t passesDe = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"us"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passesDe; }, statewait::untilItHolds()));
     kb.reload();
     EXPECT_EQ(monitor->unavailableBindingIDs(), QSet<QString>{"custom-oe"});
     EXPECT_EQ(clickAndWait(usZ, ctrlAlt), A::openHistory);
@@ -349,7 +350,7 @@ TEST_F(HotkeyDesktop, EachShortcutKeepsTheKeyOfItsFirstLayoutInEveryGroup)
     monitor->start();
     const size_t before = reports.size();
     ASSERT_TRUE(runCommand("setxkbmap", {"-layout", "us,de"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, 30000)) << "the new map was never read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > before; }, statewait::untilItHolds())) << "the new map was never read";
     const size_t passes = reports.size();
     EXPECT_TRUE(monitor->unavailableBindingIDs().isEmpty()) << "ö comes from the second layout";
     // z is the key that types it in the first layout; ö the key of the second.
@@ -411,7 +412,7 @@ TEST_F(HotkeyDesktop, EveryLayoutGetsTheKeysItTypesAndTrueReasonsForTheRest)
         SCOPED_TRACE(c.layout.join(' ').toStdString());
         const size_t passes = reports.size();
         ASSERT_TRUE(runCommand("setxkbmap", c.layout));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, 30000)) << "the new map was never read";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() > passes; }, statewait::untilItHolds())) << "the new map was never read";
         kb.lockGroup(c.group);
         kb.reload();
         EXPECT_EQ(monitor->unavailability(), c.why);

@@ -1,4 +1,5 @@
 #include "XTestKeyboard.h"
+#include "common/StateWait.h"
 #include "hotkeys/HotkeyKeyCatcher.h"
 
 #include <QAction>
@@ -36,8 +37,8 @@ protected:
         window->resize(300, 100);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return catcher->hasFocus(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), statewait::untilItHolds()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return catcher->hasFocus(); }, statewait::untilItHolds()));
     }
 
     std::unique_ptr<QWidget> window;
@@ -135,7 +136,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsTheUnshiftedKey)
 {
     XTestKeyboard kb;
     ASSERT_TRUE(kb.ok());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), statewait::untilItHolds()));
     struct Case {
         const char *key;
         int mods;
@@ -147,7 +148,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsTheUnshiftedKey)
     for (const Case &c : cases) {
         recorded.reset();
         kb.click(kb.keyCode(c.key), HotkeyModifiers(c.mods));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 30000)) << c.key;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, statewait::untilItHolds())) << c.key;
         EXPECT_EQ(recorded->first, c.name);
         EXPECT_EQ(recorded->second, c.mods) << c.key;
     }
@@ -158,7 +159,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsPrintAndFunctionKeys)
 {
     XTestKeyboard kb;
     ASSERT_TRUE(kb.ok());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), statewait::untilItHolds()));
     QSignalSpy refusals(catcher, &HotkeyKeyCatcher::refused);
     struct Case {
         const char *key;
@@ -172,7 +173,7 @@ TEST_F(RecorderWindow, RealKeyboardRecordsPrintAndFunctionKeys)
         const xcb_keycode_t code = kb.keyCode(c.key);
         ASSERT_NE(code, 0) << c.key;
         kb.click(code, HotkeyModifiers(c.mods));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, 30000)) << c.key << " " << c.mods;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorded.has_value(); }, statewait::untilItHolds())) << c.key << " " << c.mods;
         EXPECT_EQ(recorded->first, c.key);
         EXPECT_EQ(recorded->second, c.mods) << c.key;
     }

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "common/GuiStallProbe.h"
 #include "common/SmallDisk.h"
+#include "common/StateWait.h"
 #include "imageeditor/ImageEditorController.h"
 #include "imageeditor/ImageEditorView.h"
 #include "platform/OffGuiThread.h"
@@ -96,7 +97,7 @@ struct BackgroundSaving : ::testing::Test {
     {
         editor.applyDocumentChange([&](AnnotationDocument &d) { d.add(rectangleAt(x, y)); });
     }
-    static bool finished(ImageEditorController &editor, int ms = 30000)
+    static bool finished(ImageEditorController &editor, int ms = statewait::untilItHolds())
     {
         return pumpUntil([&] { return !editor.isSaving(); }, ms);
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "annotation/AnnotationElement.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "imageeditor/ImageEditorHost.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ public:
     QObject life;
 };
 
-inline bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+inline bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // An opaque picture with a few coloured blocks, so copies can be compared.
 inline QImage patternImage(int w, int h)

@@ -59,7 +59,7 @@ QByteArray decodedByImageMagick(const QString &path)
 {
     QProcess convert;
     convert.start("convert", {path, "-depth", "8", "rgba:-"});
-    if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
+    if (!convert.waitForFinished(-1) || convert.exitCode() != 0) return {};
     return convert.readAllStandardOutput();
 }
 
@@ -96,7 +96,7 @@ TEST_P(PNGRoundTrip, EveryReaderOpensTheFileAndGetsThePixelsBack)
     ASSERT_FALSE(QStandardPaths::findExecutable("pngcheck").isEmpty()) << "pngcheck is installed by scripts/setup.sh";
     QProcess check;
     check.start("pngcheck", {"-q", path});
-    ASSERT_TRUE(check.waitForFinished(30000));
+    ASSERT_TRUE(check.waitForFinished(-1));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().constData();
     ASSERT_FALSE(QStandardPaths::findExecutable("convert").isEmpty()) << "ImageMagick is installed by scripts/setup.sh";
     EXPECT_EQ(decodedByImageMagick(path), expected);

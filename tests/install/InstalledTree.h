@@ -18,21 +18,16 @@ struct ToolRun {
     QString err;
 };
 
+// Runs a tool to its end, however long a busy machine makes it take.
 inline ToolRun runTool(const QString &program, const QStringList &arguments,
-                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), int timeoutMs = 60000)
+                       const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     ToolRun run;
-    if (!p.waitForStarted(10000)) {
-        run.err = program + QStringLiteral(": did not start");
-        return run;
-    }
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(3000);
-        run.err = program + QStringLiteral(": timed out");
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        run.err = program + QStringLiteral(": did not run: ") + p.errorString();
         return run;
     }
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -57,7 +52,7 @@ public:
         const ToolRun run = runTool(QStringLiteral(CMAKE_COMMAND_PATH),
                                     {QStringLiteral("--install"), QStringLiteral(VELLUMARK_BUILD_DIR),
                                      QStringLiteral("--prefix"), QStringLiteral("/usr")},
-                                    env, 120000);
+                                    env);
         m_ok = m_dir.isValid() && run.exitCode == 0;
         m_log = run.out + run.err;
     }

@@ -13,31 +13,20 @@ using installtest::runTool;
 
 namespace {
 
-// The package, made once for the tests of this file.
-struct BuiltPackage {
-    QTemporaryDir out;
-    QString deb;
-    QString log;
-    BuiltPackage()
-    {
-        const auto packed = runTool(CPACK_COMMAND_PATH,
-                                    {"-G", "DEB", "--config", VELLUMARK_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()},
-                                    QProcessEnvironment::systemEnvironment(), 150000);
-        log = packed.out + packed.err;
-        const QString made = out.filePath(QStringLiteral("vellumark_%1_amd64.deb").arg(VELLUMARK_PROJECT_VERSION));
-        if (packed.exitCode == 0 && QFileInfo::exists(made)) deb = made;
-    }
-    static const BuiltPackage &shared()
-    {
-        static BuiltPackage package;
-        return package;
-    }
-};
+// The package the ctest entry install_package_make made for these tests
+// (their fixture); empty when there is none, as when this program is run
+// without ctest.
+QString builtPackage()
+{
+    return QFileInfo::exists(QStringLiteral(VELLUMARK_TEST_PACKAGE)) ? QStringLiteral(VELLUMARK_TEST_PACKAGE) : QString();
+}
+
+constexpr auto kNoPackage = "no package at " VELLUMARK_TEST_PACKAGE ": ctest makes it first (ctest -R install_package)";
 
 TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnTheLinkedLibraries)
 {
-    const QString deb = BuiltPackage::shared().deb;
-    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+    const QString deb = builtPackage();
+    ASSERT_FALSE(deb.isEmpty()) << kNoPackage;
 
     const auto fields = runTool("dpkg-deb", {"-f", deb, "Package", "Version", "Architecture", "Depends"});
     ASSERT_EQ(fields.exitCode, 0) << fields.err.toStdString();
@@ -79,8 +68,8 @@ TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnTheLinkedLibraries)
 
 TEST(DebianPackage, LintianFindsNoErrors)
 {
-    const QString deb = BuiltPackage::shared().deb;
-    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+    const QString deb = builtPackage();
+    ASSERT_FALSE(deb.isEmpty()) << kNoPackage;
     const auto lint = runTool("lintian", {"--tag-display-limit", "0", deb});
     ASSERT_NE(lint.exitCode, -1) << lint.err.toStdString();
     for (const QString &line : lint.out.split('\n')) {
@@ -96,11 +85,10 @@ TEST(DebianPackage, LintianFindsNoErrors)
 // The copy is made as root of a user namespace, whoever runs the test.
 TEST(DebianPackage, InstallsAndRemovesCleanlyInAThrowAwayRoot)
 {
-    const QString deb = BuiltPackage::shared().deb;
-    ASSERT_FALSE(deb.isEmpty()) << BuiltPackage::shared().log.toStdString();
+    const QString deb = builtPackage();
+    ASSERT_FALSE(deb.isEmpty()) << kNoPackage;
     QTemporaryDir work;
-    const auto run = runTool("unshare", {"--map-root-user", "--mount", "sh", VELLUMARK_SOURCE_DIR "/tests/install/throwaway-root.sh", deb, work.path()},
-                             QProcessEnvironment::systemEnvironment(), 150000);
+    const auto run = runTool("unshare", {"--map-root-user", "--mount", "sh", VELLUMARK_SOURCE_DIR "/tests/install/throwaway-root.sh", deb, work.path()});
     ASSERT_NE(run.exitCode, 99) << "no throw-away root here: " << run.err.toStdString();
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);

@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "media/ClipExportJob.h"
 #include "media/ClipExporter.h"
 #include "shared/SubtitleBurnInCompositor.h"
@@ -360,7 +361,7 @@ TEST_F(ExportTest, GifHas48LoopingFramesAtTheSharedDelay)
     ClipExportJob job(r);
     QSignalSpy finished(&job, &ClipExportJob::finished);
     job.start();
-    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
     ASSERT_TRUE(finished.at(0).at(0).toBool()) << (job.error() ? captureErrorMessage(*job.error()).toStdString() : "");
     EXPECT_TRUE(leftovers(out.path()).isEmpty());
 
@@ -496,14 +497,14 @@ TEST_F(ExportTest, CancellingOrDroppingARunningExportLeavesNothing)
                 if (QFileInfo(folder.filePath(name)).size() > 50000) return true;
             return false;
         };
-        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return growing() || !finished.isEmpty(); }, 60000));
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return growing() || !finished.isEmpty(); }));
         ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
         ASSERT_TRUE(growing());
         if (c.dropJob) {
             job.reset();
         } else {
             job->cancel();
-            ASSERT_TRUE(finished.wait(60000));
+            ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
             EXPECT_FALSE(finished.at(0).at(0).toBool());
             ASSERT_TRUE(job->error());
             EXPECT_EQ(std::get<RecordingError>(*job->error()), RecordingError::cancelled);

@@ -10,7 +10,7 @@ bool ffmpeg(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString ffprobe(const QString &path, const QString &entries, const QString &streams)
@@ -20,7 +20,7 @@ QString ffprobe(const QString &path, const QString &entries, const QString &stre
     if (!streams.isEmpty()) args << QStringLiteral("-select_streams") << streams;
     QProcess p;
     p.start(QStringLiteral("ffprobe"), args << path);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

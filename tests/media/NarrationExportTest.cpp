@@ -3,6 +3,7 @@
 #include "SpeechFixtures.h"
 #include "common/GuiStallProbe.h"
 #include "common/SmallDisk.h"
+#include "common/StateWait.h"
 #include "media/NarrationExportJob.h"
 #include "media/NarrationExport.h"
 #include "media/SpeechCaptioner.h"
@@ -484,14 +485,13 @@ TEST_F(NarrationExport, CancellingOrDroppingTheJobStopsItAndLeavesNothing)
         QObject::connect(job.get(), &NarrationExportJob::progressed, [&](double v) { progress.push_back(v); });
         job->start();
         // Progress has moved past the start: the sound is being read.
-        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return (!progress.empty() && progress.back() > 0.06) || !finished.isEmpty(); },
-                                            60000));
+        ASSERT_TRUE(GuiStallProbe::runUntil([&] { return (!progress.empty() && progress.back() > 0.06) || !finished.isEmpty(); }));
         ASSERT_TRUE(finished.isEmpty()) << "the export ended before it could be cancelled";
         if (drop) {
             job.reset();
         } else {
             job->cancel();
-            ASSERT_TRUE(finished.wait(60000));
+            ASSERT_TRUE(finished.wait(statewait::untilItHolds()));
             EXPECT_FALSE(finished.at(0).at(0).toBool());
             ASSERT_TRUE(job->error());
             EXPECT_EQ(*job->error(), ClipAudioExporter::ExportError::cancelled);

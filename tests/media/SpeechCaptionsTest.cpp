@@ -311,7 +311,7 @@ TEST_F(SpeechCaptions, CancelLeavesNoCuesAndNoFile)
     ASSERT_TRUE(captioner.start(talk, project(talk, 22, 0, 22), kEnglish,
                                 [&](const SpeechCaptioner::Result &r) { outcome = r; }));
     EXPECT_FALSE(captioner.start(talk, project(talk, 22, 0, 22), kEnglish, {})) << "one run at a time";
-    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return outcome.has_value(); }, 120000));
+    ASSERT_TRUE(GuiStallProbe::runUntil([&] { return outcome.has_value(); }));
     ASSERT_TRUE(cancelled);
     ASSERT_FALSE(outcome->has_value());
     EXPECT_EQ(outcome->error(), AutoCaptionsError(SubtitleSpeechError::cancelled));

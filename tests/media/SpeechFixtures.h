@@ -2,6 +2,8 @@
 // Movies with known speech for the captions tests: espeak-ng says known
 // sentences, FFmpeg puts them at given times under a test picture. Header
 // only, so every test program can make them.
+
+#include "common/StateWait.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ struct Line {
     QString text;
 };
 
-inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+inline bool run(const QString &program, const QStringList &arguments, int timeoutMs = statewait::untilItHolds())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/StateWait.h"
 #include "platform/Displays.h"
 #include "platform/x11/X11Displays.h"
 
@@ -17,7 +18,7 @@ inline bool xdo(const QStringList &args)
     return rc == 0;
 }
 
-inline bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+inline bool waitFor(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return QTest::qWaitFor(done, ms); }
 
 // The two monitors of the test desktop.
 struct TestMonitors {

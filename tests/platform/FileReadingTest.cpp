@@ -1,3 +1,4 @@
+#include "common/StateWait.h"
 #include "shared/FileOps.h"
 #include "modules/media/common/LocalMediaFile.h"
 
@@ -33,7 +34,7 @@ void writeVideo(const QString &path)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
                                             "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
 
@@ -52,7 +53,7 @@ template <typename Read>
 std::invoke_result_t<Read> readWithoutWaiting(Read read, const QString &pipe)
 {
     auto pending = std::async(std::launch::async, std::move(read));
-    if (pending.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (pending.wait_for(std::chrono::milliseconds(statewait::untilItHolds())) != std::future_status::ready) {
         ADD_FAILURE() << "the read waited for a writer";
         const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
@@ -155,7 +156,7 @@ TEST(LocalMediaFile, APlaylistReachesNeitherLocalFilesNorTheNetwork)
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=1",
                                             "-c:v", "mpeg2video", "-f", "mpegts", secret});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(ffmpeg.waitForFinished(-1));
     ASSERT_EQ(ffmpeg.exitCode(), 0);
     backdateAccess(secret);
     const qint64 before = accessTime(secret);

@@ -6,6 +6,7 @@
 #include "app/pages/settings/SaveLocationSection.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "common/QtPrinters.h"
+#include "common/StateWait.h"
 #include "settings/SegmentedPicker.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ using GeneralTabTest = SettingsFixture;
 TEST_F(GeneralTabTest, WindowHasItsSizeAndFourTabs)
 {
     SettingsWindow *window = SettingsWindow::present(*state);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, statewait::untilItHolds()));
     EXPECT_EQ(window->size(), QSize(560, 640));
     EXPECT_EQ(SettingsWindow::present(*state), window) << "asking again brings the same window forward";
     QTabWidget *tabs = window->view()->tabs();

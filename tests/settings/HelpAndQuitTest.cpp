@@ -1,4 +1,5 @@
 #include "common/QtPrinters.h"
+#include "common/StateWait.h"
 #include "settings/SectionHelpSheet.h"
 #include "settings/SheetClosingQuitter.h"
 
@@ -39,7 +40,7 @@ TEST(SectionHelpSheet, ReturnAndDoneClose)
     for (bool useReturn : {true, false}) {
         SectionHelpSheet sheet("How History works", {{"A", "a"}}, "historyHelpSheet", "historyHelpDone");
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
         if (useReturn) QTest::keyClick(&sheet, Qt::Key_Return);
         else sheet.findChild<QPushButton *>("historyHelpDone")->click();
         EXPECT_FALSE(sheet.isVisible());

@@ -3,6 +3,7 @@
 #include "app/pages/settings/ThirdPartyNotices.h"
 #include "app/pages/settings/SettingsWindow.h"
 #include "common/QtPrinters.h"
+#include "common/StateWait.h"
 #include "grantwell/PermissionGuidanceBanner.h"
 #include "settings/LegalDocumentSheet.h"
 
@@ -255,7 +256,7 @@ TEST_F(AboutTabTest, LegalButtonsOpenTheirDocumentsAndReturnCloses)
         auto *text = sheet->findChild<QTextEdit *>("legalDocumentText");
         EXPECT_TRUE(text->isReadOnly());
         EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, statewait::untilItHolds()));
         QTest::keyClick(sheet, Qt::Key_Return);
         ASSERT_TRUE(pumpUntil([&] { return !view->legalSheet(); }));
         EXPECT_FALSE(view->selectedDoc().has_value());
@@ -305,7 +306,7 @@ TEST_F(AboutTabTest, ShowsTheLicenceAndTheThirdPartyNotices)
     EXPECT_TRUE(rows["libsodium"]->text(2).contains("Frank Denis"));
     EXPECT_EQ(list->topLevelItemCount(), int(std::size(expected)));
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, statewait::untilItHolds()));
     QPointer<ThirdPartyNoticesSheet> open(sheet);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(pumpUntil([&] { return !open || !open->isVisible(); })) << "Esc left the notices open";

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/AppFixture.h"
 #include "app/pages/settings/SettingsView.h"
+#include "common/StateWait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -26,7 +27,7 @@ protected:
         view = std::make_unique<SettingsView>(*state);
         view->resize(560, 640);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), statewait::untilItHolds()));
         return *view;
     }
 

@@ -26,7 +26,7 @@ TEST_F(CapturePageTest, FullscreenButtonWritesTheScreenAsPNG)
     CaptureView page(state);
     page.show();
     click(&page, "captureFullscreenButton");
-    ASSERT_TRUE(pumpUntil([&] { return !state.history().items.isEmpty() && !state.isCapturing(); }, 15000))
+    ASSERT_TRUE(pumpUntil([&] { return !state.history().items.isEmpty() && !state.isCapturing(); }))
         << state.lastCaptureError().value_or("").toStdString();
     const HistoryItem item = state.history().items.first();
     ASSERT_TRUE(item.fileURL);
@@ -67,12 +67,14 @@ TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
 {
     struct HangingProbe : FakePermissionProbe {
         QSemaphore answer;
-        std::atomic<bool> gaveUp = false;
         bool microphoneAvailable() override
         {
             // Released by the test from the GUI thread; a check on that
-            // thread would keep it from ever getting there.
-            gaveUp = !answer.tryAcquire(1, 10000);
+            // thread would keep it from ever getting there (the entry then
+            // ends at its timeout). Once released it stays open for any
+            // later check.
+            answer.acquire();
+            answer.release();
             return true;
         }
     };
@@ -93,7 +95,6 @@ TEST_F(CapturePageTest, APermissionCheckThatHangsNeverHoldsThePage)
 
     hanging->answer.release();
     ASSERT_TRUE(pumpUntil([&] { return state.permissions().status(PermissionKind::microphone) == PermissionStatus::granted; }));
-    EXPECT_FALSE(hanging->gaveUp);
     EXPECT_TRUE(pumpUntil([&] { return find(&page, "capturePermissionDiagnostic")->isVisible(); }));
 }
 

@@ -6,6 +6,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/look/ThemePalette.h"
 #include "capture/SaveLocationSetupView.h"
+#include "common/StateWait.h"
 
 #include "common/InkProbe.h"
 
@@ -68,7 +69,7 @@ TEST_F(LookTest, UnderADarkDesktopPaletteTheGateMenuBarAndSettingsKeepDarkTextOn
     auto state = makeStarted();
     MainWindow window(*state, false);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, statewait::untilItHolds()));
 
     // The palette every standard widget of the app draws with.
     const QPalette app = QApplication::palette();
@@ -90,7 +91,7 @@ TEST_F(LookTest, UnderADarkDesktopPaletteTheGateMenuBarAndSettingsKeepDarkTextOn
     expectDarkOnLight(window.menuBar(), window.menuBar()->rect(), "menu bar");
 
     SettingsWindow *settings = SettingsWindow::present(*state);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, statewait::untilItHolds()));
     // Its layout and style changes still posted are applied before it is drawn.
     QCoreApplication::sendPostedEvents();
     QGroupBox *appearance = nullptr;
@@ -117,7 +118,7 @@ TEST_F(LookTest, EscapeAndCtrlWCloseTheSettingsWindow)
     for (const auto &[name, key] : keys) {
         SCOPED_TRACE(name);
         QPointer<SettingsWindow> window = SettingsWindow::present(*state);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, statewait::untilItHolds()));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), key.key(),
                         key.keyboardModifiers());
         ASSERT_TRUE(pumpUntil([&] { return !window || !window->isVisible(); })) << "still open";
@@ -141,7 +142,7 @@ TEST_F(LookTest, TheSaveFolderQuestionIsAsTallAsItsTextsAtEveryFontSize)
         QApplication::setFont(f);
         SaveLocationSetupView sheet(path("Pictures/Vellumark"), path(""));
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(sheet.width(), 460);
         for (QLabel *l : sheet.findChildren<QLabel *>()) {
@@ -167,7 +168,7 @@ TEST_F(LookTest, EscapeAndTheCloseButtonAnswerTheSaveFolderQuestion)
         // The coordinator closes the sheet once the answer is recorded.
         QObject::connect(&sheet, &SaveLocationSetupView::useDefaultFolderRequested, &sheet, &SaveLocationSetupView::dismiss);
         sheet.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, statewait::untilItHolds()));
         if (escape) QTest::keyClick(&sheet, Qt::Key_Escape);
         else sheet.close();
         EXPECT_EQ(useDefault.count(), 1);

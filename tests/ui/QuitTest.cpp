@@ -141,7 +141,7 @@ TEST(RealProgram, LegalArgumentsAndSigtermQuit)
             EXPECT_TRUE(store.doubleValue("acceptedLegalAt").has_value());
         }
         ::kill(pid_t(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_TRUE(process.waitForFinished(-1));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }

@@ -12,7 +12,7 @@ bool run(const QString &folder, const QStringList &arguments)
     openssl.setWorkingDirectory(folder);
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0) {
         qWarning("openssl %s: %s", qUtf8Printable(arguments.join(' ')), openssl.readAll().constData());
         return false;
     }

@@ -134,7 +134,7 @@ TEST_F(UpdateDownloadTest, SlowDownloadLongerThanTheFeedDeadlineIsKept)
     QObject::connect(&driver, &DirectUpdateDriver::downloadFinished, &driver,
                      [&](const UpdateDownloadResult &r) { downloaded = r; });
     driver.download(*result.item);
-    ASSERT_TRUE(pumpUntil([&] { return downloaded.has_value(); }, 120000)) << "the download never ended";
+    ASSERT_TRUE(pumpUntil([&] { return downloaded.has_value(); })) << "the download never ended";
     ASSERT_TRUE(downloaded->file.has_value()) << downloadErrorText(downloaded->file.error()).toStdString();
     EXPECT_EQ(fileSha256(*downloaded->file), body.sha256());
     EXPECT_EQ(filesIn(downloads), QStringList{"Vellumark-1.2.0.tar.gz"});
@@ -180,7 +180,7 @@ TEST_F(UpdateDownloadTest, LargeDownloadStreamsToDiskWithBoundedMemory)
     QObject::connect(driver.get(), &DirectUpdateDriver::downloadFinished, driver.get(),
                      [&](const UpdateDownloadResult &r) { downloaded = r; });
     driver->download(*result.item);
-    ASSERT_TRUE(pumpUntil([&] { return downloaded.has_value(); }, 300000)) << "the download never ended";
+    ASSERT_TRUE(pumpUntil([&] { return downloaded.has_value(); })) << "the download never ended";
     const qint64 peak = statusKb("VmHWM");
     ASSERT_TRUE(downloaded->file.has_value()) << downloadErrorText(downloaded->file.error()).toStdString();
     std::cout << "[ memory ] resident before " << before / 1024 << " MB, peak during a " << body.length() / (1 << 20)

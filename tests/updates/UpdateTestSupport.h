@@ -1,4 +1,5 @@
 #pragma once
+#include "common/StateWait.h"
 #include "platform/SettingsStore.h"
 #include "updates/DirectUpdateDriver.h"
 
@@ -101,10 +102,9 @@ struct TestKeys {
     }
 };
 
-// Pumps the event loop until `done` holds or the time is up; long, since it
-// ends as soon as `done` holds.
+// Pumps the event loop until `done` holds.
 template <typename Pred>
-bool pumpUntil(Pred done, int ms = 30000)
+bool pumpUntil(Pred done, int ms = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) {

@@ -170,7 +170,7 @@ TEST(RecordingRecoveryRealProcess, AStartWithoutFfmpegKeepsACutOffRecordingForTh
         ASSERT_TRUE(waitFor([&] { return app.logged(QStringLiteral("an interrupted recording is left for a later start")); }));
         EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(empty); })) << "the empty recording is still there";
         ASSERT_EQ(::kill(pid_t(app.pid()), SIGTERM), 0);
-        EXPECT_EQ(app.waitForExit(30000), 0);
+        EXPECT_EQ(app.waitForExit(), 0);
     }
     EXPECT_TRUE(historyItems().isEmpty()) << "listed unfinished";
     ASSERT_EQ(journal.entries().size(), 1u);

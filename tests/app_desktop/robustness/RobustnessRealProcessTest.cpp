@@ -99,18 +99,18 @@ public:
         }
         return true;
     }
-    // SIGTERM; the exit code, -1 when it did not end in time.
-    // A loaded machine can take a while to write what is left; only a run
-    // that never ends, or ends by a crash, is a fault.
-    int terminate(int timeoutMs = 30000)
+    // SIGTERM; the exit code, -1 after a crash. A loaded machine can take a
+    // while to write what is left; only a run that never ends (the entry's
+    // timeout), or ends by a crash, is a fault.
+    int terminate()
     {
         if (process.state() == QProcess::NotRunning) {
             ADD_FAILURE() << "the program had already ended, with code " << process.exitCode();
             return -1;
         }
         ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(timeoutMs)) {
-            ADD_FAILURE() << "the program was still running " << timeoutMs << " ms after SIGTERM";
+        if (!process.waitForFinished(-1)) {
+            ADD_FAILURE() << "the program could not be waited for after SIGTERM";
             return -1;
         }
         if (process.exitStatus() != QProcess::NormalExit) {
@@ -125,7 +125,7 @@ public:
         // A process killed inside a write that syncs to disk ends only once
         // the disk has answered, which takes a while on a busy machine; the
         // next run must not meet it still holding the instance's socket.
-        process.waitForFinished(60000);
+        process.waitForFinished(-1);
         // Nor its shortcuts: the display server lets them go once it sees
         // the connection closed.
         waitFor([] { return !realprocess::keyGrabbedElsewhere(XKB_KEY_7, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4); });
@@ -216,7 +216,7 @@ TEST_F(Robustness, TwoLaunchesInTheSameInstantLeaveOneProcess)
             if (first.process.state() == QProcess::NotRunning) primary = &second.process;
             if (second.process.state() == QProcess::NotRunning) primary = &first.process;
             return primary != nullptr;
-        }, 15000)) << "both still running after launch " << i;
+        })) << "both still running after launch " << i;
         QProcess *forwarder = primary == &first.process ? &second.process : &first.process;
         EXPECT_EQ(forwarder->exitCode(), 0) << i;
         EXPECT_EQ(primary->state(), QProcess::Running) << "no primary left after launch " << i;

@@ -5,6 +5,7 @@
 #include "app/shell/MainWindow.h"
 #include "capture/FreedMemory.h"
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "fakes/CoordinatorFakes.h"
 #include "imageeditor/HeicFixture.h"
 #include "imageeditor/ImageEditorController.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 QImage picture(int w, int h)
 {

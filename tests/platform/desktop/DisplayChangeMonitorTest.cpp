@@ -1,3 +1,4 @@
+#include "common/StateWait.h"
 #include "platform/Platform.h"
 
 #include <QProcess>
@@ -35,7 +36,7 @@ TEST(DisplayChangeMonitor, ReportsMonitorsAddedAndRemovedOncePerChange)
 
     const QRect extra(2560, 512, 640, 512);
     setMonitor("VM-EXTRA", extra);
-    ASSERT_TRUE(changed.wait(30000));
+    ASSERT_TRUE(changed.wait(statewait::untilItHolds()));
     EXPECT_EQ(monitor->displays().size(), before + 1);
     EXPECT_TRUE(hasMonitor(monitor->displays(), "VM-EXTRA", extra));
     // A negative wait: the list is also read every 2 s, which must not
@@ -44,7 +45,7 @@ TEST(DisplayChangeMonitor, ReportsMonitorsAddedAndRemovedOncePerChange)
     EXPECT_EQ(changed.count(), 1);
 
     removeMonitor("VM-EXTRA");
-    ASSERT_TRUE(changed.wait(30000));
+    ASSERT_TRUE(changed.wait(statewait::untilItHolds()));
     EXPECT_EQ(monitor->displays().size(), before);
     EXPECT_FALSE(hasMonitor(monitor->displays(), "VM-EXTRA", extra));
 }

@@ -1,4 +1,5 @@
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "platform/InputEvents.h"
 #include "platform/x11/X11Keymap.h"
 #include "platform/x11/XConnection.h"
@@ -44,7 +45,7 @@ struct Recorder {
     }
 };
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 }  // namespace
 

@@ -104,7 +104,7 @@ TEST(PreviewPanel, ShowsOneClickThroughPanelOnTheOtherMonitor)
     focused.setGeometry(200, 200, 300, 200);
     focused.show();
     focused.activateWindow();
-    pump(300);
+    ASSERT_TRUE(waitUntil([&] { return focused.isActiveWindow(); })) << "the window manager never focused the keeper";
 
     {
         Controller controller(displays);
@@ -114,7 +114,10 @@ TEST(PreviewPanel, ShowsOneClickThroughPanelOnTheOtherMonitor)
         QImage camera(1280, 720, QImage::Format_ARGB32_Premultiplied);
         camera.fill(Qt::green);
         controller.updateFrame(camera, style);
-        pump(400);
+        // Shown with its first picture, the replaced panel gone.
+        ASSERT_TRUE(waitUntil([&] {
+            return previewPanels().size() == 1 && controller.panel() && controller.panel()->isVisible();
+        })) << previewPanels().size() << " panels";
         const auto panels = previewPanels();
         ASSERT_EQ(panels.size(), 1u);
         QWidget *panel = panels.front();
@@ -134,19 +137,19 @@ TEST(PreviewPanel, ShowsOneClickThroughPanelOnTheOtherMonitor)
         controller.hide();  // nothing shown: nothing happens
         // A picture rendered before the hide but delivered after it is dropped.
         controller.updateFrame(camera, style);
+        EXPECT_TRUE(waitUntil([&] { return previewPanels().empty(); })) << "the hidden panel stayed";
+        // A negative wait: the late picture brings no panel back.
         pump(300);
         EXPECT_TRUE(previewPanels().empty());
         EXPECT_EQ(controller.panel(), nullptr);
 
         // Shown again after a hide.
         controller.show(style, {recorded.id});
-        pump(100);
-        EXPECT_EQ(previewPanels().size(), 1u);
-        EXPECT_NE(controller.panel(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return previewPanels().size() == 1 && controller.panel(); }))
+            << previewPanels().size() << " panels";
     }
     // Released with a panel up: the panel goes with it.
-    pump(300);
-    EXPECT_TRUE(previewPanels().empty());
+    EXPECT_TRUE(waitUntil([] { return previewPanels().empty(); })) << "the panel outlived its controller";
 }
 
 }  // namespace

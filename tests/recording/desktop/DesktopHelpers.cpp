@@ -60,7 +60,7 @@ bool TestWindow::waitViewable(int ms)
     return false;
 }
 
-TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock)
+TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock, std::chrono::milliseconds lead)
 {
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_FLOAT32LE;
@@ -68,7 +68,7 @@ TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock)
     spec.channels = 2;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = 2400 * 2 * sizeof(float);  // 50 ms ahead of the sink
+    attr.tlength = static_cast<uint32_t>(48 * lead.count() * 2 * sizeof(float));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);

@@ -1,9 +1,11 @@
 #pragma once
+#include "common/StateWait.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/XConnection.h"
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,7 +24,7 @@ public:
     // answers by resizing the window and its frame.
     void resize(int w, int h);
     void kill();  // disconnects the owning client
-    bool waitViewable(int ms = 30000);
+    bool waitViewable(int ms = statewait::untilItHolds());
 
 private:
     XConnection *m_conn = nullptr;
@@ -31,13 +33,17 @@ private:
 
 // Plays sound into the default sink (the test desktop's null sink) from a
 // generator, 10 ms at a time, and reports for each block when its first
-// sample reaches the sink, on the monotonic clock.
+// sample reaches the sink, on the monotonic clock. The sink holds `lead` of
+// sound ahead: a second by default, so that a busy machine, slow to feed it,
+// never leaves a hole in the tone; a test that times blocks as they play
+// asks for less.
 class TonePlayer {
 public:
     // generate(firstFrame, frames, out) fills interleaved stereo floats.
     using Generator = std::function<void(int64_t firstFrame, int frames, float *out)>;
     using BlockTimer = std::function<void(int64_t firstFrame, int frames, int64_t playTimeNs)>;
-    explicit TonePlayer(Generator generate, BlockTimer onBlock = {});
+    explicit TonePlayer(Generator generate, BlockTimer onBlock = {},
+                        std::chrono::milliseconds lead = std::chrono::milliseconds(1000));
     ~TonePlayer();
     bool ok() const { return m_ok.load(); }
     void stop();

@@ -5,6 +5,7 @@
 // makes them: what a recording must span comes from those moments, never
 // from how long a test slept.
 #include "shared/CaptureErrors.h"
+#include "common/StateWait.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"
@@ -45,9 +46,8 @@ inline RecordingConfig config30(bool systemAudio = false, bool microphone = fals
 }
 
 // Waits for a state the recorder or the desktop reaches by itself, turning
-// the event loop (an unexpected stop is reported through it). The wait is
-// long because it ends as soon as the state holds.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
+// the event loop (an unexpected stop is reported through it).
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = statewait::untilItHolds())
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

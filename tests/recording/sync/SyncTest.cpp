@@ -1,4 +1,5 @@
 #include "DesktopHelpers.h"
+#include "common/StateWait.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"
 #include "support/MediaProbe.h"
@@ -74,7 +75,8 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
                     pendingFlashes.push_back(playTimeNs + (s - first) * 1'000'000'000LL / 48000);
                     cv.notify_all();
                 }
-            });
+            },
+            50ms);  // close to the sink, so that a block's time is read as it plays
     };
     // The sound server may still be settling when the test begins: the
     // player is made again until it opens (paced).
@@ -113,7 +115,7 @@ TEST(RecordingSync, FlashesAndTonesStayWithinOneFrame)
     bool allFlashed = false;
     {
         std::unique_lock lk(mutex);
-        allFlashed = cv.wait_for(lk, 120s, [&] { return flashed >= kFlashes; });
+        allFlashed = cv.wait_for(lk, std::chrono::milliseconds(statewait::untilItHolds()), [&] { return flashed >= kFlashes; });
     }
     player->stop();
     {

@@ -99,7 +99,7 @@ TEST_P(DamagedMediaModule, TheProgramStartsAndTheRecordKeySaysWhy)
     EXPECT_TRUE(app.began().empty());
     EXPECT_TRUE(app.mainWindowShown()) << "the program went away";
     ASSERT_EQ(::kill(pid_t(app.pid()), SIGTERM), 0);
-    EXPECT_EQ(app.waitForExit(30000), 0);
+    EXPECT_EQ(app.waitForExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedMediaModule, ::testing::ValuesIn(kDamages),

@@ -20,9 +20,6 @@
 
 namespace {
 
-// How long a wait for a state may take before the test gives up: long, as it
-// ends as soon as the state holds and a busy machine is slow.
-constexpr int kStateWaitMs = 30000;
 
 // Asks the window manager for two desktops, as a pager would.
 void useTwoDesktops()
@@ -88,7 +85,7 @@ protected:
             return n.empty() ? 0u : n[0];
         };
         useTwoDesktops();
-        ASSERT_TRUE(desk::waitUntil([&] { return desktops() >= 2; }, kStateWaitMs))
+        ASSERT_TRUE(desk::waitUntil([&] { return desktops() >= 2; }))
             << "the window manager still has " << desktops() << " desktops";
         red = new TestClient({"--class", "VmPeekRed",
                               "--window", "Red", "100", "100", "400", "300", "--color", "ff0000",
@@ -123,7 +120,7 @@ protected:
     {
         std::optional<std::vector<WindowPeekEntry>> got;
         services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) { got = std::move(e); });
-        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }, kStateWaitMs));
+        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }));
         return got.value_or(std::vector<WindowPeekEntry>{});
     }
     std::optional<WindowPeekEntry> find(const std::vector<WindowPeekEntry> &entries, uint32_t window)
@@ -136,7 +133,7 @@ protected:
     {
         std::optional<bool> ok;
         services.perform(action, entry, 0, &context, [&](bool r) { ok = r; });
-        EXPECT_TRUE(desk::waitUntil([&] { return ok.has_value(); }, kStateWaitMs));
+        EXPECT_TRUE(desk::waitUntil([&] { return ok.has_value(); }));
         return ok.value_or(false);
     }
 
@@ -193,7 +190,7 @@ TEST_F(SwitcherDesktop, ListsOrdinaryWindowsFrontToBack)
     // none from a forged one.
     bool iconsIn = false;
     services.loadIcons(entries, &context, [&] { iconsIn = true; });
-    ASSERT_TRUE(desk::waitUntil([&] { return iconsIn; }, kStateWaitMs)) << "the icons never came";
+    ASSERT_TRUE(desk::waitUntil([&] { return iconsIn; })) << "the icons never came";
     const QImage icon = services.appIcon(*find(entries, red->window(0)));
     EXPECT_EQ(icon.size(), QSize(64, 64));
     EXPECT_EQ(QColor(icon.pixel(10, 10)), QColor(0, 255, 0));
@@ -214,7 +211,7 @@ TEST_F(SwitcherDesktop, PicturesShowTheWindowsOwnPixels)
     services.captureThumbnails({redWindow, black, minimised}, 4, {480, 300}, &context,
                                [&](uint32_t id, const QImage &img) { delivered[id] = img; },
                                [&](const WindowPeekThumbnails &r) { result = r; });
-    ASSERT_TRUE(desk::waitUntil([&] { return result.has_value(); }, kStateWaitMs));
+    ASSERT_TRUE(desk::waitUntil([&] { return result.has_value(); }));
     probe.stop();
     // How long this thread took to answer is the benchmark's to measure
     // (bench_switcher_core); here it answers every event posted meanwhile.
@@ -240,7 +237,7 @@ TEST_F(SwitcherDesktop, PicturesShowTheWindowsOwnPixels)
     // Nothing asked, nothing taken: an empty answer is no refusal.
     std::optional<WindowPeekThumbnails> none;
     services.captureThumbnails({}, 4, {480, 300}, &context, {}, [&](const WindowPeekThumbnails &r) { none = r; });
-    ASSERT_TRUE(desk::waitUntil([&] { return none.has_value(); }, kStateWaitMs));
+    ASSERT_TRUE(desk::waitUntil([&] { return none.has_value(); }));
     EXPECT_TRUE(none->images.empty());
     EXPECT_FALSE(none->captureRefused);
 }
@@ -260,11 +257,11 @@ TEST_F(SwitcherDesktop, ActionsHitTheExactWindow)
     EXPECT_EQ(lister->activeWindow(), red->window(1));
 
     EXPECT_TRUE(act(WindowPeekEntryAction::minimize, *second));
-    EXPECT_TRUE(desk::waitUntil([&] { return desk::wmState(red->window(2)) == 3; }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return desk::wmState(red->window(2)) == 3; }));
     EXPECT_EQ(desk::wmState(red->window(1)), 1u);
     // Focus brings a minimised window back.
     EXPECT_TRUE(act(WindowPeekEntryAction::focus, *second));
-    EXPECT_TRUE(desk::waitUntil([&] { return desk::wmState(red->window(2)) == 1; }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return desk::wmState(red->window(2)) == 1; }));
 
     EXPECT_TRUE(act(WindowPeekEntryAction::maximize, *first));
     const QRect frame = desk::frameOnScreen(red->window(1));
@@ -274,7 +271,7 @@ TEST_F(SwitcherDesktop, ActionsHitTheExactWindow)
     EXPECT_TRUE(act(WindowPeekEntryAction::close, *second));
     EXPECT_TRUE(desk::waitUntil([&] {
         return red->output().contains(QStringLiteral("closed %1").arg(red->window(2)));
-    }, kStateWaitMs));
+    }));
     EXPECT_TRUE(desk::exists(red->window(1)));
     EXPECT_FALSE(red->output().contains(QStringLiteral("closed %1").arg(red->window(1))));
 }
@@ -295,7 +292,7 @@ TEST_F(SwitcherDesktop, ThirdsPlaceThreeWindowsSideBySide)
     ASSERT_EQ(plan.size(), 3u);
     std::optional<int> moved;
     services.applyPlacements(plan, entries, &context, [&](int n) { moved = n; });
-    ASSERT_TRUE(desk::waitUntil([&] { return moved.has_value(); }, kStateWaitMs));
+    ASSERT_TRUE(desk::waitUntil([&] { return moved.has_value(); }));
     EXPECT_EQ(*moved, 3);
     for (size_t i = 0; i < 3; ++i) {
         const QRect want = desk::toPixels(plan[i].frame);
@@ -393,7 +390,7 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
         std::optional<WindowPeekThumbnails> done;
         s.captureThumbnails(toRead, 4, kWindowPeekPictureSize, &context, {},
                             [&](const WindowPeekThumbnails &r) { done = r; });
-        EXPECT_TRUE(desk::waitUntil([&] { return done.has_value(); }, kStateWaitMs));
+        EXPECT_TRUE(desk::waitUntil([&] { return done.has_value(); }));
         s.showingEnded();
     };
     watching.setWatching(true);
@@ -401,7 +398,7 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
     auto listWith = [&](WindowPeekDesktopServices &s) {
         std::optional<std::vector<WindowPeekEntry>> got;
         s.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry> e) { got = std::move(e); });
-        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }, kStateWaitMs));
+        EXPECT_TRUE(desk::waitUntil([&] { return got.has_value(); }));
         return got.value_or(std::vector<WindowPeekEntry>{});
     };
     auto same = [](const std::vector<WindowPeekEntry> &a, const std::vector<WindowPeekEntry> &b) {
@@ -417,11 +414,11 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
         kept = listWith(watching);
         fresh = list();
         return same(kept, fresh);
-    }, kStateWaitMs)) << kept.size() << " windows kept, " << fresh.size() << " read anew";
+    })) << kept.size() << " windows kept, " << fresh.size() << " read anew";
     // Icons are there before any are asked for, at the size drawn.
     const auto redEntry = find(kept, red->window(0));
     ASSERT_TRUE(redEntry.has_value());
-    EXPECT_TRUE(desk::waitUntil([&] { return watching.appIcon(*redEntry).size() == QSize(64, 64); }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return watching.appIcon(*redEntry).size() == QSize(64, 64); }));
     // Pictures come with a showing: the red window's (covered in part) and
     // none of the black or the minimised window; kept for the next.
     const uint32_t redWindow = red->window(0), black = blue->window(0), minimised = blue->window(1);
@@ -444,7 +441,7 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
         const auto e = find(listWith(watching), w);
         return e ? e->title : QString();
     };
-    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Late"; }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Late"; }));
     auto pictureOf = [&](uint32_t w) {
         const auto p = watching.keptPictures({w}, kWindowPeekPictureSize);
         return p.pictures.contains(w) ? p.pictures.at(w) : QImage();
@@ -452,17 +449,16 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
     show(watching, {lateWindow});
     EXPECT_GT(middle(pictureOf(lateWindow)).green(), 150);
     retitle(lateWindow, "Renamed");
-    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }));
     // Painted anew while closed: the picture is stale, still shown, and
     // nothing of the window is kept off screen meanwhile.
     if (!compositorRunning())
-        EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); },
-                                    kStateWaitMs))
+        EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); }))
             << "a window is still kept off screen with the switcher closed";
     repaint(lateWindow, 0xffff00);
     EXPECT_TRUE(desk::waitUntil([&] {
         return watching.keptPictures({lateWindow}, kWindowPeekPictureSize).toRead == std::vector<uint32_t>{lateWindow};
-    }, kStateWaitMs)) << "the change never made the picture stale";
+    })) << "the change never made the picture stale";
     EXPECT_GT(middle(pictureOf(lateWindow)).green(), 150) << "the stale picture is shown until a newer one comes";
     EXPECT_LT(middle(pictureOf(lateWindow)).red(), 60) << "read while closed";
     show(watching, {lateWindow});
@@ -470,7 +466,7 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
     EXPECT_TRUE(c.red() > 200 && c.green() > 200 && c.blue() < 60) << "the showing did not read the window painted anew";
     late->kill();
     late.reset();
-    EXPECT_TRUE(desk::waitUntil([&] { return !find(listWith(watching), lateWindow).has_value(); }, kStateWaitMs));
+    EXPECT_TRUE(desk::waitUntil([&] { return !find(listWith(watching), lateWindow).has_value(); }));
     EXPECT_TRUE(pictureOf(lateWindow).isNull());
     EXPECT_TRUE(same(listWith(watching), list()));
 

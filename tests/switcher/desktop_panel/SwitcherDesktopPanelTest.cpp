@@ -1,6 +1,7 @@
 // The switcher's panel and keyboard grab on the test desktop: real windows
 // of another program, the real window list, pictures and window manager.
 #include "app/hosts/WindowSwitcherHost.h"
+#include "common/StateWait.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
 #include "platform/ScreenAreas.h"
@@ -28,10 +29,9 @@
 
 namespace {
 
-// Waits for a state: long, as it ends as soon as the state holds and a busy
-// machine is slow.
+// Waits for a state, until it holds (a shorter span only for a negative wait).
 template <typename Condition>
-bool pumpUntil(Condition condition, int timeoutMs = 30000)
+bool pumpUntil(Condition condition, int timeoutMs = statewait::untilItHolds())
 {
     QElapsedTimer t;
     t.start();
@@ -66,13 +66,13 @@ void fakeKey(XConnection &c, xkb_keysym_t sym, bool press)
 
 // Takes the keyboard for `c`; the release of another connection's grab
 // reaches the server on its own time, so this asks until it gets it.
-bool takeKeyboard(XConnection &c, int timeoutMs = 30000)
+bool takeKeyboard(XConnection &c)
 {
     return pumpUntil([&] {
         XReply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
             c, xcb_grab_keyboard(c, 0, c.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
         return r && r->status == XCB_GRAB_STATUS_SUCCESS;
-    }, timeoutMs);
+    });
 }
 
 TEST(SwitcherKeyboardGrab, HoldsTheKeyboardUntilEndedAndReadsTheLiveModifiers)
@@ -186,21 +186,22 @@ struct Client {
                  << colour(i).darker(160).name().mid(1);
         return start(args);
     }
-    // The windows the arguments describe, each printed id kept.
-    bool start(const QStringList &args, int timeoutMs = 30000)
+    // The windows the arguments describe, each printed id kept, once the
+    // client says it is ready (however long a busy machine takes to send
+    // megabytes of icons) and the window manager shows them all; false when
+    // the client ended without saying so.
+    bool start(const QStringList &args)
     {
         process.start(QStringLiteral(VM_WINDOW_CLIENT), args);
         if (!process.waitForStarted()) return false;
         QByteArray out;
-        pumpUntil([&] {
-            process.waitForReadyRead(20);
-            out += process.readAllStandardOutput();
-            return out.contains("ready");
-        });
+        const auto ready = [&] { return out.contains("ready"); };
+        while (!ready() && process.waitForReadyRead(-1)) out += process.readAllStandardOutput();
+        out += process.readAllStandardOutput();
+        if (!ready()) return false;
         for (const QByteArray &line : out.split('\n'))
             if (bool ok = false; line.trimmed().toUInt(&ok, 0), ok) ids.push_back(line.trimmed().toUInt(nullptr, 0));
-        return ids.size() == size_t(args.count(QStringLiteral("--window"))) &&
-               pumpUntil([&] { return managedAndShown(); }, timeoutMs);
+        return ids.size() == size_t(args.count(QStringLiteral("--window"))) && pumpUntil([&] { return managedAndShown(); });
     }
     // Every window listed by the window manager and shown (WM_STATE normal).
     bool managedAndShown()
@@ -321,7 +322,7 @@ TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEv
              << QString::number(20 + (i / 25) * 24) << QStringLiteral("96") << QStringLiteral("72")
              << QStringLiteral("--color") << colour(i).name().mid(1);
     Client client;
-    ASSERT_TRUE(client.start(args, 120000)) << "the window manager never took in all the windows";
+    ASSERT_TRUE(client.start(args)) << "the window manager never took in all the windows";
 
     SwitcherOnDesktop rig;
     WindowSwitcherHost &host = rig.host;
@@ -333,14 +334,14 @@ TEST(SwitcherPanelOnDesktop, FiveHundredWindowsAreAllListedWhenThePanelMapsAndEv
     });
     QSignalSpy pictures(&controller, &WindowPeekController::picturesLoaded);
     host.present(std::nullopt);
-    ASSERT_TRUE(pumpUntil([&] { return controller.panel() != nullptr; }, 60000)) << "no panel";
+    ASSERT_TRUE(pumpUntil([&] { return controller.panel() != nullptr; })) << "no panel";
     const auto id = static_cast<uint32_t>(controller.panel()->winId());
     ASSERT_TRUE(pumpUntil([&] { return platform::overlayWindows().isViewable(id); })) << "the panel never mapped";
     EXPECT_EQ(titlesAtMapping.size(), kWindows) << "not every window was in the panel when it mapped";
     EXPECT_TRUE(titlesAtMapping.contains(QStringLiteral("Many 1")));
     EXPECT_TRUE(titlesAtMapping.contains(QStringLiteral("Many 500")));
 
-    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); }, 120000)) << "the pictures never all came";
+    ASSERT_TRUE(pumpUntil([&] { return !pictures.isEmpty(); })) << "the pictures never all came";
     int missing = 0;
     for (uint32_t window : client.ids) missing += controller.thumbnailCache().contains(window) ? 0 : 1;
     EXPECT_EQ(missing, 0) << missing << " of " << kWindows << " windows got no picture";
@@ -414,7 +415,7 @@ TEST(SwitcherPanelOnDesktop, EachWindowGetsTheIconOfTheSizeDrawn)
     WindowPeekController &controller = host.controller();
     QSignalSpy icons(&controller, &WindowPeekController::iconsLoaded);
     host.present(std::nullopt);
-    ASSERT_TRUE(pumpUntil([&] { return !icons.isEmpty(); }, 60000)) << "the icons never came";
+    ASSERT_TRUE(pumpUntil([&] { return !icons.isEmpty(); })) << "the icons never came";
     ASSERT_TRUE(controller.session().has_value());
     int checked = 0;
     for (const auto &entry : controller.session()->entries) {

@@ -47,11 +47,7 @@ WindowInfo window(uint32_t id, bool viewable = true)
 template <typename Condition>
 bool waitUntil(Condition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::yield();
-    }
+    while (!condition()) std::this_thread::yield();
     return true;
 }
 

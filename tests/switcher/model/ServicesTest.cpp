@@ -1,6 +1,7 @@
 // The desktop services' threading and outcomes with stand-ins for the
 // display server: answers arrive on this thread, pictures run on at most
 // four workers, and only a real refusal counts as one.
+#include "common/StateWait.h"
 #include "switcher/WindowPeekDesktopServices.h"
 
 #include <QCoreApplication>
@@ -77,8 +78,8 @@ WindowPeekDesktopServices::Platform fakes(std::shared_ptr<ListOf> lister, std::s
     return p;
 }
 
-// Waits for a state; long, since it ends as soon as the state holds.
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000)
+// Waits for a state, until it holds.
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds())
 {
     QElapsedTimer t;
     t.start();

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -181,9 +180,7 @@ struct SwitcherRig {
     // that set off handled.
     void untilOnScreen()
     {
-        QElapsedTimer t;
-        t.start();
-        while (controller->panel() && !controller->panel()->wasExposed() && t.elapsed() < 5000)
+        while (controller->panel() && !controller->panel()->wasExposed())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
     }

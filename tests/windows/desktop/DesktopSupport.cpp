@@ -5,7 +5,6 @@
 #include "common/GuiStallProbe.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstring>
 
 namespace {
@@ -44,19 +43,18 @@ Conn &conn()
 
 TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QProcess>())
 {
-    constexpr int kWaitMs = 30000;
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(VM_WINDOW_CLIENT), args);
-    if (!m_process->waitForStarted(kWaitMs)) {
+    if (!m_process->waitForStarted()) {
         m_why = QStringLiteral("the window client did not start: ") + m_process->errorString();
         return;
     }
     m_pid = m_process->processId();
-    QDeadlineTimer deadline(kWaitMs);
+    // Until it says it is ready, however long a busy machine takes to make
+    // its windows, or it ends without saying so.
     for (;;) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(deadline.remainingTime()))) {
-            m_why = QStringLiteral("the window client did not say it was ready within %1 s (%2 windows made)")
-                        .arg(kWaitMs / 1000)
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(-1)) {
+            m_why = QStringLiteral("the window client ended before it said it was ready (%1 windows made)")
                         .arg(m_windows.size());
             return;
         }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "common/StateWait.h"
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -41,9 +43,8 @@ private:
 };
 
 namespace desk {
-// Pumps the event loop until `done` holds or `ms` pass: long by default, as
-// a wait for a state ends as soon as it holds and a busy machine is slow.
-bool waitUntil(const std::function<bool()> &done, int ms = 30000);
+// Pumps the event loop until `done` holds (or `ms` pass, for a negative wait).
+bool waitUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds());
 // The window's visible frame read straight from the server, root pixels: the
 // client's geometry with the decorations the window manager declares around
 // it, less the shadows the client draws inside itself. (The decoration window

@@ -3,6 +3,7 @@
 // answering, operations run one at a time in the order asked, and their
 // results come back as before.
 #include "common/GuiStallProbe.h"
+#include "common/StateWait.h"
 #include "fakes/FakeTaskClock.h"
 #include "platform/SettingsStore.h"
 #include "windows/DisplayLayoutCoordinator.h"
@@ -105,7 +106,7 @@ public:
     bool waitForAMove()
     {
         std::unique_lock lock(m_mutex);
-        return m_moveBegun.wait_for(lock, std::chrono::seconds(30), [this] { return !m_movesBegun.empty(); });
+        return m_moveBegun.wait_for(lock, std::chrono::milliseconds(statewait::untilItHolds()), [this] { return !m_movesBegun.empty(); });
     }
     size_t movesBegun()
     {
@@ -164,7 +165,7 @@ public:
     std::vector<ScreenArea> screens() override { return {{1, QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), true}}; }
 };
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 30000) { return GuiStallProbe::runUntil(done, ms); }
+bool pumpUntil(const std::function<bool()> &done, int ms = statewait::untilItHolds()) { return GuiStallProbe::runUntil(done, ms); }
 
 // The service over the slow window manager, and a probe of the GUI thread.
 class SnapWorker : public ::testing::Test {
