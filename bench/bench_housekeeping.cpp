@@ -170,8 +170,8 @@ private:
         d.fileChooser = std::make_shared<FakeFileChooser>();
         d.dragEdgeSnap = std::make_shared<FakeMonitor>();
         d.displayLayouts = std::make_shared<FakeMonitor>();
-        d.openFolder = [](const QString &) { return true; };
-        d.chooseFolder = [](const QString &) { return std::nullopt; };
+        d.openFolder = [](const QString &, std::function<void(bool)> answered) { answered(true); };
+        d.chooseFolder = [](const QString &, const QString &) { return std::nullopt; };
         d.watchMemoryPressure = false;
         // `trash` stays unset: the freedesktop Trash under XDG_DATA_HOME.
         return d;

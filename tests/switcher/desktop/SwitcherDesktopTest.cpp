@@ -452,9 +452,10 @@ TEST_F(SwitcherDesktop, WatchingKeepsTheListAndIconsCurrentAndClosedOnlyMarksPic
     EXPECT_TRUE(desk::waitUntil([&] { return titleOf(lateWindow) == "Renamed"; }));
     // Painted anew while closed: the picture is stale, still shown, and
     // nothing of the window is kept off screen meanwhile.
-    if (!compositorRunning())
+    if (!compositorRunning()) {
         EXPECT_TRUE(desk::waitUntil([&] { return !keptOffScreen(lateWindow) && !keptOffScreen(redWindow); }))
             << "a window is still kept off screen with the switcher closed";
+    }
     repaint(lateWindow, 0xffff00);
     EXPECT_TRUE(desk::waitUntil([&] {
         return watching.keptPictures({lateWindow}, kWindowPeekPictureSize).toRead == std::vector<uint32_t>{lateWindow};
