@@ -14,42 +14,14 @@ namespace {
 // Far above the largest history a user keeps (100,000 entries take about 40 MB).
 constexpr qint64 kMaxHistoryFileBytes = 256ll << 20;
 
-// The whole file into one buffer of its size: no growing and copying of a
-// buffer many times the size of a read.
-std::expected<QByteArray, FileError> readWhole(const QString &path)
-{
-    // Our own record: never read through a link, and only when it is a
-    // regular file of a sane size (a device or a pipe would never end).
-    auto file = fileops::openRegularFile(path, {.maxBytes = kMaxHistoryFileBytes, .followLink = false});
-    if (!file) return std::unexpected(file.error());
-    struct stat st {};
-    if (::fstat(file->fd(), &st) != 0) return std::unexpected(fileops::fromErrno(errno));
-    QByteArray data(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        // The size may change while reading: the limit holds for what is read, too.
-        if (used == data.size()) {
-            if (data.size() > kMaxHistoryFileBytes) return std::unexpected(FileError::tooLarge);
-            data.resize(std::min<qsizetype>(data.size() * 2, kMaxHistoryFileBytes + 1));
-        }
-        const ssize_t n = ::read(file->fd(), data.data() + used, size_t(data.size() - used));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(fileops::fromErrno(errno));
-        }
-        if (n == 0) break;
-        used += n;
-    }
-    if (used > kMaxHistoryFileBytes) return std::unexpected(FileError::tooLarge);
-    data.truncate(used);
-    return data;
-}
-
 }  // namespace
 
 HistoryFileReading::HistoryFileReading(QString path) : m_path(std::move(path)) {}
 
-HistoryFileReading::~HistoryFileReading() = default;
+HistoryFileReading::~HistoryFileReading()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 void HistoryFileReading::open()
 {
@@ -60,58 +32,76 @@ void HistoryFileReading::open()
         m_missing = true;
         return;
     }
-    auto bytes = readWhole(m_path);
-    if (!bytes) {
-        m_problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(bytes.error()));
+    // Our own record: never read through a link, and only when it is a
+    // regular file of a sane size (a device or a pipe would never end).
+    auto file = fileops::openRegularFile(m_path, {.maxBytes = kMaxHistoryFileBytes, .followLink = false});
+    if (file && ::fstat(file->fd(), &st) != 0) file = std::unexpected(fileops::fromErrno(errno));
+    if (!file) {
+        m_problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(file.error()));
         return;
     }
-    m_bytes = std::move(*bytes);
-    m_parser = std::make_unique<HistoryFileParser>(m_bytes);
+    m_fd = file->release();
+    // One buffer of the file's size: no growing and copying of a buffer many
+    // times the size of a read.
+    m_bytes = QByteArray(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+}
+
+void HistoryFileReading::readUpTo(qsizetype limit)
+{
+    while (m_fd >= 0 && !m_atEnd && !m_problem && m_used < limit) {
+        // The size may change while reading: the limit holds for what is read, too.
+        if (m_used == m_bytes.size()) {
+            if (m_bytes.size() > kMaxHistoryFileBytes) {
+                m_problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(FileError::tooLarge));
+                break;
+            }
+            m_bytes.resize(std::min<qsizetype>(m_bytes.size() * 2, kMaxHistoryFileBytes + 1));
+        }
+        const qsizetype room = std::min(m_bytes.size(), limit) - m_used;
+        const ssize_t n = ::read(m_fd, m_bytes.data() + m_used, size_t(room));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) m_problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(fileops::fromErrno(errno)));
+        else if (n == 0) m_atEnd = true;
+        else m_used += n;
+    }
 }
 
 QList<HistoryItem> HistoryFileReading::newest(qsizetype count)
 {
     open();
-    if (!m_parser) return {};
-    HistoryItem item;
-    while (!m_unusual && m_items.size() < count) {
-        const auto step = m_parser->next(item);
-        if (step == HistoryFileParser::Step::item) m_items.append(std::move(item));
-        else if (step == HistoryFileParser::Step::unusual) m_unusual = true;
-        else break;
+    // The first screenful is in the first bytes; the whole file only when it isn't.
+    for (const qsizetype limit : {qsizetype(256) << 10, kMaxHistoryFileBytes + 1}) {
+        readUpTo(limit);
+        if (m_problem || m_fd < 0) return {};
+        HistoryFileParser parser(QByteArray::fromRawData(m_bytes.constData(), m_used));
+        QList<HistoryItem> items;
+        HistoryItem item;
+        for (;;) {
+            const auto step = items.size() < count ? parser.next(item) : HistoryFileParser::Step::end;
+            if (step == HistoryFileParser::Step::item) {
+                items.append(std::move(item));
+                continue;
+            }
+            if (step == HistoryFileParser::Step::end) return items;
+            // Cut off where the bytes read so far end, or a form left to the document decoder.
+            if (m_atEnd) return {};
+            break;
+        }
     }
-    return m_unusual ? QList<HistoryItem>() : m_items;
+    return {};
 }
 
 HistoryFileRead HistoryFileReading::finish()
 {
     open();
+    readUpTo(kMaxHistoryFileBytes + 1);
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     HistoryFileRead result;
     if (m_missing) return result;
     std::optional<HistoryStore> store;
-    if (m_parser && !m_unusual) {
-        HistoryItem item;
-        for (bool reading = true; reading;) {
-            switch (m_parser->next(item)) {
-            case HistoryFileParser::Step::item:
-                if (m_items.capacity() <= m_items.size()) m_items.reserve(std::max(m_parser->estimatedCount(), m_items.size() * 2));
-                m_items.append(std::move(item));
-                break;
-            case HistoryFileParser::Step::end:
-                store = HistoryStore{std::move(m_items), m_parser->retentionDays()};
-                reading = false;
-                break;
-            case HistoryFileParser::Step::unusual:
-                m_unusual = true;
-                reading = false;
-                break;
-            }
-        }
-    }
-    m_items.clear();
-    m_parser.reset();
-    if (!m_problem && !store) {
-        store = HistoryStore::decodeDocument(m_bytes);
+    if (!m_problem) {
+        m_bytes.truncate(m_used);
+        store = HistoryStore::decode(m_bytes);
         if (!store) m_problem = QStringLiteral("it can't be decoded");
     }
     m_bytes.clear();

@@ -5,13 +5,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <memory>
 #include <optional>
 
 // One reading of the history file in two steps, both on a worker: the
-// newest entries first, so that the History page can list its first
-// screenful at once, then the rest. The file is read once, into one buffer
-// of its size, and its entries are made straight from the bytes.
+// newest entries first, from the file's first bytes, so that the History
+// page can list its first screenful at once, then the rest. The file is read
+// once, into one buffer of its size, and its entries are made straight from
+// the bytes.
 class HistoryFileReading {
 public:
     explicit HistoryFileReading(QString path);
@@ -26,13 +26,15 @@ public:
 
 private:
     void open();
+    // Reads on until `limit` bytes are in or the file ends.
+    void readUpTo(qsizetype limit);
 
     QString m_path;
     bool m_opened = false;
     bool m_missing = false;
     std::optional<QString> m_problem;  // why the file can't be read
-    QByteArray m_bytes;
-    std::unique_ptr<HistoryFileParser> m_parser;
-    QList<HistoryItem> m_items;
-    bool m_unusual = false;
+    int m_fd = -1;
+    QByteArray m_bytes;  // its size is the room for the file
+    qsizetype m_used = 0;
+    bool m_atEnd = false;
 };

@@ -211,7 +211,8 @@ TEST(HistoryFileReading, NewestEntriesFirstThenTheWholeFile)
     const QString path = dir.filePath("history.json");
     HistoryStore store;
     store.retentionDays = 9;
-    for (int n = 0; n < 500; ++n) store.items << entry(n, QStringLiteral("/home/ann/Pictures/Vellumark/Shot %1.png").arg(n));
+    // Larger than the first bytes the newest entries are read from.
+    for (int n = 0; n < 2000; ++n) store.items << entry(n, QStringLiteral("/home/ann/Pictures/Vellumark/Shot %1.png").arg(n));
     ASSERT_TRUE(writeFile(path, *HistoryStore::encode(store)));
 
     HistoryFileReading reading(path);
@@ -223,7 +224,8 @@ TEST(HistoryFileReading, NewestEntriesFirstThenTheWholeFile)
     // The first part handed out stays as it was.
     EXPECT_EQ(newest, store.items.mid(0, 40));
 
-    // More asked for than there is: all of it.
+    // More than the first bytes hold, and more than there is.
+    EXPECT_EQ(HistoryFileReading(path).newest(1500), store.items.mid(0, 1500));
     EXPECT_EQ(HistoryFileReading(path).newest(10000), store.items);
 
     // A form only the document decoder takes: no early entries, the same history.

@@ -276,6 +276,9 @@ void HistoryFlows::recoverMissedCaptures()
 
 void HistoryFlows::finishRecovery(const QList<HistoryItem> &found)
 {
+    // Nearly always nothing was missed: a long history's files are not gone
+    // through on the GUI thread for nothing.
+    if (found.isEmpty()) return;
     // Anything listed meanwhile (a recovered recording) stays as it is.
     QSet<QString> listed;
     for (const HistoryItem &item : m_state.history().items)
