@@ -8,7 +8,8 @@
 //    recording, without and with the camera (the test pattern, bubble burned
 //    in). Run inside the test desktop: scripts/bench.sh bench_camera
 #include "BenchCameraRecording.h"
-#include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraCapture.h"
@@ -113,7 +114,7 @@ void BM_BubbleComposite(benchmark::State &state)
     WebcamPiPCompositor::Style style;
     style.shape = state.range(0) ? WebcamPiPShape::circle : WebcamPiPShape::roundedRect;
     for (auto _ : state) {
-        WebcamPiPCompositor::drawBubble(screen, camera, style);
+        WebcamPiPCompositor::drawBubble(screen, camera, style, nullptr);
         benchmark::DoNotOptimize(screen.constBits());
     }
     state.SetLabel(state.range(0) ? "circle" : "rounded");
@@ -149,7 +150,7 @@ void BM_RecorderCpu(benchmark::State &state)
         const auto run = recordWithCamera(
             state, dir,
             [](QImage &frame, const QImage &cam, const WebcamPiPCompositor::Style &style) {
-                WebcamPiPCompositor::drawBubble(frame, cam, style);
+                WebcamPiPCompositor::drawBubble(frame, cam, style, WebcamPiPCompositor::segmenterFor(style));
             },
             [camera](RecordingConfig &config) { config.webcamEnabled = camera; });
         if (!run) return;

@@ -17,8 +17,8 @@
 #include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
 #include "common/SmallDisk.h"
-#include "platform/FileOps.h"
 #include "platform/x11/X11ScreenGrabber.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QElapsedTimer>

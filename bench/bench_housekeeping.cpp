@@ -12,7 +12,7 @@
 #include "fakes/CoordinatorFakes.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/SystemHotkeyCenter.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/SettingsStore.h"
 #include "windows/WindowSnapService.h"
 

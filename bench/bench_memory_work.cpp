@@ -18,7 +18,7 @@
 #include "app_desktop/RecordingRunSetup.h"
 #include "imageeditor/ImageEditorSession.h"
 #include "imageeditor/ImageEditorView.h"
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleProject.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -15,8 +15,8 @@
 //    person found on the recorder's segmentation worker). Run inside the
 //    test desktop: scripts/bench.sh bench_segmentation
 #include "BenchCameraRecording.h"
-#include "media/WebcamPiPBackground.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPBackground.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"

@@ -3,8 +3,8 @@
 // how long a large SubRip import holds up the GUI thread.
 #include "clipeditor/ClipEditorModel.h"
 #include "common/GuiStallProbe.h"
-#include "media/SubtitleBurnInCompositor.h"
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleBurnInCompositor.h"
+#include "shared/SubtitleProject.h"
 #include "platform/OffGuiThread.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // file would be, must parse without a crash, a hang or an inconsistent cue,
 // and whatever was read must write back and read again.
 // Build and run on demand with bench/fuzz_subrip.sh (clang's libFuzzer).
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleProject.h"
 
 #include <QByteArray>
 #include <cstdint>

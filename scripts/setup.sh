@@ -69,10 +69,10 @@ echo "setup: all packages present"
 # pinned sums and put where the build installs them from.
 models="$(cd "$(dirname "$0")/.." && pwd)/share/vellumark/models"
 model_package="@mediapipe/selfie_segmentation@0.1.1675465747"
-declare -A model_sums=(
-  [selfie_segmentation_landscape.tflite]=4aafe6223bb8dac6fac8ca8ed56852870a33051ef3f6238822d282a109962894
-  [selfie_segmentation.tflite]=8d13b7fae74af625c641226813616a2117bd6bca19eb3b75574621fc08557f27
-)
+# The sums are pinned in the models folder, where the build reads them too:
+# the segmentation module refuses a model that isn't the one pinned.
+declare -A model_sums=()
+while read -r sum name; do model_sums[$name]=$sum; done < "$models/SHA256SUMS"
 models_present() {
   for f in "${!model_sums[@]}"; do
     [ -f "$models/$f" ] && echo "${model_sums[$f]}  $models/$f" | sha256sum -c --status - || return 1

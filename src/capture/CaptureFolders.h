@@ -2,7 +2,7 @@
 #include <QString>
 #include <expected>
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 // The first path near `path` at which nothing exists yet: the path itself,
 // else "stem-2.ext" … "stem-10000.ext", else an upper-case UUID name.

@@ -5,7 +5,7 @@
 #include "capture/OverlaySupport.h"
 #include "modules/media/api/MediaFiles.h"
 #include "modules/media/api/MediaModuleApi.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "platform/PictureFile.h"
 

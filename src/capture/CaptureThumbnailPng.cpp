@@ -1,6 +1,6 @@
 #include "capture/CaptureThumbnailPng.h"
 
-#include "platform/MediaPixelCap.h"
+#include "shared/MediaPixelCap.h"
 
 #include <QIODevice>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "capture/OverlayButton.h"
 #include "capture/OverlaySupport.h"
 #include "platform/Clipboard.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"

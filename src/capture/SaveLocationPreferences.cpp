@@ -1,6 +1,6 @@
 #include "capture/SaveLocationPreferences.h"
 
-#include "capture/JsonText.h"
+#include "shared/JsonText.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "capture/CaptureMode.h"
+#include "shared/CaptureErrors.h"
+#include "shared/CaptureMode.h"
 
 #include <QDateTime>
 #include <QImage>

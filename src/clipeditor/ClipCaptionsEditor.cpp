@@ -3,7 +3,7 @@
 #include "capture/FreedMemory.h"
 #include "clipeditor/ClipSidecarFiles.h"
 #include "media/SpeechCaptioner.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QFileInfo>

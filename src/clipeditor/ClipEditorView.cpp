@@ -3,7 +3,7 @@
 #include "clipeditor/CaptionsPanel.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "clipeditor/ClipMediaPlayer.h"
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "media/CameraBubbleOverlay.h"
 #include "clipeditor/ClipPiPOverlay.h"
 #include "clipeditor/ClipPiPSettingsPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "settings/SectionHelpSheet.h"
 #include "settings/SettingsColors.h"
-#include "media/ClipExportFormat.h"
+#include "shared/ClipExportFormat.h"
 
 #include <QWidget>
 

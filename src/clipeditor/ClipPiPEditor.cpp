@@ -1,10 +1,10 @@
 #include "clipeditor/ClipPiPEditor.h"
 
 #include "clipeditor/ClipSidecarFiles.h"
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "media/ClipProjectHistory.h"
 #include "media/VideoFrameReader.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "media/WebcamPiPPreviewStill.h"
 #include "platform/OffGuiThread.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "media/ClipEditorSession.h"
-#include "media/WebcamPiPLayout.h"
+#include "shared/WebcamPiPLayout.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "clipeditor/ClipPiPOverlay.h"
 
 #include "clipeditor/ClipEditorModel.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 
 #include <QEvent>
 #include <QMouseEvent>

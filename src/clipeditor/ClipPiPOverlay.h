@@ -1,5 +1,5 @@
 #pragma once
-#include "media/WebcamPiPLayout.h"
+#include "shared/WebcamPiPLayout.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "clipeditor/ClipPiPSettingsPanel.h"
 
 #include "clipeditor/ClipEditorModel.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 
 #include <QStandardItemModel>

@@ -1,7 +1,7 @@
 #include "clipeditor/ClipSaveAs.h"
 
 #include "capture/CaptureFolders.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "capture/FreedMemory.h"
 #include "clipeditor/ClipEditorModel.h"
 #include "media/ClipExportJob.h"

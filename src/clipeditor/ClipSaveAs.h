@@ -1,6 +1,6 @@
 #pragma once
 #include "history/HistoryItem.h"
-#include "media/ClipExportFormat.h"
+#include "shared/ClipExportFormat.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,5 +1,5 @@
 #include "clipeditor/ClipTimelineView.h"
-#include "media/ClipProject.h"
+#include "shared/ClipProject.h"
 
 #include <QHash>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "media/ClipCutout.h"
+#include "shared/ClipCutout.h"
 
 #include <QColor>
 #include <QIcon>

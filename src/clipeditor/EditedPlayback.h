@@ -1,5 +1,5 @@
 #pragma once
-#include "media/ClipProject.h"
+#include "shared/ClipProject.h"
 
 #include <optional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "history/CaptureHousekeeping.h"
 
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "platform/Trash.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 #include "history/HistoryItem.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "history/HistoryFileParser.h"
 
-#include "capture/JsonText.h"
+#include "shared/JsonText.h"
 #include "history/HistoryStore.h"
 
 #include <QDir>

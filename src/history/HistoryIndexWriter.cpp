@@ -1,6 +1,6 @@
 #include "history/HistoryIndexWriter.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>

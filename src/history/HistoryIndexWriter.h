@@ -1,6 +1,6 @@
 #pragma once
 #include "history/HistoryStore.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QString>
 #include <atomic>

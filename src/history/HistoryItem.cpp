@@ -1,6 +1,6 @@
 #include "history/HistoryItem.h"
 
-#include "capture/JsonText.h"
+#include "shared/JsonText.h"
 
 #include <QDir>
 #include <QRegularExpression>

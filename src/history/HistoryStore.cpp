@@ -1,7 +1,7 @@
 #include "history/HistoryStore.h"
 
-#include "capture/JsonText.h"
 #include "history/HistoryFileParser.h"
+#include "shared/JsonText.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "history/MissedCaptures.h"
 
-#include "capture/FilenameTemplate.h"
-#include "platform/FileOps.h"
 #include "platform/PictureFile.h"
+#include "shared/FilenameTemplate.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "hotkeys/SystemShortcutCatalog.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Platform.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "annotation/AnnotationRenderer.h"
 #include "capture/CaptureFolders.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "platform/Clipboard.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "annotation/AnnotationDocument.h"
 #include "annotation/BackgroundStyle.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QByteArray>
 #include <QDateTime>

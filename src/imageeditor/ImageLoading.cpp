@@ -1,6 +1,6 @@
 #include "imageeditor/ImageLoading.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/PictureFile.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "imageeditor/ImagePNGWriter.h"
 
 #include "imageeditor/PNGEncoder.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QBuffer>
 #include <QImageWriter>

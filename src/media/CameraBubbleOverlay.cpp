@@ -1,7 +1,8 @@
 #include "media/CameraBubbleOverlay.h"
 
 #include "media/VideoFrameReader.h"
-#include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
 
 CameraBubbleOverlay::CameraBubbleOverlay(QString cameraMoviePath, WebcamPiPEditProject project)
     : m_path(std::move(cameraMoviePath)), m_project(std::move(project))
@@ -43,5 +44,5 @@ void CameraBubbleOverlay::draw(QImage &picture, double seconds)
     if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied &&
         picture.format() != QImage::Format_ARGB32)
         picture = picture.convertToFormat(QImage::Format_RGB32);
-    WebcamPiPCompositor::drawBubble(picture, m_lastCamera, style);
+    WebcamPiPCompositor::drawBubble(picture, m_lastCamera, style, WebcamPiPCompositor::segmenterFor(style));
 }

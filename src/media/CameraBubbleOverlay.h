@@ -1,5 +1,5 @@
 #pragma once
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 
 #include <QImage>
 #include <QString>

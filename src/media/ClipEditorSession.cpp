@@ -1,8 +1,8 @@
 #include "media/ClipEditorSession.h"
 
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "media/ClipMediaAccess.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QFileInfo>
 

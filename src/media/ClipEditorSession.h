@@ -1,7 +1,7 @@
 #pragma once
-#include "media/ClipProject.h"
-#include "media/SubtitleProject.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/ClipProject.h"
+#include "shared/SubtitleProject.h"
+#include "shared/WebcamPiPEditProject.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/ClipExportRequest.h"
-#include "media/ClipGifTiming.h"
+#include "shared/CaptureErrors.h"
+#include "shared/ClipExportRequest.h"
+#include "shared/ClipGifTiming.h"
 
 #include <QString>
 #include <atomic>
@@ -13,8 +13,9 @@
 // destination only when the new file is complete: a failure leaves the
 // destination as it was and no temporary file behind. A file that can't be
 // written fails with the media-domain error of its cause, so that a full
-// disk is told as such (isDiskFullError). Both run in the media module:
-// when it can't be opened they fail at once with mediaUnavailableError.
+// disk is told as such (isDiskFullError). They run in the media module (GIF
+// in the GIF module): when it can't be opened they fail at once with
+// mediaUnavailableError.
 namespace ClipExporter {
 
 // MP4, MOV or M4V: the composited road when a camera bubble or captions are

@@ -1,9 +1,9 @@
 #include "media/NarrationExport.h"
 
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "media/ClipMediaAccess.h"
 #include "modules/media/api/ClipMedia.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QUuid>

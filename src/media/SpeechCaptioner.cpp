@@ -1,9 +1,10 @@
 #include "media/SpeechCaptioner.h"
 
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "media/ClipMediaAccess.h"
-#include "media/SpeechModel.h"
+#include "shared/SpeechModel.h"
 #include "modules/media/api/ClipMedia.h"
+#include "modules/speech/api/SpeechModuleApi.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>
@@ -55,9 +56,9 @@ std::expected<std::vector<TimedWord>, SubtitleSpeechError>
 recognize(const std::vector<int16_t> &samples, const QString &modelFolder, const std::function<void(double)> &onProgress,
           const std::atomic<bool> *cancel)
 {
-    const ClipMedia *media = clipMedia(kFeature);
-    if (!media) return std::unexpected(SubtitleSpeechError::failed);
-    return media->recognizeSpeech(samples, modelFolder, onProgress, cancel);
+    const SpeechModuleApi *speech = speechModule.api();
+    if (!speech) return std::unexpected(SubtitleSpeechError::failed);
+    return speech->recognizeSpeech(samples, modelFolder, onProgress, cancel);
 }
 
 }  // namespace SpeechRecognizer
@@ -70,8 +71,9 @@ std::expected<SubtitleProject, AutoCaptionsError> autoCaptions(const QString &so
     const auto report = [&](double value) {
         if (onProgress) onProgress(value);
     };
-    // Nothing of the run can happen without the media module.
-    if (!clipMedia(kFeature)) return std::unexpected(ClipAudioExporter::ExportError::mediaUnavailable);
+    // Nothing of the run can happen without the media module (it reads the
+    // sound) and the speech module (it listens).
+    if (!clipMedia(kFeature) || !speechModule.api()) return std::unexpected(ClipAudioExporter::ExportError::mediaUnavailable);
     const auto model = SpeechRecognizer::modelFolder(locale);
     if (!model) return std::unexpected(model.error());
     report(0.02);
@@ -120,6 +122,8 @@ QString autoCaptionsFailureText(const AutoCaptionsError &error)
             return diskFullText(QStringLiteral("couldn’t create captions. Free some space, then try again."));
         case ClipAudioExporter::ExportError::mediaUnavailable:
             if (const QString why = clipMediaUnavailableSentence(kFeature); !why.isEmpty()) return why;
+            if (const modules::ModuleLoad *listener = speechModule.peek(); listener && !listener->api)
+                return listener->failure.sentenceFor(kFeature);
             break;
         case ClipAudioExporter::ExportError::exportFailed: break;
         }

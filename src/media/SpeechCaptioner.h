@@ -1,9 +1,9 @@
 #pragma once
-#include "media/ClipMediaErrors.h"
-#include "media/ClipProject.h"
+#include "shared/ClipMediaErrors.h"
+#include "shared/ClipProject.h"
 #include "media/NarrationExport.h"
-#include "media/SubtitleProject.h"
-#include "media/SubtitleWrapping.h"
+#include "shared/SubtitleProject.h"
+#include "shared/SubtitleWrapping.h"
 
 #include <QLocale>
 #include <QObject>

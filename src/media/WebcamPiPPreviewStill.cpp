@@ -1,7 +1,8 @@
 #include "media/WebcamPiPPreviewStill.h"
 
 #include "media/VideoFrameReader.h"
-#include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
 
 namespace WebcamPiPCompositor {
 
@@ -28,7 +29,7 @@ QImage renderPiPPreviewImage(const QString &videoPath, const QString &cameraPath
     if (!style.hidden) {
         // The camera picture at the size the export decodes it.
         const QImage camera = pictureAt(cameraPath, seconds, 0.1, QSize(640, 360));
-        if (!camera.isNull()) drawBubble(frame, camera, style);
+        if (!camera.isNull()) drawBubble(frame, camera, style, segmenterFor(style));
     }
     const int side = std::max(largestSide, 1);
     if (frame.width() > side || frame.height() > side)

@@ -1,7 +1,6 @@
 #include "media/WebcamPiPSegmentation.h"
 
-#include "modules/media/api/MediaModuleApi.h"
-#include "modules/media/api/RecordingMedia.h"
+#include "modules/segmentation/api/SegmentationModuleApi.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -9,7 +8,7 @@
 namespace WebcamPiPCompositor {
 namespace {
 
-const QString kFeature = QStringLiteral("Blurred, solid and “only me” backgrounds");
+const QString kFeature = QStringLiteral("Drawing blurred, solid and “only me” backgrounds");
 
 struct SupportState {
     std::mutex lock;
@@ -35,18 +34,33 @@ void remember(const TreatmentSupport &support)
 
 PersonSegmenter *threadSegmenter(QString *whyNot)
 {
-    return enginePerThread(
-        [] {
-            PersonSegmenterLoad load;
-            modules::ModuleFailure failure;
-            if (const MediaModuleApi *api = mediaModule.api(&failure))
-                load = api->recording().personSegmenter();
-            else
-                load.whyNot = failure.sentenceFor(kFeature);
-            remember({load.engine != nullptr, load.whyNot});
-            return load;
-        },
-        whyNot);
+    // Asked once per thread: an engine keeps its network and buffers for
+    // the thread's next pictures.
+    thread_local struct {
+        bool tried = false;
+        std::unique_ptr<PersonSegmenter> engine;
+        QString whyNot;
+    } slot;
+    if (!slot.tried) {
+        slot.tried = true;
+        modules::ModuleFailure failure;
+        if (const SegmentationModuleApi *api = segmentationModule.api(&failure)) {
+            PersonSegmenterLoad load = api->personSegmenter();
+            slot.engine = std::move(load.engine);
+            slot.whyNot = load.whyNot;
+        } else {
+            slot.whyNot = failure.sentenceFor(kFeature);
+        }
+        remember({slot.engine != nullptr, slot.whyNot});
+    }
+    if (whyNot) *whyNot = slot.whyNot;
+    return slot.engine.get();
+}
+
+PersonSegmenter *segmenterFor(const Style &style)
+{
+    if (style.background == WebcamPiPBackground::none || style.hidden) return nullptr;
+    return threadSegmenter();
 }
 
 std::optional<TreatmentSupport> treatmentSupport()
@@ -81,7 +95,8 @@ void whenTreatmentsKnown(QObject *context, std::function<void(const TreatmentSup
             return;
         }
     }
-    then(*treatmentSupport());
+    // Known already: still answered from the event loop, as when it wasn't.
+    QMetaObject::invokeMethod(context, [then = std::move(then)] { then(*treatmentSupport()); }, Qt::QueuedConnection);
 }
 
 LiveSegmentation::LiveSegmentation() = default;

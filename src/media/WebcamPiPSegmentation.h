@@ -1,5 +1,6 @@
 #pragma once
-#include "modules/media/api/PersonSegmenter.h"
+#include "shared/PersonSegmenter.h"
+#include "shared/WebcamPiPLayout.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,35 +13,16 @@
 #include <thread>
 
 // Where the camera bubble's background treatments find the person: the
-// media module's engine, one per thread, loaded on first use.
+// segmentation module's engine, one per thread, loaded on first use.
 namespace WebcamPiPCompositor {
 
 // The engine of the calling thread, loaded the first time the thread asks:
-// opens the media module and reads the models, so never on the GUI thread.
-// nullptr when there is none, with the reason in `whyNot`.
+// opens the segmentation module and reads the models, so never on the GUI
+// thread. nullptr when there is none, with the reason in `whyNot`.
 PersonSegmenter *threadSegmenter(QString *whyNot = nullptr);
-// The same inside the media module, where the engine is loaded directly.
-PersonSegmenter *moduleThreadSegmenter(QString *whyNot = nullptr);
-
-// The calling thread's engine from `load` (a PersonSegmenterLoad()), asked
-// once per thread; each caller's `load` keeps slots of its own.
-template <typename Load>
-PersonSegmenter *enginePerThread(Load load, QString *whyNot)
-{
-    thread_local struct {
-        bool tried = false;
-        std::unique_ptr<PersonSegmenter> engine;
-        QString whyNot;
-    } slot;
-    if (!slot.tried) {
-        slot.tried = true;
-        PersonSegmenterLoad loaded = load();
-        slot.engine = std::move(loaded.engine);
-        slot.whyNot = loaded.whyNot;
-    }
-    if (whyNot) *whyNot = slot.whyNot;
-    return slot.engine.get();
-}
+// The calling thread's engine when the style asks for a background
+// treatment, else none: what the compositor's drawing takes.
+PersonSegmenter *segmenterFor(const Style &style);
 
 // Whether the treatments can run here: nothing while nobody has looked,
 // else the answer and, when they can't, the sentence that says why.
@@ -50,7 +32,8 @@ struct TreatmentSupport {
 };
 std::optional<TreatmentSupport> treatmentSupport();
 // Looks on a worker the first time, then calls `then` on `context`'s thread
-// (at once when the answer is known), unless `context` is gone by then.
+// from its event loop (also when the answer is known already), unless
+// `context` is gone by then.
 void whenTreatmentsKnown(QObject *context, std::function<void(const TreatmentSupport &)> then);
 
 // The live recorder's segmentation: its own worker finds the person in the

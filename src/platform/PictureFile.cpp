@@ -1,8 +1,7 @@
 #include "platform/PictureFile.h"
 
-#include "modules/media/api/MediaFiles.h"
-#include "modules/media/api/MediaModuleApi.h"
-#include "platform/MediaPixelCap.h"
+#include "shared/HeifPictures.h"
+#include "shared/MediaPixelCap.h"
 
 #include <QIODevice>
 #include <QImageReader>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace picturefile {
 
@@ -19,20 +19,38 @@ namespace {
 // readers refuse more, also where the header told no size.
 constexpr int kAllocationLimitMB = int(qint64(kMaxMediaPixelSide) * kMaxMediaPixelSide * 4 / (1024 * 1024));
 
-// HEIC/HEIF goes through libheif in the media module, opened on the first
-// such picture (this runs on workers): the app starts without libheif and
-// its decoders, and without them only these pictures can't be read.
-const MediaFiles *heifReader()
+// HEIC/HEIF goes through libheif in a module, opened on the first such
+// picture (this runs on workers): the app starts without libheif and its
+// decoders, and without them only these pictures can't be read.
+struct InstalledHeifReader {
+    std::mutex lock;
+    HeifReader reader;
+};
+
+InstalledHeifReader &installed()
 {
-    const MediaModuleApi *api = mediaModule.api();
-    return api ? &api->files() : nullptr;
+    static InstalledHeifReader instance;
+    return instance;
+}
+
+HeifReader currentHeifReader()
+{
+    InstalledHeifReader &i = installed();
+    std::lock_guard held(i.lock);
+    return i.reader;
+}
+
+const HeifPictures *heifReader()
+{
+    const HeifReader reader = currentHeifReader();
+    return reader.open ? reader.open() : nullptr;
 }
 
 Error fromMediaFileError(MediaFileError e) { return e == MediaFileError::tooLarge ? Error::tooLarge : Error::undecodable; }
 
 std::expected<QImage, Error> decodeHeif(QIODevice &device)
 {
-    const MediaFiles *reader = heifReader();
+    const HeifPictures *reader = heifReader();
     if (!reader) return std::unexpected(Error::readerMissing);
     auto image = reader->heifPicture(device);
     if (!image) return std::unexpected(fromMediaFileError(image.error()));
@@ -65,10 +83,17 @@ QString errorText(Error e)
 {
     if (e == Error::tooLarge) return mediaTooLargeText();
     if (e == Error::readerMissing) {
-        const modules::ModuleLoad *load = mediaModule.peek();
-        if (load && !load->api) return load->failure.sentenceFor(QStringLiteral("Opening HEIC pictures"));
+        const HeifReader reader = currentHeifReader();
+        if (const QString why = reader.whyUnavailable ? reader.whyUnavailable() : QString(); !why.isEmpty()) return why;
     }
     return QStringLiteral("It isn’t a picture that can be read.");
+}
+
+void setHeifReader(HeifReader reader)
+{
+    InstalledHeifReader &i = installed();
+    std::lock_guard held(i.lock);
+    i.reader = std::move(reader);
 }
 
 bool isHeif(const QByteArray &head)
@@ -84,7 +109,7 @@ std::expected<QSize, Error> headerSize(QIODevice &device)
 {
     if (!device.seek(0)) return std::unexpected(Error::undecodable);
     if (isHeif(device.peek(64))) {
-        const MediaFiles *reader = heifReader();
+        const HeifPictures *reader = heifReader();
         if (!reader) return std::unexpected(Error::readerMissing);
         const std::optional<QSize> size = reader->heifSize(device);
         if (!size) return std::unexpected(Error::undecodable);

@@ -4,7 +4,9 @@
 #include <QSize>
 #include <QString>
 #include <expected>
+#include <functional>
 
+class HeifPictures;
 class QIODevice;
 
 // Decoding pictures from outside, the one way every reader of a picture file
@@ -21,8 +23,20 @@ enum class Error {
     readerMissing,  // HEIC/HEIF while the media module (libheif) can't be opened
 };
 
-// For readerMissing, why the media module can't be opened once it was tried.
+// For readerMissing, why the HEIC reader can't be had once it was tried.
 QString errorText(Error e);
+
+// Where HEIC/HEIF pictures are read: handed in once by the composition root
+// (libheif sits in a module of its own), never reached from here. `open`
+// gives the reader, opening it the first time (it blocks, and is only asked
+// on workers), or nullptr; `whyUnavailable` never blocks: the sentence for
+// the user once opening failed, else empty. Until one is set HEIC pictures
+// are readerMissing.
+struct HeifReader {
+    std::function<const HeifPictures *()> open;
+    std::function<QString()> whyUnavailable;
+};
+void setHeifReader(HeifReader reader);
 
 // Whether the bytes start like a HEIC/HEIF file libheif can read (told
 // without it).

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QString>
 #include <expected>

@@ -1,6 +1,6 @@
 #include "recording/CaptureStage.h"
 
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "modules/media/api/RecordingMedia.h"
 #include "recording/ScreenFrameSource.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/WebcamPiPLayout.h"
+#include "shared/CaptureErrors.h"
+#include "shared/WebcamPiPLayout.h"
 #include "modules/media/api/PictureConverter.h"
 #include "recording/ChangeHistory.h"
 #include "recording/RecordingWebcamSource.h"

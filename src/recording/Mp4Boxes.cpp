@@ -93,3 +93,21 @@ bool mp4boxes::isFragmented(const QString &path)
         at += box->second;
     }
 }
+
+bool mp4boxes::holdsNothingRecorded(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 end = file.size();
+    if (end == 0) return true;
+    qint64 at = 0;
+    bool fragment = false;
+    while (const auto box = boxAt(file, at, end)) {
+        if (at == 0 && box->first != "ftyp") return false;  // no MP4 of ours
+        if (box->second > end - at) break;                  // cut off: what follows never reached the disk whole
+        if (box->first == "moof") fragment = true;
+        else if (box->first == "mdat" && (fragment || box->second > 8)) return false;
+        at += box->second;
+    }
+    return at > 0;
+}

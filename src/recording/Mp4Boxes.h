@@ -14,5 +14,10 @@ bool isFragmented(const QString &path);
 // also frees the space the broken tail took. False when the file can't be
 // read or holds no whole fragment.
 bool trimToWholeFragments(const QString &path);
+// True when nothing recorded reached the file: it is empty, or an MP4 whose
+// boxes are its header alone, without a fragment that reached the disk
+// whole nor any other media data. False for anything else, a file that
+// isn't an MP4 included.
+bool holdsNothingRecorded(const QString &path);
 
 }  // namespace mp4boxes

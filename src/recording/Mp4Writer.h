@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "modules/media/api/RecordingWriter.h"
 
 #include <QImage>

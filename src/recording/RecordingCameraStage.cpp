@@ -3,7 +3,7 @@
 // frame on its way to them, and the camera movie's end.
 #include "recording/RecordingCameraStage.h"
 
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "recording/camera/WebcamPiPPreviewController.h"
 
 #include <chrono>

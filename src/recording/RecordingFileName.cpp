@@ -1,8 +1,8 @@
 #include "recording/RecordingFileName.h"
 
 #include "capture/CaptureFolders.h"
-#include "capture/FilenameTemplate.h"
-#include "platform/FileOps.h"
+#include "shared/FilenameTemplate.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "recording/RecordingConfig.h"
 
 #include <QUuid>

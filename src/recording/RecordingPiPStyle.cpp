@@ -1,4 +1,4 @@
-#include "media/WebcamPiPLayout.h"
+#include "shared/WebcamPiPLayout.h"
 #include "recording/RecordingConfig.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/WebcamPiPLayout.h"
+#include "shared/CaptureErrors.h"
+#include "shared/WebcamPiPLayout.h"
 
 #include <QImage>
 #include <QString>

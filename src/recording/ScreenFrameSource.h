@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "platform/Displays.h"
 #include "platform/PointerImage.h"
 #include "platform/ScreenDamage.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "media/WebcamPiPLayout.h"
+#include "shared/WebcamPiPLayout.h"
 #include "platform/AudioCapture.h"
 #include "recording/AudioDriftTracker.h"
 #include "recording/RecordingAudioPolicy.h"

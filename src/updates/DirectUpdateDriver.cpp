@@ -1,6 +1,6 @@
 #include "updates/DirectUpdateDriver.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "platform/OffGuiThread.h"
 #include "platform/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "updates/SignedDownload.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "capture/LastCaptureArea.h"
 #include "history/HistoryIndexWriter.h"
 

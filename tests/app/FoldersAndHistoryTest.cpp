@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
 #include "history/HistoryIndexWriter.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

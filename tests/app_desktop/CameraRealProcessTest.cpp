@@ -6,8 +6,8 @@
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RecordingRunSetup.h"
 #include "common/MovieFrames.h"
-#include "media/WebcamPiPEditProject.h"
-#include "platform/FileOps.h"
+#include "shared/WebcamPiPEditProject.h"
+#include "shared/FileOps.h"
 #include "platform/SettingsStore.h"
 #include "recording/RecordingConfig.h"
 

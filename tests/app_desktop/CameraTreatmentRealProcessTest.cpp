@@ -5,10 +5,13 @@
 #include "app_desktop/CameraPanelKeys.h"
 #include "app_desktop/CameraRunDriver.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "app_desktop/ScreenText.h"
 #include "common/MovieFrames.h"
+#include "common/UnreadableFile.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -271,6 +274,98 @@ TEST_F(CameraTreatmentRealProcess, OnlyMePlacedAfterRecordingShowsTheScreenAroun
     EXPECT_GT(meanDifference(screenFrame, out, face), 30.0) << "the screen shows through the face";
     EXPECT_GT(skin.red(), skin.blue() + 40) << "no skin at the face: " << skin.name().toStdString();
     EXPECT_GT(sharpness(out, face), 100.0) << "the face has no detail";
+}
+
+// OpenCV unreadable: only the background treatments go. The camera panel
+// says why where the background is chosen, and the record key records.
+TEST_F(CameraTreatmentRealProcess, WithoutOpenCvThePanelSaysWhyAndRecordingStillWorks)
+{
+    UnreadableFile dnn(QStringLiteral(VMTEST_LIBOPENCV_DNN));
+    ASSERT_TRUE(dnn.hidden()) << dnn.skipReason().toStdString();
+    camerarun::CameraVellumark app;
+    const auto config = startWithBackground(app, 0);
+    ASSERT_TRUE(config.has_value());
+
+    // The band below the background picker, where the panel says why:
+    // found in the same page built here, its focus moved there by Tab.
+    realprocess::Screen screen;
+    const auto main = screen.window(app.pid(), QStringLiteral("Vellumark"), WindowType::normal);
+    ASSERT_TRUE(main.has_value());
+    RecordingConfig on;
+    on.webcamEnabled = true;
+    realprocess::CapturePageModel model(main->clientPixelFrame.size(), on);
+    ASSERT_TRUE(model.tabsBetween(QStringLiteral("recordingWebcamToggle"), QStringLiteral("recordingWebcamBackground")));
+    const auto picker = model.offsetOf(QStringLiteral("recordingWebcamBackground"));
+    ASSERT_TRUE(picker.has_value());
+    const QRect band(main->clientPixelFrame.left(), main->clientPixelFrame.top() + picker->y() - 20,
+                     main->clientPixelFrame.width(), 160);
+    QString shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = realprocess::textOnScreen(band.intersected(main->clientPixelFrame));
+        return shown.contains(QStringLiteral("can’t be drawn")) && shown.contains(QStringLiteral("OpenCV"));
+    })) << "below the background picker: " << shown.toStdString();
+
+    const Recorded recorded = recordLeftMonitor(app, 1);
+    EXPECT_GT(recorded.seconds, 2.0) << "no recording was made without OpenCV";
+}
+
+// Blur chosen in an earlier run; now the models are damaged. The record key
+// asks before anything is recorded: Enter records nothing, and "Record
+// Camera As-Is" records the camera as it is.
+TEST_F(CameraTreatmentRealProcess, WithDamagedModelsTheRecordKeyAsksBeforeRecordingTheBackground)
+{
+    QTemporaryDir models;
+    for (const char *name : {"selfie_segmentation_landscape.tflite", "selfie_segmentation.tflite"}) {
+        QFile whole(QStringLiteral(VMTEST_MODEL_DIR "/") + QLatin1StringView(name));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(models.filePath(QLatin1StringView(name)));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly) && cut.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2);
+    }
+    realprocess::storeRecordingConfig([](RecordingConfig &c) {
+        c.webcamEnabled = true;
+        c.webcamBackground = QStringLiteral("blur");
+    });
+    camerarun::CameraVellumark app;
+    qputenv("VELLUMARK_MODEL_DIR", QFile::encodeName(models.path()));
+    const bool started = startWithPortrait(app);
+    qunsetenv("VELLUMARK_MODEL_DIR");
+    ASSERT_TRUE(started);
+    realprocess::Input input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(realprocess::waitForRecordShortcutHeld());
+    realprocess::Screen screen;
+    const QString title = QStringLiteral("Camera Background");
+
+    // Enter: "Don’t Record".
+    realprocess::pressRecordShortcut();
+    const auto question = realprocess::settledWindow(screen, app.pid(), title);
+    ASSERT_TRUE(question.has_value()) << "the record key asked nothing: " << screen.describe(app.pid(), title);
+    EXPECT_TRUE(app.logged(QStringLiteral("is damaged or not the one Vellumark was built with")));
+    input.chord({XKB_KEY_Return});
+    ASSERT_TRUE(waitFor([&] { return !screen.exists(question->id); })) << "Enter left the question up";
+    EXPECT_TRUE(app.began().empty());
+    EXPECT_TRUE(realprocess::recordings().isEmpty());
+
+    // Asked again, and this time recorded as it is.
+    realprocess::pressRecordShortcut();
+    const auto again = realprocess::settledWindow(screen, app.pid(), title);
+    ASSERT_TRUE(again.has_value()) << "the second press asked nothing";
+    input.chord({XKB_KEY_Alt_L, XKB_KEY_r});
+    ASSERT_TRUE(realprocess::waitForDisplayPicker(app.pid())) << "choosing to record showed no display picker";
+    const auto confirm = realprocess::displayPickerButton(QStringLiteral("displayPickerConfirm"));
+    ASSERT_TRUE(confirm.has_value());
+    input.click(*confirm);
+    ASSERT_TRUE(app.waitForBegin(1));
+    std::this_thread::sleep_for(3s);  // paces input: the recording runs as long as a user lets it
+    ASSERT_TRUE(realprocess::stopRecordingInto(1));
+    const QString movie = realprocess::historyFilePath(0);
+    const double seconds = realprocess::videoSeconds(movie);
+    ASSERT_GT(seconds, 1.0);
+    // The camera as it is: the flag behind her keeps its detail.
+    const QImage frame = moviefixtures::frameAt(movie, seconds - 0.3);
+    ASSERT_EQ(frame.size(), QSize(1920, 1080));
+    EXPECT_GT(sharpness(frame, inFrame(kFlag)), 10.0) << "no camera picture with its background in the recording";
 }
 
 }  // namespace

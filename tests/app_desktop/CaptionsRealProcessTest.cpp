@@ -4,7 +4,7 @@
 #include "app_desktop/CaptionsEditorLayout.h"
 #include "app_desktop/OpenInClipEditor.h"
 #include "common/MovieFrames.h"
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleProject.h"
 #include "../media/SpeechFixtures.h"
 
 #include <QDirIterator>

@@ -5,11 +5,11 @@
 // command URL: every feature without its library says why where the user is,
 // the others work, and the program never aborts.
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/ScreenText.h"
 #include "app_desktop/XTermWindow.h"
 #include "history/HistoryStore.h"
 #include "imageeditor/ImageEditorHost.h"
 #include "imageeditor/ImageEditorSheetHost.h"
-#include "modules/ocr/api/OcrModuleApi.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -29,6 +29,7 @@
 
 namespace {
 
+using realprocess::textOnScreen;
 using realprocess::waitFor;
 
 const QString kQuestionTitle = QStringLiteral("Where should Vellumark save captures?");
@@ -108,21 +109,6 @@ bool arrowHeadAt(QPoint point)
             red += c.red() > 170 && c.green() < 120 && c.blue() < 120;
         }
     return red > 10;
-}
-
-// The text on screen in the area, read by the OCR module of the build (this
-// process has its libraries), enlarged as small interface text needs.
-QString textOnScreen(const QRect &area)
-{
-    const auto image = X11ScreenGrabber().grabRoot(area);
-    const OcrModuleApi *ocr = ocrModule.api();
-    if (!image || !ocr) return {};
-    const QImage large = image->scaled(image->size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const auto lines = ocr->recognize(large, {QStringLiteral("eng")});
-    QStringList texts;
-    if (lines)
-        for (const RecognizedLine &line : *lines) texts << line.text;
-    return texts.join(QLatin1Char(' '));
 }
 
 // The application around an editor that is only laid out, never used.

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
     const std::vector<int64_t> &began() const { return m_began; }
     const std::vector<int64_t> &stopped() const { return m_stopped; }
     const QStringList &startFailures() const { return m_startFailures; }
+    // Whether a line the program wrote to its log holds `text`.
+    bool logged(const QString &text) const
+    {
+        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString &line) { return line.contains(text); });
+    }
     bool waitForBegin(size_t count) { return waitFor([&] { return m_began.size() >= count; }); }
 
     int waitForExit(int timeoutMs = 10000)
@@ -127,6 +133,7 @@ private:
             const QString line = QString::fromUtf8(m_pending.left(end));
             m_pending.remove(0, end + 1);
             std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+            m_lines << line;
             if (const auto m = notice.match(line); m.hasMatch())
                 (m.captured(1) == QLatin1String("began") ? m_began : m_stopped).push_back(m.captured(2).toLongLong() * 1'000'000);
             else if (const auto f = failure.match(line); f.hasMatch())
@@ -140,6 +147,7 @@ private:
     QByteArray m_pending;
     std::vector<int64_t> m_began, m_stopped;
     QStringList m_startFailures;
+    QStringList m_lines;
 };
 
 // Waits until the program holds the recording shortcut's key grab: a grab

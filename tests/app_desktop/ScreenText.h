@@ -1,6 +1,10 @@
 #pragma once
-// The text the user sees on part of the screen, as Tesseract reads it: how
-// the real-process tests read what the program says.
+// The text the user sees on part of the screen: how the real-process tests
+// read what the program says. Two readers: Tesseract's command line, and the
+// OCR module of the build (the test program has its libraries).
+#include "modules/ocr/api/OcrModuleApi.h"
+#include "platform/x11/X11ScreenGrabber.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -8,11 +12,11 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace realprocess
 {
-
 // Reads the area (root pixels), enlarged `scale` times first: small
 // interface text is small for Tesseract.
 inline QString readScreenText(const QRect &area, int scale = 2)
@@ -40,6 +44,20 @@ inline QString readScreenText(const QRect &area, int scale = 2)
 inline QString oneLine(const QString &text)
 {
     return text.simplified();
+}
+
+// Read by the OCR module, enlarged as small interface text needs.
+inline QString textOnScreen(const QRect &area)
+{
+    const auto image = X11ScreenGrabber().grabRoot(area);
+    const OcrModuleApi *ocr = ocrModule.api();
+    if (!image || !ocr) return {};
+    const QImage large = image->scaled(image->size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const auto lines = ocr->recognize(large, {QStringLiteral("eng")});
+    QStringList texts;
+    if (lines)
+        for (const RecognizedLine &line : *lines) texts << line.text;
+    return texts.join(QLatin1Char(' '));
 }
 
 } // namespace realprocess

@@ -1,4 +1,4 @@
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 
 #include "common/QtPrinters.h"
 #include <gtest/gtest.h>

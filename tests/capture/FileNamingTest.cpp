@@ -1,9 +1,9 @@
 #include "app/flows/CaptureSaving.h"
 #include "capture/CaptureFolders.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "common/TestNamespaces.h"
 #include "imageeditor/ImagePNGWriter.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFile>

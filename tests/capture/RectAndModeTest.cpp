@@ -1,4 +1,4 @@
-#include "capture/CaptureMode.h"
+#include "shared/CaptureMode.h"
 #include "capture/RectHelpers.h"
 
 #include "common/QtPrinters.h"

@@ -1,7 +1,7 @@
 #include "clipeditor/ClipEditorModel.h"
 #include "common/GuiStallProbe.h"
 #include "clipeditor/EditedPlayback.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 #include "clipeditor/ClipEditorView.h"
 #include "clipeditor/ClipPiPOverlay.h"
 #include "common/GuiStallProbe.h"
-#include "media/WebcamPiPCompositor.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "platform/OffGuiThread.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "clipeditor/ClipPiPOverlay.h"
 #include "common/MovieFrames.h"
 #include "media/ClipExporter.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "media/WebcamPiPPreviewStill.h"
 
 #include <QProcess>

@@ -21,7 +21,9 @@ using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-constexpr const char *kOpenedOnFirstUse[] = {"/vellumark-media.so", "/vellumark-ocr.so", "/libavcodec.so",
+constexpr const char *kOpenedOnFirstUse[] = {"/vellumark-media.so", "/vellumark-ocr.so", "/vellumark-heif.so",
+                                             "/vellumark-segmentation.so", "/vellumark-camera.so", "/vellumark-gif.so",
+                                             "/vellumark-speech.so", "/libavcodec.so",
                                              "/libavformat.so", "/libavutil.so", "/libswscale.so",
                                              "/libavfilter.so", "/libavdevice.so", "/libtesseract.so",
                                              "/libpocketsphinx.so", "/libheif.so", "/libopencv_dnn.so"};

@@ -1,6 +1,6 @@
 #include "common/TestNamespaces.h"
 #include "history/CaptureHousekeeping.h"
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "history/Fixtures.h"
 #include "history/HousekeepingReport.h"
 

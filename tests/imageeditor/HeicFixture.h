@@ -1,10 +1,25 @@
 #pragma once
 // HEIC fixtures made in the test with libheif's own encoder.
+#include "modules/heif/api/HeifModuleApi.h"
+#include "platform/PictureFile.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <libheif/heif.h>
 
 #include <cstring>
+
+// Picture reading given the HEIF module, as the program's composition root
+// gives it.
+inline void readHeicWithTheModule()
+{
+    picturefile::setHeifReader({[] { return heifModule.api(); }, [] {
+                                    const modules::ModuleLoad *load = heifModule.peek();
+                                    return load && !load->api
+                                               ? load->failure.sentenceFor(QStringLiteral("Opening HEIC pictures"))
+                                               : QString();
+                                }});
+}
 
 // Encodes a picture as HEIC with libheif's own encoder; empty when this
 // libheif has none.

@@ -101,6 +101,7 @@ TEST(ImageEditorSession, AJpegWithExifOrientationOpensUpright)
 TEST(ImageEditorSession, AHeicPictureOpensThroughLibheif)
 {
     const QImage source = patternImage(64, 48);
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(source);
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     QTemporaryDir dir;

@@ -44,12 +44,13 @@ TEST(Install, EveryFileIsWhereTheDesktopLooksForIt)
                             "usr/share/icons/hicolor/scalable/apps/vellumark.svg"};
     // The modules the app opens on first use sit beside it.
     const QString moduleDir = QFileInfo(QStringLiteral("usr/" VELLUMARK_APP_MODULE)).path();
-    for (const char *module : {"vellumark-media.so", "vellumark-ocr.so"})
+    for (const char *module : {"vellumark-camera.so", "vellumark-gif.so", "vellumark-heif.so", "vellumark-media.so",
+                               "vellumark-ocr.so", "vellumark-segmentation.so", "vellumark-speech.so"})
         expected << moduleDir + QLatin1Char('/') + QLatin1StringView(module);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         expected << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/vellumark.png").arg(size);
     // The person segmentation models setup fetched, with their licence
-    // notice, where the installed media module looks for them.
+    // notice, where the installed segmentation module looks for them.
     for (const char *model : {"NOTICE", "selfie_segmentation.tflite", "selfie_segmentation_landscape.tflite"})
         expected << QStringLiteral("usr/share/vellumark/models/") + QLatin1StringView(model);
     expected.sort();

@@ -1,4 +1,4 @@
-#include "media/SubtitleBurnInCompositor.h"
+#include "shared/SubtitleBurnInCompositor.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

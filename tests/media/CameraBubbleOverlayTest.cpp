@@ -2,7 +2,7 @@
 // movie's picture in the project's style at their time, forwards and after
 // a step back.
 #include "media/CameraBubbleOverlay.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // shows the lines the preview shows, read back from the decoded file.
 #include "MediaFixtures.h"
 #include "media/ClipExporter.h"
-#include "media/SubtitleBurnInCompositor.h"
+#include "shared/SubtitleBurnInCompositor.h"
 #include "modules/media/clips/VideoFrameDecoder.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "media/ClipEditorSession.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDir>
 #include <QFile>

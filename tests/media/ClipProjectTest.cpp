@@ -1,4 +1,4 @@
-#include "media/ClipProject.h"
+#include "shared/ClipProject.h"
 #include "media/ClipProjectHistory.h"
 
 #include <QJsonArray>

@@ -2,10 +2,10 @@
 #include "common/GuiStallProbe.h"
 #include "media/ClipExportJob.h"
 #include "media/ClipExporter.h"
-#include "media/SubtitleBurnInCompositor.h"
+#include "shared/SubtitleBurnInCompositor.h"
 #include "modules/media/clips/ClipMovieRender.h"
 #include "modules/media/clips/VideoFrameDecoder.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "support/MediaProbe.h"
 
 #include <QDir>

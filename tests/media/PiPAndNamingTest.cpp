@@ -1,6 +1,6 @@
-#include "media/ClipExportFormat.h"
-#include "media/WebcamPiPCompositor.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/ClipExportFormat.h"
+#include "shared/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPEditProject.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -94,15 +94,15 @@ TEST(PiPCompositor, PlacesAndDrawsTheBubble)
     WebcamPiPCompositor::Style plain;
     plain.borderWidth = 0;
     plain.hidden = true;
-    EXPECT_EQ(WebcamPiPCompositor::composite(screen, camera, plain).constBits(), screen.constBits());
+    EXPECT_EQ(WebcamPiPCompositor::composite(screen, camera, plain, nullptr).constBits(), screen.constBits());
     plain.hidden = false;
     plain.opacity = -0.2;
     plain.borderWidth = 4;
-    const QImage faint = WebcamPiPCompositor::composite(screen, camera, plain);
+    const QImage faint = WebcamPiPCompositor::composite(screen, camera, plain, nullptr);
     const QRectF b = WebcamPiPCompositor::bubbleRect(plain, 640, 360, 16.0 / 9.0);
     EXPECT_EQ(faint.pixelColor(int(b.center().x()), int(360 - b.center().y())), QColor(Qt::black));  // no picture
     EXPECT_EQ(faint.pixelColor(int(b.center().x()), int(360 - b.bottom())), QColor(Qt::white));     // the border stays
     plain.opacity = 1.7;
-    EXPECT_EQ(WebcamPiPCompositor::composite(screen, camera, plain).pixelColor(int(b.center().x()), int(360 - b.center().y())),
+    EXPECT_EQ(WebcamPiPCompositor::composite(screen, camera, plain, nullptr).pixelColor(int(b.center().x()), int(360 - b.center().y())),
               QColor(Qt::red));
 }

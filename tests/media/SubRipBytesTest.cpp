@@ -1,5 +1,5 @@
 // How the captions panel reads a SubRip file's bytes: UTF-8, else UTF-16.
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleProject.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "media/SubtitleProject.h"
+#include "shared/SubtitleProject.h"
 
 #include <QStringEncoder>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "media/ClipProject.h"
-#include "media/SubtitleProject.h"
-#include "media/SubtitleWrapping.h"
+#include "shared/ClipProject.h"
+#include "shared/SubtitleProject.h"
+#include "shared/SubtitleWrapping.h"
 
 #include <gtest/gtest.h>
 

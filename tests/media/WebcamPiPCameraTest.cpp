@@ -1,8 +1,8 @@
 // The camera bubble drawn from camera pictures: the circle's place and size,
 // dashed outline units, the live preview's picture, the background
 // treatment without a segmenter, and a project whose optional look is null.
-#include "media/WebcamPiPCompositor.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPEditProject.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(WebcamPiPCamera, CircleBubbleHasItsPlaceAndDiameter)
     WebcamPiPCompositor::Style style;
     style.shape = WebcamPiPShape::circle;
     style.borderWidth = 0;
-    const QImage frame = WebcamPiPCompositor::composite(solid(1920, 1080, Qt::black), solid(1280, 720, Qt::red), style);
+    const QImage frame = WebcamPiPCompositor::composite(solid(1920, 1080, Qt::black), solid(1280, 720, Qt::red), style, nullptr);
     const double cx = 1654.4, cy = 156.4, r = 280.8 / 2;
     struct Probe {
         double x, y;
@@ -52,7 +52,7 @@ TEST(WebcamPiPCamera, DashedOutlineIsMeasuredInItsWidth)
     style.borderWidth = 4;
     style.borderStyle = WebcamPiPBorderStyle::dashed;
     style.opacity = 0;  // only the outline is drawn
-    const QImage frame = WebcamPiPCompositor::composite(solid(1920, 1080, Qt::black), solid(1280, 720, Qt::red), style);
+    const QImage frame = WebcamPiPCompositor::composite(solid(1920, 1080, Qt::black), solid(1280, 720, Qt::red), style, nullptr);
     const QRectF b = WebcamPiPCompositor::bubbleRect(style, 1920, 1080, 16.0 / 9.0);
     std::vector<int> on, off;
     bool lit = false;
@@ -87,9 +87,9 @@ TEST(WebcamPiPCamera, PreviewPictureSizes)
     };
     WebcamPiPCompositor::Style style;
     for (const Case &c : cases)
-        EXPECT_EQ(WebcamPiPCompositor::renderPreviewImage(solid(c.camera.width(), c.camera.height(), Qt::red), style, 240).size(),
+        EXPECT_EQ(WebcamPiPCompositor::renderPreviewImage(solid(c.camera.width(), c.camera.height(), Qt::red), style, 240, nullptr).size(),
                   c.preview);
-    EXPECT_TRUE(WebcamPiPCompositor::renderPreviewImage(QImage(), style, 240).isNull());
+    EXPECT_TRUE(WebcamPiPCompositor::renderPreviewImage(QImage(), style, 240, nullptr).isNull());
 }
 
 TEST(WebcamPiPCamera, PreviewMirrorsAsTheStyleSaysWithoutBorderOrOpacity)
@@ -101,7 +101,7 @@ TEST(WebcamPiPCamera, PreviewMirrorsAsTheStyleSaysWithoutBorderOrOpacity)
     style.borderWidth = 6;
     for (bool mirror : {false, true}) {
         style.mirror = mirror;
-        const QImage p = WebcamPiPCompositor::renderPreviewImage(camera, style, 240);
+        const QImage p = WebcamPiPCompositor::renderPreviewImage(camera, style, 240, nullptr);
         EXPECT_EQ(p.pixelColor(5, 67), mirror ? QColor(Qt::blue) : QColor(Qt::red));
         EXPECT_EQ(p.pixelColor(234, 67), mirror ? QColor(Qt::red) : QColor(Qt::blue));
         EXPECT_EQ(p.pixelColor(0, 0).alpha(), 255) << "no opacity, no rounded corners";

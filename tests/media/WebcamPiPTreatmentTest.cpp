@@ -2,8 +2,8 @@
 // segmentation of the media module, on the astronaut portrait: each one
 // changes the picture outside the person only; "only me" lets the screen
 // show through the bubble, whose border is still drawn.
-#include "media/WebcamPiPBackground.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPBackground.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 
 #include <QTemporaryDir>
@@ -116,7 +116,7 @@ TEST(WebcamPiPTreatment, OnlyMeShowsTheScreenThroughTheBubble)
     style.mirror = false;
     style.borderWidth = 4;
     style.borderColorHex = QStringLiteral("FF0000");
-    const QImage frame = composite(screen, photo, style);
+    const QImage frame = composite(screen, photo, style, segmenterFor(style));
     const QRectF up = bubbleRect(style, 1920, 1080, 1.0);
     const QRectF r(up.x(), 1080 - up.y() - up.height(), up.width(), up.height());
     const auto onScreen = [&](QPoint camera) {

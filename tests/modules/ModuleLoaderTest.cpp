@@ -1,5 +1,10 @@
+#include "modules/camera/api/CameraModuleApi.h"
+#include "modules/gif/api/GifModuleApi.h"
+#include "modules/heif/api/HeifModuleApi.h"
 #include "modules/media/api/MediaModuleApi.h"
 #include "modules/ocr/api/OcrModuleApi.h"
+#include "modules/segmentation/api/SegmentationModuleApi.h"
+#include "modules/speech/api/SpeechModuleApi.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,7 +26,12 @@ TEST(ModuleLoader, TheBuiltModulesOpen)
 {
     modules::ModuleFailure why;
     EXPECT_NE(mediaModule.api(&why), nullptr) << why.sentenceFor("Recording").toStdString();
+    EXPECT_NE(cameraModule.api(&why), nullptr) << why.sentenceFor("The camera").toStdString();
+    EXPECT_NE(gifModule.api(&why), nullptr) << why.sentenceFor("Save as GIF").toStdString();
+    EXPECT_NE(heifModule.api(&why), nullptr) << why.sentenceFor("HEIC pictures").toStdString();
     EXPECT_NE(ocrModule.api(&why), nullptr) << why.sentenceFor("Text recognition").toStdString();
+    EXPECT_NE(segmentationModule.api(&why), nullptr) << why.sentenceFor("Backgrounds").toStdString();
+    EXPECT_NE(speechModule.api(&why), nullptr) << why.sentenceFor("Captions").toStdString();
 }
 
 TEST(ModuleLoader, AModuleWhoseLibrariesAreNotInstalledSaysWhichPackage)
@@ -66,10 +76,17 @@ TEST(ModuleLoader, WhenReadyOpensOnAWorkerAndAnswersOnTheCallersThread)
     if (!answeredOn) loop.exec();
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(failure.kind, modules::ModuleFailure::Kind::ModuleMissing);
-    // Known now: a second ask answers at once.
-    bool atOnce = false;
-    ocrModule.whenReady(&context, [&](const OcrModuleApi *, const modules::ModuleFailure &) { atOnce = true; });
-    EXPECT_TRUE(atOnce);
+    // Known now: a second ask is still answered from the event loop, never
+    // within the call, so a caller sees one order of events either way.
+    bool answered = false;
+    ocrModule.whenReady(&context, [&](const OcrModuleApi *, const modules::ModuleFailure &why) {
+        answered = true;
+        EXPECT_EQ(why.kind, modules::ModuleFailure::Kind::ModuleMissing);
+        loop.quit();
+    });
+    EXPECT_FALSE(answered);
+    loop.exec();
+    EXPECT_TRUE(answered);
 }
 
 TEST(ModuleLoader, LoaderMessagesAndPackageNames)

@@ -135,6 +135,7 @@ TEST_F(Thumbnails, AHeicCaptureShowsItsPicture)
     QImage source(480, 320, QImage::Format_RGB32);
     source.fill(qRgb(0, 0, 255));
     QPainter(&source).fillRect(QRect(0, 0, 240, 320), qRgb(255, 0, 0));
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(source);
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     QFile f(path("Holiday.heic"));

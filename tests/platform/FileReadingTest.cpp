@@ -1,4 +1,4 @@
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "modules/media/common/LocalMediaFile.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "common/SmallDisk.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QDateTime>
 #include <QDir>

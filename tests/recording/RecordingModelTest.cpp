@@ -1,5 +1,5 @@
-#include "capture/CaptureErrors.h"
-#include "media/WebcamPiPLayout.h"
+#include "shared/CaptureErrors.h"
+#include "shared/WebcamPiPLayout.h"
 #include "platform/SettingsStore.h"
 #include "recording/AudioGain.h"
 #include "recording/RecordingConfig.h"

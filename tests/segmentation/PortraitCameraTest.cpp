@@ -3,7 +3,7 @@
 // convert path as a real camera. Its photo's path reaches a filter graph, so
 // paths holding the graph's and the option parser's own characters are read
 // as file names and nothing else.
-#include "modules/media/recording/CameraFeedFfmpeg.h"
+#include "modules/camera/CameraFeedFfmpeg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,14 @@
 // The selfie segmentation engine on a real photograph: the astronaut
 // portrait that scikit-image ships (public domain, NASA), 512 × 512.
-#include "modules/media/segmentation/SegmentationModels.h"
-#include "modules/media/segmentation/SelfieSegmenter.h"
-#include "modules/media/segmentation/TfliteModel.h"
-#include "modules/media/segmentation/TfliteNetBuilder.h"
+#include "modules/segmentation/SegmentationModels.h"
+#include "modules/segmentation/SelfieSegmenter.h"
+#include "modules/segmentation/TfliteModel.h"
+#include "modules/segmentation/TfliteNetBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +148,46 @@ TEST(SegmentationEngine, ADamagedModelIsRefused)
     const auto intact = TfliteModel::read(whole);
     ASSERT_TRUE(intact.has_value()) << intact.error().toStdString();
     EXPECT_EQ(intact->tensors().at(size_t(intact->inputs().at(0))).shape, (std::vector<int>{1, 144, 256, 3}));
+}
+
+// Model files that read, or nearly, but are not the ones pinned: the engine
+// refuses them, naming the file, rather than find nobody in every picture.
+TEST(SegmentationEngine, AModelThatIsNotThePinnedOneIsRefused)
+{
+    const QDir installed(segmentationmodels::directory());
+    const auto bytesOf = [&](const char *name) {
+        QFile f(installed.filePath(QLatin1StringView(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray landscape = bytesOf(segmentationmodels::landscapeFile), square = bytesOf(segmentationmodels::squareFile);
+    ASSERT_FALSE(landscape.isEmpty());
+    ASSERT_FALSE(square.isEmpty());
+    QByteArray oneByte = landscape;
+    oneByte[oneByte.size() / 2] = char(oneByte[oneByte.size() / 2] ^ 1);
+    const struct {
+        const char *what;
+        QByteArray landscape, square;
+        const char *named;  // the file the reason names
+    } cases[] = {
+        {"cut in half", landscape.left(landscape.size() / 2), square, segmentationmodels::landscapeFile},
+        {"replaced with junk", landscape, QByteArray(square.size(), 'x'), segmentationmodels::squareFile},
+        {"swapped", square, landscape, segmentationmodels::landscapeFile},
+        {"one bit changed", oneByte, square, segmentationmodels::landscapeFile},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const auto &[name, bytes] : {std::pair{segmentationmodels::landscapeFile, c.landscape},
+                                          std::pair{segmentationmodels::squareFile, c.square}}) {
+            QFile f(dir.filePath(QLatin1StringView(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        const auto loaded = SelfieSegmenter::load(dir.path());
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_TRUE(loaded.error().contains(QLatin1StringView(c.named))) << loaded.error().toStdString();
+        EXPECT_TRUE(loaded.error().contains(QStringLiteral("is damaged or not the one Vellumark was built with")))
+            << loaded.error().toStdString();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/coordinator/AppStateDependencies.h"
 
 #include "app/flows/RecordingFlows.h"
+#include "app/hosts/CameraTreatmentQuestion.h"
 #include "app/hosts/FileOpenDialog.h"
 #include "app/hosts/ImageEditorOpening.h"
 #include "app/hosts/MessageBoxCaptureChooser.h"
@@ -12,10 +13,13 @@
 #include "app/hosts/WindowSwitcherHost.h"
 #include "capture/SaveFolderChooser.h"
 #include "hotkeys/SystemHotkeyCenter.h"
+#include "modules/heif/api/HeifModuleApi.h"
+#include "platform/PictureFile.h"
 #include "platform/Platform.h"
 #include "platform/SettingsStore.h"
 #include "platform/FileManager.h"
-#include "media/WebcamPiPCompositor.h"
+#include "platform/Workspace.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/camera/CameraSourceChoice.h"
@@ -40,10 +44,21 @@ std::shared_ptr<ScreenRecorder> makeProductionRecorder()
     return recorder;
 }
 
+// HEIC pictures are read by the HEIF module, opened the first time one is.
+picturefile::HeifReader heifModuleReader()
+{
+    return {[] { return heifModule.api(); },
+            [] {
+                const modules::ModuleLoad *load = heifModule.peek();
+                return load && !load->api ? load->failure.sentenceFor(QStringLiteral("Opening HEIC pictures")) : QString();
+            }};
+}
+
 }  // namespace
 
 AppStateDependencies AppStateDependencies::production()
 {
+    picturefile::setHeifReader(heifModuleReader());
     AppStateDependencies d;
     d.defaults = std::make_shared<SettingsStore>();
     d.capturer = std::make_shared<StillCaptureService>();
@@ -61,7 +76,9 @@ AppStateDependencies AppStateDependencies::production()
     d.pinnedImages = std::make_shared<PinnedImagesAdapter>();
     d.snapPalette = std::make_shared<SnapPaletteAdapter>();
     d.windowPeek = std::make_shared<WindowSwitcherHost>(d.defaults, d.hotkeyCenter, d.windowSnap);
-    d.recordingFlows = std::make_shared<RecordingFlows>(RecordingFlowServices::production());
+    RecordingFlowServices recording = RecordingFlowServices::production();
+    recording.askRecordUntreated = askRecordCameraAsIs;
+    d.recordingFlows = std::make_shared<RecordingFlows>(std::move(recording));
     d.captureChooser = std::make_shared<MessageBoxCaptureChooser>();
     d.imageOpening = std::make_shared<ImageEditorOpening>(d.pinnedImages);
     d.fileChooser = std::make_shared<FileOpenDialog>();

@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureMode.h"
+#include "shared/CaptureMode.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "app/coordinator/LaunchAtLogin.h"
 
 #include "app/coordinator/GeneralPreferences.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "app/coordinator/PermissionsService.h"
 #include "app/coordinator/AppSection.h"
 #include "capture/CaptureKind.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "capture/SaveLocationPreferences.h"
 #include "history/HistoryStore.h"
 #include "hotkeys/HotkeyRegistry.h"

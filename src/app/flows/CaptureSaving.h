@@ -1,7 +1,7 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "capture/FilenameTemplate.h"
-#include "platform/FileOps.h"
+#include "shared/CaptureErrors.h"
+#include "shared/FilenameTemplate.h"
+#include "shared/FileOps.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "app/flows/MediaImport.h"
 
-#include "history/CompanionFiles.h"
+#include "shared/CompanionFiles.h"
 #include "imageeditor/ImageLoading.h"
 #include "imageeditor/ImagePNGWriter.h"
 #include "modules/media/api/MediaFiles.h"

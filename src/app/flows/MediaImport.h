@@ -1,7 +1,7 @@
 #pragma once
 #include "capture/CaptureKind.h"
-#include "platform/FileOps.h"
-#include "modules/media/api/MediaFileError.h"
+#include "shared/FileOps.h"
+#include "shared/MediaFileError.h"
 
 #include <QDateTime>
 #include <QSize>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/flows/RecordingStopStage.h"
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "capture/RecordableDisplay.h"
 #include "recording/RecordingConfig.h"
 

@@ -72,6 +72,7 @@ RecordingFlows::RecordingFlows(RecordingFlowServices services, QObject *parent)
     });
     connect(m_stop.get(), &RecordingStopStage::finished, this, &RecordingFlows::endRecording);
     m_aids = std::make_unique<RecordingAids>(m_services.makeInputMonitor ? m_services.makeInputMonitor() : nullptr);
+    m_cameraTreatment = new CameraTreatmentCheck(m_services.askRecordUntreated, this);
     m_timer = new QTimer(this);
     m_timer->setInterval(250);
     connect(m_timer, &QTimer::timeout, this, &RecordingFlows::refreshTimerLabel);
@@ -147,9 +148,17 @@ bool RecordingFlows::startGuard()
     return true;
 }
 
+bool RecordingFlows::holdBackForCamera(std::function<void()> retry)
+{
+    return m_cameraTreatment->holdsBack(m_state->recordingConfig(), std::move(retry), [this] {
+        if (m_state) m_state->setLastCaptureNotice(kCancelledNotice);
+    });
+}
+
 void RecordingFlows::startRecording()
 {
     if (!startGuard()) return;
+    if (holdBackForCamera([this] { startRecording(); })) return;
     const auto displays = m_services.displays ? currentRecordableDisplays(*m_services.displays)
                                               : std::vector<RecordableDisplay>{};
     if (displays.size() >= 2) {
@@ -189,6 +198,7 @@ void RecordingFlows::prepareDisplayRecording(const std::vector<RecordableDisplay
 void RecordingFlows::recordArea()
 {
     if (!startGuard()) return;
+    if (holdBackForCamera([this] { recordArea(); })) return;
     auto overlay = m_state->dependencies().selectionOverlay;
     if (!overlay) return;
     QPointer<RecordingFlows> self(this);
@@ -212,6 +222,7 @@ void RecordingFlows::recordSelectedArea(const QRectF &rect, uint32_t displayID)
 void RecordingFlows::recordWindow()
 {
     if (!startGuard()) return;
+    if (holdBackForCamera([this] { recordWindow(); })) return;
     auto chooser = m_state->dependencies().windowChooser;
     if (!chooser) return;
     QPointer<RecordingFlows> self(this);

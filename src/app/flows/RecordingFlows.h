@@ -1,9 +1,10 @@
 #pragma once
 #include "app/coordinator/RecordingFlowing.h"
+#include "app/flows/CameraTreatmentCheck.h"
 #include "app/flows/RecorderPreparation.h"
 #include "app/flows/RecordingAids.h"
 #include "app/flows/RecordingStopStage.h"
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "capture/RecordableDisplay.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingSession.h"
@@ -44,6 +45,10 @@ struct RecordingFlowServices {
     // default is the display picker overlay.
     std::function<void(const std::vector<RecordableDisplay> &, std::function<void(std::vector<RecordableDisplay>)>)>
         pickDisplays;
+    // Asks whether to record the camera as it is when its background
+    // treatment can't be drawn (see CameraTreatmentCheck); unset: it isn't
+    // recorded.
+    CameraTreatmentCheck::Ask askRecordUntreated;
     // How long after its countdown a recording may still be getting ready
     // before its start is given up (a recorder that hangs).
     int readyTimeoutMs = 20000;
@@ -109,6 +114,9 @@ private:
     using Target = RecorderPreparation::Target;
 
     bool startGuard();
+    // True when the start waits for the camera's background to be settled
+    // (see CameraTreatmentCheck); `retry` starts again once it may go on.
+    bool holdBackForCamera(std::function<void()> retry);
     std::shared_ptr<ScreenRecording> recorder() const;
     bool primaryRecorderRunning() const;
     std::vector<DisplayInfo> screens() const;
@@ -133,6 +141,7 @@ private:
     // that the next start finds a recording this process did not finish.
     std::shared_ptr<const RecordingJournal> m_journal;
     std::unique_ptr<RecordingAids> m_aids;
+    CameraTreatmentCheck *m_cameraTreatment = nullptr;
     std::unique_ptr<DisplayPickerOverlayController> m_picker;
     QTimer *m_timer = nullptr;
 

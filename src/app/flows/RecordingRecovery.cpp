@@ -4,11 +4,14 @@
 #include "app/flows/HistoryFlows.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "history/HistoryItem.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
+#include "recording/Mp4Boxes.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingJournal.h"
+#include "recording/RecordingMediaAccess.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <vector>
@@ -39,6 +42,27 @@ Outcome recoverFromJournal(const QString &folder, const QDateTime &startedAt)
             journal.remove(entry.path);
             continue;
         }
+        // Cut off before anything recorded reached the disk: an empty
+        // movie, or its header alone. Nothing is lost by deleting it, and in
+        // the Trash it would only be one more file that won't play.
+        if (mp4boxes::holdsNothingRecorded(entry.path)) {
+            if (QFile::remove(entry.path)) {
+                qCInfo(lcRecording, "an interrupted recording held nothing recorded and was removed: %s",
+                       qPrintable(entry.path));
+                journal.remove(entry.path);
+            } else {
+                qCWarning(lcRecording, "could not remove the empty interrupted recording %s", qPrintable(entry.path));
+            }
+            continue;
+        }
+        // Finishing and reading it need the media module. Without it the
+        // entry stays, so that the next start that has it finishes the
+        // recording and lists it; until then the file plays as it is.
+        if (const auto media = recordingMedia(QStringLiteral("Finishing a recording that was cut off")); !media) {
+            qCWarning(lcRecording, "an interrupted recording is left for a later start: %s: %s", qPrintable(entry.path),
+                      qPrintable(captureErrorMessage(media.error())));
+            continue;
+        }
         if (Mp4Writer::isFragmented(entry.path)) {
             // A failure leaves the fragmented movie, which plays as it is.
             if (auto finished = Mp4Writer::finishCutOff(entry.path); !finished)
@@ -47,8 +71,9 @@ Outcome recoverFromJournal(const QString &folder, const QDateTime &startedAt)
         }
         const auto video = playableVideo(entry.path);
         if (!video) {
-            // Cut off before its first second reached the disk: the file stays
-            // where it is, but there is nothing to list.
+            // Something is there, but no picture of it plays: the file stays
+            // where it is for whoever can make more of it, but there is
+            // nothing to list.
             qCWarning(lcRecording, "an interrupted recording holds nothing playable: %s", qPrintable(entry.path));
             journal.remove(entry.path);
             continue;

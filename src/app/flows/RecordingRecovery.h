@@ -10,10 +10,12 @@ class FlowContext;
 // (killed, crashed, its display gone): each one the journal of recordings in
 // progress still names, whose writer no longer runs, is turned into an
 // ordinary MP4 without encoding it again, entered into the history as a
-// stopped recording would be, and announced in one notice. Nothing is
-// deleted: a file that cannot be finished goes into the history as it is (it
-// plays), and a file with nothing playable in it stays on disk. The file work
-// runs off the GUI thread.
+// stopped recording would be, and announced in one notice. A file that
+// cannot be finished goes into the history as it is (it plays); one without
+// anything recorded in it (empty, or its header alone) is deleted; one with
+// data but nothing playable stays on disk. Without the media module nothing
+// is decided: the journal keeps the recording for the next start that can
+// finish it. The file work runs off the GUI thread.
 class RecordingRecovery : public QObject {
     Q_OBJECT
 public:

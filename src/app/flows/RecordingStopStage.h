@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "capture/RecordableDisplay.h"
 #include "recording/RecordingSession.h"
 #include "recording/ScreenRecording.h"

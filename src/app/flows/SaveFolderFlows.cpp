@@ -5,7 +5,7 @@
 #include "capture/CaptureFolders.h"
 #include "capture/SaveLocationPreferences.h"
 #include "platform/FileManager.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>

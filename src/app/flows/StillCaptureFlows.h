@@ -1,6 +1,6 @@
 #pragma once
 #include "capture/CaptureKind.h"
-#include "capture/FilenameTemplate.h"
+#include "shared/FilenameTemplate.h"
 #include "capture/StillCaptureService.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "app/pages/WebcamPiPSettingsPanel.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "media/WebcamPiPSegmentation.h"
 
 #include "app/coordinator/AppState.h"

@@ -10,7 +10,7 @@
 #include "capture/StillCaptureService.h"
 #include "platform/OffGuiThread.h"
 #include "recording/camera/CameraSourceChoice.h"
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 #include "windows/WindowSnapAction.h"
 #include "windows/WindowURLCommand.h"

@@ -1,6 +1,6 @@
 #include "app/shell/SingleInstance.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "platform/Log.h"
 
 #include <QDir>

@@ -16,7 +16,7 @@ namespace modules {
 template <typename Api>
 class Module {
 public:
-    explicit constexpr Module(ModuleSpec spec) : m_spec(spec) {}
+    constexpr Module(const char *name, const char *interface) : m_spec{name, interface} {}
 
     // Opens the module if no one has yet: blocks, so never on the GUI thread.
     const Api *api(ModuleFailure *why = nullptr) const
@@ -27,12 +27,15 @@ public:
     }
 
     // Runs `then` on `context`'s thread with the interface, or nullptr and
-    // the reason. At once when the module is already open; otherwise after it
-    // was opened on a worker, unless `context` is gone by then.
+    // the reason, unless `context` is gone by then. Always later, from the
+    // event loop, never within this call: a caller reads the same order of
+    // events whether the module was open already or opened on a worker.
     void whenReady(QObject *context, std::function<void(const Api *, const ModuleFailure &)> then) const
     {
         if (const ModuleLoad *done = peekModule(m_spec)) {
-            then(static_cast<const Api *>(done->api), done->failure);
+            QMetaObject::invokeMethod(
+                context, [done, then = std::move(then)] { then(static_cast<const Api *>(done->api), done->failure); },
+                Qt::QueuedConnection);
             return;
         }
         auto *watcher = new QFutureWatcher<const ModuleLoad *>(context);
@@ -46,8 +49,7 @@ public:
         watcher->setFuture(QtConcurrent::run([spec] { return &loadModule(spec); }));
     }
 
-    // The file's name and the interface's version, which the module's entry
-    // checks the app's request against.
+    // The module's name and the hash of the interface this build expects.
     constexpr const ModuleSpec &spec() const { return m_spec; }
 
     // What is known without opening anything: nullptr while it hasn't been tried.

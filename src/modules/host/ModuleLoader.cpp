@@ -1,32 +1,40 @@
 #include "modules/host/ModuleLoader.h"
 
+#include "modules/host/ModuleFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace modules {
 namespace {
 
-// The one symbol a module exports: its interface for the version asked, or
-// nullptr when it was built against another.
-using EntryFunction = const void *(*)(int apiVersion);
-constexpr const char *kEntrySymbol = "vellumark_module_api";
+// The one symbol a module exports, named after the module: its interface.
+using EntryFunction = const void *(*)();
 
-struct Registry {
-    QMutex mutex;
-    // Loads are kept for the life of the process: the interfaces handed out
-    // point into the module, which is therefore never closed.
-    QHash<QString, std::shared_ptr<const ModuleLoad>> loads;  // by the module's path
+// The loads of one module, by the path it was opened from (a test points
+// the loader elsewhere between its cases). Kept for the life of the process:
+// the interfaces handed out point into the module, which is therefore never
+// closed.
+struct Slot {
+    QMutex mutex;  // held while this module is opened
+    QHash<QString, std::shared_ptr<const ModuleLoad>> loads;
 };
 
-Registry &registry()
+Slot &slotOf(const char *name)
 {
-    static Registry instance;
-    return instance;
+    static QMutex lock;  // held only to find or add a slot
+    static std::map<std::string, std::unique_ptr<Slot>> byName;
+    QMutexLocker locked(&lock);
+    auto &slot = byName[name];
+    if (!slot) slot = std::make_unique<Slot>();
+    return *slot;
 }
 
 QString directoryOfThisCode()
@@ -38,10 +46,38 @@ QString directoryOfThisCode()
 
 QString modulePath(const ModuleSpec &spec)
 {
-    return QDir(moduleDirectory()).filePath(QStringLiteral("vellumark-%1.so").arg(QLatin1StringView(spec.name)));
+    return QDir(moduleDirectory()).filePath(moduleFileName(QLatin1StringView(spec.name)));
 }
 
-ModuleLoad open(const QString &path, int apiVersion)
+// Whether the file is this module of this build, from its headers alone.
+bool fits(const QString &path, const ModuleSpec &spec, ModuleFailure &failure)
+{
+    const auto identity = readModuleIdentity(path);
+    if (!identity) {
+        failure.detail = QStringLiteral("%1: %2").arg(path, identity.error().detail);
+        switch (identity.error().kind) {
+        case ModuleFileProblem::Kind::CutShort: failure.kind = ModuleFailure::Kind::Damaged; break;
+        case ModuleFileProblem::Kind::NotAModule: failure.kind = ModuleFailure::Kind::NotAModule; break;
+        case ModuleFileProblem::Kind::Unreadable: failure.kind = ModuleFailure::Kind::Broken; break;
+        }
+        return false;
+    }
+    if (identity->name != QLatin1StringView(spec.name)) {
+        failure.kind = ModuleFailure::Kind::WrongModule;
+        failure.foundModule = moduleFileName(identity->name);
+        failure.detail = QStringLiteral("%1 holds the module %2").arg(path, identity->name);
+        return false;
+    }
+    if (identity->interface != QLatin1StringView(spec.interface)) {
+        failure.kind = ModuleFailure::Kind::OtherBuild;
+        failure.detail = QStringLiteral("%1 was built with the interface %2, not %3")
+                             .arg(path, identity->interface, QLatin1StringView(spec.interface));
+        return false;
+    }
+    return true;
+}
+
+ModuleLoad open(const QString &path, const ModuleSpec &spec)
 {
     ModuleLoad load;
     load.failure.moduleFile = QFileInfo(path).fileName();
@@ -50,6 +86,9 @@ ModuleLoad open(const QString &path, int apiVersion)
         load.failure.detail = path;
         return load;
     }
+    // Nothing of a file that isn't this module of this build is mapped: its
+    // constructors would run at once, and a cut file would crash the process.
+    if (!fits(path, spec, load.failure)) return load;
     // Every symbol now: a library missing or too old shows here, as a reason,
     // instead of as a crash in the middle of someone's work. Local: the
     // module's libraries are its own business.
@@ -62,12 +101,12 @@ ModuleLoad open(const QString &path, int apiVersion)
                                                            : ModuleFailure::Kind::LibraryMissing;
         return load;
     }
-    auto entry = reinterpret_cast<EntryFunction>(::dlsym(handle, kEntrySymbol));
-    load.api = entry ? entry(apiVersion) : nullptr;
+    const QByteArray entryName = QByteArrayLiteral("vellumark_module_") + spec.name;
+    auto entry = reinterpret_cast<EntryFunction>(::dlsym(handle, entryName.constData()));
+    load.api = entry ? entry() : nullptr;
     if (!load.api) {
         load.failure.kind = ModuleFailure::Kind::Broken;
-        load.failure.detail = entry ? QStringLiteral("%1 belongs to another version of Vellumark").arg(path)
-                                    : QStringLiteral("%1 is not a Vellumark module").arg(path);
+        load.failure.detail = QStringLiteral("%1 has no %2").arg(path, QString::fromLatin1(entryName));
         ::dlclose(handle);
     }
     return load;
@@ -93,6 +132,8 @@ QString libraryFamily(const QString &soname)
 
 }  // namespace
 
+QString moduleFileName(const QString &name) { return QStringLiteral("vellumark-%1.so").arg(name); }
+
 QString moduleDirectory()
 {
     const QString configured = qEnvironmentVariable("VELLUMARK_MODULE_DIR");
@@ -108,23 +149,23 @@ QString moduleDirectory()
 
 const ModuleLoad &loadModule(const ModuleSpec &spec)
 {
-    Registry &r = registry();
+    Slot &slot = slotOf(spec.name);
     // Held while opening: a second caller waits for the first's result rather
     // than opening the module twice.
-    QMutexLocker lock(&r.mutex);
+    QMutexLocker lock(&slot.mutex);
     const QString path = modulePath(spec);
-    auto &slot = r.loads[path];
-    if (!slot) slot = std::make_shared<const ModuleLoad>(open(path, spec.apiVersion));
-    return *slot;
+    auto &load = slot.loads[path];
+    if (!load) load = std::make_shared<const ModuleLoad>(open(path, spec));
+    return *load;
 }
 
 const ModuleLoad *peekModule(const ModuleSpec &spec)
 {
-    Registry &r = registry();
-    if (!r.mutex.tryLock()) return nullptr;  // a load is under way
-    auto it = r.loads.constFind(modulePath(spec));
-    const ModuleLoad *found = it == r.loads.cend() ? nullptr : it->get();
-    r.mutex.unlock();
+    Slot &slot = slotOf(spec.name);
+    if (!slot.mutex.tryLock()) return nullptr;  // a load is under way
+    auto it = slot.loads.constFind(modulePath(spec));
+    const ModuleLoad *found = it == slot.loads.cend() ? nullptr : it->get();
+    slot.mutex.unlock();
     return found;
 }
 
@@ -164,6 +205,20 @@ QString ModuleFailure::sentenceFor(const QString &feature) const
             return QStringLiteral("%1 needs the library %2 (package %3), which is not installed.").arg(feature, library, package);
         return QStringLiteral("%1 needs %2 (%3…), which are not installed.").arg(feature, family, package);
     }
+    case Kind::Damaged:
+        return QStringLiteral("%1 needs Vellumark's module %2, which is damaged (cut short): reinstall Vellumark.")
+            .arg(feature, moduleFile);
+    case Kind::NotAModule:
+        return QStringLiteral("%1 needs Vellumark's module %2, but that file is not a Vellumark module for this "
+                              "computer: reinstall Vellumark.")
+            .arg(feature, moduleFile);
+    case Kind::WrongModule:
+        return QStringLiteral("%1 needs Vellumark's module %2, but that file holds the module %3: reinstall Vellumark.")
+            .arg(feature, moduleFile, foundModule);
+    case Kind::OtherBuild:
+        return QStringLiteral("%1 needs Vellumark's module %2, but that file belongs to another version of Vellumark: "
+                              "reinstall Vellumark.")
+            .arg(feature, moduleFile);
     case Kind::Broken:
         return QStringLiteral("%1 is unavailable: %2").arg(feature, detail);
     }

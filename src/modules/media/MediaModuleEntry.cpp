@@ -1,7 +1,10 @@
+#include "modules/host/ModuleNote.h"
 #include "modules/media/api/MediaModuleApi.h"
 #include "modules/media/clips/ClipMediaFfmpeg.h"
 #include "modules/media/files/MediaFilesFfmpeg.h"
 #include "modules/media/recording/RecordingMediaFfmpeg.h"
+
+VELLUMARK_MODULE_NOTE("media", VELLUMARK_MEDIA_MODULE_INTERFACE)
 
 namespace {
 
@@ -19,8 +22,8 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const void *vellumark_module_api(int apiVersion)
+extern "C" __attribute__((visibility("default"))) const void *vellumark_module_media()
 {
     static const MediaModule module;
-    return apiVersion == mediaModule.spec().apiVersion ? static_cast<const MediaModuleApi *>(&module) : nullptr;
+    return static_cast<const MediaModuleApi *>(&module);
 }

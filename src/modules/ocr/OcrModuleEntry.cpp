@@ -1,7 +1,10 @@
+#include "modules/host/ModuleNote.h"
 #include "modules/ocr/TesseractTextRecognizer.h"
 
-extern "C" __attribute__((visibility("default"))) const void *vellumark_module_api(int apiVersion)
+VELLUMARK_MODULE_NOTE("ocr", VELLUMARK_OCR_MODULE_INTERFACE)
+
+extern "C" __attribute__((visibility("default"))) const void *vellumark_module_ocr()
 {
     static const TesseractTextRecognizer module;
-    return apiVersion == ocrModule.spec().apiVersion ? static_cast<const OcrModuleApi *>(&module) : nullptr;
+    return static_cast<const OcrModuleApi *>(&module);
 }

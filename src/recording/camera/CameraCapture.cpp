@@ -1,6 +1,6 @@
 #include "recording/camera/CameraCapture.h"
 
-#include "modules/media/api/RecordingMedia.h"
+#include "modules/camera/api/CameraModuleApi.h"
 #include "platform/AudioCapture.h"
 #include "recording/RecordingMediaAccess.h"
 #include "recording/camera/CameraDevices.h"
@@ -60,9 +60,9 @@ std::expected<void, AnyCaptureError> CameraCapture::start(const std::optional<QS
         if (!cameradevices::isDeviceNode(path)) return std::unexpected(AnyCaptureError(RecordingError::cameraUnavailable));
         source = {CameraFeedSource::Kind::device, path};
     }
-    const auto media = recordingMedia(QStringLiteral("The camera"));
-    if (!media) return std::unexpected(media.error());
-    auto feed = (*media)->openCamera(source);
+    const auto cameras = cameraModuleApi();
+    if (!cameras) return std::unexpected(cameras.error());
+    auto feed = (*cameras)->openCamera(source);
     if (!feed) return std::unexpected(feed.error());
     m_stopping = false;
     m_lost = false;

@@ -1,7 +1,7 @@
 #include "recording/camera/RecordingWebcamSidecarWriter.h"
 
-#include "history/CompanionFiles.h"
-#include "platform/FileOps.h"
+#include "shared/CompanionFiles.h"
+#include "shared/FileOps.h"
 #include "recording/Mp4Writer.h"
 
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "recording/camera/WebcamPiPPreviewController.h"
 
 #include "capture/RecordableDisplay.h"
-#include "media/WebcamPiPCompositor.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "platform/AudioCapture.h"
 #include "platform/Displays.h"
 #include "recording/RecordingOverlayWindow.h"
@@ -169,7 +170,8 @@ void WebcamPiPPreviewController::updateFrame(const QImage &camera, const WebcamP
     // Seconds since boot, as the throttle starts from 0.
     const double now = monotonicNowNs() / 1e9;
     if (!acceptFrame(now, m_lastUpdate)) return;
-    const QImage picture = WebcamPiPCompositor::renderPreviewImage(camera, style, kPictureWidth);
+    const QImage picture = WebcamPiPCompositor::renderPreviewImage(camera, style, kPictureWidth,
+                                                                       WebcamPiPCompositor::segmenterFor(style));
     if (picture.isNull()) return;
     std::weak_ptr<Shared> weak = m_shared;
     onGuiThread([weak, picture] {

@@ -1,8 +1,11 @@
 // The real program killed with SIGKILL ten seconds into a recording: the
-// file plays as it is, and the next start finishes it and lists it.
+// file plays as it is, and the next start finishes it and lists it; a start
+// that can't finish it (FFmpeg unreadable) keeps it for the next one that
+// can, and an interrupted recording with nothing in it is removed.
 #include "app_desktop/DisplayPickerProbe.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "common/UnreadableFile.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
@@ -138,6 +141,74 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
     EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
     EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
+    EXPECT_TRUE(waitFor([&] { return journal.entries().empty(); }));
+    EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";
+}
+
+TEST(RecordingRecoveryRealProcess, AStartWithoutFfmpegKeepsACutOffRecordingForTheNextStartThatCanFinishIt)
+{
+    QDir(picturesFolder()).removeRecursively();
+    QDir(dataFolder()).removeRecursively();
+    {
+        SettingsStore settings;
+        RecordingConfig config;
+        config.countdownSeconds = 1;
+        config.save(settings);
+    }
+    const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
+    QString path;
+    double killedSeconds = 0;
+    {
+        realprocess::RecordingVellumark app;
+        ASSERT_TRUE(app.start());
+        realprocess::Input input;
+        ASSERT_TRUE(input.ok());
+        ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
+        ASSERT_EQ(recordings().size(), 1);
+        path = picturesFolder() + "/" + recordings().front();
+        // Killed once two seconds of pictures are on disk.
+        ASSERT_TRUE(waitFor([&] { return Mp4Writer::videoSeconds(path).value_or(0) >= 2.0; }));
+        ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
+        EXPECT_EQ(app.waitForExit(), -1) << "killed";
+        killedSeconds = Mp4Writer::videoSeconds(path).value_or(0);
+    }
+    ASSERT_EQ(journal.entries().size(), 1u);
+    // Beside it, a recording of the same run cut off before anything of it
+    // reached the disk: an empty file.
+    const QString empty = picturesFolder() + QStringLiteral("/Vellumark-empty.mp4");
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        RecordingJournalEntry entry = journal.entries().front();
+        entry.path = empty;
+        ASSERT_TRUE(journal.add(entry));
+    }
+
+    // A start where FFmpeg can't be read: the movie can't be finished now,
+    // so it stays as it is and its entry stays; the empty one goes.
+    {
+        UnreadableFile avformat(QStringLiteral(VMTEST_LIBAVFORMAT));
+        ASSERT_TRUE(avformat.hidden()) << avformat.skipReason().toStdString();
+        realprocess::RecordingVellumark app;
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(waitFor([&] { return app.logged(QStringLiteral("an interrupted recording is left for a later start")); }));
+        EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(empty); })) << "the empty recording is still there";
+        ASSERT_EQ(::kill(pid_t(app.pid()), SIGTERM), 0);
+        EXPECT_EQ(app.waitForExit(30000), 0);
+    }
+    EXPECT_TRUE(historyItems().isEmpty()) << "listed unfinished";
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries().front().path, path);
+    EXPECT_TRUE(Mp4Writer::isFragmented(path));
+
+    // With FFmpeg back, the next start finishes it, lists it and says so.
+    realprocess::RecordingVellumark again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(waitFor([] { return historyItems().size() == 1; }));
+    EXPECT_EQ(historyItems()[0].toObject().value("fileName").toString(), QFileInfo(path).fileName());
+    EXPECT_TRUE(waitFor([&] { return again.logged(QStringLiteral("recovered 1 interrupted recording")); }));
+    EXPECT_FALSE(Mp4Writer::isFragmented(path));
+    EXPECT_NEAR(Mp4Writer::videoSeconds(path).value_or(0), killedSeconds, 0.1);
     EXPECT_TRUE(waitFor([&] { return journal.entries().empty(); }));
     EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";
 }

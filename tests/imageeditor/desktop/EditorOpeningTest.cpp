@@ -146,6 +146,7 @@ TEST_F(EditorDesktop, ANonPictureReportsThatTheEditorCouldNotOpen)
 
 TEST_F(EditorDesktop, AnImportedHeicIsListedWithItsSizeAndOpens)
 {
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(picture(96, 64));
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     const QString source = dir.filePath("Holiday.heic");

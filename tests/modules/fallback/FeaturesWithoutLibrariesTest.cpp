@@ -121,6 +121,7 @@ TEST(FeaturesWithoutLibraries, ARecordingsThumbnailIsThePlaceholderAndScreenshot
 // keeps the placeholder, opening it says why, and a PNG beside it is read.
 TEST(FeaturesWithoutLibraries, AHeicPictureSaysWhyItCantBeOpenedAndOtherPicturesStillAre)
 {
+    readHeicWithTheModule();
     const QByteArray heic = heicOf(blocks(64, 48));
     if (heic.isEmpty()) GTEST_SKIP() << "this libheif has no HEVC encoder to make the fixture";
     QTemporaryDir dir;
@@ -135,7 +136,7 @@ TEST(FeaturesWithoutLibraries, AHeicPictureSaysWhyItCantBeOpenedAndOtherPictures
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), ImageLoading::LoadError::readerMissing);
     EXPECT_EQ(ImageLoading::loadErrorText(opened.error()),
-              QStringLiteral("Opening HEIC pictures needs FFmpeg's libraries (libavcodec999…), which are not installed."));
+              QStringLiteral("Opening HEIC pictures needs the library libheif.so.999 (package libheif999), which is not installed."));
 
     const QString png = dir.filePath("Shot.png");
     ASSERT_TRUE(blocks(64, 48).save(png));

@@ -1,7 +1,7 @@
 // The camera source on the test pattern (same demux, decode, convert and
 // timing path as a camera), the device lookup and the refusals of paths
 // that are no camera.
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "platform/AudioCapture.h"
 #include "recording/camera/CameraCapture.h"
 #include "recording/camera/CameraDevices.h"

@@ -2,7 +2,7 @@
 // goes, that it never takes the focus and lets clicks through, that two
 // shows leave one panel, and its frame throttle.
 #include "desktop/RecorderFixture.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/camera/WebcamPiPPreviewController.h"
 

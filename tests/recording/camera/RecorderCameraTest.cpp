@@ -3,9 +3,10 @@
 // and a cancelled recording that leaves no camera movie.
 #include "desktop/DesktopHelpers.h"
 #include "desktop/RecorderFixture.h"
-#include "media/WebcamPiPCompositor.h"
-#include "media/WebcamPiPEditProject.h"
-#include "platform/FileOps.h"
+#include "media/WebcamPiPSegmentation.h"
+#include "shared/WebcamPiPCompositor.h"
+#include "shared/WebcamPiPEditProject.h"
+#include "shared/FileOps.h"
 #include "recording/camera/CameraCapture.h"
 #include "support/MediaProbe.h"
 
@@ -21,7 +22,7 @@ struct CameraRecorderFixture : RecorderFixture {
     {
         recorder.setWebcamFactory([] { return CameraCapture::forTestPattern(QStringLiteral("testsrc2")); });
         recorder.setWebcamCompositor([this](QImage &frame, const QImage &camera, const WebcamPiPCompositor::Style &style) {
-            WebcamPiPCompositor::drawBubble(frame, camera, style);
+            WebcamPiPCompositor::drawBubble(frame, camera, style, WebcamPiPCompositor::segmenterFor(style));
             ++bubbles;
         });
     }

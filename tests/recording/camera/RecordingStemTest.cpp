@@ -1,7 +1,7 @@
 // A new recording's name never shares its stem with another file of the
 // folder, since its sidecars are found by stem alone; and the bubble's
 // project written at stop follows the recording settings.
-#include "media/WebcamPiPEditProject.h"
+#include "shared/WebcamPiPEditProject.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingFileName.h"
 

@@ -1,6 +1,6 @@
 // The camera movie beside a recording: its name, its timeline, and what the
 // writer leaves on disk for frames from the test pattern.
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 #include "recording/Mp4Writer.h"
 #include "recording/camera/CameraCapture.h"
 #include "recording/camera/RecordingWebcamSidecarWriter.h"

@@ -4,7 +4,7 @@
 // end, and recordings begun and stopped at known moments, as the program
 // makes them: what a recording must span comes from those moments, never
 // from how long a test slept.
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "recording/ScreenRecorder.h"

@@ -1,9 +1,10 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/ClipExportRequest.h"
-#include "media/ClipMediaErrors.h"
-#include "media/ClipProject.h"
-#include "media/SubtitleWrapping.h"
+#include "shared/CaptureErrors.h"
+#include "shared/ClipExportRequest.h"
+#include "shared/ClipMediaErrors.h"
+#include "shared/ClipProject.h"
+#include "shared/PersonSegmenter.h"
+#include "shared/SubtitleWrapping.h"
 #include "modules/media/api/ClipReading.h"
 
 #include <QString>
@@ -14,8 +15,7 @@
 #include <memory>
 #include <vector>
 
-// What the clip editor and its exports need of FFmpeg and the speech
-// recogniser. Every call reads or writes files: never on the GUI thread.
+// What the clip editor and its exports need of FFmpeg. Every call reads or writes files: never on the GUI thread.
 class ClipMedia {
 public:
     virtual ~ClipMedia() = default;
@@ -28,22 +28,20 @@ public:
     virtual std::expected<std::unique_ptr<ClipPictureReader>, MediaReadError>
     openPictures(const QString &path) const = 0;
 
-    // The exports of the clip editor's Save as (see ClipExporter).
-    virtual std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request,
+    // The movie exports of the clip editor's Save as (see ClipExporter;
+    // GIF is the GIF module's). The camera bubble's background is treated
+    // with the person `segmenter` finds, on the calling thread (none:
+    // untreated).
+    virtual std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, PersonSegmenter *segmenter,
                                                              const ClipExportProgress &onProgress,
                                                              const std::atomic<bool> *cancel) const = 0;
-    virtual std::expected<void, AnyCaptureError> exportGIF(const ClipExportRequest &request,
-                                                           const std::atomic<bool> *cancel) const = 0;
     // The edited clip's sound as M4A (see ClipAudioExporter::exportM4A).
     virtual std::expected<void, ClipAudioExporter::ExportError>
     exportM4A(const QString &source, const QString &destination, const ClipProject &project,
               const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel) const = 0;
 
-    // A media file's first sound stream as 16 kHz mono samples.
+    // A media file's first sound stream as 16 kHz mono samples, as the
+    // speech module hears them.
     virtual std::expected<std::vector<int16_t>, SubtitleSpeechError>
     readSpeechSamples(const QString &path, const std::atomic<bool> *cancel) const = 0;
-    // The words heard in the samples, with the model in `modelFolder`.
-    virtual std::expected<std::vector<TimedWord>, SubtitleSpeechError>
-    recognizeSpeech(const std::vector<int16_t> &samples, const QString &modelFolder,
-                    const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel) const = 0;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "modules/media/api/MediaFileError.h"
+#include "shared/MediaFileError.h"
 
 #include <QImage>
 #include <QSize>
@@ -25,10 +25,4 @@ public:
     // with a picture or sound stream a decoder here reads. 1.0 when its
     // length is unknown or not a positive finite number.
     virtual std::expected<double, MediaFileError> importableLength(const QString &path) const = 0;
-
-    // HEIC/HEIF pictures (libheif), from an open, seekable device: the
-    // primary picture's size from its boxes alone, and the picture itself as
-    // premultiplied ARGB32, upright, never decoded above the media pixel cap.
-    virtual std::optional<QSize> heifSize(QIODevice &device) const = 0;
-    virtual std::expected<QImage, MediaFileError> heifPicture(QIODevice &device) const = 0;
 };

@@ -1,9 +1,7 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "modules/media/api/CameraFeed.h"
+#include "shared/CaptureErrors.h"
 #include "modules/media/api/PictureConverter.h"
 #include "modules/media/api/RecordingWriter.h"
-#include "modules/media/api/PersonSegmenter.h"
 
 #include <QSize>
 #include <QString>
@@ -18,8 +16,8 @@ struct PlayableVideo {
     int pixelHeight = 0;
 };
 
-// What the recorder needs of FFmpeg: the encoder and its frames, the
-// camera's decoder, and looking into (and completing) the movies it wrote.
+// What the recorder needs of FFmpeg: the encoder and its frames, and
+// looking into (and completing) the movies it wrote.
 // Everything here blocks on files or devices: never on the GUI thread.
 class RecordingMedia {
 public:
@@ -34,8 +32,6 @@ public:
     // can't be had.
     virtual std::unique_ptr<EncoderFrame> createFrame(QSize size) const = 0;
     virtual std::unique_ptr<PictureConverter> createConverter() const = 0;
-    // Opens a camera; returns when it delivers or failed to open.
-    virtual std::expected<std::unique_ptr<CameraFeed>, AnyCaptureError> openCamera(const CameraFeedSource &source) const = 0;
 
     // Completes a fragmented movie whose writer never finished it: the whole
     // fragments are copied into an ordinary MP4 with its index first, which
@@ -48,7 +44,4 @@ public:
     // The file's header and streams: a video track with a size and a
     // positive length.
     virtual std::optional<PlayableVideo> playableVideo(const QString &path) const = 0;
-
-    // A person segmentation engine for the calling thread.
-    virtual PersonSegmenterLoad personSegmenter() const = 0;
 };

@@ -1,10 +1,9 @@
 #include "modules/media/clips/ClipMediaFfmpeg.h"
 
-#include "modules/media/clips/ClipGifExporter.h"
 #include "modules/media/clips/ClipMovieExport.h"
 #include "modules/media/clips/MoviePlaybackDecoder.h"
 #include "modules/media/clips/NarrationAudio.h"
-#include "modules/media/clips/SpeechRecognition.h"
+#include "modules/media/clips/SpeechSamples.h"
 #include "modules/media/clips/VideoFrameDecoder.h"
 
 namespace {
@@ -44,16 +43,11 @@ ClipMediaFfmpeg::openPictures(const QString &path) const
 }
 
 std::expected<void, AnyCaptureError> ClipMediaFfmpeg::exportVideo(const ClipExportRequest &request,
+                                                                  PersonSegmenter *segmenter,
                                                                   const ClipExportProgress &onProgress,
                                                                   const std::atomic<bool> *cancel) const
 {
-    return ClipMovieExport::exportVideo(request, onProgress, cancel);
-}
-
-std::expected<void, AnyCaptureError> ClipMediaFfmpeg::exportGIF(const ClipExportRequest &request,
-                                                                const std::atomic<bool> *cancel) const
-{
-    return ClipGifExporter::exportGIF(request, cancel);
+    return ClipMovieExport::exportVideo(request, segmenter, onProgress, cancel);
 }
 
 std::expected<void, ClipAudioExporter::ExportError>
@@ -66,12 +60,5 @@ ClipMediaFfmpeg::exportM4A(const QString &source, const QString &destination, co
 std::expected<std::vector<int16_t>, SubtitleSpeechError>
 ClipMediaFfmpeg::readSpeechSamples(const QString &path, const std::atomic<bool> *cancel) const
 {
-    return SpeechRecognition::readSamples(path, cancel);
-}
-
-std::expected<std::vector<TimedWord>, SubtitleSpeechError>
-ClipMediaFfmpeg::recognizeSpeech(const std::vector<int16_t> &samples, const QString &modelFolder,
-                                 const std::function<void(double)> &onProgress, const std::atomic<bool> *cancel) const
-{
-    return SpeechRecognition::recognize(samples, modelFolder, onProgress, cancel);
+    return SpeechSamples::read(path, cancel);
 }

@@ -15,8 +15,8 @@ void report(const ClipExportProgress &onProgress, double value)
 
 }  // namespace
 
-std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
-                                                 const std::atomic<bool> *cancel)
+std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, PersonSegmenter *segmenter,
+                                                 const ClipExportProgress &onProgress, const std::atomic<bool> *cancel)
 {
     const char *muxer = muxerName(request.format);
     if (!muxer) return writerFailed();
@@ -27,6 +27,7 @@ std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &reques
     render.project = request.project;
     render.cancel = cancel;
     if (request.pipEdit && WebcamPiPEditProject::canEdit(request.source)) render.bubble = request.pipEdit;
+    render.segmenter = segmenter;
     if (request.burnInSubtitles) render.captions = request.subtitles.cues;
 
     if (render.bubble || !render.captions.empty()) {

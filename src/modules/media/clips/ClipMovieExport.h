@@ -1,6 +1,7 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/ClipExportRequest.h"
+#include "shared/CaptureErrors.h"
+#include "shared/ClipExportRequest.h"
+#include "shared/PersonSegmenter.h"
 
 #include <atomic>
 #include <expected>
@@ -9,7 +10,7 @@
 // describes it.
 namespace ClipMovieExport {
 
-std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, const ClipExportProgress &onProgress,
-                                                 const std::atomic<bool> *cancel);
+std::expected<void, AnyCaptureError> exportVideo(const ClipExportRequest &request, PersonSegmenter *segmenter,
+                                                 const ClipExportProgress &onProgress, const std::atomic<bool> *cancel);
 
 }  // namespace ClipMovieExport

@@ -1,8 +1,8 @@
 #include "modules/media/clips/ClipMovieRender.h"
 
-#include "history/CompanionFiles.h"
-#include "media/SubtitleBurnInCompositor.h"
-#include "media/WebcamPiPCompositor.h"
+#include "shared/CompanionFiles.h"
+#include "shared/SubtitleBurnInCompositor.h"
+#include "shared/WebcamPiPCompositor.h"
 #include "modules/media/clips/ClipAudioTrack.h"
 #include "modules/media/clips/ClipMovieWriter.h"
 #include "modules/media/clips/ExportTemporaryFile.h"
@@ -106,7 +106,7 @@ std::expected<void, AnyCaptureError> ClipMovieRender::run() const
                     if (!decoded.isNull()) lastCamera = decoded;  // a failed decode reuses the last picture
                 }
                 // The picture is this loop's own: draw into it without copies.
-                if (!lastCamera.isNull()) WebcamPiPCompositor::drawBubble(picture, lastCamera, bubble->styleAt(t));
+                if (!lastCamera.isNull()) WebcamPiPCompositor::drawBubble(picture, lastCamera, bubble->styleAt(t), segmenter);
             }
             if (!captions.empty()) SubtitleBurnInCompositor::drawCaption(picture, captions, t);
             if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied &&

@@ -1,8 +1,9 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "media/ClipProject.h"
-#include "media/SubtitleCue.h"
-#include "media/WebcamPiPEditProject.h"
+#include "shared/CaptureErrors.h"
+#include "shared/ClipProject.h"
+#include "shared/PersonSegmenter.h"
+#include "shared/SubtitleCue.h"
+#include "shared/WebcamPiPEditProject.h"
 
 #include <QSize>
 #include <QString>
@@ -25,6 +26,7 @@ struct ClipMovieRender {
     const char *muxer = "mp4";
     ClipProject project;
     std::optional<WebcamPiPEditProject> bubble;  // drawn from the source's camera movie
+    PersonSegmenter *segmenter = nullptr;         // finds the person for the bubble's background
     std::vector<SubtitleCue> captions;            // burned in when not empty
     Sound sound = Sound::source;
     // Called on the first frame and every fifth with min(frames / expected, 0.99).

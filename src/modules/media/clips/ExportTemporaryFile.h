@@ -1,6 +1,6 @@
 #pragma once
-#include "capture/CaptureErrors.h"
-#include "platform/FileOps.h"
+#include "shared/CaptureErrors.h"
+#include "shared/FileOps.h"
 
 #include <QString>
 #include <expected>

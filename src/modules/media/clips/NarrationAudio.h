@@ -1,6 +1,6 @@
 #pragma once
-#include "media/ClipMediaErrors.h"
-#include "media/ClipProject.h"
+#include "shared/ClipMediaErrors.h"
+#include "shared/ClipProject.h"
 
 #include <QString>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "modules/media/common/LocalMediaFile.h"
 
-#include "platform/FileOps.h"
+#include "shared/FileOps.h"
 
 #include <QByteArray>
 #include <QFile>

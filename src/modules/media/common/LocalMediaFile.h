@@ -1,6 +1,6 @@
 #pragma once
-#include "modules/media/api/MediaFileError.h"
-#include "platform/MediaPixelCap.h"
+#include "shared/MediaFileError.h"
+#include "shared/MediaPixelCap.h"
 
 #include <QSize>
 #include <QString>

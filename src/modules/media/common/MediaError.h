@@ -1,5 +1,5 @@
 #pragma once
-#include "capture/CaptureErrors.h"
+#include "shared/CaptureErrors.h"
 
 // A media-library failure in the form the error sentences expect.
 SystemError mediaError(int averror, const QString &what);

@@ -1,7 +1,6 @@
 #include "modules/media/files/MediaFilesFfmpeg.h"
 
 #include "modules/media/common/LocalMediaFile.h"
-#include "modules/media/files/HeifPictureReader.h"
 
 #include <QTransform>
 #include <algorithm>
@@ -132,9 +131,3 @@ std::expected<double, MediaFileError> MediaFilesFfmpeg::importableLength(const Q
     return std::isfinite(seconds) && seconds > 0 ? seconds : 1.0;
 }
 
-std::optional<QSize> MediaFilesFfmpeg::heifSize(QIODevice &device) const { return heifPrimarySize(device); }
-
-std::expected<QImage, MediaFileError> MediaFilesFfmpeg::heifPicture(QIODevice &device) const
-{
-    return heifPrimaryPicture(device);
-}

@@ -5,6 +5,4 @@ class MediaFilesFfmpeg final : public MediaFiles {
 public:
     std::optional<QImage> firstPicture(const QString &path, int maxSide) const override;
     std::expected<double, MediaFileError> importableLength(const QString &path) const override;
-    std::optional<QSize> heifSize(QIODevice &device) const override;
-    std::expected<QImage, MediaFileError> heifPicture(QIODevice &device) const override;
 };

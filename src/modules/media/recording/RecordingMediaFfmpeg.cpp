@@ -1,10 +1,8 @@
 #include "modules/media/recording/RecordingMediaFfmpeg.h"
 
-#include "modules/media/recording/CameraFeedFfmpeg.h"
 #include "modules/media/recording/FrameConverterFfmpeg.h"
 #include "modules/media/recording/Mp4WriterFfmpeg.h"
 #include "modules/media/recording/RecordedMoviesFfmpeg.h"
-#include "modules/media/segmentation/SelfieSegmenter.h"
 
 std::expected<std::unique_ptr<RecordingWriter>, AnyCaptureError>
 RecordingMediaFfmpeg::createWriter(const Mp4WriterSettings &settings) const
@@ -26,14 +24,6 @@ std::unique_ptr<PictureConverter> RecordingMediaFfmpeg::createConverter() const
     return std::make_unique<FrameConverterFfmpeg>();
 }
 
-std::expected<std::unique_ptr<CameraFeed>, AnyCaptureError>
-RecordingMediaFfmpeg::openCamera(const CameraFeedSource &source) const
-{
-    auto feed = CameraFeedFfmpeg::open(source);
-    if (!feed) return std::unexpected(feed.error());
-    return std::unique_ptr<CameraFeed>(std::move(*feed));
-}
-
 std::expected<void, AnyCaptureError> RecordingMediaFfmpeg::finishCutOff(const QString &path) const
 {
     return recordedmovies::finishCutOff(path);
@@ -51,4 +41,3 @@ std::optional<PlayableVideo> RecordingMediaFfmpeg::playableVideo(const QString &
     return recordedmovies::playableVideo(path);
 }
 
-PersonSegmenterLoad RecordingMediaFfmpeg::personSegmenter() const { return loadPersonSegmenter(); }

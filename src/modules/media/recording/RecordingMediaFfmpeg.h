@@ -7,11 +7,9 @@ public:
     createWriter(const Mp4WriterSettings &settings) const override;
     std::unique_ptr<EncoderFrame> createFrame(QSize size) const override;
     std::unique_ptr<PictureConverter> createConverter() const override;
-    std::expected<std::unique_ptr<CameraFeed>, AnyCaptureError> openCamera(const CameraFeedSource &source) const override;
 
     std::expected<void, AnyCaptureError> finishCutOff(const QString &path) const override;
     std::optional<double> videoSeconds(const QString &path) const override;
     bool hasRecordedVideo(const QString &path) const override;
     std::optional<PlayableVideo> playableVideo(const QString &path) const override;
-    PersonSegmenterLoad personSegmenter() const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "modules/host/Module.h"
+#include "modules/ocr/api/ModuleInterface.h"
 
 #include <QImage>
 #include <QString>
@@ -33,6 +34,7 @@ public:
                                                                                   const QStringList &languages) const = 0;
 };
 
-// Bump when the interface changes: a module of another version is refused
-// with a reason rather than called wrongly.
-inline constexpr modules::Module<OcrModuleApi> ocrModule{{"ocr", 2}};
+// The interface's hash is computed by the build from this header and all it
+// includes: a module built with another is refused with a reason before any
+// of its code runs.
+inline constexpr modules::Module<OcrModuleApi> ocrModule{"ocr", VELLUMARK_OCR_MODULE_INTERFACE};

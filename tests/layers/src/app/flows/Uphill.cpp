@@ -3,3 +3,4 @@
 #include "app/flows/Uphill.h"
 #include "app/coordinator/PublishedState.h"
 #include "app/coordinator/AppState.h"
+#include "../shell/MainWindow.h"

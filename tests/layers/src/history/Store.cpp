@@ -1,0 +1,2 @@
+// A subsystem reaching up into the application.
+#include "app/shell/MainWindow.h"

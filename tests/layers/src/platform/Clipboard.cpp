@@ -1,0 +1,2 @@
+// The bottom of the tree reaching the top.
+#include "app/look/Palette.h"
