@@ -1,9 +1,18 @@
-// Speech captions: the recogniser's real-time factor on 60 s of espeak-ng
-// speech with its word accuracy against the spoken text. The narration export
-// beside the ffmpeg command line is in bench_narration.
+// Speech captions: the recogniser on 60 s of espeak-ng speech, its
+// real-time factor and word accuracy against the spoken text, beside the
+// peer doing the same work: `pocketsphinx_continuous -infile` on the same
+// sound (as a 16 kHz mono WAV) with the same acoustic model, language model
+// and dictionary, as the command line runs it otherwise. CPU of ours from
+// this process's usage, of the peer from its exit, the one going first
+// alternating; ratios ours / peer as min / median / max with the load. Run
+// it pinned, as the figures are quoted:
+//   taskset -c 0,1 build/bench/bench_captions
+// The narration export beside the ffmpeg command line is in bench_narration.
+#include "BenchPeer.h"
 #include "media/SpeechCaptioner.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -93,6 +102,38 @@ const Speech &speech()
     return s;
 }
 
+// The samples as a 16 kHz mono 16-bit WAV.
+bool writeWav(const QString &path, const std::vector<int16_t> &samples)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = quint32(samples.size() * 2);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (int16_t v : samples) out << qint16(v);
+    return out.status() == QDataStream::Ok;
+}
+
+// The words the command line heard: one line of text per utterance.
+QStringList peerWords(const QString &outputPath)
+{
+    QFile f(outputPath);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList heard;
+    for (const QString &w : QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        // Fillers and alternative pronunciations as ours treats them.
+        if (w.startsWith(u'<') || w.startsWith(u'[') || w.startsWith(QStringLiteral("++"))) continue;
+        heard << words(w.section(u'(', 0, 0));
+    }
+    return heard;
+}
+
 void BM_RecognitionOfSpeech(benchmark::State &state)
 {
     const Speech &s = speech();
@@ -101,27 +142,63 @@ void BM_RecognitionOfSpeech(benchmark::State &state)
         state.SkipWithError("no speech fixture or no model");
         return;
     }
+    const QString wav = s.dir.filePath(QStringLiteral("speech.wav")), heardFile = s.dir.filePath(QStringLiteral("heard.txt"));
+    if (!writeWav(wav, s.samples)) {
+        state.SkipWithError("no WAV");
+        return;
+    }
+    const QDir dir(*model);
+    const QStringList peerCommand{QStringLiteral("pocketsphinx_continuous"), QStringLiteral("-infile"), wav,
+                                  QStringLiteral("-hmm"), dir.filePath(QStringLiteral("en-us")), QStringLiteral("-lm"),
+                                  dir.filePath(QStringLiteral("en-us.lm.bin")), QStringLiteral("-dict"),
+                                  dir.filePath(QStringLiteral("cmudict-en-us.dict")), QStringLiteral("-logfn"),
+                                  QStringLiteral("/dev/null")};
     const double seconds = double(s.samples.size()) / 16000;
-    double accuracy = 0;
-    QElapsedTimer timer;
-    qint64 elapsed = 0;
+    double accuracy = 0, peerAccuracy = 0;
+    std::vector<double> oursWall, oursCpu, peerWall, peerCpu;
+    const double load0 = benchpeer::load1();
+    bool oursFirst = true;
     for (auto _ : state) {
-        timer.start();
-        const auto heard = SpeechRecognizer::recognize(s.samples, *model);
-        elapsed += timer.elapsed();
-        if (!heard) {
-            state.SkipWithError("recognition failed");
+        bool heardOk = false;
+        const auto runOurs = [&] {
+            const double cpu0 = benchpeer::selfCpuSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            const auto heard = SpeechRecognizer::recognize(s.samples, *model);
+            oursWall.push_back(double(timer.nsecsElapsed()) / 1e6);
+            oursCpu.push_back((benchpeer::selfCpuSeconds() - cpu0) * 1000);
+            if (!(heardOk = heard.has_value())) return;
+            QStringList text;
+            for (const auto &w : *heard) text << words(w.text);
+            accuracy = wordAccuracy(s.spoken, text);
+        };
+        benchpeer::Run peer;
+        const auto runPeer = [&] {
+            peer = benchpeer::runChild(peerCommand, heardFile);
+            peerWall.push_back(peer.wallMs);
+            peerCpu.push_back(peer.cpuMs);
+            peerAccuracy = wordAccuracy(s.spoken, peerWords(heardFile));
+        };
+        benchpeer::runPair(oursFirst, runOurs, runPeer);
+        if (!heardOk || !peer.ok) {
+            state.SkipWithError(heardOk ? "pocketsphinx_continuous failed (is it installed?)" : "recognition failed");
             return;
         }
-        QStringList text;
-        for (const auto &w : *heard) text << words(w.text);
-        accuracy = wordAccuracy(s.spoken, text);
     }
+    const double load = (load0 + benchpeer::load1()) / 2;
     state.counters["audio_s"] = seconds;
-    state.counters["real_time_factor"] = double(elapsed) / 1000.0 / double(state.iterations()) / seconds;
+    state.counters["real_time_factor"] = benchpeer::spread(oursWall).median / 1000.0 / seconds;
     state.counters["word_accuracy"] = accuracy;
+    state.counters["peer_word_accuracy"] = peerAccuracy;
+    state.counters["cpu_ratio"] = benchpeer::spread(benchpeer::ratios(oursCpu, peerCpu)).median;
+    state.counters["load1"] = load;
+    std::printf("captions of %.0f s of speech (%lld words), load %.1f: word accuracy ours %.3f, pocketsphinx_continuous %.3f; "
+                "ours / peer:\n",
+                seconds, static_cast<long long>(s.spoken.size()), load, accuracy, peerAccuracy);
+    benchpeer::printSpread("CPU", benchpeer::ratios(oursCpu, peerCpu));
+    benchpeer::printSpread("wall", benchpeer::ratios(oursWall, peerWall));
 }
-BENCHMARK(BM_RecognitionOfSpeech)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RecognitionOfSpeech)->Unit(benchmark::kSecond)->Iterations(4);
 
 }  // namespace
 

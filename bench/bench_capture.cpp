@@ -6,15 +6,28 @@
 //   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh build/bench/bench_capture [pairs]
 //
 // With "hotkey": the real program's full-screen shortcut pressed through
-// XTest, from the press until the PNG is complete on disk, against
-// xbindkeys running scrot on a shortcut of its own over the same monitor, in
-// alternating presses `pause` seconds apart (so each side's press comes after
-// twice that idle):
-//   scripts/test-desktop.sh build/bench/bench_capture hotkey [presses] [pause]
+// XTest, from the press until the PNG is complete on disk, against the peer
+// doing the same: xbindkeys holding a shortcut of its own and running
+// `sh -c 'scrot -o -a <the monitor> shot.png; times'` when it is pressed,
+// a new scrot each time, as it is used. For each idle time (10 s and 60 s
+// unless given), each side's press comes that long after its own previous
+// press, the other side's press half-way between, so both come after the
+// same idle; the first pair of each idle time is not counted. CPU per
+// capture: ours from the program's own usage between the press and the PNG
+// complete (and until a second after it, the panel shown), the peer's from
+// the shell's `times` (scrot and the shell). Ratios ours / peer per pair,
+// min / median / max, with the load. Run it pinned, as the figures are quoted:
+//   scripts/test-desktop.sh taskset -c 0,1 build/bench/bench_capture hotkey [presses] [idle s …]
+//
+// With "release": what the grabber's release of its memory when idle costs
+// the next grab: a grab of the primary monitor right after one before it,
+// against one right after the release, in pairs (wall and this thread's CPU).
+#include "BenchPeer.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "app/flows/CaptureSaving.h"
 #include "capture/StillCaptureService.h"
 #include "common/X11TestWindow.h"
+#include "platform/Platform.h"
 #include "platform/x11/X11Displays.h"
 
 #include <QApplication>
@@ -32,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -132,7 +146,35 @@ QString waitForPng(const QString &folder, int timeoutMs = 30000)
     return {};
 }
 
-int hotkeyRun(int presses, int pauseSeconds)
+// CPU seconds a process has used, from /proc (-1 when it is gone).
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The sum of the times `times` wrote ("0m0.012000s 0m0.004000s" lines), once
+// the file holds both lines.
+double timesSeconds(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> tokens = f.readAll().simplified().split(' ');
+    if (tokens.size() < 4) return -1;
+    double sum = 0;
+    for (const QByteArray &t : tokens) {
+        const qsizetype m = t.indexOf('m');
+        sum += t.left(m).toDouble() * 60 + t.mid(m + 1).chopped(1).toDouble();
+    }
+    return sum;
+}
+
+int hotkeyRun(int presses, const std::vector<int> &idles)
 {
     using namespace realprocess;
     Input input;
@@ -150,11 +192,12 @@ int hotkeyRun(int presses, int pauseSeconds)
 
     QTemporaryDir dir;
     const QString scrotFolder = dir.filePath(QStringLiteral("scrot"));
+    const QString timesFile = dir.filePath(QStringLiteral("times.txt"));
     QDir().mkpath(scrotFolder);
     QFile config(dir.filePath(QStringLiteral("xbindkeysrc")));
     if (!config.open(QIODevice::WriteOnly)) return 1;
-    config.write(QStringLiteral("\"scrot -o -a %1,%2,%3,%4 %5/shot.png\"\n  Control+Shift + F11\n")
-                     .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(scrotFolder)
+    config.write(QStringLiteral("\"sh -c 'scrot -o -a %1,%2,%3,%4 %5/shot.png; times > %6'\"\n  Control+Shift + F11\n")
+                     .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(scrotFolder, timesFile)
                      .toUtf8());
     config.close();
     QProcess xbindkeys;
@@ -171,36 +214,111 @@ int hotkeyRun(int presses, int pauseSeconds)
         std::printf("the program did not start\n");
         return 1;
     }
-    std::vector<double> ours, peer;
-    for (int i = 0; i <= presses; ++i) {  // the first pair warms up and is not counted
-        QThread::sleep(pauseSeconds);
-        for (const QString &name : QDir(ourFolder).entryList({QStringLiteral("*.png")}, QDir::Files))
-            QFile::remove(ourFolder + u'/' + name);
-        QElapsedTimer t;
-        t.start();
-        input.chord({XKB_KEY_Shift_L, XKB_KEY_Super_L, XKB_KEY_7});
-        const QString saved = waitForPng(ourFolder);
-        const double oursMs = t.nsecsElapsed() / 1e6;
-        if (saved.isEmpty()) { std::printf("no PNG from the shortcut\n"); return 1; }
+    const qint64 pid = vellumark.pid();
+    for (const int idle : idles) {
+        std::vector<double> ours, peer, oursCpu, oursCpuAfter, peerCpu;
+        const double load0 = benchpeer::load1();
+        QElapsedTimer clock;
+        clock.start();
+        const auto waitUntil = [&](double seconds) {
+            while (clock.nsecsElapsed() / 1e9 < seconds) QThread::msleep(5);
+        };
+        for (int i = 0; i <= presses; ++i) {
+            waitUntil(double(i) * idle);
+            for (const QString &name : QDir(ourFolder).entryList({QStringLiteral("*.png")}, QDir::Files))
+                QFile::remove(ourFolder + u'/' + name);
+            const double cpu0 = processCpuSeconds(pid);
+            QElapsedTimer t;
+            t.start();
+            input.chord({XKB_KEY_Shift_L, XKB_KEY_Super_L, XKB_KEY_7});
+            const QString saved = waitForPng(ourFolder);
+            const double oursMs = t.nsecsElapsed() / 1e6;
+            const double cpuAtPng = processCpuSeconds(pid);
+            if (saved.isEmpty()) {
+                std::printf("no PNG from the shortcut\n");
+                return 1;
+            }
+            QThread::msleep(1000);
+            const double cpuAfter = processCpuSeconds(pid);
 
-        QThread::sleep(pauseSeconds);
-        QFile::remove(scrotFolder + QStringLiteral("/shot.png"));
-        t.restart();
-        input.chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_F11});
-        const QString shot = waitForPng(scrotFolder);
-        const double peerMs = t.nsecsElapsed() / 1e6;
-        if (shot.isEmpty()) { std::printf("no PNG from xbindkeys and scrot\n"); return 1; }
-        if (i == 0) continue;
-        ours.push_back(oursMs);
-        peer.push_back(peerMs);
-        std::printf("press %2d: ours %7.1f ms, xbindkeys+scrot %7.1f ms\n", i, oursMs, peerMs);
+            waitUntil((double(i) + 0.5) * idle);
+            QFile::remove(scrotFolder + QStringLiteral("/shot.png"));
+            QFile::remove(timesFile);
+            t.restart();
+            input.chord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_F11});
+            const QString shot = waitForPng(scrotFolder);
+            const double peerMs = t.nsecsElapsed() / 1e6;
+            if (shot.isEmpty()) {
+                std::printf("no PNG from xbindkeys and scrot\n");
+                return 1;
+            }
+            // The shell writes its times once scrot has ended.
+            double scrotCpu = timesSeconds(timesFile);
+            t.restart();
+            while (scrotCpu < 0 && t.elapsed() < 5000) {
+                QThread::msleep(2);
+                scrotCpu = timesSeconds(timesFile);
+            }
+            if (i == 0) continue;
+            ours.push_back(oursMs);
+            peer.push_back(peerMs);
+            oursCpu.push_back((cpuAtPng - cpu0) * 1000);
+            oursCpuAfter.push_back((cpuAfter - cpu0) * 1000);
+            peerCpu.push_back(scrotCpu * 1000);
+            std::printf("idle %2d s, press %2d: ours %7.1f ms (CPU %.0f ms, %.0f ms with the second after), "
+                        "xbindkeys+scrot %7.1f ms (CPU %.0f ms)\n",
+                        idle, i, oursMs, oursCpu.back(), oursCpuAfter.back(), peerMs, peerCpu.back());
+            std::fflush(stdout);
+        }
+        const double load = (load0 + benchpeer::load1()) / 2;
+        std::printf("hot key to PNG, %dx%d, after %d s idle, load %.1f, ours / xbindkeys+scrot:\n", area.width(),
+                    area.height(), idle, load);
+        benchpeer::printSpread("time", benchpeer::ratios(ours, peer));
+        benchpeer::printSpread("CPU to the PNG", benchpeer::ratios(oursCpu, peerCpu));
+        benchpeer::printSpread("CPU with the second after", benchpeer::ratios(oursCpuAfter, peerCpu));
+        benchpeer::printSpread("ours ms", ours);
+        benchpeer::printSpread("xbindkeys+scrot ms", peer);
         std::fflush(stdout);
     }
     xbindkeys.terminate();
     xbindkeys.waitForFinished(3000);
-    const double o = median(ours), s = median(peer);
-    std::printf("hot key to PNG, %dx%d, %d s between presses: ours %.1f ms, xbindkeys+scrot %.1f ms, ratio %.2f\n",
-                area.width(), area.height(), 2 * pauseSeconds, o, s, o / s);
+    return 0;
+}
+
+int releaseRun(int pairs)
+{
+    X11Displays displays;
+    const auto primary = displays.primary();
+    auto grabber = platform::makeScreenGrabber();
+    if (!primary || !grabber) return 1;
+    const auto threadCpuMs = [] {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return benchpeer::cpuSeconds(r) * 1000;
+    };
+    std::vector<double> warmMs, warmCpu, releasedMs, releasedCpu;
+    const auto grab = [&](std::vector<double> &ms, std::vector<double> &cpu) {
+        const double c0 = threadCpuMs();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = grabber->grabRoot(primary->pixelFrame).has_value();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - c0);
+        return ok;
+    };
+    std::vector<double> ignored, ignoredCpu;
+    if (!grab(ignored, ignoredCpu)) return 1;
+    for (int i = 0; i < pairs; ++i) {
+        grab(warmMs, warmCpu);
+        grabber->releaseIdleMemory();
+        grab(releasedMs, releasedCpu);
+    }
+    std::printf("grab of %dx%d, load %.1f:\n", primary->pixelFrame.width(), primary->pixelFrame.height(), benchpeer::load1());
+    benchpeer::printSpread("ms, memory kept", warmMs);
+    benchpeer::printSpread("ms, after the release", releasedMs);
+    benchpeer::printSpread("CPU ms, memory kept", warmCpu);
+    benchpeer::printSpread("CPU ms, after the release", releasedCpu);
+    benchpeer::printSpread("after the release / kept, CPU", benchpeer::ratios(releasedCpu, warmCpu));
     return 0;
 }
 
@@ -209,8 +327,13 @@ int hotkeyRun(int presses, int pauseSeconds)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "hotkey")
-        return hotkeyRun(argc > 2 ? std::max(1, atoi(argv[2])) : 8, argc > 3 ? std::max(0, atoi(argv[3])) : 5);
+    if (argc > 1 && QByteArray(argv[1]) == "release") return releaseRun(argc > 2 ? std::max(1, atoi(argv[2])) : 20);
+    if (argc > 1 && QByteArray(argv[1]) == "hotkey") {
+        std::vector<int> idles;
+        for (int i = 3; i < argc; ++i) idles.push_back(std::max(1, atoi(argv[i])));
+        if (idles.empty()) idles = {10, 60};
+        return hotkeyRun(argc > 2 ? std::max(1, atoi(argv[2])) : 5, idles);
+    }
     const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
     StillCaptureService service;

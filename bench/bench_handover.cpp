@@ -3,8 +3,14 @@
 // - `vellumark vellumark://snap/left-half` with a copy running, the whole
 //   process, against `wmctrl -r … -e` moving the same window; the window
 //   must have moved to the left half after every hand-over.
-// - process start to the main window shown, against ksnip (a Qt screenshot
-//   tool from Debian) started to its main window.
+// - process start to the main window shown, cold, against ksnip (a Qt
+//   screenshot tool from Debian) started to its main window. Before each
+//   start the page cache is emptied of every file either program had mapped
+//   in a warm-up start (programs, libraries, plugins, fonts), after `sync`,
+//   with posix_fadvise(POSIX_FADV_DONTNEED); pages another running process
+//   has mapped stay, and the share of both sets still resident is printed.
+//   The one starting first alternates. Run it pinned, as the figures are
+//   quoted: scripts/test-desktop.sh taskset -c 0,1 build/bench/bench_handover
 // Run with: scripts/bench.sh bench_handover
 #include "common/WhatsNewSeen.h"
 #include "platform/x11/X11WindowList.h"
@@ -20,6 +26,13 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <fcntl.h>
+#include <set>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BenchPeer.h"
 
 namespace {
 
@@ -131,10 +144,66 @@ void BM_CommandURLHandOverVsWmctrl(benchmark::State &state)
 }
 BENCHMARK(BM_CommandURLHandOverVsWmctrl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
+// The regular files a running process has mapped: its program, libraries,
+// plugins, fonts and caches.
+std::set<QByteArray> mappedFiles(qint64 pid)
+{
+    std::set<QByteArray> files;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        if (at < 0) continue;
+        const QByteArray path = line.mid(at + 1).trimmed();
+        struct stat st{};
+        if (!path.startsWith("/dev/") && !path.startsWith("/memfd") && stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            files.insert(path);
+    }
+    return files;
+}
+
+// Drops the files' pages from the page cache.
+void evict(const std::set<QByteArray> &files)
+{
+    sync();
+    for (const QByteArray &path : files) {
+        const int fd = open(path.constData(), O_RDONLY);
+        if (fd < 0) continue;
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+}
+
+// The share of the files' pages in the page cache.
+double residentShare(const std::set<QByteArray> &files)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    size_t resident = 0, total = 0;
+    for (const QByteArray &path : files) {
+        const int fd = open(path.constData(), O_RDONLY);
+        struct stat st{};
+        if (fd < 0 || fstat(fd, &st) != 0 || st.st_size == 0) {
+            if (fd >= 0) close(fd);
+            continue;
+        }
+        void *map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) continue;
+        std::vector<unsigned char> pages((size_t(st.st_size) + size_t(page) - 1) / size_t(page));
+        if (mincore(map, size_t(st.st_size), pages.data()) == 0) {
+            total += pages.size();
+            for (unsigned char p : pages) resident += p & 1;
+        }
+        munmap(map, size_t(st.st_size));
+    }
+    return total ? double(resident) / double(total) : 0;
+}
+
 // Milliseconds from start to a viewable window of the process that `shown`
 // accepts; the process is ended afterwards. Negative when it never showed.
+// The files it had mapped by then are added to `files`.
 double startToWindow(const QString &program, const QStringList &arguments,
-                     const std::function<bool(const WindowInfo &)> &shown)
+                     const std::function<bool(const WindowInfo &)> &shown, std::set<QByteArray> *files = nullptr)
 {
     X11WindowList lister;
     QProcess p;
@@ -147,6 +216,7 @@ double startToWindow(const QString &program, const QStringList &arguments,
         return findWindow(lister, [&](const WindowInfo &w) { return w.pid == pid && w.viewable && shown(w); }).has_value();
     }, 15000);
     const double ms = clock.nsecsElapsed() / 1e6;
+    if (ok && files) files->merge(mappedFiles(pid));
     ::kill(pid_t(pid), SIGTERM);
     if (!p.waitForFinished(10000)) {
         p.kill();
@@ -157,13 +227,33 @@ double startToWindow(const QString &program, const QStringList &arguments,
 
 void BM_ColdStartVsKsnip(benchmark::State &state)
 {
-    std::vector<double> ours, peer;
-    for (auto _ : state) {
+    const auto startOurs = [](std::set<QByteArray> *files) {
         testlaunch::markWhatsNewSeen();
-        const double a = startToWindow(appBinary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")},
-                                       [](const WindowInfo &w) { return w.title == QLatin1String("Vellumark"); });
-        const double b = startToWindow(QStringLiteral("ksnip"), {},
-                                       [](const WindowInfo &w) { return w.title.contains(QLatin1String("ksnip"), Qt::CaseInsensitive); });
+        return startToWindow(appBinary(), {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")},
+                             [](const WindowInfo &w) { return w.title == QLatin1String("Vellumark"); }, files);
+    };
+    const auto startKsnip = [](std::set<QByteArray> *files) {
+        return startToWindow(QStringLiteral("ksnip"), {},
+                             [](const WindowInfo &w) { return w.title.contains(QLatin1String("ksnip"), Qt::CaseInsensitive); },
+                             files);
+    };
+    // A warm-up start of each learns what to evict.
+    std::set<QByteArray> files;
+    if (startOurs(&files) < 0 || startKsnip(&files) < 0) {
+        state.SkipWithError("a warm-up start showed no window");
+        return;
+    }
+    std::vector<double> ours, peer, resident;
+    const double load0 = benchpeer::load1();
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        const auto cold = [&](auto start) {
+            evict(files);
+            resident.push_back(residentShare(files));
+            return start(nullptr);
+        };
+        benchpeer::runPair(oursFirst, [&] { a = cold(startOurs); }, [&] { b = cold(startKsnip); });
         if (a < 0 || b < 0) {
             state.SkipWithError(a < 0 ? "no main window" : "ksnip showed no window");
             break;
@@ -172,11 +262,19 @@ void BM_ColdStartVsKsnip(benchmark::State &state)
         peer.push_back(b);
         state.SetIterationTime(a / 1e3);
     }
+    const double load = (load0 + benchpeer::load1()) / 2;
     state.counters["vellumark_ms"] = median(ours);
     state.counters["ksnip_ms"] = median(peer);
-    state.counters["ratio"] = median(peer) > 0 ? median(ours) / median(peer) : 0;
+    state.counters["ratio"] = median(benchpeer::ratios(ours, peer));
+    state.counters["resident_after_evicting"] = median(resident);
+    state.counters["load1"] = load;
+    std::printf("cold start to the main window, %zu files evicted, load %.1f:\n", files.size(), load);
+    benchpeer::printSpread("ours ms", ours);
+    benchpeer::printSpread("ksnip ms", peer);
+    benchpeer::printSpread("ours / ksnip", benchpeer::ratios(ours, peer));
+    benchpeer::printSpread("share still resident", resident);
 }
-BENCHMARK(BM_ColdStartVsKsnip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ColdStartVsKsnip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,9 +1,16 @@
 // The narration export of a 10-minute clip against the ffmpeg command line
 // writing the file one expects: AAC at 128 kb/s and 48 kHz with the source's
-// channel count, as M4A (the counter "channels" is what ours wrote). Each iteration runs ours and then ffmpeg's, so the
-// machine's load weighs on both alike; the counters give each one's median,
-// their ratio and the load average. Run it pinned, as the figures are quoted:
-//   taskset -c 2,3 build/bench/bench_narration
+// channel count, as M4A (the counter "channels" is what ours wrote). The peer
+// is `ffmpeg -i clip -vn -c:a aac -b:a 128k -ar 48000 -ac N`, whose AAC
+// encoder runs on one thread; ours encodes parts of the sound on every core,
+// so its CPU time is weighed beside its wall time: both are taken for each
+// side of every pair (ours from this process's usage, ffmpeg's from its
+// exit). Each iteration runs both, the one going first alternating, so the
+// machine's load weighs on both alike; the ratios ours / ffmpeg are printed
+// as min / median / max over the pairs with the load average. Run it pinned,
+// as the figures are quoted:
+//   taskset -c 0,1 build/bench/bench_narration
+#include "BenchPeer.h"
 #include "media/NarrationExport.h"
 
 #include <QCoreApplication>
@@ -56,12 +63,6 @@ int channelsOf(const QString &path)
     return out.toInt();
 }
 
-double loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0).toDouble() : 0;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -82,45 +83,63 @@ void BM_NarrationExportAgainstFfmpeg(benchmark::State &state)
     const QString theirs = out.filePath(QStringLiteral("ffmpeg.m4a"));
     const ClipProject project = ClipProject::make(source, 5, 600);
     const int sourceChannels = channelsOf(source);
-    std::vector<double> oursMs, ffmpegMs;
-    const double loadBefore = loadAverage();
+    std::vector<double> oursMs, ffmpegMs, oursCpuMs, ffmpegCpuMs;
+    const double loadBefore = benchpeer::load1();
     QElapsedTimer timer;
+    bool oursFirst = true;
     for (auto _ : state) {
-        timer.start();
-        const bool exported = ClipAudioExporter::exportM4A(source, ours, project).has_value();
-        oursMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        bool exported = false;
+        const auto runOurs = [&] {
+            const double cpu0 = benchpeer::selfCpuSeconds();
+            timer.start();
+            exported = ClipAudioExporter::exportM4A(source, ours, project).has_value();
+            oursMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            oursCpuMs.push_back((benchpeer::selfCpuSeconds() - cpu0) * 1000);
+        };
+        benchpeer::Run peer;
+        const auto runPeer = [&] {
+            peer = benchpeer::runChild({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"),
+                                        QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-i"), source,
+                                        QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                        QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
+                                        QStringLiteral("48000"), QStringLiteral("-ac"), QString::number(sourceChannels),
+                                        theirs});
+            ffmpegMs.push_back(peer.wallMs);
+            ffmpegCpuMs.push_back(peer.cpuMs);
+        };
+        benchpeer::runPair(oursFirst, runOurs, runPeer);
         const int channels = channelsOf(ours);
         if (!exported || channels < 1 || sourceChannels < 1) {
             state.SkipWithError("export failed");
             return;
         }
-        timer.start();
-        const bool peer = run({QStringLiteral("ffmpeg"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                               QStringLiteral("-i"), source, QStringLiteral("-vn"), QStringLiteral("-c:a"),
-                               QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-ar"),
-                               QStringLiteral("48000"), QStringLiteral("-ac"), QString::number(sourceChannels), theirs});
-        ffmpegMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (!peer) {
+        if (!peer.ok) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
         state.SetIterationTime(oursMs.back() / 1000);
         state.counters["channels"] = channels;
     }
+    const double load = (loadBefore + benchpeer::load1()) / 2;
     state.counters["ours_ms"] = median(oursMs);
     state.counters["ffmpeg_ms"] = median(ffmpegMs);
+    state.counters["ours_cpu_ms"] = median(oursCpuMs);
+    state.counters["ffmpeg_cpu_ms"] = median(ffmpegCpuMs);
     // Each pair ran under the same load: the median of their ratios.
-    std::vector<double> ratios;
-    for (size_t i = 0; i < oursMs.size() && i < ffmpegMs.size(); ++i) ratios.push_back(oursMs[i] / ffmpegMs[i]);
-    state.counters["ratio"] = median(ratios);
-    state.counters["load1"] = (loadBefore + loadAverage()) / 2;
+    const auto wallRatios = benchpeer::ratios(oursMs, ffmpegMs), cpuRatios = benchpeer::ratios(oursCpuMs, ffmpegCpuMs);
+    state.counters["ratio"] = median(wallRatios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["load1"] = load;
+    std::printf("narration export, %d channel(s), load %.1f, ours / ffmpeg:\n", sourceChannels, load);
+    benchpeer::printSpread("wall", wallRatios);
+    benchpeer::printSpread("CPU", cpuRatios);
 }
 BENCHMARK(BM_NarrationExportAgainstFfmpeg)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(6);
 
 }  // namespace
 

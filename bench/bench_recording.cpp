@@ -1,26 +1,40 @@
-// Our recorder against `ffmpeg -f x11grab` with the same encoder settings
-// (libx264 preset veryfast, the recorder's bit rate, yuv420p) on the same
-// X server: frames written and dropped, CPU seconds per second of video,
-// and the CPU ratio ours / ffmpeg. Run inside the test desktop with a
-// screen large enough for 4K: VELLUMARK_SCREEN=3840x2160 scripts/bench.sh bench_recording
+// Our recorder against `ffmpeg -f x11grab` doing the same work on the same
+// X server: the same encoder and settings as the recorder's writer (libx264
+// preset veryfast, `bframes=0:rc-lookahead=0:sync-lookahead=0`, as many
+// encoder threads, the recorder's bit rate, a key frame every 2 s, yuv420p,
+// the pointer drawn), grabbing the same monitor at the same rate. Run
+// inside the test desktop with a screen large enough for 4K, pinned as the
+// figures are quoted:
+//   VELLUMARK_SCREEN=3840x2160 scripts/test-desktop.sh taskset -c 0,1 build/bench/bench_recording
 //
 // Two scenes: full motion (bars sliding over the whole screen) and an
 // ordinary desktop (a terminal scrolling text in one corner, the rest of the
 // screen still).
 //
-// BM_FullMotion: 1080p full motion at 30 and 60 fps, ours and ffmpeg taking
-// turns (VELLUMARK_BENCH_ROUNDS rounds, 2 by default, the one going first
-// alternating), so both see the same load. Frames written are counted from
+// BM_FullMotion (1080p at 30 and 60 fps) and BM_Recording (the ordinary
+// desktop at 1080p, full motion at 4K): ours and ffmpeg taking turns
+// (VELLUMARK_BENCH_ROUNDS rounds, 3 by default, the one going first
+// alternating), so both see the same load. Frames kept are counted from
 // each file's own video timestamps (ffprobe; ffmpeg writes each grabbed
-// frame once, `-fps_mode passthrough`), CPU per written frame from the
-// process's own usage. VELLUMARK_BENCH_CPUS=0-3 pins both to those cores.
+// frame once, `-fps_mode passthrough`), and of them those at least half a
+// frame's time after the one before (ffmpeg's grabber, when late, grabs the
+// missed ticks back to back); CPU from each process's own usage,
+// per frame kept and per second of wall time, as both spread their work
+// over threads. Each figure is the ratio ours / ffmpeg per round, printed as
+// min / median / max with the load. VELLUMARK_BENCH_CPUS=0-3 pins both to
+// those cores.
 //
 // BM_PausedRecording: the recorder's CPU while paused, against running.
 //
 // BM_GettingReady: how long getting a 1080p recording with system audio
 // ready takes (what the countdown covers), and how long after the recording
-// begins its first picture is handed to the writer (the first picture
-// stands from the beginning on; this is how late it was taken).
+// is told to begin its first picture is handed to the writer (the recording
+// opens at that picture; this is how late it was taken).
+//
+// BM_StopWithQuietMicrophone: how long the stop of a 1080p recording with
+// the microphone on takes when the microphone says nothing (a pipe source
+// nobody writes to), against one that speaks (the test desktop's sine
+// source): a quiet source holds the stop up no longer.
 //
 // BM_ShortcutToFirstFrame: the coordinator with its real recording flows and
 // hot keys; the record shortcut is pressed through XTest and timed until the
@@ -29,11 +43,14 @@
 #include "app/coordinator/AppState.h"
 #include "app/flows/RecordingFlows.h"
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingConditions.h"
 #include "capture/StillCaptureService.h"
 #include "platform/AudioCapture.h"
 #include "platform/x11/X11Displays.h"
 #include "platform/x11/XConnection.h"
 #include "recording/ScreenRecorder.h"
+
+#include "BenchPeer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +66,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,10 +75,7 @@ namespace {
 
 constexpr int kSeconds = 20;
 
-double cpuSeconds(const rusage &r)
-{
-    return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
-}
+using benchpeer::cpuSeconds;
 
 // A child that keeps the screen changing: coloured bars sliding across a
 // full-screen window, 60 times a second.
@@ -111,15 +126,6 @@ void stopChild(pid_t pid)
 
 enum Scene { fullMotion, terminalCorner };
 
-struct Row {
-    int width, height, fps;
-    Scene scene;
-    int64_t oursWritten = 0, oursDropped = 0;
-    double oursCpu = 0;
-    int64_t ffWritten = 0, ffDropped = 0;
-    double ffCpu = 0;
-};
-
 std::optional<DisplayInfo> displaySized(int w, int h)
 {
     for (const auto &d : X11Displays().displays())
@@ -127,106 +133,70 @@ std::optional<DisplayInfo> displaySized(int w, int h)
     return std::nullopt;
 }
 
-void runOurs(Row &row, const QString &path)
-{
-    auto display = displaySized(row.width, row.height);
-    if (!display) return;
-    ScreenRecorder recorder;
-    RecordingConfig config;
-    config.fps = row.fps;
-    config.quality = RecordingQuality::high;  // native size
-    config.showCursor = true;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    auto started = recorder.startSession(path, display->id, std::nullopt, config, std::nullopt);
-    if (!started) {
-        std::fprintf(stderr, "recording did not start: %s\n", qPrintable(captureErrorMessage(started.error())));
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-    auto result = recorder.stop();
-    getrusage(RUSAGE_SELF, &after);
-    if (!result) return;
-    row.oursWritten = result->framesWritten;
-    row.oursDropped = result->framesDropped;
-    row.oursCpu = (cpuSeconds(after) - cpuSeconds(before)) / result->durationSeconds;
-}
+// The video frames of a movie: those with distinct timestamps (what a player
+// shows), and of those the ones at least half a frame's time after the one
+// before. A grabber that falls behind and then grabs tick after tick at once
+// to catch up writes pictures only milliseconds apart: kept, but not at
+// their own time.
+struct FileFrames {
+    int64_t distinct = 0, spaced = 0;
+};
 
-void runFfmpeg(Row &row, const QString &path)
-{
-    const int64_t bitRate = static_cast<int64_t>(row.width) * row.height * 4 * 2;  // the "high" preset
-    const QString errPath = path + QStringLiteral(".log");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const QByteArray size = QStringLiteral("%1x%2").arg(row.width).arg(row.height).toUtf8();
-        const QByteArray rate = QByteArray::number(row.fps), rateGop = QByteArray::number(row.fps * 2);
-        const QByteArray br = QByteArray::number(static_cast<qlonglong>(bitRate));
-        const QByteArray input = qgetenv("DISPLAY") + "+0,0";
-        const QByteArray out = path.toUtf8(), err = errPath.toUtf8();
-        freopen(err.constData(), "w", stderr);
-        execlp("ffmpeg", "ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-draw_mouse", "1", "-framerate",
-               rate.constData(), "-video_size", size.constData(), "-i", input.constData(), "-t", "20", "-c:v", "libx264",
-               "-preset", "veryfast", "-b:v", br.constData(), "-g", rateGop.constData(), "-pix_fmt", "yuv420p", "-f", "mp4",
-               out.constData(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    QFile log(errPath);
-    log.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(log.readAll());
-    // The last progress line: "frame= N ... drop=M".
-    const auto frameAt = text.lastIndexOf(QStringLiteral("frame="));
-    if (frameAt >= 0) row.ffWritten = text.mid(frameAt + 6).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
-    // Frames it had to repeat to keep the rate are frames it did not grab.
-    auto counter = [&](const QString &key) {
-        const auto at = text.lastIndexOf(key);
-        return at >= 0 ? text.mid(at + key.size()).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong() : 0LL;
-    };
-    const int64_t dup = counter(QStringLiteral("dup=")), drop = counter(QStringLiteral("drop="));
-    row.ffWritten -= dup;
-    row.ffDropped = std::max<int64_t>(0, static_cast<int64_t>(kSeconds) * row.fps - row.ffWritten) + drop;
-    row.ffCpu = cpuSeconds(usage) / kSeconds;
-}
-
-// Video frames in a movie with distinct timestamps: what a player shows.
-int64_t framesInFile(const QString &path)
+FileFrames framesInFile(const QString &path, int fps)
 {
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts"),
+                                            QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
                                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
-    if (!probe.waitForFinished(60000)) return 0;
-    std::set<QByteArray> stamps;
+    if (!probe.waitForFinished(60000)) return {};
+    std::set<double> stamps;
     for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty()) stamps.insert(line.trimmed());
-    return static_cast<int64_t>(stamps.size());
+        if (!line.trimmed().isEmpty()) stamps.insert(line.trimmed().toDouble());
+    FileFrames frames{static_cast<int64_t>(stamps.size()), 0};
+    std::optional<double> last;
+    for (const double t : stamps) {
+        if (!last || t - *last >= 0.5 / fps) ++frames.spaced;
+        last = t;
+    }
+    return frames;
 }
 
 // The cores both recorders are held to, from VELLUMARK_BENCH_CPUS ("0-3"
-// or "0,2,4"); empty: all.
+// or "0,2,4"); empty: the ones the benchmark was started on (taskset).
 QByteArray benchCpus() { return qgetenv("VELLUMARK_BENCH_CPUS"); }
+
+const cpu_set_t &startingCpus()
+{
+    static const cpu_set_t set = [] {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        sched_getaffinity(0, sizeof s, &s);
+        return s;
+    }();
+    return set;
+}
 
 bool pinCallingThread(const QByteArray &cpus)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (cpus.isEmpty()) {
-        for (int i = 0; i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
-        return sched_setaffinity(0, sizeof set, &set) == 0;
-    }
-    for (const QByteArray &part : cpus.split(',')) {
-        const QList<QByteArray> ends = part.split('-');
-        const int from = ends.front().toInt(), to = ends.back().toInt();
-        for (int i = from; i <= to && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+    cpu_set_t set = startingCpus();
+    if (!cpus.isEmpty()) {
+        CPU_ZERO(&set);
+        for (const QByteArray &part : cpus.split(',')) {
+            const QList<QByteArray> ends = part.split('-');
+            const int from = ends.front().toInt(), to = ends.back().toInt();
+            for (int i = from; i <= to && i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+        }
     }
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+// The encoder threads the recorder's writer gives libx264, which the peer is
+// given too.
+int encoderThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)); }
+
 struct Take {
-    int64_t written = 0;
-    double cpuSeconds = 0;
+    int64_t written = 0, spaced = 0;
+    double cpuSeconds = 0, wallSeconds = 0;
     ScreenRecorder::Counters counters;
 };
 
@@ -241,18 +211,20 @@ Take recordOurs(const DisplayInfo &display, int fps, const QString &path)
         config.fps = fps;
         config.quality = RecordingQuality::high;  // native size
         config.showCursor = true;
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
+        const double cpu0 = benchpeer::selfCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
         if (recorder.startSession(path, display.id, std::nullopt, config, std::nullopt)) {
             std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
             take.counters = recorder.counters();
             (void)recorder.stop();
-            getrusage(RUSAGE_SELF, &after);
-            take.cpuSeconds = cpuSeconds(after) - cpuSeconds(before);
+            take.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            take.cpuSeconds = benchpeer::selfCpuSeconds() - cpu0;
         }
     }
     pinCallingThread({});
-    take.written = framesInFile(path);
+    const FileFrames frames = framesInFile(path, fps);
+    take.written = frames.distinct;
+    take.spaced = frames.spaced;
     return take;
 }
 
@@ -261,6 +233,7 @@ Take recordFfmpeg(int width, int height, int fps, const QString &path)
     Take take;
     const int64_t bitRate = static_cast<int64_t>(width) * height * 4 * 2;  // the "high" preset
     const QByteArray cpus = benchCpus();
+    const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         if (!cpus.isEmpty()) pinCallingThread(cpus);
@@ -269,58 +242,69 @@ Take recordFfmpeg(int width, int height, int fps, const QString &path)
         const QByteArray br = QByteArray::number(static_cast<qlonglong>(bitRate));
         const QByteArray input = qgetenv("DISPLAY") + "+0,0";
         const QByteArray out = path.toUtf8(), seconds = QByteArray::number(kSeconds);
+        const QByteArray threads = QByteArray::number(encoderThreads());
         freopen("/dev/null", "w", stderr);
         execlp("ffmpeg", "ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-draw_mouse", "1", "-framerate",
                rate.constData(), "-video_size", size.constData(), "-i", input.constData(), "-t", seconds.constData(),
-               "-c:v", "libx264", "-preset", "veryfast", "-b:v", br.constData(), "-g", rateGop.constData(), "-pix_fmt",
-               "yuv420p", "-fps_mode", "passthrough", "-f", "mp4", out.constData(), static_cast<char *>(nullptr));
+               "-c:v", "libx264", "-preset", "veryfast", "-x264-params", "bframes=0:rc-lookahead=0:sync-lookahead=0",
+               "-threads", threads.constData(), "-b:v", br.constData(), "-g", rateGop.constData(), "-pix_fmt", "yuv420p",
+               "-fps_mode", "passthrough", "-f", "mp4", out.constData(), static_cast<char *>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    take.cpuSeconds = cpuSeconds(usage);
-    take.written = framesInFile(path);
+    take.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    take.cpuSeconds = benchpeer::cpuSeconds(usage);
+    const FileFrames frames = framesInFile(path, fps);
+    take.written = frames.distinct;
+    take.spaced = frames.spaced;
     return take;
 }
 
 double msPerFrame(const Take &t) { return t.written > 0 ? t.cpuSeconds * 1000 / t.written : 0; }
+double cpuPerWall(const Take &t) { return t.wallSeconds > 0 ? t.cpuSeconds / t.wallSeconds : 0; }
 
-void BM_FullMotion(benchmark::State &state)
+// Ours and ffmpeg recording the same scene in turns (VELLUMARK_BENCH_ROUNDS
+// rounds, 3 by default, the one going first alternating), so both see the
+// same load; each figure is printed as the ratio ours / ffmpeg per round.
+void recordAgainstFfmpeg(benchmark::State &state, int width, int height, int fps, Scene scene)
 {
-    const int width = 1920, height = 1080, fps = static_cast<int>(state.range(0));
     const auto display = displaySized(width, height);
     if (!display) {
-        state.SkipWithError("no 1920x1080 monitor at the origin");
+        state.SkipWithError("no monitor of that size at the origin (VELLUMARK_SCREEN=3840x2160 for 4K)");
         for (auto _ : state) {
         }
         return;
     }
-    const int rounds = std::max(1, qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS") > 0
-                                       ? qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS")
-                                       : 2);
+    const int rounds = qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("VELLUMARK_BENCH_ROUNDS")
+                           : 3;
     // The allocator as the app sets it up: blocks of a megabyte and more
     // mapped on their own.
     limitFrameMemoryRetention();
     QTemporaryDir dir;
     std::vector<Take> ours, theirs;
-    std::printf("full motion 1080p%d, %d s, of %d frames (cores: %s)\n", fps, kSeconds, fps * kSeconds,
-                benchCpus().isEmpty() ? "all" : benchCpus().constData());
+    const double load0 = benchpeer::load1();
+    const char *sceneName = scene == fullMotion ? "full motion" : "ordinary desktop";
+    std::printf("%s %dx%d@%d, %d s, of %d frames (cores: %s, %d encoder threads each)\n", sceneName, width, height, fps,
+                kSeconds, fps * kSeconds, benchCpus().isEmpty() ? "as started" : benchCpus().constData(), encoderThreads());
     for (auto _ : state) {
-        const pid_t animator = startAnimator(width, height);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const pid_t child = scene == fullMotion ? startAnimator(width, height) : startTerminal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(scene == fullMotion ? 500 : 1500));
         for (int round = 0; round < rounds; ++round) {
             auto runOurs = [&] {
                 ours.push_back(recordOurs(*display, fps, dir.filePath(QStringLiteral("ours-%1.mp4").arg(round))));
                 const Take &t = ours.back();
-                std::printf("  round %d ours:   written %lld, %.1f ms CPU/frame (behind: capture %lld, writer %lld ticks)\n",
-                            round, static_cast<long long>(t.written), msPerFrame(t),
+                std::printf("  round %d ours:   written %lld (%lld spaced), %.1f ms CPU/frame, %.2f CPU s/s (behind: capture %lld, writer %lld ticks)\n",
+                            round, static_cast<long long>(t.written), static_cast<long long>(t.spaced), msPerFrame(t), cpuPerWall(t),
                             static_cast<long long>(t.counters.captureBehind), static_cast<long long>(t.counters.writerBehind));
             };
             auto runTheirs = [&] {
                 theirs.push_back(recordFfmpeg(width, height, fps, dir.filePath(QStringLiteral("ffmpeg-%1.mp4").arg(round))));
-                std::printf("  round %d ffmpeg: written %lld, %.1f ms CPU/frame\n", round,
-                            static_cast<long long>(theirs.back().written), msPerFrame(theirs.back()));
+                const Take &t = theirs.back();
+                std::printf("  round %d ffmpeg: written %lld (%lld spaced), %.1f ms CPU/frame, %.2f CPU s/s\n", round,
+                            static_cast<long long>(t.written), static_cast<long long>(t.spaced), msPerFrame(t), cpuPerWall(t));
             };
             if (round % 2 == 0) {
                 runOurs();
@@ -331,71 +315,40 @@ void BM_FullMotion(benchmark::State &state)
             }
             std::fflush(stdout);
         }
-        stopChild(animator);
+        if (scene == terminalCorner) kill(-child, SIGTERM);
+        stopChild(child);
     }
-    auto total = [](const std::vector<Take> &takes) {
-        Take sum;
-        for (const Take &t : takes) {
-            sum.written += t.written;
-            sum.cpuSeconds += t.cpuSeconds;
-        }
-        return sum;
-    };
-    const Take o = total(ours), f = total(theirs);
-    const double n = static_cast<double>(std::max<size_t>(1, ours.size()));
-    state.counters["ours_written"] = static_cast<double>(o.written) / n;
-    state.counters["ffmpeg_written"] = static_cast<double>(f.written) / n;
-    state.counters["ours_ms_per_frame"] = msPerFrame(o);
-    state.counters["ffmpeg_ms_per_frame"] = msPerFrame(f);
-    state.counters["cpu_per_frame_ratio"] = msPerFrame(f) > 0 ? msPerFrame(o) / msPerFrame(f) : 0;
-    std::printf("| 1080p%d | ours written %.0f / ffmpeg %.0f (mean of %d) | CPU/frame ours %.1f ms, ffmpeg %.1f ms | ratio %.2f |\n",
-                fps, o.written / n, f.written / n, rounds, msPerFrame(o), msPerFrame(f),
-                msPerFrame(f) > 0 ? msPerFrame(o) / msPerFrame(f) : 0.0);
+    std::vector<double> kept, spaced, perFrame, perWall, oursKept;
+    for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
+        oursKept.push_back(static_cast<double>(ours[i].written));
+        if (theirs[i].written > 0) kept.push_back(static_cast<double>(ours[i].written) / static_cast<double>(theirs[i].written));
+        if (theirs[i].spaced > 0) spaced.push_back(static_cast<double>(ours[i].spaced) / static_cast<double>(theirs[i].spaced));
+        if (msPerFrame(theirs[i]) > 0) perFrame.push_back(msPerFrame(ours[i]) / msPerFrame(theirs[i]));
+        if (cpuPerWall(theirs[i]) > 0) perWall.push_back(cpuPerWall(ours[i]) / cpuPerWall(theirs[i]));
+    }
+    const double load = (load0 + benchpeer::load1()) / 2;
+    std::printf("%s %dx%d@%d, load %.1f, ours / ffmpeg:\n", sceneName, width, height, fps, load);
+    benchpeer::printSpread("frames kept", kept);
+    benchpeer::printSpread("frames kept at their own time", spaced);
+    benchpeer::printSpread("CPU per frame kept", perFrame);
+    benchpeer::printSpread("CPU per wall second", perWall);
+    state.counters["ours_written"] = benchpeer::spread(oursKept).median;
+    state.counters["kept_ratio"] = benchpeer::spread(kept).median;
+    state.counters["cpu_per_frame_ratio"] = benchpeer::spread(perFrame).median;
+    state.counters["cpu_per_wall_ratio"] = benchpeer::spread(perWall).median;
+    state.counters["load1"] = load;
 }
+
+void BM_FullMotion(benchmark::State &state) { recordAgainstFfmpeg(state, 1920, 1080, static_cast<int>(state.range(0)), fullMotion); }
 
 void BM_Recording(benchmark::State &state)
 {
-    static bool header = false;
-    if (!header) {
-        header = true;
-        std::printf("| scene | size @ fps | ours written / dropped | ours CPU s/s | ours CPU ms/frame | ffmpeg written / dropped "
-                    "| ffmpeg CPU s/s | ffmpeg CPU ms/frame | CPU ratio ours/ffmpeg |\n");
-    }
-    Row row{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
-            static_cast<Scene>(state.range(3))};
-    if (row.width == 3840) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    if (width == 3840) {
         QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("VM-BIG"),
                                                      QStringLiteral("3840/1016x2160/571+0+0"), QStringLiteral("none")});
     }
-    if (!displaySized(row.width, row.height)) {
-        state.SkipWithError("no display of that size (start the desktop with VELLUMARK_SCREEN=3840x2160)");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        const pid_t scene = row.scene == fullMotion ? startAnimator(row.width, row.height) : startTerminal();
-        std::this_thread::sleep_for(std::chrono::milliseconds(row.scene == fullMotion ? 500 : 1500));
-        runOurs(row, dir.filePath(QStringLiteral("ours.mp4")));
-        runFfmpeg(row, dir.filePath(QStringLiteral("ffmpeg.mp4")));
-        if (row.scene == terminalCorner) kill(-scene, SIGTERM);
-        stopChild(scene);
-    }
-    state.counters["ours_written"] = static_cast<double>(row.oursWritten);
-    state.counters["ours_dropped"] = static_cast<double>(row.oursDropped);
-    state.counters["ours_cpu_per_s"] = row.oursCpu;
-    state.counters["ffmpeg_written"] = static_cast<double>(row.ffWritten);
-    state.counters["ffmpeg_dropped"] = static_cast<double>(row.ffDropped);
-    state.counters["ffmpeg_cpu_per_s"] = row.ffCpu;
-    state.counters["cpu_ratio"] = row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0;
-    // CPU per frame grabbed as well: a tool that grabs fewer frames spends less.
-    const double oursPerFrame = row.oursWritten > 0 ? row.oursCpu * kSeconds / row.oursWritten * 1000 : 0;
-    const double ffPerFrame = row.ffWritten > 0 ? row.ffCpu * kSeconds / row.ffWritten * 1000 : 0;
-    std::printf("| %s | %dx%d @ %d | %lld / %lld | %.2f | %.1f | %lld / %lld | %.2f | %.1f | %.2f |\n",
-                row.scene == fullMotion ? "full motion" : "terminal", row.width, row.height, row.fps, static_cast<long long>(row.oursWritten), static_cast<long long>(row.oursDropped), row.oursCpu,
-                oursPerFrame, static_cast<long long>(row.ffWritten), static_cast<long long>(row.ffDropped), row.ffCpu,
-                ffPerFrame, row.ffCpu > 0 ? row.oursCpu / row.ffCpu : 0.0);
+    recordAgainstFfmpeg(state, width, height, static_cast<int>(state.range(2)), static_cast<Scene>(state.range(3)));
 }
 
 // CPU of the recorder while paused, against the same recording running: the
@@ -487,6 +440,46 @@ void BM_GettingReady(benchmark::State &state)
                 median(firstPicture));
 }
 
+void BM_StopWithQuietMicrophone(benchmark::State &state)
+{
+    const bool quiet = state.range(0) != 0;
+    auto display = displaySized(1920, 1080);
+    if (!display) {
+        state.SkipWithError("no 1920x1080 monitor at the origin");
+        return;
+    }
+    std::optional<realprocess::SilentMicrophone> silent;
+    if (quiet && !silent.emplace().ok()) {
+        state.SkipWithError("the pipe source could not be made the default source");
+        return;
+    }
+    QTemporaryDir dir;
+    RecordingConfig config;
+    config.microphoneEnabled = true;
+    std::vector<double> stops;
+    for (auto _ : state) {
+        ScreenRecorder recorder;
+        if (!recorder.startSession(dir.filePath(QStringLiteral("mic.mp4")), display->id, std::nullopt, config, std::nullopt)) {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        // A second of pictures first.
+        if (!realprocess::waitFor([&] { return recorder.counters().captured >= 30; })) {
+            state.SkipWithError("no pictures recorded");
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!recorder.stop()) {
+            state.SkipWithError("the stop failed");
+            break;
+        }
+        stops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["stop_ms"] = median(stops);
+    std::printf("stop with the microphone %s: median %.0f ms over %zu\n", quiet ? "saying nothing" : "speaking",
+                median(stops), stops.size());
+}
+
 void BM_ShortcutToFirstFrame(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -548,6 +541,8 @@ BENCHMARK(BM_PausedRecording)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_GettingReady)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ShortcutToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StopWithQuietMicrophone)->ArgName("quiet")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FullMotion)->ArgName("fps")->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -26,6 +26,8 @@ packages=(
   scrot wmctrl tesseract-ocr ksnip
   # the hot-key launcher the capture benchmark presses scrot through
   xbindkeys
+  # the speech recogniser's command line the captions benchmark runs beside ours
+  pocketsphinx
   # the window switcher the switcher benchmark runs beside ours
   alttab
   # the terminal the recording benchmark scrolls
@@ -37,6 +39,9 @@ packages=(
   metacity
   # a third, whose workspaces and monitors come through GTK
   xfwm4
+  # window managers the window-move tests meet users' desktops with: one that
+  # switches workspaces at the screen's edge, one that tiles
+  fluxbox i3-wm
   # a window manager that keeps the Super key for itself, for the shortcut tests
   icewm
   # the GNOME keybinding schemas the desktop-shortcut tests read through gsettings

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside a throw-away desktop: Xvfb with two monitors of
 # different sizes side by side, openbox without key bindings (or metacity,
-# xfwm4 or icewm when VELLUMARK_WM names it), PulseAudio with
+# xfwm4, icewm, fluxbox or i3 when VELLUMARK_WM names it), PulseAudio with
 # a null sink and a sine-wave source, a D-Bus session bus that sees only the
 # services the tests start, and on request a
 # system tray host. HOME and every XDG folder point into a temporary
@@ -156,6 +156,29 @@ edge-tiling=false
 KEYFILE
     GSETTINGS_BACKEND=keyfile metacity --sm-disable --compositor=xrender >"$work/wm.log" 2>&1 &
     ;;
+  fluxbox)
+    # Its defaults, as a new user has them (it writes them into the
+    # throw-away home): among them workspace warping, which takes a window
+    # dragged past the screen's edge to the next workspace.
+    # It can hang in its handler of the signal that ends it: ended for good.
+    (
+      fluxbox -log "$work/fluxbox.log" >"$work/wm.log" 2>&1 &
+      fluxbox_pid=$!
+      trap 'kill -KILL "$fluxbox_pid" 2>/dev/null' TERM
+      wait "$fluxbox_pid"
+    ) &
+    ;;
+  i3)
+    # A tiling window manager that declares no frame extents. Windows are
+    # tiled, except those whose title holds "floating", as a user's rule
+    # makes some windows float.
+    cat > "$work/i3.config" <<I3CONFIG
+# i3 config file (v4)
+font pango:DejaVu Sans 8
+for_window [title="floating"] floating enable
+I3CONFIG
+    i3 -c "$work/i3.config" >"$work/wm.log" 2>&1 &
+    ;;
   xfwm4)
     # Its settings would come from xfconfd over the session bus, which this
     # desktop's bus does not activate: xfwm4 then reads its defaults and the
@@ -186,7 +209,7 @@ XFWMRC
     icewm >"$work/wm.log" 2>&1 &
     ;;
   *)
-    echo "test-desktop: unknown window manager '$wm' (openbox, metacity, xfwm4 or icewm)" >&2; exit 2
+    echo "test-desktop: unknown window manager '$wm' (openbox, metacity, xfwm4, icewm, fluxbox or i3)" >&2; exit 2
     ;;
 esac
 wm_pid=$!

@@ -9,7 +9,7 @@
 // Reading pictures from disk for editing: only regular files below a size
 // cap, upright as their EXIF orientation says, HEIC/HEIF through libheif, and
 // no picture above the media pixel cap (kMaxMediaPixelSide in
-// platform/MediaPixelCap.h), which is refused from its header before any
+// shared/MediaPixelCap.h), which is refused from its header before any
 // pixel is decoded.
 namespace ImageLoading {
 

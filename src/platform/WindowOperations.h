@@ -36,10 +36,14 @@ struct WindowKeyHash {
 // Operations on other applications' windows. Every rectangle and point is in
 // the global point space (origin bottom-left of the primary display, y up);
 // only implementations convert. Calls are synchronous and never throw;
-// failure is an empty list, none or false. A call waits at most about one
-// second for an unresponsive window manager or client.
+// failure is an empty list, none or false. A call that waits for the window
+// manager waits at most `kAnswerDeadlineMs` for an unresponsive one.
 class WindowOperations {
 public:
+    // How long a move or an activation may wait for the window manager's
+    // answer: a busy one answers late, and what it then does still counts.
+    static constexpr int kAnswerDeadlineMs = 5000;
+
     virtual ~WindowOperations() = default;
 
     // Whether windows can be moved at all (a window manager that takes move
@@ -54,8 +58,10 @@ public:
     virtual std::optional<QRectF> frame(uint32_t window) = 0;
     // Many frames at once, in the order asked.
     virtual std::vector<std::optional<QRectF>> frames(const std::vector<uint32_t> &windows);
-    // Moves and resizes; true once the window is confirmed at the frame
-    // (within one pixel) within the one-second timeout.
+    // Moves and resizes; judged by where the window manager put the window
+    // once it has answered, however late within the deadline: true when the
+    // window is at the frame (within one pixel, and as near in size as the
+    // client allows).
     virtual bool setFrame(uint32_t window, const QRectF &frame) = 0;
     // The front-most window under a point; none over the desktop or a
     // window of no known process.
@@ -69,14 +75,22 @@ public:
     // desktop first when it is on another one; a minimised window is shown
     // again. `serverTime` is the display server's time of the user's key press
     // or click that asked for it (0: the server's time now). True once the
-    // window manager reports it active within the one-second timeout.
+    // window manager reports it active within the deadline.
     virtual bool activate(uint32_t window, uint32_t serverTime);
     // The desktop being shown, none when the window manager doesn't say.
     virtual std::optional<int64_t> currentDesktop();
+    // The desktop the window is on; none when the window manager doesn't
+    // say or shows it on every desktop.
+    virtual std::optional<int64_t> desktopOf(uint32_t window);
+    // Whether the window manager tiles the window: it places it itself and
+    // takes no moves of it from other programs.
+    virtual bool isTiled(uint32_t window);
 };
 
 inline bool WindowOperations::activate(uint32_t, uint32_t) { return false; }
 inline std::optional<int64_t> WindowOperations::currentDesktop() { return std::nullopt; }
+inline std::optional<int64_t> WindowOperations::desktopOf(uint32_t) { return std::nullopt; }
+inline bool WindowOperations::isTiled(uint32_t) { return false; }
 
 inline std::vector<std::optional<QRectF>> WindowOperations::frames(const std::vector<uint32_t> &windows)
 {

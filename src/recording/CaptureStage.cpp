@@ -83,11 +83,13 @@ CaptureStage::Outcome CaptureStage::fill(int slot, EncoderFrame &frame)
 
 QRect CaptureStage::drawCamera(QImage &picture)
 {
+    m_drewCamera = false;
     if (!m_camera || !m_camera->source || !m_camera->compositor) return {};
     const std::optional<QImage> camera = m_camera->source->copyLatestFrame();
     if (!camera) return {};
     if (!m_source.followsChanges()) {
         m_camera->compositor(picture, *camera, m_camera->style);
+        m_drewCamera = true;
         return {};
     }
     // A picture kept between frames holds the screen only: what the bubble
@@ -100,5 +102,6 @@ QRect CaptureStage::drawCamera(QImage &picture)
     if (m_underBubble.isNull()) return {};
     copyRect(picture, bubble, m_underBubble, QPoint(0, 0));
     m_camera->compositor(picture, *camera, m_camera->style);
+    m_drewCamera = true;
     return bubble;
 }

@@ -46,6 +46,8 @@ public:
     // The next picture into `frame`, the encoder frame `slot`.
     Outcome fill(int slot, EncoderFrame &frame);
     const SystemError &error() const { return m_error; }
+    // The last picture filled has the camera drawn in.
+    bool drewCamera() const { return m_drewCamera; }
 
 private:
     // Draws the camera into the picture when it is burned in; the part of a
@@ -60,4 +62,5 @@ private:
     SystemError m_error;
     std::vector<QRect> m_changes;
     QImage m_underBubble;  // the screen under the bubble, while it is drawn over
+    bool m_drewCamera = false;
 };

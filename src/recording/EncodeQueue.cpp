@@ -116,6 +116,8 @@ void EncodeQueue::pushAudio(int64_t outNs, std::vector<float> &&samples)
     m_cv.notify_one();
 }
 
+void EncodeQueue::pushSilenceUntil(int64_t outNs) { pushAudio(outNs, {}); }
+
 void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
 {
     for (;;) {
@@ -132,7 +134,11 @@ void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
             if (!ready && audio.empty() && m_finish) return;
         }
         if (writer->hasAudio())
-            for (const auto &a : audio) m_placer->place(std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9), a.samples);
+            for (const auto &a : audio) {
+                const int64_t at = std::llround(static_cast<double>(a.outNs) * kAudioSampleRate / 1e9);
+                if (a.samples.empty()) m_placer->fillTo(at);
+                else m_placer->place(at, a.samples);
+            }
         if (ready) {
             const bool ok = writer->writeVideoFrame(*frame(ready->slot), ready->ptsUs);
             giveBack(ready->slot);

@@ -53,6 +53,10 @@ public:
     void pushFrame(int slot, int64_t ptsUs);
     // Sound meant for `outNs` of the file; dropped when the writer is stuck.
     void pushAudio(int64_t outNs, std::vector<float> &&samples);
+    // No sound will come for the file before `outNs`: silence up to there
+    // where the sound written ends earlier, so the sound track goes on (and
+    // the file's index, which waits for the first sound, is written).
+    void pushSilenceUntil(int64_t outNs);
 
 private:
     struct ReadyFrame {
@@ -61,7 +65,7 @@ private:
     };
     struct PlacedAudio {
         int64_t outNs = 0;
-        std::vector<float> samples;
+        std::vector<float> samples;  // none: silence up to outNs
     };
     void run(Mp4Writer *writer, FrameWritten onFrameWritten);
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 RecordingCameraStage::RecordingCameraStage(std::shared_ptr<DisplayProvider> displays) : m_displays(std::move(displays)) {}
 
@@ -32,6 +33,7 @@ std::vector<uint32_t> RecordingCameraStage::recordedDisplays(uint32_t displayID)
 void RecordingCameraStage::reset()
 {
     std::lock_guard lk(m_lock);
+    m_movieWanted = false;
     m_movieArmed = false;
     m_movieTimeline = {};
     m_beforeStart = QImage();
@@ -80,13 +82,12 @@ void RecordingCameraStage::arm(const RecordingConfig &config, const WebcamPiPCom
     m_timeline = std::move(timeline);
     if (config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording")) {
         // 640 by 360 at the recording's rate; without it the recording goes
-        // on without a camera movie.
+        // on without a camera movie, and the stop says so.
         auto movie = RecordingWebcamSidecarWriter::create(RecordingWebcamSidecarWriter::sidecarURL(outputURL),
                                                           int(config.effectiveFPS()), QSizeF(640, 360));
-        if (movie) {
-            std::lock_guard lk(m_lock);
-            m_movie = std::move(*movie);
-        }
+        std::lock_guard lk(m_lock);
+        m_movieWanted = true;
+        if (movie) m_movie = std::move(*movie);
     }
     if (config.webcamLivePreview && m_previewAllowed) {
         if (!m_preview) {
@@ -171,19 +172,24 @@ std::shared_ptr<RecordingWebcamSidecarWriter> RecordingCameraStage::takeMovie()
     return std::move(m_movie);
 }
 
-void RecordingCameraStage::finishMovie(const std::optional<QImage> &closing, std::optional<int64_t> screenEnd,
+bool RecordingCameraStage::finishMovie(const std::optional<QImage> &closing, std::optional<int64_t> screenEnd,
                                        const RecordingConfig &config, const QString &outputURL)
 {
+    const bool wanted = [&] {
+        std::lock_guard lk(m_lock);
+        return std::exchange(m_movieWanted, false);
+    }();
     std::shared_ptr<RecordingWebcamSidecarWriter> movie = takeMovie();
-    if (!movie) return;
+    if (!movie) return !wanted;
     if (closing && screenEnd && movie->lastTime() && *movie->lastTime() < *screenEnd) movie->append(*closing, *screenEnd);
     const bool projectDue = config.webcamEnabled && config.webcamPlacement == QLatin1String("afterRecording");
     // The camera movie is completed and marked, or removed when it got no
     // frame. The bubble's project is written either way, before the main
     // file's outcome is known.
-    (void)movie->finish();
+    const bool kept = movie->finish();
     movie.reset();
     if (projectDue && !outputURL.isEmpty()) (void)WebcamPiPEditProject::fromRecordingConfig(config).save(outputURL);
+    return kept;
 }
 
 void RecordingCameraStage::discardMovie()

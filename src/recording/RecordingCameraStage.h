@@ -75,8 +75,10 @@ public:
     void stop();
     // Completes the camera movie: a camera too slow to have given a picture
     // by `screenEnd` has `closing` stand until then. The bubble's project
-    // is written beside the recording.
-    void finishMovie(const std::optional<QImage> &closing, std::optional<int64_t> screenEnd,
+    // is written beside the recording. False when the recording was to have
+    // a camera movie and is left without one (the camera gave it no
+    // picture, or it could not be written).
+    bool finishMovie(const std::optional<QImage> &closing, std::optional<int64_t> screenEnd,
                      const RecordingConfig &config, const QString &outputURL);
     // A cancelled recording leaves no camera movie behind.
     void discardMovie();
@@ -102,6 +104,7 @@ private:
     // The camera movie: created at arming, appended to by the camera
     // thread, finished (or discarded) at the end.
     std::shared_ptr<RecordingWebcamSidecarWriter> m_movie;
+    bool m_movieWanted = false;  // the recording is to have a camera movie
     bool m_movieArmed = false;
     WebcamSidecarTimeline m_movieTimeline;
     QImage m_beforeStart;  // the camera's latest picture before the recording began

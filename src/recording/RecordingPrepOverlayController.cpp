@@ -59,6 +59,21 @@ void RecordingPrepOverlayView::tick()
     reshape();
     if (m_remaining > 0) return;
     m_timer->stop();
+    if (m_holding) {
+        m_starting = true;
+        return;
+    }
+    finish();
+}
+
+void RecordingPrepOverlayView::release()
+{
+    m_holding = false;
+    if (std::exchange(m_starting, false)) finish();
+}
+
+void RecordingPrepOverlayView::finish()
+{
     // Called once; the callback may delete this window.
     if (auto done = std::exchange(m_onFinished, {})) done();
 }
@@ -131,6 +146,15 @@ void RecordingPrepOverlayView::paintEvent(QPaintEvent *)
         p.setFont(overlayFont(14, QFont::Medium));
         p.drawText(QRect(card.x(), card.y() + 170, card.width(), 30), Qt::AlignCenter,
                    QStringLiteral("Press Esc to cancel"));
+    } else if (m_starting) {
+        // The count is over, the recording not yet ready: it still can be
+        // cancelled.
+        p.setFont(overlayFont(36, QFont::DemiBold));
+        p.drawText(QRect(card.x(), card.y() + 70, card.width(), 80), Qt::AlignCenter, QStringLiteral("Starting…"));
+        p.setPen(QColor(255, 255, 255, 217));
+        p.setFont(overlayFont(14, QFont::Medium));
+        p.drawText(QRect(card.x(), card.y() + 170, card.width(), 30), Qt::AlignCenter,
+                   QStringLiteral("Press Esc to cancel"));
     } else {
         p.setPen(Qt::red);
         p.setFont(overlayFont(36, QFont::DemiBold));
@@ -171,6 +195,21 @@ void RecordingPrepOverlayController::present(const QString &message, int seconds
     recordingoverlay::prepareWindow(view, overlay::logicalGeometry(screen), view->blend());
     recordingoverlay::showWindow(view);
     m_windows.push_back(view);
+}
+
+void RecordingPrepOverlayController::holdAtEnd()
+{
+    for (auto &w : m_windows)
+        if (w) w->holdAtEnd();
+}
+
+void RecordingPrepOverlayController::release()
+{
+    // Releasing one may dismiss them all.
+    for (RecordingPrepOverlayView *w : windows()) {
+        QPointer<RecordingPrepOverlayView> alive(w);
+        if (alive) alive->release();
+    }
 }
 
 void RecordingPrepOverlayController::installEscapeMonitors(std::function<void()> cancel)

@@ -16,7 +16,8 @@ class QTimer;
 
 // One countdown window: the title, the seconds left and "Press Esc to
 // cancel", with the region to be recorded framed in red. It counts down
-// once a second and calls onFinished once when the count is over.
+// once a second and calls onFinished once when the count is over; held, it
+// says "Starting…" once the count is over, until it is released.
 class RecordingPrepOverlayView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,12 @@ public:
     QRectF frameRect() const;
     // Stops the count for good: onFinished is never called.
     void cancel();
+    // The count, once over, waits for release() (what it leads to is not
+    // ready yet).
+    void holdAtEnd() { m_holding = true; }
+    void release();
+    // The count is over and it waits to be released.
+    bool isStarting() const { return m_starting; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -41,6 +48,7 @@ protected:
 
 private:
     void tick();
+    void finish();
     void reshape();
 
     QString m_message;
@@ -50,6 +58,8 @@ private:
     std::function<void()> m_onFinished;
     QTimer *m_timer = nullptr;
     bool m_started = false;
+    bool m_holding = false;
+    bool m_starting = false;
 };
 
 // Owns the countdown window on screen and the Escape watch. Escape is seen
@@ -65,6 +75,10 @@ public:
     // after the window is gone, unless the countdown is dismissed first.
     void present(const QString &message, int seconds, const std::optional<QRectF> &highlight, const DisplayInfo &screen,
                  std::function<void()> onFinished);
+    // The countdown shown, once its count is over, says "Starting…" and
+    // waits for release() before it finishes.
+    void holdAtEnd();
+    void release();
     void installEscapeMonitors(std::function<void()> cancel);
     void removeEscapeMonitors();
     void dismiss();

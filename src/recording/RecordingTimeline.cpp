@@ -23,6 +23,18 @@ bool RecordingTimeline::begin(int64_t originNs)
     return true;
 }
 
+std::optional<int64_t> RecordingTimeline::open(int64_t firstPictureNs)
+{
+    if (!m_began) return std::nullopt;
+    if (!m_opened && !m_paused && !m_stopAtNs && !m_lastFrameSlot && m_segments.size() == 1 && !m_segments.front().endNs &&
+        firstPictureNs > *m_origin) {
+        m_origin = firstPictureNs;
+        m_segments.front().startNs = firstPictureNs;
+    }
+    m_opened = true;
+    return m_origin;
+}
+
 bool RecordingTimeline::pause(int64_t nowNs)
 {
     if (m_paused || m_stopAtNs) return false;
@@ -93,9 +105,9 @@ RecordingTimeline::Picture RecordingTimeline::placePicture(int64_t rawNs, bool l
     // left out: two pictures at one time make the movie's timestamps stop
     // increasing for every player that counts in frames, and moving a
     // picture to a later slot would put it behind its sound. The first
-    // picture stands from the moment the recording began, even when a busy
-    // machine took it later; the last, taken after the stop, stands until
-    // the moment of the stop.
+    // picture stands from the moment the recording began (it opens there,
+    // unless a pause or the stop came first); the last, taken after the
+    // stop, stands until the moment of the stop.
     int64_t frameSlot = std::llround(double(t - *m_origin) / frame);
     bool pastStop = false;
     if (m_stopAtNs) {

@@ -17,7 +17,14 @@ public:
     // The recording begins at `originNs`; false when it had begun already.
     bool begin(int64_t originNs);
     bool began() const { return m_began; }
-    // When the recording began, once it did.
+    // The recording's first picture is taken at `firstPictureNs`: the
+    // recording opens there when that is later than its origin (a recorder
+    // slow to get there has no picture of the time before, and nothing
+    // stands in for it), unless a pause or the stop came first. Returns
+    // where it opened; nothing before it began. Once only.
+    std::optional<int64_t> open(int64_t firstPictureNs);
+    bool opened() const { return m_opened; }
+    // When the recording began, once it did; where it opened, once it did.
     std::optional<int64_t> origin() const { return m_origin; }
     // When the last picture placed is shown.
     std::optional<int64_t> lastPicture() const { return m_lastPicture; }
@@ -88,6 +95,7 @@ private:
     int m_fps = 30;
     std::vector<Segment> m_segments;
     bool m_began = false;
+    bool m_opened = false;
     bool m_paused = false;
     bool m_awaitingResumeFrame = false;
     bool m_awaitingResumeFrameWasSet = false;

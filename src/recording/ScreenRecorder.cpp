@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -163,12 +164,29 @@ std::expected<void, AnyCaptureError> ScreenRecorder::prepareSession(const QStrin
 
 void ScreenRecorder::begin(int64_t originNs)
 {
-    std::unique_lock lk(m_state);
+    std::lock_guard lk(m_state);
     if (!m_isRecording.load() || m_teardown || !m_timeline.begin(originNs)) return;
     m_stateCv.notify_all();
-    lk.unlock();
+}
+
+std::optional<int64_t> ScreenRecorder::awaitOpening()
+{
+    std::unique_lock lk(m_state);
+    m_stateCv.wait(lk, [&] { return m_timeline.opened() || m_teardown || !m_isRecording.load(); });
+    if (!m_timeline.opened()) return std::nullopt;
+    return m_timeline.origin();
+}
+
+void ScreenRecorder::openAt(int64_t takenNs)
+{
+    std::optional<int64_t> origin;
+    {
+        std::lock_guard lk(m_state);
+        origin = m_timeline.open(takenNs);
+        m_stateCv.notify_all();
+    }
     // The camera movie shares the recording's timeline.
-    m_camera.began(originNs);
+    if (origin) m_camera.began(*origin);
 }
 
 void ScreenRecorder::openAudio(const RecordingConfig &config)
@@ -275,13 +293,9 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         m_captureFailure.reset();
         m_audioAppendEnabled = m_audio != nullptr;
         m_audioReachedStop = false;
-        // The wait for the first sound counts as a gap of the source's
-        // rhythm: a source that hands over seconds at once (a sound server
-        // buffering a network or Bluetooth source) may deliver only once
-        // before a short recording is stopped.
-        m_lastAudioArrivalNs = monotonicNowNs();
-        m_audioRhythmNs = 0;
+        m_soundArrivals.reset(monotonicNowNs());
         m_audioClosed = false;
+        m_cameraDrawn.reset();
         m_interruptionReported = false;
         m_diskFull = false;
         m_audioDrift.reset();
@@ -334,11 +348,17 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
     std::optional<CaptureStage::Camera> camera;
     if (live && m_camera.source() && m_webcamCompositor)
         camera = CaptureStage::Camera{m_camera.source(), m_webcamCompositor, webcamStyle()};
+    const bool drawsCamera = camera.has_value();
     CaptureStage stage(*m_media, source, std::move(camera));
     if (!primeAndAwaitBegin(stage)) return;
+    if (drawsCamera) {
+        std::lock_guard lk(m_state);
+        m_cameraDrawn = false;
+    }
 
     FrameTicker ticker(plan.fps);
     int closingLooks = 0;  // at the closing picture: ticks with nothing to show
+    bool opened = false;
     for (bool closed = false; !closed;) {
         if (waitWhilePaused()) ticker.restart();
         if (const int64_t missed = ticker.wait()) {
@@ -376,6 +396,7 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
             continue;
         }
         const int64_t t = monotonicNowNs();
+        if (!std::exchange(opened, true)) openAt(t);
         const CaptureStage::Outcome outcome = stage.fill(slot, *m_output.queue().frame(slot));
         if (outcome != CaptureStage::Outcome::filled) {
             m_output.queue().giveBack(slot);
@@ -388,8 +409,10 @@ void ScreenRecorder::captureLoop(RecordingOutputPlan plan, uint32_t displayID, u
         {
             std::lock_guard lk(m_state);
             ++m_counters.grabbed;
+            if (stage.drewCamera()) m_cameraDrawn = true;
         }
         handleFrame(slot, t, last);
+        fillQuietSound(t);
         closed = last;
     }
 }
@@ -454,11 +477,9 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         // stretch are dropped, the others take the time offset of the
         // stretch they were captured in.
         std::lock_guard lk(m_state);
-        if (m_lastAudioArrivalNs && arrivalNs - *m_lastAudioArrivalNs <= kSoundStallNs)
-            m_audioRhythmNs = std::max(m_audioRhythmNs, arrivalNs - *m_lastAudioArrivalNs);
-        m_lastAudioArrivalNs = arrivalNs;
+        m_soundArrivals.heard(arrivalNs, chunk.captureTimeNs);
         m_stateCv.notify_all();
-        if (m_audioClosed || !m_timeline.began() || !m_audioAppendEnabled) return;
+        if (m_audioClosed || !m_timeline.opened() || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
         const RecordingTimeline::Sound place = m_timeline.placeSound(tc);
         if (place.fate == RecordingTimeline::Sound::Fate::pastStop) {
@@ -474,6 +495,22 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
     }
     applyGainToPCMBuffer(chunk.samples.data(), chunk.samples.size(), gain);
     m_output.queue().pushAudio(outNs, std::move(chunk.samples));
+}
+
+void ScreenRecorder::fillQuietSound(int64_t nowNs)
+{
+    int64_t outNs = 0;
+    {
+        std::lock_guard lk(m_state);
+        // Also after the source failed: the file's sound track goes on, silent.
+        if (m_audioPolicy == RecordingAudioPolicy::none || m_audioClosed || !m_timeline.opened()) return;
+        const std::optional<int64_t> silentBefore = m_soundArrivals.silentBefore(nowNs);
+        if (!silentBefore) return;
+        const RecordingTimeline::Sound place = m_timeline.placeSound(*silentBefore);
+        if (place.fate != RecordingTimeline::Sound::Fate::placed) return;
+        outNs = place.outNs;
+    }
+    m_output.queue().pushSilenceUntil(outNs);
 }
 
 void ScreenRecorder::writerFailed(const Mp4Writer &writer)

@@ -9,6 +9,7 @@
 #include "recording/RecordingTimeline.h"
 #include "recording/RecordingWebcamSource.h"
 #include "recording/ScreenRecording.h"
+#include "recording/SoundArrivals.h"
 
 #include <QImage>
 #include <atomic>
@@ -28,20 +29,23 @@ class RecordingMedia;
 //
 // The recorder coordinates the stages of a recording. It gets everything
 // ready first (prepareSession, while the countdown runs) and records from
-// the moment it is told the recording began, to the moment it is told the
-// user stopped it, however busy the machine is. A capture thread grabs the
-// screen at the frame rate (ScreenFrameSource and CaptureStage, paced by
-// FrameTicker) and stamps each frame with the monotonic clock; it sleeps
-// while the recording is paused. The sound source delivers blocks on its own
-// thread, stamped on the same clock and corrected for the drift of the sound
-// card's clock (AudioDriftTracker). The frames (fitted into the first size
-// by the media module's converter) and the sound go through the output's EncodeQueue
-// to its writer thread, which encodes and muxes both (RecordingOutput, which
-// also decides how the file ends). The camera, its preview and its movie are
-// the camera stage's (RecordingCameraStage). Where each picture and block
-// of sound goes in the movie is the timeline's (RecordingTimeline), which
-// one mutex guards with the rest of the sample state, so pause, resume and
-// stop fall between two samples, never inside one.
+// the moment it is told the recording began (or its first picture, when
+// that came later) to the moment it is told the user stopped it, however
+// busy the machine is. A capture thread grabs the screen at the frame rate
+// (ScreenFrameSource and CaptureStage, paced by FrameTicker) and stamps each
+// frame with the monotonic clock; it sleeps while the recording is paused.
+// The sound source delivers blocks on its own thread, stamped on the same
+// clock and corrected for the drift of the sound card's clock
+// (AudioDriftTracker); a source that goes quiet is silence from then on
+// (SoundArrivals), so the file never waits for it. The frames (fitted into
+// the first size by the media module's converter) and the sound go through
+// the output's EncodeQueue to its writer thread, which encodes and muxes
+// both (RecordingOutput, which also decides how the file ends). The camera,
+// its preview and its movie are the camera stage's (RecordingCameraStage).
+// Where each picture and block of sound goes in the movie is the timeline's
+// (RecordingTimeline), which one mutex guards with the rest of the sample
+// state, so pause, resume and stop fall between two samples, never inside
+// one.
 class ScreenRecorder : public ScreenRecording {
 public:
     using AudioCaptureFactory = std::function<std::unique_ptr<AudioCapture>(AudioSourceKind, const std::optional<QString> &device)>;
@@ -63,6 +67,7 @@ public:
                                                         const std::optional<uint32_t> &windowID) override;
     void setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs) override;
     void begin(int64_t originNs) override;
+    std::optional<int64_t> awaitOpening() override;
     void pause() override;
     void resume() override;
     // Stops now.
@@ -119,6 +124,11 @@ private:
     // The capture thread's first picture, then its wait for the recording to
     // begin; false when the recording ends before it begins.
     bool primeAndAwaitBegin(CaptureStage &stage);
+    // The recording opens at its first picture, taken at `takenNs`.
+    void openAt(int64_t takenNs);
+    // A source that has gone quiet brings no more sound of the time before:
+    // that time is silence in the file, written as the recording goes.
+    void fillQuietSound(int64_t nowNs);
     bool waitWhilePaused();  // true when it waited
     // `last`: the picture taken after the stop, which closes the recording
     // at the moment the user stopped it.
@@ -127,12 +137,7 @@ private:
     // At the stop: waits for the sound captured before it, as long as the
     // source's rhythm says some is still on its way; then closes the sound.
     void awaitSoundUpToStop();
-    static constexpr int64_t kSoundWaitLimitNs = 2'500'000'000;
-    static constexpr int64_t kSoundQuietMinNs = 250'000'000;
-    // A source's rhythm is believed up to the wait's limit.
-    static constexpr int64_t kSoundQuietMaxNs = kSoundWaitLimitNs;
-    // A gap between deliveries longer than this is a stall, not a rhythm.
-    static constexpr int64_t kSoundStallNs = kSoundWaitLimitNs;
+    static constexpr int64_t kSoundWaitLimitNs = SoundArrivals::kRhythmMaxNs;
     void handleAudioFailure(const AudioCaptureError &error);
     void reportInterruption(const SystemError &error, bool diskFull = false);
     // The writer thread met a full disk: capture ends at once and the owner
@@ -155,8 +160,7 @@ private:
     std::condition_variable m_stateCv;
     RecordingTimeline m_timeline;
     bool m_audioReachedStop = false;
-    std::optional<int64_t> m_lastAudioArrivalNs;  // when the source last delivered
-    int64_t m_audioRhythmNs = 0;  // the longest ordinary gap between deliveries
+    SoundArrivals m_soundArrivals;
     bool m_audioClosed = false;
     RecordingConfig m_activeConfig;
     RecordingAudioPolicy m_audioPolicy = RecordingAudioPolicy::none;
@@ -165,6 +169,9 @@ private:
     QSize m_outputSize;
     bool m_teardown = false;
     bool m_didReceiveFrame = false;
+    // Whether a picture of the recording had the camera drawn in; nothing
+    // when the camera is not drawn into the pictures.
+    std::optional<bool> m_cameraDrawn;
     // The capture thread has its first picture (prepared) or could not get one.
     bool m_captureReady = false;
     std::optional<AnyCaptureError> m_captureFailure;

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 // ---- the camera stage's view -------------------------------------------
@@ -12,7 +13,8 @@
 RecordingCameraStage::Timeline ScreenRecorder::cameraTimeline() const
 {
     std::lock_guard lk(m_state);
-    return {m_timeline.began(), m_timeline.paused(), m_timeline.origin(), m_timeline.stopAt(), m_timeline.pausedOffsetNs()};
+    // The camera movie begins where the recording opened.
+    return {m_timeline.opened(), m_timeline.paused(), m_timeline.origin(), m_timeline.stopAt(), m_timeline.pausedOffsetNs()};
 }
 
 std::optional<AnyCaptureError> ScreenRecorder::webcamFailure() const { return m_camera.failure(); }
@@ -97,20 +99,16 @@ void ScreenRecorder::awaitSoundUpToStop()
 {
     // Sound captured before the stop may still be on its way. A source
     // delivers in its own rhythm: the wait lasts while that rhythm says more
-    // is coming, so a source that went quiet (or never spoke) holds the stop
-    // up for a moment only.
+    // is coming, so a source that went quiet (or never spoke) does not hold
+    // the stop up.
     std::unique_lock st(m_state);
-    if (m_audio && m_timeline.began() && m_audioAppendEnabled) {
-        const int64_t entered = monotonicNowNs();
-        const int64_t deadline = entered + kSoundWaitLimitNs;
-        for (;;) {
-            if (m_audioReachedStop || !m_audioAppendEnabled) break;
-            const int64_t quiet = std::clamp<int64_t>(2 * m_audioRhythmNs, kSoundQuietMinNs, kSoundQuietMaxNs);
-            const int64_t heard = std::max(entered, m_lastAudioArrivalNs.value_or(entered));
-            const int64_t until = std::min(deadline, heard + quiet);
+    if (m_audio && m_timeline.opened() && m_audioAppendEnabled) {
+        const int64_t deadline = monotonicNowNs() + kSoundWaitLimitNs;
+        while (!m_audioReachedStop && m_audioAppendEnabled) {
             const int64_t now = monotonicNowNs();
-            if (now >= until) break;
-            m_stateCv.wait_for(st, std::chrono::nanoseconds(until - now));
+            const std::optional<int64_t> until = m_soundArrivals.awaitUntil(now);
+            if (!until || now >= deadline) break;
+            m_stateCv.wait_for(st, std::chrono::nanoseconds(std::min(*until, deadline) - now));
         }
     }
     m_audioClosed = true;
@@ -152,7 +150,7 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         config = m_activeConfig;
         screenEnd = m_timeline.lastPicture();
     }
-    m_camera.finishMovie(closingCamera, screenEnd, config, m_outputURL);
+    const bool movieKept = m_camera.finishMovie(closingCamera, screenEnd, config, m_outputURL);
     m_output.endWriting();
 
     RecordingStopResult result;
@@ -162,6 +160,9 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         std::lock_guard st(m_state);
         result = resultLocked();
         result.cameraLost = cameraLost;
+        // The camera ran, yet the recording holds no picture of it: said
+        // where the recording ends, as its loss is.
+        result.cameraGaveNothing = config.webcamEnabled && !cameraLost && (!movieKept || m_cameraDrawn == false);
         framesRecorded = m_timeline.began() && m_didReceiveFrame && m_counters.written > 0;
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;

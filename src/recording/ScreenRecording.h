@@ -28,6 +28,9 @@ struct RecordingStopResult {
     bool diskFull = false;
     // The camera stopped delivering while the screen went on being recorded.
     bool cameraLost = false;
+    // The camera ran, yet no picture of it entered the recording: its movie
+    // got none, or the bubble was never drawn.
+    bool cameraGaveNothing = false;
 };
 
 // The screen recorder as the coordinator sees it. startSession,
@@ -61,10 +64,14 @@ public:
     // prepareSession.
     virtual void setDisplaysRecordedAlongside(std::vector<uint32_t> displayIDs) { (void)displayIDs; }
     // The prepared recording begins at `originNs` on the monotonic clock (the
-    // end of the countdown), also when that has passed by the time the
-    // recorder gets there: its first picture stands from then on. Returns at
-    // once.
+    // end of the countdown), or at its first picture when that is taken
+    // later: the movie opens on what the screen showed at its first moment.
+    // Returns at once.
     virtual void begin(int64_t originNs) { (void)originNs; }
+    // After begin(): when the recording opened (its first picture's time,
+    // monotonic), once it has; nothing when it ended before, or when the
+    // recorder can't tell. Blocks until then: off the GUI thread.
+    virtual std::optional<int64_t> awaitOpening() { return std::nullopt; }
     virtual void pause() = 0;
     virtual void resume() = 0;
     virtual std::expected<RecordingStopResult, AnyCaptureError> stop() = 0;

@@ -119,19 +119,15 @@ bool WindowPeekController::applyArrange(WindowPeekArrangePreset preset)
         return false;
     }
     if (!m_services.actions) return false;
-    const uint64_t generation = m_presentGeneration;
-    m_services.actions->applyPlacements(placed, m_session->entries, this, [this, generation, name, say](int moved) {
-        if (moved > 0) {
-            say(QStringLiteral("Arranged %1 window(s) — %2").arg(moved).arg(name));
-            // The windows the user arranged stay in front: the previous
-            // window is not brought back over them.
-            if (generation == m_presentGeneration) {
-                m_didFocusTarget = true;
-                dismiss(true);
-            }
-            return;
-        }
-        say(QStringLiteral("Couldn’t move windows — check that the window manager lets Vellumark move them."));
+    // The switcher goes as soon as the moves are on their way: the window
+    // manager carries them out in its own time (late on a busy machine), and
+    // what became of them is said once they are judged. The windows the user
+    // arranged stay in front: the previous window is not brought back over them.
+    m_services.actions->applyPlacements(placed, m_session->entries, this, [name, say](int moved) {
+        if (moved > 0) say(QStringLiteral("Arranged %1 window(s) — %2").arg(moved).arg(name));
+        else say(QStringLiteral("Couldn’t move windows — check that the window manager lets Vellumark move them."));
     });
+    m_didFocusTarget = true;
+    dismiss(true);
     return true;
 }

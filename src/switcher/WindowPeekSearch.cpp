@@ -34,6 +34,11 @@ QStringList queryWords(const QString &normalized)
 
 }  // namespace
 
+QString peekAppKey(const WindowPeekEntry &entry)
+{
+    return entry.bundleID && !entry.bundleID->isEmpty() ? *entry.bundleID : QStringLiteral("name:") + entry.ownerName;
+}
+
 QString normalizedPeekQuery(const QString &query)
 {
     return folded(query.trimmed());
@@ -43,13 +48,23 @@ std::vector<WindowPeekEntry> filterPeekEntries(const std::vector<WindowPeekEntry
                                                const QString &query, std::optional<int32_t> frontmostPID,
                                                int activeScreenIndex)
 {
+    // The same application is the same program, however many processes it
+    // runs in (two terminals, one process each), as the grouping has it.
+    std::optional<QString> frontmostApp;
+    if (scope == WindowPeekScope::sameApp && frontmostPID) {
+        const auto front = std::find_if(entries.begin(), entries.end(),
+                                        [&](const WindowPeekEntry &e) { return e.ownerPID == *frontmostPID; });
+        if (front != entries.end()) frontmostApp = peekAppKey(*front);
+    }
     std::vector<WindowPeekEntry> scoped;
     for (const auto &e : entries) {
         bool keep = true;
         switch (scope) {
         case WindowPeekScope::allWindows: break;
         case WindowPeekScope::currentScreen: keep = e.screenIndex == activeScreenIndex; break;
-        case WindowPeekScope::sameApp: keep = !frontmostPID || e.ownerPID == *frontmostPID; break;
+        case WindowPeekScope::sameApp:
+            keep = !frontmostPID || e.ownerPID == *frontmostPID || (frontmostApp && peekAppKey(e) == *frontmostApp);
+            break;
         case WindowPeekScope::excludeMinimized: keep = !e.isMinimized; break;
         }
         if (keep) scoped.push_back(e);
@@ -100,7 +115,7 @@ std::vector<WindowPeekEntry> groupPeekEntriesByApp(const std::vector<WindowPeekE
     QHash<QString, size_t> groupOf;
     std::vector<std::vector<const WindowPeekEntry *>> groups;
     for (const auto &e : entries) {
-        const QString key = e.bundleID && !e.bundleID->isEmpty() ? *e.bundleID : QStringLiteral("name:") + e.ownerName;
+        const QString key = peekAppKey(e);
         auto it = groupOf.find(key);
         if (it == groupOf.end()) {
             it = groupOf.insert(key, groups.size());

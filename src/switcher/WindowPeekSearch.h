@@ -10,7 +10,8 @@
 // The pure steps that turn one showing's windows into the list the panel
 // shows: scope and word filter, ranking by match, grouping by application.
 
-// The entries the scope admits whose search text (owner, title, bundle,
+// The entries the scope admits (the same application: every window of the
+// program the frontmost process runs, in whichever process) whose search text (owner, title, bundle,
 // lowercased) holds every word of the query; input order kept.
 std::vector<WindowPeekEntry> filterPeekEntries(const std::vector<WindowPeekEntry> &entries, WindowPeekScope scope,
                                                const QString &query, std::optional<int32_t> frontmostPID,
@@ -20,6 +21,9 @@ std::vector<WindowPeekEntry> rankPeekEntries(const std::vector<WindowPeekEntry> 
 // 400 exact title, 300 title prefix, 200 owner prefix, 100 in title, 50 in
 // owner, 10 anywhere in the search text, 0 otherwise (and for an empty query).
 int peekMatchScore(const WindowPeekEntry &entry, const QString &query);
+// Which application an entry's window belongs to: its .desktop id, else its
+// owner's name. Processes of one program share it.
+QString peekAppKey(const WindowPeekEntry &entry);
 // Each application's windows together, applications in order of first appearance.
 std::vector<WindowPeekEntry> groupPeekEntriesByApp(const std::vector<WindowPeekEntry> &entries);
 

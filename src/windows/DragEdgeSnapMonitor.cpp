@@ -40,6 +40,7 @@ void DragEdgeSnapMonitor::stop()
     m_lastGestureAction.reset();
     m_dragTarget.reset();
     m_dragStartFrame.reset();
+    m_dragStartDesktops = {};
     m_press.reset();
     m_isDragging = false;
     m_dragIsOwn = false;
@@ -130,14 +131,21 @@ bool DragEdgeSnapMonitor::ownOverlayAt(const QPointF &point) const
     return false;
 }
 
+DragEdgeSnapMonitor::Desktops DragEdgeSnapMonitor::desktopsOf(const std::optional<TargetWindow> &window)
+{
+    if (!window || !m_platform.windows) return {};
+    return Desktops{m_platform.windows->desktopOf(window->window), m_platform.windows->currentDesktop()};
+}
+
 void DragEdgeSnapMonitor::notePress(const QPointF &position)
 {
-    // Where a drag may start: the window under the pointer and its frame,
-    // read at the press. The first motion may come late (a busy machine, a
-    // pointer moved by warps), when the window manager has already moved
-    // the window, and a start read then would see no move at all.
-    m_press = Press{windowAt(position), std::nullopt};
+    // Where a drag may start: the window under the pointer, its frame and
+    // desktop, read at the press. The first motion may come late (a busy
+    // machine, a pointer moved by warps), when the window manager has
+    // already moved the window, and a start read then would see no move at all.
+    m_press = Press{windowAt(position), std::nullopt, {}};
     if (m_press->target && m_platform.windows) m_press->frame = m_platform.windows->frame(m_press->target->window);
+    m_press->desktops = desktopsOf(m_press->target);
 }
 
 void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
@@ -154,10 +162,14 @@ void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
         // shows nothing and snaps nothing.
         m_dragIsOwn = isOwn(m_dragTarget) || ownOverlayAt(position);
         if (m_dragIsOwn) m_dragTarget.reset();
-        if (fromPress) m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
-        else
+        if (fromPress) {
+            m_dragStartFrame = m_dragIsOwn ? std::nullopt : press->frame;
+            m_dragStartDesktops = press->desktops;
+        } else {
             m_dragStartFrame = m_dragTarget && m_platform.windows ? m_platform.windows->frame(m_dragTarget->window)
                                                                   : std::nullopt;
+            m_dragStartDesktops = desktopsOf(m_dragTarget);
+        }
     }
     if (m_dragIsOwn || ownOverlayAt(position)) m_preview.hide();
     else updatePreview(currentPreferences(), position);
@@ -201,12 +213,18 @@ void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position)
     const auto prefs = currentPreferences();
     if (prefs.dragToEdgeEnabled && m_isDragging) {
         const auto now = target && m_platform.windows ? m_platform.windows->frame(target->window) : std::nullopt;
-        if (isWindowMoveWithoutResize(startFrame, now)) dispatchZoneAction(prefs, target, position);
+        // A window manager that switches desktops at the screen's edge takes
+        // the dragged window along and puts the pointer at the opposite edge:
+        // a window that left its desktop during the drag was not dropped at
+        // an edge of this one.
+        const bool stayed = desktopsOf(target) == m_dragStartDesktops;
+        if (stayed && isWindowMoveWithoutResize(startFrame, now)) dispatchZoneAction(prefs, target, position);
     }
     m_isDragging = false;
     m_dragIsOwn = false;
     m_dragTarget.reset();
     m_dragStartFrame.reset();
+    m_dragStartDesktops = {};
     m_press.reset();
     m_preview.hide();
 }
@@ -240,8 +258,8 @@ void DragEdgeSnapMonitor::dispatchZoneAction(const WindowSnapPreferences &prefs,
     if (!zone) return;
     // Performed on a later turn of the event loop, after this event.
     const WindowSnapAction action = zone->action;
-    QMetaObject::invokeMethod(this, [this, action, target] {
-        if (onZoneAction) onZoneAction(action, target);
+    QMetaObject::invokeMethod(this, [this, action, target, position] {
+        if (onZoneAction) onZoneAction(action, target, position);
     }, Qt::QueuedConnection);
 }
 

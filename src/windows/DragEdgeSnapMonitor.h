@@ -42,7 +42,9 @@ public:
 
     // Set by the owner before start().
     std::function<WindowSnapPreferences()> preferences;
-    std::function<void(WindowSnapAction, std::optional<TargetWindow>)> onZoneAction;
+    // The zone's action, the window, and the pointer (points): the action's
+    // result goes on the screen under the pointer, where the preview shows it.
+    std::function<void(WindowSnapAction, std::optional<TargetWindow>, QPointF)> onZoneAction;
     // The screen under a point: the first whose frame holds it, else the
     // main one; none without screens.
     std::function<std::optional<ScreenFrames>(const QPointF &)> visibleScreen;
@@ -96,11 +98,20 @@ private:
     bool m_dragIsOwn = false;
     std::optional<TargetWindow> m_dragTarget;
     std::optional<QRectF> m_dragStartFrame;
-    // The window under the last left press and its frame then.
+    // Which desktop a window is on, and which one is shown.
+    struct Desktops {
+        std::optional<int64_t> window;
+        std::optional<int64_t> shown;
+        bool operator==(const Desktops &) const = default;
+    };
+    Desktops desktopsOf(const std::optional<TargetWindow> &window);
+    // The window under the last left press, its frame and desktops then.
     struct Press {
         std::optional<TargetWindow> target;
         std::optional<QRectF> frame;
+        Desktops desktops;
     };
+    Desktops m_dragStartDesktops;
     std::optional<Press> m_press;
     std::optional<WindowSnapAction> m_lastGestureAction;
     SnapPreviewOverlayController m_preview;

@@ -25,6 +25,18 @@ const QString kNoFrame = QStringLiteral("Could not compute snap frame.");
 // The window manager answered a move but left the window elsewhere (its
 // rules keep some windows on screen or at a fixed size).
 const QString kCouldNotMove = QStringLiteral("Could not move that window: the window manager didn’t put it there.");
+// A tiling window manager places the windows it tiles itself.
+const QString kTiled = QStringLiteral(
+    "Could not move that window: it is tiled, and tiled windows are placed by the window manager. Make it a "
+    "floating window to move it.");
+// Window managers that keep windows on screen (metacity) carry out a slide
+// off the screen as a move onto the next monitor, or not at all.
+const QString kStashOnOtherDisplay = QStringLiteral(
+    "The window manager keeps windows on screen: it moved that window onto another display instead of sliding it "
+    "off. Bring Back returns it.");
+const QString kStashKeptInView = QStringLiteral(
+    "The window manager keeps windows on screen: it left that window in view instead of sliding it off. Bring Back "
+    "returns it.");
 const QString kNoWindowsToArrange = QStringLiteral("No windows to arrange for that app.");
 const QString kNothingToSave = QStringLiteral("Nothing to save.");
 const QString kNoSavedLayout = QStringLiteral("No saved layout.");
@@ -97,6 +109,14 @@ std::optional<ScreenArea> screenForFrame(const std::vector<ScreenArea> &screens,
     return screens.front();
 }
 
+std::optional<ScreenArea> screenAt(const std::vector<ScreenArea> &screens, const QPointF &point)
+{
+    for (const auto &s : screens)
+        if (containsPoint(s.frame, point)) return s;
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}
+
 WindowSnapEngine::WindowSnapEngine(std::shared_ptr<WindowOperations> windows,
                                    std::shared_ptr<RunningApplications> applications,
                                    std::shared_ptr<ScreenAreaProvider> screens, std::function<bool()> stopping)
@@ -115,6 +135,26 @@ std::optional<int64_t> WindowSnapEngine::targetProcessID(const SnapSettings &set
 std::optional<ScreenArea> WindowSnapEngine::screenForFrame(const QRectF &frame)
 {
     return ::screenForFrame(m_screens->screens(), frame);
+}
+
+std::optional<ScreenArea> WindowSnapEngine::screenAt(const QPointF &point)
+{
+    return ::screenAt(m_screens->screens(), point);
+}
+
+bool WindowSnapEngine::move(uint32_t window, const QRectF &frame)
+{
+    // A move of a tiled window would only wait for an answer that never comes.
+    return !m_windows->isTiled(window) && m_windows->setFrame(window, frame);
+}
+
+SnapOutcome WindowSnapEngine::stashNotParked(const WindowKey &key, const QRectF &now, const ScreenArea &screen)
+{
+    // The stash frame stays, so Bring Back returns the window; and a second
+    // slide of it where it was put keeps the frame it came from.
+    m_memory.parkedFrames[key] = now;
+    const auto landed = screenForFrame(now);
+    return failed(landed && landed->id != screen.id ? kStashOnOtherDisplay : kStashKeptInView);
 }
 
 void WindowSnapEngine::forgetProcess(int64_t pid)
@@ -165,7 +205,7 @@ SnapOutcome WindowSnapEngine::moveToDisplay(WindowSnapAction action, const QRect
 }
 
 SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<TargetWindow> target,
-                                      const SnapSettings &settings)
+                                      const SnapSettings &settings, std::optional<QPointF> dropAt)
 {
     using A = WindowSnapAction;
     const WindowSnapPreferences &preferences = settings.preferences;
@@ -193,8 +233,10 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
     const std::optional<QRectF> w = m_windows->frame(*window);
     if (!w) return failed(kNothingToMove);
     const WindowKey key{*window, *pid};
+    // A tiling window manager places the windows it tiles itself.
+    if (m_windows->isTiled(*window)) return failed(kTiled);
 
-    const auto screen = screenForFrame(*w);
+    const auto screen = dropAt ? screenAt(*dropAt) : screenForFrame(*w);
     if (!screen) return failed(kNoScreen);
     const QRectF v = usableVisibleFrame(*screen);
     // An empty area (reservations covering the monitor, or an inset larger
@@ -246,8 +288,10 @@ SnapOutcome WindowSnapEngine::perform(WindowSnapAction action, std::optional<Tar
         if (preferences.pinFrame) frame = avoidPinnedFrame(frame, preferences.pinFrame->rect(), v, settings.gap);
     }
     if (!m_windows->setFrame(*window, frame)) {
-        const auto now = carried == A::stash ? m_windows->frame(*window) : std::nullopt;
-        if (!now || !isParked(*now, frame, v)) return failed(kCouldNotMove);
+        if (carried != A::stash) return failed(kCouldNotMove);
+        const auto now = m_windows->frame(*window);
+        if (!now) return failed(kCouldNotMove);
+        if (!isParked(*now, frame, v)) return stashNotParked(key, *now, *screen);
         frame = *now;
     }
     if (carried == A::stash) m_memory.parkedFrames[key] = frame;
@@ -295,7 +339,7 @@ SnapOutcome WindowSnapEngine::arrangeApp(int64_t pid, WindowSnapAction action, d
         }
     }
     for (size_t i = 0; i < windows.size() && i < targets.size() && !m_stopping(); ++i)
-        m_windows->setFrame(windows[i].first, targets[i]);  // a refusal leaves that window alone
+        move(windows[i].first, targets[i]);  // a refusal leaves that window alone
     return succeeded(title(action));
 }
 
@@ -314,6 +358,17 @@ SnapOutcome WindowSnapEngine::saveLayout(int64_t pid, const QString &bundleID)
     return o;
 }
 
+std::vector<WindowKey> WindowSnapEngine::windowsOfApplication(const std::vector<RunningApplication> &running,
+                                                              const QString &bundleID)
+{
+    std::vector<WindowKey> out;
+    for (const auto &app : running) {
+        if (app.bundleID != bundleID) continue;
+        for (uint32_t id : m_windows->windows(app.pid)) out.push_back(WindowKey{id, app.pid});
+    }
+    return out;
+}
+
 SnapOutcome WindowSnapEngine::restoreLayout(const std::vector<WindowLayoutEntry> &saved)
 {
     if (saved.empty()) return failed(kNoSavedLayout);
@@ -321,25 +376,21 @@ SnapOutcome WindowSnapEngine::restoreLayout(const std::vector<WindowLayoutEntry>
     std::set<WindowKey> used;
     for (const auto &entry : saved) {
         if (m_stopping()) break;
-        auto app = std::find_if(running.begin(), running.end(),
-                                [&](const RunningApplication &a) { return a.bundleID == entry.bundleID; });
-        if (app == running.end()) continue;
-        const auto ids = m_windows->windows(app->pid);
         // Each window takes one entry at most, so same-titled windows each
         // get their own frame back.
-        std::optional<uint32_t> chosen, firstUnused;
-        for (uint32_t id : ids) {
-            if (used.count(WindowKey{id, app->pid})) continue;
-            if (!firstUnused) firstUnused = id;
-            if (windowTitleOrDefault(id) == entry.title) {
-                chosen = id;
+        std::optional<WindowKey> chosen, firstUnused;
+        for (const WindowKey &key : windowsOfApplication(running, entry.bundleID)) {
+            if (used.count(key)) continue;
+            if (!firstUnused) firstUnused = key;
+            if (windowTitleOrDefault(key.window) == entry.title) {
+                chosen = key;
                 break;
             }
         }
         if (!chosen) chosen = firstUnused;
         if (!chosen) continue;
-        used.insert(WindowKey{*chosen, app->pid});
-        m_windows->setFrame(*chosen, fittedLayoutFrame(entry.frame.rect()));
+        used.insert(*chosen);
+        move(chosen->window, fittedLayoutFrame(entry.frame.rect()));
     }
     return succeeded(title(WindowSnapAction::restoreLayout));
 }
@@ -370,19 +421,16 @@ int WindowSnapEngine::applyLayout(const std::vector<WindowLayoutEntry> &entries)
         if (m_stopping()) break;
         const QString key = entry.bundleID + QChar(0x1F) + entry.title;
         if (handled.count(key)) continue;
-        auto app = std::find_if(running.begin(), running.end(),
-                                [&](const RunningApplication &a) { return a.bundleID == entry.bundleID; });
-        if (app == running.end()) continue;
-        const auto ids = m_windows->windows(app->pid);
-        if (ids.empty()) continue;
-        uint32_t chosen = ids.front();
-        for (uint32_t id : ids) {
-            if (windowTitleOrDefault(id) == entry.title) {
-                chosen = id;
+        const auto windows = windowsOfApplication(running, entry.bundleID);
+        if (windows.empty()) continue;
+        uint32_t chosen = windows.front().window;
+        for (const WindowKey &key : windows) {
+            if (windowTitleOrDefault(key.window) == entry.title) {
+                chosen = key.window;
                 break;
             }
         }
-        if (m_windows->setFrame(chosen, fittedLayoutFrame(entry.frame.rect()))) {
+        if (move(chosen, fittedLayoutFrame(entry.frame.rect()))) {
             ++moved;
             handled.insert(key);
         }

@@ -50,7 +50,11 @@ public:
     WindowSnapEngine(std::shared_ptr<WindowOperations> windows, std::shared_ptr<RunningApplications> applications,
                      std::shared_ptr<ScreenAreaProvider> screens, std::function<bool()> stopping);
 
-    SnapOutcome perform(WindowSnapAction action, std::optional<TargetWindow> target, const SnapSettings &settings);
+    // `dropAt`, for a drop at a screen edge: the point whose screen the
+    // window goes to, as the drop's preview showed it, wherever the window's
+    // own middle hangs.
+    SnapOutcome perform(WindowSnapAction action, std::optional<TargetWindow> target, const SnapSettings &settings,
+                        std::optional<QPointF> dropAt = std::nullopt);
     SnapOutcome pinFocusedWindow(const SnapSettings &settings);
     std::vector<WindowLayoutEntry> captureLayout(const SnapSettings &settings);
     // How many windows were confirmed at their frames.
@@ -62,6 +66,7 @@ public:
 private:
     std::optional<int64_t> targetProcessID(const SnapSettings &settings);
     std::optional<ScreenArea> screenForFrame(const QRectF &frame);
+    std::optional<ScreenArea> screenAt(const QPointF &point);
     WindowSnapAction resolveCycle(WindowSnapAction action, const WindowKey &key);
     SnapOutcome moveToDisplay(WindowSnapAction action, const QRectF &frame, const ScreenArea &screen, uint32_t window);
     SnapOutcome arrangeApp(int64_t pid, WindowSnapAction action, double gap);
@@ -70,6 +75,14 @@ private:
     // A layout entry's frame fitted into the usable area of its screen.
     QRectF fittedLayoutFrame(const QRectF &frame);
     QString windowTitleOrDefault(uint32_t window);
+    // The windows of every running process with the identifier, process by
+    // process: a program may run in several.
+    std::vector<WindowKey> windowsOfApplication(const std::vector<RunningApplication> &running,
+                                                const QString &bundleID);
+    // Moves a window that the window manager does not tile.
+    bool move(uint32_t window, const QRectF &frame);
+    // What a stash the window manager did not carry out tells the user.
+    SnapOutcome stashNotParked(const WindowKey &key, const QRectF &now, const ScreenArea &screen);
 
     std::shared_ptr<WindowOperations> m_windows;
     std::shared_ptr<RunningApplications> m_applications;
@@ -80,6 +93,8 @@ private:
 
 // The first screen containing the rectangle's centre, else the main one.
 std::optional<ScreenArea> screenForFrame(const std::vector<ScreenArea> &screens, const QRectF &frame);
+// The first screen containing the point, else the main one.
+std::optional<ScreenArea> screenAt(const std::vector<ScreenArea> &screens, const QPointF &point);
 
 // The usable area snapped windows get on a screen.
 QRectF usableVisibleFrame(const ScreenArea &screen);

@@ -158,9 +158,21 @@ void WindowSnapService::publishOutcome(const SnapOutcome &outcome, bool clearFir
 void WindowSnapService::perform(WindowSnapAction action, std::optional<TargetWindow> target,
                                 std::function<void(bool ok)> done)
 {
+    performOn(action, target, std::nullopt, std::move(done));
+}
+
+void WindowSnapService::performDrop(WindowSnapAction action, std::optional<TargetWindow> target, QPointF at,
+                                    std::function<void(bool ok)> done)
+{
+    performOn(action, target, at, std::move(done));
+}
+
+void WindowSnapService::performOn(WindowSnapAction action, std::optional<TargetWindow> target,
+                                  std::optional<QPointF> dropAt, std::function<void(bool ok)> done)
+{
     enqueue(
-        [action, target](Shared &s) {
-            SnapOutcome o = s.engine->perform(action, target, s.snapshot());
+        [action, target, dropAt](Shared &s) {
+            SnapOutcome o = s.engine->perform(action, target, s.snapshot(), dropAt);
             s.keepEdits(o);
             return o;
         },

@@ -27,8 +27,8 @@ class SettingsStore;
 // whole application and on saved layouts. The object lives on the GUI
 // thread; every operation that reads or moves windows is queued to one
 // worker thread of its own and runs there in the order asked, never two at
-// once, so waiting for the window manager's confirmation (up to about a
-// second a window) never holds up the GUI thread. Each operation's results
+// once, so waiting for the window manager's answer (up to a few seconds
+// a window on a busy machine) never holds up the GUI thread. Each operation's results
 // (the error or action title, the memory, a saved layout or pin) are
 // published on the GUI thread once it has ended, then its `done` runs and
 // operationFinished() is emitted. Operations still queued when the service
@@ -58,6 +58,10 @@ public:
     // Queues a snap and returns at once; `done` gets whether it succeeded.
     void perform(WindowSnapAction action, std::optional<TargetWindow> target = std::nullopt,
                  std::function<void(bool ok)> done = {});
+    // A snap for a drop at a screen edge: the window goes to the screen under
+    // the point (points), where the drop's preview showed it.
+    void performDrop(WindowSnapAction action, std::optional<TargetWindow> target, QPointF at,
+                     std::function<void(bool ok)> done = {});
     // Queues putting the entries' windows at their frames; `done` gets how
     // many were confirmed there.
     void applyLayout(const std::vector<WindowLayoutEntry> &entries, std::function<void(int moved)> done = {});
@@ -120,6 +124,8 @@ private:
     // then; `publish` runs on this thread with its result and the memory.
     template <typename Work, typename Publish>
     void enqueue(Work work, Publish publish);
+    void performOn(WindowSnapAction action, std::optional<TargetWindow> target, std::optional<QPointF> dropAt,
+                   std::function<void(bool ok)> done);
     void publishOutcome(const SnapOutcome &outcome, bool clearFirst);
     void setLastError(const std::optional<QString> &text);
     void setLastActionTitle(const std::optional<QString> &text);

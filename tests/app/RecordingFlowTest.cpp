@@ -178,8 +178,11 @@ TEST_F(RecordingFlowTest, CountdownCountsOncePerSecondThenStarts)
     EXPECT_TRUE(flows->prepOverlay().windows().empty());
 }
 
+// Without a screen to count down on, the recording begins at once and the
+// recorder may still be getting ready.
 TEST_F(RecordingFlowTest, StopPressedWhileTheRecorderStartsIsCarriedOut)
 {
+    displays->list.clear();
     auto state = makeState();
     primary->holdStart = true;
     flows->startRecording();
@@ -699,4 +702,87 @@ TEST_F(RecordingFlowTest, TrayPausesAndResumes)
     EXPECT_EQ(primary->calls().mid(1), (QStringList{"begin", "pause", "resume"}));
     trayItem("menuStopRecording")->action();
     ASSERT_TRUE(idleAgain(*state));
+}
+
+// The count is over before the recorder is ready: the countdown says so and
+// stays until it is, and only then the recording begins.
+TEST_F(RecordingFlowTest, TheCountdownSaysStartingUntilTheRecorderIsReady)
+{
+    auto state = makeState(1);
+    primary->holdStart = true;
+    flows->startRecording();
+    ASSERT_EQ(flows->prepOverlay().windows().size(), 1u);
+    QPointer<RecordingPrepOverlayView> countdown = flows->prepOverlay().windows()[0];
+    ASSERT_TRUE(pumpUntil([&] { return countdown && countdown->isStarting(); }));
+    EXPECT_EQ(countdown->remaining(), 0);
+    EXPECT_TRUE(flows->isRecordingPrepPending());
+    EXPECT_EQ(state->recordingSession().phase, RecordingPhase::idle);
+    EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin")));
+
+    primary->releaseStart();
+    ASSERT_TRUE(recordingRuns(*state));
+    EXPECT_EQ(primary->calls().value(1), QStringLiteral("begin"));
+    EXPECT_TRUE(flows->prepOverlay().windows().empty());
+}
+
+// Escape, or the stop, while the countdown waits for the recorder: nothing
+// began, so the recording is cancelled and what was got ready is undone.
+TEST_F(RecordingFlowTest, StoppedWhileStartingIsCancelled)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the stop");
+        state_.reset();
+        primary = std::make_shared<FakeScreenRecorder>();
+        primary->holdStart = true;
+        auto state = makeState();
+        flows->startRecording();
+        ASSERT_EQ(flows->prepOverlay().windows().size(), 1u);
+        QPointer<RecordingPrepOverlayView> countdown = flows->prepOverlay().windows()[0];
+        ASSERT_TRUE(pumpUntil([&] { return countdown && countdown->isStarting(); }));
+        bool done = false;
+        if (escape) input->key(kEscape, QStringLiteral("Escape"));
+        else flows->stopRecording([&] { done = true; });
+        ASSERT_TRUE(pumpUntil([&] { return !flows->isRecordingPrepPending(); }));
+        EXPECT_TRUE(done || escape);
+        EXPECT_EQ(state->lastCaptureNotice(), QStringLiteral("Recording cancelled."));
+        EXPECT_TRUE(flows->prepOverlay().windows().empty());
+        primary->releaseStart();
+        ASSERT_TRUE(pumpUntil([&] { return primary->calls().contains(QStringLiteral("cancel")); }));
+        EXPECT_FALSE(primary->calls().contains(QStringLiteral("begin")));
+        EXPECT_TRUE(idleAgain(*state));
+        EXPECT_TRUE(state->history().items.isEmpty());
+        state_ = std::move(state);
+    }
+}
+
+// What became of the camera is told where the recording ends, beside the
+// saved recording.
+TEST_F(RecordingFlowTest, ARecordingWithoutItsCameraSaysWhy)
+{
+    struct Case {
+        const char *name;
+        bool lost, gaveNothing;
+        std::optional<QString> error;
+    } cases[] = {
+        {"the camera ran throughout", false, false, std::nullopt},
+        {"the camera stopped", true, false,
+         QStringLiteral("The camera stopped during the recording; the screen was recorded to the end without it.")},
+        {"the camera gave no picture", false, true,
+         QStringLiteral("The camera gave no picture during the recording; the screen was recorded without it.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.reset();
+        primary = std::make_shared<FakeScreenRecorder>();
+        primary->stopResult.cameraLost = c.lost;
+        primary->stopResult.cameraGaveNothing = c.gaveNothing;
+        auto state = makeState();
+        flows->startRecording();
+        ASSERT_TRUE(recordingRuns(*state));
+        const auto before = state->history().items.size();
+        flows->stopRecording();
+        ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == before + 1 && !flows->isActive(); }));
+        EXPECT_EQ(state->lastCaptureError(), c.error);
+        state_ = std::move(state);
+    }
 }

@@ -6,7 +6,7 @@
 #include "capture/QuickAccessOverlayController.h"
 #include "imageeditor/HeicFixture.h"
 #include "media/MediaFixtures.h"
-#include "platform/MediaPixelCap.h"
+#include "shared/MediaPixelCap.h"
 #include "platform/x11/X11ScreenGrabber.h"
 
 #include <QBuffer>

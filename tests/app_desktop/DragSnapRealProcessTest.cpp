@@ -3,7 +3,7 @@
 // the X server), and the refusal a window action meets when no window manager
 // takes move requests.
 #include "app/coordinator/AccessibilityOnboarding.h"
-#include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/DragSnapDriver.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11FrameExtents.h"
@@ -20,144 +20,14 @@
 namespace {
 
 using namespace realprocess;
-
-// The left button and the pointer through XTest, and the pointer warped as
-// scripting tools (xdotool) move it: the server puts it there, no device
-// reports motion.
-class Pointer {
-public:
-    Pointer()
-    {
-        if (void *lib = dlopen("libxcb-xtest.so.0", RTLD_NOW))
-            m_fake = reinterpret_cast<Fake>(dlsym(lib, "xcb_test_fake_input"));
-    }
-    bool ok() const { return m_conn.ok() && m_fake; }
-    void moveTo(QPoint p, bool warp = false)
-    {
-        if (warp)
-            xcb_warp_pointer(m_conn, XCB_NONE, m_conn.root(), 0, 0, 0, 0, int16_t(p.x()), int16_t(p.y()));
-        else
-            m_fake(m_conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_conn.root(), int16_t(p.x()), int16_t(p.y()), 0);
-        sync();
-    }
-    void button(bool down)
-    {
-        m_fake(m_conn, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        sync();
-    }
-    // Moves in steps at a person's pace.
-    void glide(QPoint from, QPoint to, bool warp)
-    {
-        constexpr int steps = 14;
-        for (int i = 1; i <= steps; ++i) {
-            moveTo(from + (to - from) * i / steps, warp);
-            QThread::msleep(25);  // paces the input; nothing is waited for here
-        }
-    }
-
-private:
-    using Fake = xcb_void_cookie_t (*)(xcb_connection_t *, uint8_t, uint8_t, uint32_t, xcb_window_t, int16_t, int16_t,
-                                       uint8_t);
-    void sync() { XReply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
-
-    XConnection m_conn;
-    Fake m_fake = nullptr;
-};
-
-// An xmessage window, as any X11 program makes one.
-class XMessage {
-public:
-    explicit XMessage(QRect geometry)
-    {
-        m_process.start(QStringLiteral("xmessage"),
-                        {QStringLiteral("-geometry"),
-                         QStringLiteral("%1x%2+%3+%4").arg(geometry.width()).arg(geometry.height()).arg(geometry.x()).arg(geometry.y()),
-                         QStringLiteral("A window of another program")});
-        if (!m_process.waitForStarted()) return;
-        // Its owner as the X server knows it: xmessage sets no _NET_WM_PID.
-        waitFor([&] {
-            for (const X11Client &c : X11Clients::list(m_conn))
-                if (c.pid == m_process.processId()) m_window = c.window;
-            return m_window != 0 && frame().has_value();
-        });
-    }
-    ~XMessage()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    uint32_t window() const { return m_window; }
-    std::optional<X11Frame> frame() { return m_window ? X11FrameExtents::read(m_conn, m_window) : std::nullopt; }
-    bool hasOwnPid()
-    {
-        return !x11::cardinals(m_conn, m_window, m_conn.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).empty();
-    }
-
-private:
-    QProcess m_process;
-    XConnection m_conn;
-    uint32_t m_window = 0;
-};
-
-// The snap preview as the server shows it: the program's window above all
-// others that covers a whole monitor, and the outline its shape leaves where
-// windows can't be translucent (no compositor).
-struct PreviewOnScreen {
-    QRect geometry;
-    std::optional<QRect> shapeExtents;
-};
-
-// The process's viewable override-redirect windows covering the monitor,
-// bottom to top.
-std::vector<xcb_window_t> overlaysOver(XConnection &c, qint64 pid, QRect monitor)
-{
-    std::vector<xcb_window_t> out;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) out.push_back(w);
-    }
-    return out;
-}
-
-std::optional<PreviewOnScreen> previewOf(XConnection &c, qint64 pid, QRect monitor)
-{
-    for (xcb_window_t w : overlaysOver(c, pid, monitor)) {
-        PreviewOnScreen out{monitor, std::nullopt};
-        XReply<xcb_shape_query_extents_reply_t> shape(
-            xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, w), nullptr));
-        if (shape && shape->bounding_shaped)
-            out.shapeExtents = QRect(monitor.x() + shape->bounding_shape_extents_x, monitor.y() + shape->bounding_shape_extents_y,
-                                     shape->bounding_shape_extents_width, shape->bounding_shape_extents_height);
-        return out;
-    }
-    return std::nullopt;
-}
-
-// Whether the window is stacked above every window of the process, as the
-// window manager lists them.
-bool inFrontOf(XConnection &c, uint32_t window, qint64 pid)
-{
-    const auto stacking = x11::cardinals(c, c.root(), c.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
-    const auto at = std::find(stacking.begin(), stacking.end(), window);
-    if (at == stacking.end()) return false;
-    return std::none_of(at + 1, stacking.end(), [&](uint32_t above) { return X11Clients::pidOf(c, above) == pid; });
-}
-
-bool near(const QRect &a, const QRect &b, int slack)
-{
-    return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
-           std::abs(a.right() - b.right()) <= slack && std::abs(a.bottom() - b.bottom()) <= slack;
-}
-
-QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+using dragsnap::inFrontOf;
+using dragsnap::near;
+using dragsnap::overlaysOver;
+using dragsnap::previewOf;
+using dragsnap::PreviewOnScreen;
+using dragsnap::Pointer;
+using dragsnap::show;
+using dragsnap::XMessage;
 
 // Takes the window manager's announcement (_NET_SUPPORTING_WM_CHECK) off
 // the root while it lives, as on a desktop whose window manager follows no

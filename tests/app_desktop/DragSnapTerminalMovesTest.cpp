@@ -2,18 +2,10 @@
 // cells (WM_NORMAL_HINTS), so the window manager rounds the size it is
 // given. A command-URL snap and the switcher's arrange count such a move as
 // done, as the user sees it done.
-#include "SwitcherProcessDriver.h"
-#include "app_desktop/XTermWindow.h"
-#include "platform/x11/X11Clients.h"
+#include "app_desktop/TerminalMovesSuite.h"
 #include "platform/x11/X11FrameExtents.h"
-#include "platform/x11/X11ScreenAreas.h"
-#include "platform/x11/X11SizeHints.h"
-#include "platform/Platform.h"
-#include "windows/SnapFrameGeometry.h"
-#include "windows/WindowSnapPreferences.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,88 +14,10 @@ namespace {
 
 using realprocess::waitFor;
 
-QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
-
+using terminalmoves::show;
 using XTerm = XTermWindow;
 
-// The program with the window actions' log on: each snap's outcome, as the
-// Windows page shows it, read from what it writes.
-class LoggedVellumark {
-public:
-    bool start()
-    {
-        SettingsStore().setBool(QStringLiteral("vellumark.didConfirmSaveLocation"), true);
-        testlaunch::markWhatsNewSeen();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.corvanta.vellumark.windows.info=true"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { read(); });
-        m_process.start(realprocess::binary(),
-                        {QStringLiteral("--uitesting"), QStringLiteral("--uitesting-accepted-legal")});
-        if (!m_process.waitForStarted()) return false;
-        return waitFor([&] { return (m_main = m_screen.window(pid(), QStringLiteral("Vellumark"))).has_value(); });
-    }
-    qint64 pid() const { return m_process.processId(); }
-    uint32_t mainWindow() const { return m_main ? m_main->id : 0; }
-    // The outcomes logged so far ("done: Right Half", "failed: …").
-    const QStringList &outcomes() const { return m_outcomes; }
-    ~LoggedVellumark()
-    {
-        m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-
-private:
-    void read()
-    {
-        m_pending += m_process.readAllStandardError();
-        static const QRegularExpression outcome(QStringLiteral("window action ((done|failed): .*)$"));
-        for (qsizetype end = m_pending.indexOf('\n'); end >= 0; end = m_pending.indexOf('\n')) {
-            const QString line = QString::fromUtf8(m_pending.left(end));
-            m_pending.remove(0, end + 1);
-            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-            if (const auto m = outcome.match(line); m.hasMatch()) m_outcomes << m.captured(1);
-        }
-    }
-    QProcess m_process;
-    realprocess::Screen m_screen;
-    std::optional<WindowInfo> m_main;
-    QByteArray m_pending;
-    QStringList m_outcomes;
-};
-
-class TerminalMoves : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_openKey = switcherprocess::switcherKey();
-        s_app = new LoggedVellumark;
-        if (!s_app->start()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_app, nullptr) << "vellumark did not start"; }
-
-    bool activate(uint32_t window)
-    {
-        if (wm.activeWindow() != window) wm.activate(window);
-        return waitFor([&] { return wm.activeWindow() == window; });
-    }
-
-    static LoggedVellumark *s_app;
-    static xkb_keysym_t s_openKey;
-    switcherprocess::WindowManagerView wm;
-};
-
-LoggedVellumark *TerminalMoves::s_app = nullptr;
-xkb_keysym_t TerminalMoves::s_openKey = XKB_KEY_Tab;
+class TerminalMoves : public terminalmoves::LoggedProgramSuite<TerminalMoves> {};
 
 // vellumark://snap/right-half on the front xterm: it goes to the right half
 // of its monitor's usable area, as near as its cells allow, and the program
@@ -124,22 +38,11 @@ TEST_F(TerminalMoves, AUrlSnapOfAnXtermIsDone)
 
     // Where it went: the right half of the primary monitor's usable area,
     // the corner on the pixel, the size within a character cell.
-    QRect want;
-    for (const ScreenArea &area : X11ScreenAreas().screens()) {
-        if (!area.isPrimary) continue;
-        const auto half = targetFrame(WindowSnapAction::rightHalf, usableVisibleFrame(area.frame, area.visibleFrame),
-                                      QRectF(), WindowSnapPreferences::defaultPreferences().gap);
-        if (half) want = CoordinateSpace::fromDisplays(platform::displays()->displays()).toPixels(*half).toRect();
-    }
+    const QRect want = terminalmoves::onPrimary(WindowSnapAction::rightHalf);
     ASSERT_TRUE(want.isValid());
-    const auto f = term.frame();
-    ASSERT_TRUE(f);
-    const QRect seen = f->visible();
-    const X11SizeHints cells = term.cells();
-    EXPECT_LE(std::abs(seen.x() - want.x()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.y() - want.y()), 1) << show(seen).toStdString() << " for " << show(want).toStdString();
-    EXPECT_LE(std::abs(seen.width() - want.width()), cells.width.step) << show(seen).toStdString();
-    EXPECT_LE(std::abs(seen.height() - want.height()), cells.height.step) << show(seen).toStdString();
+    ASSERT_TRUE(term.frame());
+    EXPECT_TRUE(terminalmoves::atAsCellsAllow(term, want))
+        << show(term.frame()->visible()).toStdString() << " for " << show(want).toStdString();
 }
 
 // Arrange mode over three xterms: the two marked ones are tiled side by

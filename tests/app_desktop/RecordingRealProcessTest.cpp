@@ -124,7 +124,12 @@ TEST(RecordingRealProcess, AFullDiskStopsTheRecordingAndTheHistoryListsWhatPlays
     EXPECT_TRUE(hasRecordedVideo(file));
     const auto seconds = Mp4Writer::videoSeconds(file);
     ASSERT_TRUE(seconds);
-    EXPECT_NEAR(item.value("durationSeconds").toDouble(), *seconds, 0.01);
+    // Listed with what it plays: the last whole fragment can hold sound past
+    // its last picture, which stands over it.
+    const auto playing = Mp4Writer::playingSeconds(file);
+    ASSERT_TRUE(playing);
+    EXPECT_NEAR(item.value("durationSeconds").toDouble(), *playing, 0.01);
+    EXPECT_GE(*playing, *seconds - 0.01);
     // At least the fragment that was waited for above (a quarter second);
     // how much more depends on how fast the machine wrote before the fill.
     EXPECT_GE(*seconds, 0.25);

@@ -3,11 +3,10 @@
 // program still stops the recording when told and keeps what it recorded,
 // and still ends when asked to.
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingConditions.h"
 #include "app_desktop/RecordingRunSetup.h"
 #include "recording/RecordingConfig.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,37 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using realprocess::historyItems;
-
-QString pactl(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("pactl"), arguments);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The default source for the test's length: a pipe source whose pipe is
-// never written to. The sine source is the default again afterwards.
-class SilentMicrophone {
-public:
-    SilentMicrophone()
-    {
-        const QString pipe = m_dir.filePath(QStringLiteral("silent.pipe"));
-        m_module = pactl({"load-module", "module-pipe-source", "source_name=vellumark_silent", "file=" + pipe,
-                          "format=float32le", "rate=48000", "channels=2"});
-        if (!m_module.isEmpty()) pactl({"set-default-source", "vellumark_silent"});
-    }
-    ~SilentMicrophone()
-    {
-        pactl({"set-default-source", "vellumark_sine"});
-        if (!m_module.isEmpty()) pactl({"unload-module", m_module});
-    }
-    bool ok() const { return !m_module.isEmpty() && pactl({"get-default-source"}) == "vellumark_silent"; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_module;
-};
 
 struct RecordingSilentSource : ::testing::Test {
     void SetUp() override
@@ -65,7 +33,7 @@ struct RecordingSilentSource : ::testing::Test {
         std::this_thread::sleep_for(1500ms);  // lets time pass
         return ::testing::AssertionSuccess();
     }
-    SilentMicrophone microphone;
+    realprocess::SilentMicrophone microphone;
     realprocess::RecordingVellumark app;
     realprocess::Input input;
 };

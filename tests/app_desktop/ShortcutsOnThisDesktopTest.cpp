@@ -129,7 +129,7 @@ public:
         started = app.start(fresh);
     }
     // The actions pressed so far, in order.
-    QStringList pressed() const
+    QStringList pressed()
     {
         QStringList out;
         for (const QString &line : app.log())
@@ -214,7 +214,9 @@ TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsB
 TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuperKeyTakesAway)
 {
     const bool held = desktopKeepsSuperKey();
-    if (qgetenv("VELLUMARK_WM") == "icewm") ASSERT_TRUE(held) << "icewm keeps the Windows keys by default";
+    if (qgetenv("VELLUMARK_WM") == "icewm") {
+        ASSERT_TRUE(held) << "icewm keeps the Windows keys by default";
+    }
     SettingsStore().remove(QStringLiteral("vellumark.didConfirmSaveLocation"));
     ShortcutsApp run(true);
     ASSERT_TRUE(run.started && run.input.ok());
@@ -232,7 +234,9 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
         },
         120000))
         << question.toStdString();
-    if (held) EXPECT_TRUE(question.contains(QStringLiteral("Capture Area (Shift+Super+1)"))) << question.toStdString();
+    if (held) {
+        EXPECT_TRUE(question.contains(QStringLiteral("Capture Area (Shift+Super+1)"))) << question.toStdString();
+    }
     ASSERT_TRUE(run.app.sheetHasFocus(*sheet));
     run.input.chord({XKB_KEY_Return});
     ASSERT_TRUE(waitFor([&] { return !run.app.windowExists(sheet->id); })) << "the question stayed";
@@ -252,8 +256,9 @@ TEST(ShortcutRecorderRealProcess, ACombinationSomeoneElseHoldsIsSaidToBeTaken)
     ASSERT_TRUE(other.grab(XKB_KEY_y, kCtrlAlt));
     const bool superHeld = desktopKeepsSuperKey();
     const bool altTabHeld = realprocess::keyGrabbedElsewhere(XKB_KEY_Tab, XCB_MOD_MASK_1);
-    if (qgetenv("VELLUMARK_WM") == "icewm")
+    if (qgetenv("VELLUMARK_WM") == "icewm") {
         ASSERT_TRUE(superHeld && altTabHeld) << "icewm keeps the Windows keys and Alt+Tab by default";
+    }
     SettingsStore().remove(QStringLiteral("vellumark.hotkeys.v1"));
     ShortcutsApp run;
     ASSERT_TRUE(run.started && run.input.ok());

@@ -60,7 +60,7 @@ public:
         const bool was = recording.exchange(false);
         if (!was) return std::unexpected(AnyCaptureError(RecordingError::notRecording));
         if (stopError) return std::unexpected(*stopError);
-        return RecordingStopResult{2.5, 1920, 1080};
+        return stopResult;
     }
     std::expected<void, AnyCaptureError> open(const QString &verb, const QString &outputURL, uint32_t displayID,
                                               const std::optional<QRectF> &cropRect, const std::optional<uint32_t> &windowID)
@@ -104,6 +104,7 @@ public:
     bool holdStart = false;
     std::optional<AnyCaptureError> startError;
     std::optional<AnyCaptureError> stopError;
+    RecordingStopResult stopResult{2.5, 1920, 1080};
     std::atomic<bool> recording{false};
     std::function<void(const AnyCaptureError &)> onUnexpectedStop;
     QStringList log;

@@ -133,4 +133,43 @@ TEST(RecordingTimeline, StoppedWhilePausedEndsWhereThePauseBegan)
     EXPECT_EQ(t.placeSound(kOrigin + 399 * kMs).fate, SoundFate::placed);
 }
 
+// The recording opens at its first picture: a recorder slow to get there
+// has no picture of the time before, and nothing stands in for it.
+TEST(RecordingTimeline, TheRecordingOpensAtItsFirstPicture)
+{
+    RecordingTimeline t = begun();
+    EXPECT_FALSE(t.opened());
+    EXPECT_EQ(t.open(kOrigin + 700 * kMs), kOrigin + 700 * kMs);
+    EXPECT_TRUE(t.opened());
+    EXPECT_EQ(t.origin(), kOrigin + 700 * kMs);
+    EXPECT_EQ(t.open(kOrigin + 900 * kMs), kOrigin + 700 * kMs) << "it opens once";
+    EXPECT_EQ(t.placePicture(kOrigin + 700 * kMs, false).ptsUs, 0);
+    EXPECT_EQ(t.placePicture(kOrigin + 734 * kMs, false).ptsUs, 33333);
+    EXPECT_EQ(t.placeSound(kOrigin + 650 * kMs).fate, SoundFate::dropped) << "from before the recording opened";
+    const auto sound = t.placeSound(kOrigin + 800 * kMs);
+    ASSERT_EQ(sound.fate, SoundFate::placed);
+    EXPECT_EQ(sound.outNs, 100 * kMs);
+
+    // Where the first picture can't move the beginning, it stays.
+    const struct {
+        const char *name;
+        void (*before)(RecordingTimeline &);
+        int64_t firstPictureMs;
+    } stays[] = {
+        {"a picture taken before the origin", [](RecordingTimeline &) {}, -20},
+        {"paused before the first picture", [](RecordingTimeline &r) { r.pause(kOrigin + 100 * kMs); }, 300},
+        {"stopped before the first picture", [](RecordingTimeline &r) { r.endAt(kOrigin + 100 * kMs); }, 300},
+    };
+    for (const auto &c : stays) {
+        SCOPED_TRACE(c.name);
+        RecordingTimeline r = begun();
+        c.before(r);
+        EXPECT_EQ(r.open(kOrigin + c.firstPictureMs * kMs), kOrigin);
+        EXPECT_TRUE(r.opened());
+    }
+    RecordingTimeline never;
+    never.reset(30, kOrigin);
+    EXPECT_FALSE(never.open(kOrigin)) << "not begun";
+}
+
 }  // namespace

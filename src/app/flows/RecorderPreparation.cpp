@@ -4,6 +4,7 @@
 #include "app/coordinator/FlowContext.h"
 #include "app/flows/RecordingFlowSupport.h"
 #include "platform/Log.h"
+#include "platform/OffGuiThread.h"
 #include "recording/RecordingFileName.h"
 #include "recording/RecordingJournal.h"
 #include "recording/ScreenRecording.h"
@@ -151,10 +152,18 @@ void RecorderPreparation::undo()
 
 void RecorderPreparation::begin(int64_t originNs)
 {
-    if (auto rec = primary()) rec->begin(originNs);
+    const auto rec = primary();
+    if (rec) rec->begin(originNs);
     for (const RecordingCompanion &c : m_companions) c.recorder->begin(originNs);
-    qCInfo(lcRecording, "recording began at %lld ms: %s", static_cast<long long>(originNs / 1'000'000),
-           qUtf8Printable(m_primaryURL));
+    // Named once the recording has opened: the moment of its first picture,
+    // which comes a little after the countdown's end.
+    const QString url = m_primaryURL;
+    const auto announce = [url, originNs](const std::optional<int64_t> &opened) {
+        qCInfo(lcRecording, "recording began at %lld ms: %s",
+               static_cast<long long>(opened.value_or(originNs) / 1'000'000), qUtf8Printable(url));
+    };
+    if (rec) runOffGuiThread(this, [rec] { return rec->awaitOpening(); }, announce);
+    else announce(std::nullopt);
     m_primaryOutcome.reset();
     m_target.reset();
 }

@@ -278,8 +278,17 @@ void RecordingFlows::presentCountdown(const QString &message, const std::optiona
     m_aids->countdown().present(message, seconds, highlight, *screen, [self] {
         if (self) self->finishCountdown();
     });
+    // The recording begins when the count is over and the recorders are
+    // ready, not before: a count over first says "Starting…" until then, so
+    // the recording covers the moment the countdown promised.
+    m_aids->countdown().holdAtEnd();
     m_aids->countdown().installEscapeMonitors([self] {
         if (self) self->cancelRecordingPrep();
+    });
+    // A recorder that never gets ready must not hold the countdown for
+    // good: the start is given up and said so.
+    QTimer::singleShot(seconds * 1000 + m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
+        if (self && self->m_prepPending && self->m_prep->generation() == generation) self->failUnready();
     });
 }
 
@@ -340,14 +349,15 @@ void RecordingFlows::beginSession(int64_t originNs)
     // window and nothing recorded: the start is given up and said so.
     QPointer<RecordingFlows> self(this);
     QTimer::singleShot(m_services.readyTimeoutMs, this, [self, generation = m_prep->generation()] {
-        if (self && self->m_prep->generation() == generation && self->m_originNs)
-            self->failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
+        if (self && self->m_prep->generation() == generation && self->m_originNs) self->failUnready();
     });
     beginRecorders();
 }
 
 void RecordingFlows::beginRecorders()
 {
+    // Every recorder ready (or failed): a countdown that waits for them ends.
+    if (m_prepPending && m_prep->isSettled() && *m_prep->primaryOutcome()) m_aids->countdown().release();
     // Once the countdown is over and every recorder is ready (or failed).
     if (!m_state || !m_originNs || !m_prep->isSettled()) return;
     if (!*m_prep->primaryOutcome()) {
@@ -387,6 +397,11 @@ void RecordingFlows::recordersBegan(const RecordingConfig &config)
     m_starting = false;
     changed();
     if (std::exchange(m_stopAfterStart, false)) stopRecording();
+}
+
+void RecordingFlows::failUnready()
+{
+    failStart(AnyCaptureError(recordingStreamError(-3808, QStringLiteral("The recorder did not get ready to record."))));
 }
 
 void RecordingFlows::failStart(const AnyCaptureError &error)

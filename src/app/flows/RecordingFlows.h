@@ -63,11 +63,11 @@ struct RecordingFlowServices {
 // on the GUI thread; the recorders get ready, stop and are undone on worker
 // threads and post back.
 //
-// The recorders get ready while the countdown runs and every recording
+// The recorders get ready while the countdown runs; a count that is over
+// before they are says "Starting…" until they are, so every recording
 // begins at the moment the countdown ends, however long a busy machine took
-// to get it ready; it ends at the moment the user stops it, even when that
-// comes before it was ready. Every start that fails ends in a message on
-// the main window, with the window back.
+// to get it ready. It ends at the moment the user stops it. Every start that
+// fails ends in a message on the main window, with the window back.
 //
 // The recorders' preparation, their stop and the on-screen aids are parts of
 // their own (RecorderPreparation, RecordingStopStage, RecordingAids); this
@@ -130,6 +130,8 @@ private:
     // Ends a start that can't go on: what was prepared is undone, the user
     // reads why and gets the windows back.
     void failStart(const AnyCaptureError &error);
+    // A recorder hangs: the start is given up, and said so.
+    void failUnready();
     void endRecording(bool recorded);
     void resetSession();
     void restoreWindows();

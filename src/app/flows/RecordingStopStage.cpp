@@ -98,14 +98,16 @@ void RecordingStopStage::finishStop(const std::expected<RecordingStopResult, Any
     m_stoppedByFullDisk = diskFull;
     const std::optional<AnyCaptureError> partial = diskFull ? std::nullopt : outcome->partialFailure;
     const bool cameraLost = outcome->cameraLost;
-    stopCompanions(session.config.mode, fps, stopNs, [this, primary, partial, diskFull, cameraLost](CompanionStop companions) {
+    const bool cameraGaveNothing = outcome->cameraGaveNothing;
+    stopCompanions(session.config.mode, fps, stopNs, [this, primary, partial, diskFull, cameraLost,
+                                                      cameraGaveNothing](CompanionStop companions) {
         emit recordersStopped();
         // The recorders' frames, encoders and sound buffers are gone.
         freedmemory::releaseSoon();
         QPointer<RecordingStopStage> self(this);
         // One turn of the event loop first, as every other caller of the
         // history expects the stop's state to be published.
-        QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull, cameraLost] {
+        QMetaObject::invokeMethod(this, [self, primary, partial, companions, diskFull, cameraLost, cameraGaveNothing] {
             if (!self || !self->m_state) return;
             // The clip editor opens the first recording: the one with the
             // camera movie and the bubble's project.
@@ -119,6 +121,9 @@ void RecordingStopStage::finishStop(const std::expected<RecordingStopResult, Any
             if (partial) errors << captureErrorMessage(*partial);
             if (cameraLost)
                 errors << QStringLiteral("The camera stopped during the recording; the screen was recorded to the end "
+                                         "without it.");
+            if (cameraGaveNothing)
+                errors << QStringLiteral("The camera gave no picture during the recording; the screen was recorded "
                                          "without it.");
             for (const QString &f : companions.failures) errors << f;
             if (!errors.isEmpty()) self->m_state->setLastCaptureError(errors.join(QLatin1Char('\n')));

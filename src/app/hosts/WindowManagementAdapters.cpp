@@ -22,8 +22,8 @@ DragEdgeSnapAdapter::DragEdgeSnapAdapter(std::shared_ptr<WindowSnapService> snap
         auto s = weak.lock();
         return s ? s->preferences() : WindowSnapPreferences::defaultPreferences();
     };
-    m_monitor->onZoneAction = [weak](WindowSnapAction action, std::optional<TargetWindow> target) {
-        if (auto s = weak.lock()) s->perform(action, target);
+    m_monitor->onZoneAction = [weak](WindowSnapAction action, std::optional<TargetWindow> target, QPointF at) {
+        if (auto s = weak.lock()) s->performDrop(action, target, at);
     };
 }
 

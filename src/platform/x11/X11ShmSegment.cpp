@@ -5,6 +5,7 @@
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 bool X11ShmSegment::ensure(XConnection &conn, size_t bytes)
@@ -19,6 +20,12 @@ bool X11ShmSegment::ensure(XConnection &conn, size_t bytes)
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }
+    // A fresh segment's pages are made on first touch, one fault at a time,
+    // first in the server as it writes the picture and then here as it is
+    // read: thousands for a monitor's worth of pixels, which after an idle
+    // release fall on the next grab. Made in one call instead; a kernel
+    // without the call leaves them to the faults as before.
+    madvise(addr, bytes, MADV_POPULATE_WRITE);
     const uint32_t seg = xcb_generate_id(conn);
     XReply<xcb_generic_error_t> err(xcb_request_check(conn, xcb_shm_attach_checked(conn, seg, static_cast<uint32_t>(id), 0)));
     // Marked for removal now: the segment goes once both sides detach.

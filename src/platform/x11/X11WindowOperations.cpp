@@ -44,6 +44,9 @@ bool placedAsAllowed(const X11Frame &now, const QRect &want, const X11SizeHints 
 {
     const QRect seen = now.visible();
     if (std::abs(seen.x() - want.x()) > 1 || std::abs(seen.y() - want.y()) > 1) return false;
+    // Some window managers (fluxbox) give the size asked for whatever the
+    // client's hints say.
+    if (std::abs(seen.width() - want.width()) <= 1 && std::abs(seen.height() - want.height()) <= 1) return true;
     return hints.allows(now.clientFor(want).size(), now.client.size());
 }
 
@@ -52,12 +55,113 @@ void sendRootMessage(XConnection &c, uint32_t window, xcb_atom_t type, std::init
     x11::sendRootMessage(c, c.root(), window, type, data);
 }
 
-void drainEvents(XConnection &c)
+constexpr uint32_t kSourcePager = 2;
+
+// A window manager that declares no decorations has them measured from its
+// frame window. Read between its own requests (the frame already resized,
+// the client not yet, or the other way round), they come out negative or as
+// wide as the size change: such a read says nothing about the decorations.
+constexpr int kWidestUndeclaredSide = 128;
+
+bool hasTornDecorations(const X11Frame &f)
 {
-    while (xcb_generic_event_t *e = xcb_poll_for_event(c)) std::free(e);
+    const X11Extents &d = f.decorations;
+    const auto torn = [](int side) { return side < 0 || side > kWidestUndeclaredSide; };
+    return !f.declared && (torn(d.left) || torn(d.right) || torn(d.top) || torn(d.bottom));
 }
 
-constexpr uint32_t kSourcePager = 2;
+X11Frame withoutTornDecorations(X11Frame f)
+{
+    if (!hasTornDecorations(f)) return f;
+    const auto clamp = [](int side) { return std::clamp(side, 0, kWidestUndeclaredSide); };
+    X11Extents &d = f.decorations;
+    d = X11Extents{clamp(d.left), clamp(d.right), clamp(d.top), clamp(d.bottom)};
+    return f;
+}
+
+bool supports(XConnection &c, const char *atomName)
+{
+    const auto supported = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::find(supported.begin(), supported.end(), c.atom(atomName)) != supported.end();
+}
+
+// A request the window manager answers as it handles it: it sets the frame
+// extents of a window of ours that is never mapped. It handles requests in
+// the order they come, and the server carries out its own in order, so once
+// it has answered this one, it has handled every request sent before it and
+// the server has carried out what it made of them. Answers are counted for
+// the thread's connection as a whole, wherever its events are read: one that
+// comes after its move was judged still counts for its own probe, not for a
+// later one.
+struct ProbeState {
+    xcb_connection_t *owner = nullptr;
+    uint32_t window = 0;
+    uint64_t asked = 0;
+    uint64_t answered = 0;
+};
+
+ProbeState &probeState(XConnection &c)
+{
+    thread_local ProbeState state;
+    if (state.owner != c.get()) state = ProbeState{c.get()};
+    return state;
+}
+
+// Counts a probe's answer; every other event only wakes the reader.
+void notice(XConnection &c, const xcb_generic_event_t *e)
+{
+    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    ProbeState &state = probeState(c);
+    const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+    if (state.window && p->window == state.window && p->atom == c.atom("_NET_FRAME_EXTENTS") &&
+        p->state == XCB_PROPERTY_NEW_VALUE)
+        ++state.answered;
+}
+
+void drainEvents(XConnection &c)
+{
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+        notice(c, e);
+        std::free(e);
+    }
+}
+
+void waitForEvents(XConnection &c, long long ms)
+{
+    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+    ::poll(&pfd, 1, static_cast<int>(std::max<long long>(ms, 0)));
+}
+
+class AnswerProbe {
+public:
+    explicit AnswerProbe(XConnection &c) : m_c(c), m_state(probeState(c))
+    {
+        if (!supports(c, "_NET_REQUEST_FRAME_EXTENTS")) return;
+        if (m_state.window == 0) {
+            m_state.window = xcb_generate_id(c);
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, m_state.window, c.root(), -10, -10, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        m_works = true;
+    }
+    // Whether the window manager answers probes at all.
+    bool works() const { return m_works; }
+    // Sends a probe behind everything sent so far; its number.
+    uint64_t ask()
+    {
+        if (!m_works) return 0;
+        sendRootMessage(m_c, m_state.window, m_c.atom("_NET_REQUEST_FRAME_EXTENTS"), {});
+        xcb_flush(m_c);
+        return ++m_state.asked;
+    }
+    bool answered(uint64_t probe) const { return m_works && m_state.answered >= probe; }
+
+private:
+    XConnection &m_c;
+    ProbeState &m_state;
+    bool m_works = false;
+};
 
 }  // namespace
 
@@ -69,8 +173,7 @@ bool X11WindowOperations::trusted()
     if (check.empty() || check[0] == 0) return false;
     auto self = x11::cardinals(c, check[0], c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     if (self.empty() || self[0] != check[0]) return false;
-    auto supported = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    return std::find(supported.begin(), supported.end(), c.atom("_NET_MOVERESIZE_WINDOW")) != supported.end();
+    return supports(c, "_NET_MOVERESIZE_WINDOW");
 }
 
 std::vector<uint32_t> X11WindowOperations::windows(int64_t pid)
@@ -140,30 +243,44 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     XReply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, stateCookie, nullptr));
     const X11SizeHints hints = X11SizeHints::fromWords(x11::propertyWords(c, hintsCookie));
     if (!current) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerDeadlineMs);
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    };
+    // The window manager may still be carrying out an earlier move: its
+    // decorations are measured once it is through.
+    while (hasTornDecorations(*current) && left() > 0) {
+        drainEvents(c);
+        waitForEvents(c, 10);
+        if (auto again = readFrame(c, window)) current = again;
+        else return false;
+    }
 
     // The request names the top-left of the window manager's frame (north-west
     // gravity: the visible frame widened by any client-side shadows) and the
-    // client size that, with the decorations the window manager declares,
-    // shows the wanted frame.
-    auto send = [&](const X11Frame &basis) {
+    // client size that, with the decorations of `basis`, shows the wanted
+    // frame. `shift` moves that corner, for a window manager that places the
+    // client there rather than its frame.
+    X11Frame basis = withoutTornDecorations(*current);
+    QPoint shift;
+    auto send = [&] {
         const QRect client = basis.clientFor(want);
         if (client.width() < 1 || client.height() < 1) return false;
         const uint32_t flags = 1u /* NorthWest */ | (0xFu << 8) | (kSourcePager << 12);
         sendRootMessage(c, window, c.atom("_NET_MOVERESIZE_WINDOW"),
-                        {flags, static_cast<uint32_t>(want.x() - basis.clientSide.left),
-                         static_cast<uint32_t>(want.y() - basis.clientSide.top), static_cast<uint32_t>(client.width()),
-                         static_cast<uint32_t>(client.height())});
+                        {flags, static_cast<uint32_t>(want.x() - basis.clientSide.left + shift.x()),
+                         static_cast<uint32_t>(want.y() - basis.clientSide.top + shift.y()),
+                         static_cast<uint32_t>(client.width()), static_cast<uint32_t>(client.height())});
         xcb_flush(c);
         return true;
     };
-    {
-        const QRect client = current->clientFor(want);
-        if (client.width() < 1 || client.height() < 1) return false;
-    }
+    if (const QRect client = basis.clientFor(want); client.width() < 1 || client.height() < 1) return false;
 
-    // Watch the window so the confirmation wakes on its configure events.
+    // Watch the window so the wait wakes on its configure events.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+    AnswerProbe probe(c);
 
     const xcb_atom_t maxV = c.atom("_NET_WM_STATE_MAXIMIZED_VERT"), maxH = c.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
     bool maximized = false;
@@ -175,30 +292,37 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
     // A maximised window ignores moves: leave that state first.
     if (maximized) {
         sendRootMessage(c, window, c.atom("_NET_WM_STATE"), {0 /* remove */, maxV, maxH, kSourcePager, 0});
-        xcb_flush(c);
+        const uint64_t asked = probe.ask();
         // The window manager puts the window back where it was before it was
         // maximised; a move sent before that has happened would be undone by
-        // it. Wait (within the operation's budget) until the state is gone.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-        while (std::chrono::steady_clock::now() < until) {
+        // it. Wait until the state is gone, or the window manager has
+        // answered and kept it.
+        const auto quiet = Clock::now() + std::chrono::milliseconds(kSettleMs);
+        while (left() > 0) {
+            drainEvents(c);
             const auto atoms = x11::cardinals(c, window, c.atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
             if (std::none_of(atoms.begin(), atoms.end(), [&](uint32_t a) { return a == maxV || a == maxH; })) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (probe.works() ? probe.answered(asked) : Clock::now() > quiet) break;
+            waitForEvents(c, std::min<long long>(left(), 20));
         }
-        if (auto restored = readFrame(c, window)) current = restored;
+        if (auto restored = readFrame(c, window); restored && !hasTornDecorations(*restored)) {
+            current = restored;
+            basis = *restored;
+        }
     }
-    send(*current);
-    X11Extents usedDecorations = current->decorations, usedShadows = current->clientSide;
+    send();
+    uint64_t awaited = probe.ask();
     int resends = 0;
 
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    // The window manager has answered once the frame changed; when it then
-    // stays put somewhere else for a while, that is where its rules let the
-    // window go.
+    // The window manager has answered once it has handled the request (the
+    // probe behind it is answered) or, where it answers no probe, once the
+    // frame changed. After its answer, the window's place stays final unless
+    // the frame goes on changing; where the window then stays is where its
+    // rules let it go.
     QRect last = current->visible();
     Clock::time_point lastChange{};
     bool changed = false;
+    std::optional<Clock::time_point> answeredAt;
     bool confirmed = false;
     for (;;) {
         drainEvents(c);
@@ -208,27 +332,48 @@ bool X11WindowOperations::setFrame(uint32_t window, const QRectF &points)
             confirmed = true;
             break;
         }
-        if (now->visible() != last) {
+        const bool whole = !hasTornDecorations(*now);
+        if (whole && now->visible() != last) {
             last = now->visible();
             lastChange = Clock::now();
             changed = true;
         }
+        if (!answeredAt && (probe.works() ? probe.answered(awaited) : changed)) answeredAt = Clock::now();
         // Decorations can change with the state (a maximised window may have
         // no side borders): ask again with the client size they now imply.
-        if ((now->decorations != usedDecorations || now->clientSide != usedShadows) && resends < 2) {
+        // Only declared ones are known to have changed; measured ones are
+        // taken once, before the move.
+        if (now->declared && (now->decorations != basis.decorations || now->clientSide != basis.clientSide) &&
+            resends < 2) {
             ++resends;
-            usedDecorations = now->decorations;
-            usedShadows = now->clientSide;
-            if (!send(*now)) break;
+            basis = *now;
+            if (!send()) break;
+            awaited = probe.ask();
+            answeredAt.reset();
             changed = false;
             continue;
         }
-        if (changed && Clock::now() - lastChange > std::chrono::milliseconds(kSettleMs)) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        // Configure events on the window wake this up early.
-        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 20)));
+        // A window manager that takes the corner asked for as the client's,
+        // whatever the gravity (i3 does), leaves the frame off by its
+        // decorations: ask once more with the corner moved by them.
+        if (whole && answeredAt && shift.isNull()) {
+            const QPoint inset(basis.decorations.left, basis.decorations.top);
+            const QPoint off = want.topLeft() - now->visible().topLeft();
+            if (!inset.isNull() && std::abs(off.x() - inset.x()) <= 1 && std::abs(off.y() - inset.y()) <= 1 &&
+                hints.allows(now->clientFor(want).size(), now->client.size())) {
+                shift = off;
+                if (!send()) break;
+                awaited = probe.ask();
+                answeredAt.reset();
+                changed = false;
+                continue;
+            }
+        }
+        if (answeredAt && whole && Clock::now() - std::max(*answeredAt, lastChange) > std::chrono::milliseconds(kSettleMs))
+            break;
+        if (left() <= 0) break;
+        // Configure events on the window and the probe's answer wake this up early.
+        waitForEvents(c, std::min<long long>(left(), 20));
     }
     const uint32_t none = 0;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
@@ -321,6 +466,7 @@ uint32_t serverTimeNow(XConnection &c)
     while (std::chrono::steady_clock::now() < deadline) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             uint32_t time = 0;
+            notice(c, e);
             if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
                 if (p->window == stamp) time = p->time;
@@ -345,6 +491,29 @@ std::optional<int64_t> X11WindowOperations::currentDesktop()
     return current[0];
 }
 
+std::optional<int64_t> X11WindowOperations::desktopOf(uint32_t window)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return std::nullopt;
+    const auto desktop = x11::cardinals(c, window, c.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (desktop.empty() || desktop[0] == 0xFFFFFFFFu) return std::nullopt;
+    return desktop[0];
+}
+
+bool X11WindowOperations::isTiled(uint32_t window)
+{
+    auto &c = connection();
+    if (!c.ok() || window == 0) return false;
+    // i3 tiles every window it has not been told to float, and marks the
+    // floating ones.
+    const auto check = x11::cardinals(c, c.root(), c.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty() || check[0] == 0) return false;
+    if (x11::rawProperty(c, check[0], c.atom("_NET_WM_NAME"), c.atom("UTF8_STRING")) != "i3") return false;
+    XReply<xcb_get_property_reply_t> floating(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, c.atom("I3_FLOATING_WINDOW"), XCB_ATOM_ANY, 0, 1), nullptr));
+    return floating && floating->type == XCB_ATOM_NONE;
+}
+
 bool X11WindowOperations::activate(uint32_t window, uint32_t serverTime)
 {
     auto &c = connection();
@@ -361,7 +530,7 @@ bool X11WindowOperations::activate(uint32_t window, uint32_t serverTime)
     sendRootMessage(c, window, activeAtom, {kSourcePager, time, 0});
     xcb_flush(c);
     // Confirmed once the window manager names it the active window.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kActivateTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerDeadlineMs);
     while (std::chrono::steady_clock::now() < deadline) {
         drainEvents(c);
         const auto active = x11::cardinals(c, c.root(), activeAtom, XCB_ATOM_WINDOW);

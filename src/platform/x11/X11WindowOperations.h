@@ -6,11 +6,11 @@ class XConnection;
 // Window operations over EWMH/ICCCM. Frames are the ones the user sees
 // (X11FrameExtents). A move is a _NET_MOVERESIZE_WINDOW request in the name
 // of a pager (after leaving any maximised state) for the client geometry
-// that shows the wanted frame, confirmed by reading the frame back: its corner
-// where asked, its size as near as the client's size hints allow (whole
-// character cells of a terminal, its minimum and maximum). Each calling
-// thread uses a connection of its own, so the operations may be called from
-// any thread.
+// that shows the wanted frame, judged by reading the frame back once the
+// window manager has answered: its corner where asked, its size as near as
+// the client's size hints allow (whole character cells of a terminal, its
+// minimum and maximum). Each calling thread uses a connection of its own, so
+// the operations may be called from any thread.
 class X11WindowOperations : public WindowOperations {
 public:
     bool trusted() override;
@@ -24,13 +24,11 @@ public:
     std::optional<QString> title(uint32_t window) override;
     bool activate(uint32_t window, uint32_t serverTime) override;
     std::optional<int64_t> currentDesktop() override;
+    std::optional<int64_t> desktopOf(uint32_t window) override;
+    bool isTiled(uint32_t window) override;
 
-    // How long a move may take to be confirmed.
-    static constexpr int kTimeoutMs = 1000;
-    // How long an activation may take to be confirmed: a busy window manager
-    // answers late, and a window it activates late was still activated.
-    static constexpr int kActivateTimeoutMs = 5000;
-    // How long the window manager may stay quiet after answering a move
-    // before the window's place counts as final.
+    // How long a window's frame must stay unchanged after the window manager
+    // answered a move before its place counts as final (a window manager may
+    // finish what it does with a move in more than one step).
     static constexpr int kSettleMs = 250;
 };

@@ -3,6 +3,7 @@
 #include "modules/camera/api/CameraModuleApi.h"
 #include "platform/AudioCapture.h"
 #include "recording/RecordingMediaAccess.h"
+#include "recording/camera/CameraClock.h"
 #include "recording/camera/CameraDevices.h"
 
 #include <chrono>
@@ -11,12 +12,6 @@ namespace {
 
 // A device that sends nothing for this long counts as gone.
 constexpr int64_t kReadTimeoutNs = 5'000'000'000;
-// A picture whose own time lies this far behind its arrival means the
-// camera's clock jumped: its times are laid on the monotonic clock anew.
-constexpr int64_t kResyncNs = 2'000'000'000;
-// A test pattern picture this late is skipped, as a camera drops pictures a
-// busy reader hasn't taken.
-constexpr int64_t kStaleNs = 100'000'000;
 
 }  // namespace
 
@@ -80,10 +75,11 @@ void CameraCapture::readLoop()
 {
     CameraFeed &feed = *m_feed;
     const bool paced = m_kind == Kind::testPattern;
-    // From the camera's own clock to the monotonic one: the shortest way a
-    // picture took to arrive, so that a picture delivered late (a busy
-    // machine) keeps the time it was taken.
-    std::optional<int64_t> clockOffsetNs;
+    // The pattern comes as fast as it is read: it is delivered at its own
+    // rate, as a camera would, and like a camera that doesn't wait for a
+    // reader too busy to keep up, it drops what that reader missed, or gives
+    // it the newest picture when dropping can't catch up.
+    CameraClock clock(paced);
     int64_t lastDataNs = monotonicNowNs();
     while (!m_stopping.load()) {
         const CameraFeed::Step step = feed.next();
@@ -97,14 +93,8 @@ void CameraCapture::readLoop()
         lastDataNs = monotonicNowNs();
         std::optional<int64_t> takenNs;
         if (const std::optional<int64_t> ptsNs = feed.pictureTimeNs()) {
-            const int64_t now = monotonicNowNs();
-            const bool early = clockOffsetNs && !paced && now - *ptsNs < *clockOffsetNs;
-            if (!clockOffsetNs || early || now - (*ptsNs + *clockOffsetNs) > kResyncNs) clockOffsetNs = now - *ptsNs;
-            takenNs = *ptsNs + *clockOffsetNs;
-            // The pattern comes as fast as it is read: deliver it at its
-            // own rate, as a camera would, and like a camera that doesn't
-            // wait for a reader too busy to keep up, skip what is stale.
-            if (paced && monotonicNowNs() - *takenNs > kStaleNs) continue;
+            takenNs = clock.taken(*ptsNs, monotonicNowNs());
+            if (!takenNs) continue;
             while (paced && *takenNs > monotonicNowNs() && !m_stopping.load())
                 std::this_thread::sleep_for(
                     std::chrono::nanoseconds(std::min<int64_t>(*takenNs - monotonicNowNs(), 5'000'000)));

@@ -1,27 +1,30 @@
-// The real program killed with SIGKILL ten seconds into a recording: the
-// file plays as it is, and the next start finishes it and lists it; a start
-// that can't finish it (FFmpeg unreadable) keeps it for the next one that
-// can, and an interrupted recording with nothing in it is removed.
-#include "app_desktop/DisplayPickerProbe.h"
+// The real program killed with SIGKILL ten seconds into a recording, with
+// the machine busy: the file plays as it is, and the next start finishes it
+// and lists it; with sound playing, and with a microphone that delivers
+// nothing. A start that can't finish it (FFmpeg unreadable) keeps it for the
+// next one that can, and an interrupted recording with nothing in it is
+// removed.
 #include "app_desktop/RealProcessDriver.h"
+#include "app_desktop/RecordingConditions.h"
 #include "app_desktop/RecordingRunSetup.h"
+#include "app_desktop/recovery/KilledRecording.h"
 #include "common/UnreadableFile.h"
 #include "platform/SettingsStore.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingConfig.h"
 #include "recording/RecordingJournal.h"
+#include "recording/SoundArrivals.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <memory>
-#include <vector>
-#include <thread>
 
 namespace {
 
@@ -31,98 +34,30 @@ using realprocess::recordings;
 using realprocess::historyItems;
 using realprocess::waitFor;
 
-QString dataFolder() { return QFileInfo(realprocess::historyFile()).path(); }
-
-// Seconds of each stream as ffprobe reads them from the packets: codec type
-// -> last packet's end.
-QMap<QString, double> streamSeconds(const QString &path)
+// Records the left monitor with `config` until ten seconds after the program
+// says the recording began, the machine busy meanwhile, kills the program,
+// then starts it again: what the kill left plays, up to at most the last
+// second, and the next start finishes it and lists it. The sound goes as
+// far, less what the source had not handed over yet (`soundHeldBack`
+// seconds, for a source that hands over seconds at once).
+void killTenSecondsInThenStartAgain(const RecordingConfig &config, double soundHeldBack = 0)
 {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-show_entries", "packet=codec_type,pts_time,duration_time", "-of", "csv=p=0", path});
-    p.waitForFinished(30000);
-    QMap<QString, double> end;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(',');
-        if (f.size() < 3) continue;
-        end[f[0]] = std::max(end.value(f[0]), f[1].toDouble() + f[2].toDouble());
-    }
-    return end;
-}
-
-// Every processor kept busy while it lives, as other programs keep a
-// user's machine busy.
-class BusyMachine {
-public:
-    BusyMachine()
-    {
-        for (int i = 0; i < std::max(2, QThread::idealThreadCount()); ++i) {
-            auto *loop = new QProcess;
-            loop->setStandardOutputFile(QProcess::nullDevice());
-            loop->start(QStringLiteral("yes"), QStringList{});
-            m_loops.emplace_back(loop);
-        }
-    }
-    ~BusyMachine()
-    {
-        for (auto &loop : m_loops) {
-            loop->kill();
-            loop->waitForFinished(5000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_loops;
-};
-
-}  // namespace
-
-TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
-{
-    QDir(picturesFolder()).removeRecursively();
-    QDir(dataFolder()).removeRecursively();
-    {
-        SettingsStore settings;
-        RecordingConfig config;
-        config.countdownSeconds = 1;
-        config.systemAudioEnabled = true;
-        config.save(settings);
-    }
-    QProcess tone;
-    ASSERT_TRUE(realprocess::playTone(tone, 40));
-
-    QString path;
-    double recorded = 0;  // from the recording's beginning to the kill
-    {
-        realprocess::RecordingVellumark app;
-        ASSERT_TRUE(app.start());
-        realprocess::Input input;
-        ASSERT_TRUE(input.ok());
-        ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-        ASSERT_EQ(recordings().size(), 1);
-        path = picturesFolder() + "/" + recordings().front();
-        // Ten seconds of the recording, counted from the moment the program
-        // says it began, with the machine busy meanwhile.
-        BusyMachine busy;
-        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(app.began().front())) +
-                                      10s);  // lets time pass
-        recorded = (monotonicNowNs() - app.began().front()) / 1e9;
-        ASSERT_EQ(::kill(pid_t(app.pid()), SIGKILL), 0);
-        EXPECT_EQ(app.waitForExit(), -1) << "killed";
-    }
-    tone.kill();
-    tone.waitForFinished();
+    realprocess::KilledRecording cut;
+    ASSERT_TRUE(realprocess::recordThenKill(config, 10s, true, cut));
+    const QString &path = cut.path;
+    const double recorded = cut.recorded;
 
     // What the kill left plays: about what was recorded until the kill.
     ASSERT_TRUE(Mp4Writer::isFragmented(path));
-    const QMap<QString, double> killed = streamSeconds(path);
+    const QMap<QString, double> killed = realprocess::streamSeconds(path);
     std::fprintf(stderr, "recovery: %.3f s of video and %.3f s of sound of %.3f s recorded\n", killed.value("video"),
                  killed.value("audio"), recorded);
     // At most the last second is lost, busy machine or not.
     EXPECT_GE(killed.value("video"), recorded - 1.0) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("video"), recorded + 0.1) << "of " << recorded << " s recorded";
-    EXPECT_GE(killed.value("audio"), recorded - 1.0) << "of " << recorded << " s recorded";
+    EXPECT_GE(killed.value("audio"), recorded - 1.0 - soundHeldBack) << "of " << recorded << " s recorded";
     EXPECT_LT(killed.value("audio"), recorded + 0.1) << "of " << recorded << " s recorded";
-    const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
+    const RecordingJournal journal(RecordingJournal::folderIn(realprocess::dataFolder()));
     ASSERT_EQ(journal.entries().size(), 1u);
     EXPECT_EQ(journal.entries().front().path, path);
     EXPECT_TRUE(historyItems().isEmpty());
@@ -134,10 +69,14 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     const QJsonObject item = historyItems()[0].toObject();
     EXPECT_EQ(item.value("kind").toString(), "recording");
     EXPECT_EQ(item.value("fileName").toString(), QFileInfo(path).fileName());
-    EXPECT_NEAR(item.value("durationSeconds").toDouble(), killed.value("video"), 0.5);
+    // Listed with the length it plays: to its last picture, or its last sound
+    // where the kill took pictures the encoder still held (the last picture
+    // stands over it).
+    EXPECT_GE(item.value("durationSeconds").toDouble(), killed.value("video") - 0.5);
+    EXPECT_LE(item.value("durationSeconds").toDouble(), std::max(killed.value("video"), killed.value("audio")) + 0.5);
     EXPECT_EQ(item.value("pixelWidth").toInt(), 1920);
     EXPECT_FALSE(Mp4Writer::isFragmented(path));
-    const QMap<QString, double> finished = streamSeconds(path);
+    const QMap<QString, double> finished = realprocess::streamSeconds(path);
     EXPECT_NEAR(finished.value("video"), killed.value("video"), 0.1);
     EXPECT_GE(finished.value("video"), recorded - 1.0) << "recovered of " << recorded << " s recorded";
     EXPECT_NEAR(finished.value("audio"), killed.value("audio"), 0.1);
@@ -145,17 +84,54 @@ TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNext
     EXPECT_EQ(recordings(), QStringList{QFileInfo(path).fileName()}) << "nothing else is left beside it";
 }
 
+}  // namespace
+
+TEST(RecordingRecoveryRealProcess, KilledTenSecondsInTheRecordingPlaysAndTheNextStartFinishesAndListsIt)
+{
+    QProcess tone;
+    ASSERT_TRUE(realprocess::playTone(tone, 40));
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.systemAudioEnabled = true;
+    killTenSecondsInThenStartAgain(config);
+    tone.kill();
+    tone.waitForFinished();
+}
+
+// The microphone on, whatever it gives: the recording reaches the disk as it
+// goes. The test desktop's own microphone (a sine source) hands over two
+// seconds of sound at once; a microphone that gives nothing, not even an
+// error, leaves a silent sound track.
+TEST(RecordingRecoveryRealProcess, KilledWithTheMicrophoneOnKeepsAllButTheLastSecond)
+{
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.microphoneEnabled = true;
+    killTenSecondsInThenStartAgain(config, 2.0);
+}
+
+TEST(RecordingRecoveryRealProcess, KilledWithAMicrophoneThatGivesNothingKeepsAllButTheLastSecond)
+{
+    realprocess::SilentMicrophone microphone;
+    ASSERT_TRUE(microphone.ok()) << "the pipe source could not be made the default source";
+    RecordingConfig config;
+    config.countdownSeconds = 1;
+    config.microphoneEnabled = true;
+    // Its silence is laid only once it has said nothing for a while.
+    killTenSecondsInThenStartAgain(config, SoundArrivals::kQuietMinNs / 1e9);
+}
+
 TEST(RecordingRecoveryRealProcess, AStartWithoutFfmpegKeepsACutOffRecordingForTheNextStartThatCanFinishIt)
 {
     QDir(picturesFolder()).removeRecursively();
-    QDir(dataFolder()).removeRecursively();
+    QDir(realprocess::dataFolder()).removeRecursively();
     {
         SettingsStore settings;
         RecordingConfig config;
         config.countdownSeconds = 1;
         config.save(settings);
     }
-    const RecordingJournal journal(RecordingJournal::folderIn(dataFolder()));
+    const RecordingJournal journal(RecordingJournal::folderIn(realprocess::dataFolder()));
     QString path;
     double killedSeconds = 0;
     {

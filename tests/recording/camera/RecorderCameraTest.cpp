@@ -60,6 +60,7 @@ TEST_F(CameraRecorderFixture, PlacedAfterRecordingLeavesTheCameraMovieAndAnEdita
     const auto result = stopNow();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->cameraLost);
+    EXPECT_FALSE(result->cameraGaveNothing);
     EXPECT_TRUE(spans(result->durationSeconds, span()));
 
     const QString camera = path("clip-webcam.mp4");
@@ -185,6 +186,36 @@ TEST_F(CameraRecorderFixture, ACameraLostMidRecordingKeepsTheScreenAndTheResultS
     const auto kept = recorder.stop();
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->cameraLost);
+}
+
+// A camera that opens and then gives no picture at all (a stalled device, a
+// busy machine that never lets it deliver), neither failing nor lost: the
+// screen is recorded without it, no camera movie is left, and the result
+// says so, where the bubble is drawn in as where it is placed afterwards.
+class CameraThatShowsNothing : public RecordingWebcamSource {
+public:
+    std::expected<void, AnyCaptureError> start(const std::optional<QString> &) override { return {}; }
+    void stop() override {}
+    std::optional<QImage> copyLatestFrame() override { return std::nullopt; }
+};
+
+TEST_F(CameraRecorderFixture, ACameraThatGivesNoPictureLeavesTheRecordingWithoutItAndTheResultSaysSo)
+{
+    recorder.setWebcamFactory([] { return std::make_unique<CameraThatShowsNothing>(); });
+    for (const char *placement : {"afterRecording", "duringRecording"}) {
+        SCOPED_TRACE(placement);
+        const QString movie = path("blank.mp4");
+        ASSERT_TRUE(beginNow(movie, leftDisplay().id, area(), cameraConfig(placement)));
+        EXPECT_TRUE(recorder.activeConfig().webcamEnabled) << "the camera opened";
+        ASSERT_TRUE(waitForPictures(5));
+        const auto result = stopNow();
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->cameraGaveNothing);
+        EXPECT_FALSE(result->cameraLost);
+        EXPECT_TRUE(spans(result->durationSeconds, span())) << "the screen recorded to the end";
+        EXPECT_FALSE(QFileInfo::exists(path("blank-webcam.mp4")));
+        QFile::remove(movie);
+    }
 }
 
 }  // namespace

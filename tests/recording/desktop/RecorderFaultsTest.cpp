@@ -94,7 +94,12 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     EXPECT_TRUE(hasRecordedVideo(file));
     const auto seconds = Mp4Writer::videoSeconds(file);
     ASSERT_TRUE(seconds);
-    EXPECT_NEAR(result->durationSeconds, *seconds, 0.01) << "the length listed is what plays";
+    // Pictures and sound are written as they come: the last whole fragment
+    // can hold sound past its last picture, which stands over it.
+    const auto playing = Mp4Writer::playingSeconds(file);
+    ASSERT_TRUE(playing);
+    EXPECT_NEAR(result->durationSeconds, *playing, 0.01) << "the length listed is what plays";
+    EXPECT_GE(*playing, *seconds - 0.01);
     // At most what was captured before the writer met the full disk (what
     // the encoder still held then may fit in the room a filled disk keeps),
     // not the whole time until the stop.

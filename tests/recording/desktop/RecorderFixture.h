@@ -85,7 +85,8 @@ struct RecorderFixture : ::testing::Test {
             for (const auto &f : QDir(dir.path()).entryList(QDir::Files)) QFile::copy(dir.filePath(f), QStringLiteral("/tmp/vm_keep_") + f);
         if (recorder.isRecording()) (void)recorder.stop();
     }
-    // Gets a recording ready and begins it now.
+    // Gets a recording ready and begins it now; it began at its first
+    // picture, a moment later.
     std::expected<void, AnyCaptureError> beginNow(const QString &file, uint32_t displayID, const std::optional<QRectF> &crop,
                                                   const RecordingConfig &config,
                                                   const std::optional<uint32_t> &window = std::nullopt)
@@ -94,6 +95,7 @@ struct RecorderFixture : ::testing::Test {
         if (!prepared) return prepared;
         beganNs = monotonicNowNs();
         recorder.begin(beganNs);
+        beganNs = recorder.awaitOpening().value_or(beganNs);
         return {};
     }
     std::expected<RecordingStopResult, AnyCaptureError> stopNow()

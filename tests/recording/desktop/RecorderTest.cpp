@@ -75,39 +75,28 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
 
-// A busy machine can get a recording ready after the countdown is over, and
-// the user can stop it before its first picture was taken: it still spans
-// from the end of the countdown to the stop, its first picture standing from
-// the beginning and its last until the stop.
-TEST_F(RecorderFixture, ARecordingSpansFromTheMomentItBeganToTheStopHoweverLateItGotReady)
+// A busy machine can get a recording ready after the countdown is over: the
+// recording opens at its first picture, taken once it is ready, and spans
+// from there to the stop; no picture stands in for the time before.
+TEST_F(RecorderFixture, ARecordingReadyLateOpensAtItsFirstPicture)
 {
-    const struct {
-        const char *name;
-        int64_t lateNs;  // how long before the recorder was ready the countdown ended
-        std::chrono::milliseconds recorded;
-    } cases[] = {
-        {"ready a second late, then recorded", 1'000'000'000, 1500ms},
-        {"ready late and stopped at once", 600'000'000, 0ms},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path("late.mp4");
-        ASSERT_TRUE(recorder.prepareSession(file, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true), std::nullopt));
-        const int64_t began = monotonicNowNs() - c.lateNs;
-        recorder.begin(began);
-        std::this_thread::sleep_for(c.recorded);  // lets time pass
-        const int64_t stopped = monotonicNowNs();
-        auto result = recorder.stopAt(stopped);
-        ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
-        const double wanted = secondsBetween(began, stopped);
-        EXPECT_TRUE(spans(result->durationSeconds, wanted));
-        const ProbedMedia m = probeMedia(file);
-        ASSERT_FALSE(m.frameTimes.empty());
-        EXPECT_NEAR(m.frameTimes.front(), 0.0, 0.001) << "the first picture stands from the beginning";
-        EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
-        EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
-        QFile::remove(file);
-    }
+    const QString file = path("late.mp4");
+    ASSERT_TRUE(recorder.prepareSession(file, leftDisplay().id, QRectF(0, 0, 320, 240), config30(true), std::nullopt));
+    const int64_t asked = monotonicNowNs();
+    recorder.begin(asked - 1'000'000'000);  // the countdown ended a second before
+    const std::optional<int64_t> opened = recorder.awaitOpening();
+    ASSERT_TRUE(opened);
+    EXPECT_GE(*opened, asked) << "opened at a picture taken before it was ready";
+    std::this_thread::sleep_for(1500ms);  // lets time pass
+    const int64_t stopped = monotonicNowNs();
+    auto result = recorder.stopAt(stopped);
+    ASSERT_TRUE(result) << captureErrorMessage(result.error()).toStdString();
+    EXPECT_TRUE(spans(result->durationSeconds, secondsBetween(*opened, stopped)));
+    const ProbedMedia m = probeMedia(file);
+    ASSERT_FALSE(m.frameTimes.empty());
+    EXPECT_NEAR(m.frameTimes.front(), 0.0, 0.001);
+    EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
+    EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
 }
 
 TEST_F(RecorderFixture, PausedStretchLeavesTheFileAndStopWhilePausedWritesNothingAfterIt)

@@ -78,6 +78,35 @@ TEST(SwitcherSearch, ScopeAndWordFilter)
     }
 }
 
+// The same application is the same program: terminals run one process
+// each, and every window of the program counts, as the grouping has it.
+TEST(SwitcherSearch, SameAppMeansTheSameProgramInEveryProcess)
+{
+    const std::vector<WindowPeekEntry> entries = {
+        entry(10, 1, "Files", "Home", "org.example.Files"),
+        entry(11, 2, "Files", "Trash", "org.example.Files"),
+        entry(30, 3, "xterm", "build", std::nullopt),
+        entry(31, 4, "xterm", "logs", std::nullopt),
+        // Named alike, another program: its .desktop id tells it apart.
+        entry(40, 5, "Files", "Elsewhere", "org.other.Files"),
+    };
+    struct Case {
+        const char *name;
+        int32_t front;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"one process of a program with a .desktop entry", 11, {"10-1", "11-2"}},
+        {"terminals known by their owner's name", 30, {"30-3", "31-4"}},
+        {"a program of its own despite its name", 40, {"40-5"}},
+        {"a front process with no window listed", 99, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ids(filterPeekEntries(entries, WindowPeekScope::sameApp, "", c.front, 0)), c.expected);
+    }
+}
+
 TEST(SwitcherSearch, MatchScores)
 {
     const auto files = entry(1, 1, "Files", "Home", "org.example.Files");

@@ -66,10 +66,10 @@ protected:
         monitor = std::make_unique<DragEdgeSnapMonitor>(
             DragEdgeSnapMonitor::Platform{input, ops, screens, platform::displays()});
         monitor->preferences = [this] { return service->preferences(); };
-        monitor->onZoneAction = [this](A action, std::optional<TargetWindow> target) {
+        monitor->onZoneAction = [this](A action, std::optional<TargetWindow> target, QPointF at) {
             ++performed;
             actions.push_back(action);
-            service->perform(action, target);
+            service->performDrop(action, target, at);
         };
         monitor->start();
         ASSERT_TRUE(monitor->isMonitoring());

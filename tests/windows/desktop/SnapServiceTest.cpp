@@ -155,11 +155,21 @@ TEST_F(SnapDesktop, StashLeavesAStripAndBringBackReturnsTheWindow)
         const bool stashed = perform(A::stash, target);
         if (desk::keepsMovedWindowsOnScreen()) {
             // The window manager will not park the window off its monitor:
-            // that is a failure to say, never a success.
+            // that is never a success, and the message says what it did
+            // instead: from the left monitor it puts the window on the right
+            // one, at the right edge of the screen it keeps it in view.
             EXPECT_FALSE(stashed);
-            EXPECT_EQ(service->lastError(), "Could not move that window: the window manager didn’t put it there.");
+            EXPECT_EQ(service->lastError(),
+                      onLeft ? "The window manager keeps windows on screen: it moved that window onto another display "
+                               "instead of sliding it off. Bring Back returns it."
+                             : "The window manager keeps windows on screen: it left that window in view instead of "
+                               "sliding it off. Bring Back returns it.");
             EXPECT_FALSE(service->lastActionTitle());
-            EXPECT_TRUE(kLeftArea.contains(frame(w)) || kRightArea.contains(frame(w))) << show(w);
+            EXPECT_TRUE((onLeft ? kRightArea : area).contains(frame(w))) << show(w);
+            // A second slide from where it was put keeps the place it came from.
+            EXPECT_FALSE(perform(A::stash, target));
+            ASSERT_TRUE(perform(A::unstash, target)) << service->lastErrorText().toStdString();
+            EXPECT_TRUE(at(w, original)) << show(w);
             continue;
         }
         ASSERT_TRUE(stashed) << service->lastErrorText().toStdString() << show(w);
@@ -308,6 +318,33 @@ TEST_F(SnapDesktop, CapturedLayoutIsPutBackWindowByWindow)
     EXPECT_TRUE(at(client.window(1), ours[1].frame.rect()));
     // The same window twice is moved once.
     EXPECT_EQ(applyLayout({ours[0], ours[0]}), 1);
+}
+
+// A program may run in several processes (a terminal per window): a layout
+// entry finds its window by title among the windows of every process with
+// that identifier, both when windows are put back and when the saved layout
+// is restored. The process started first comes first in the lists.
+TEST_F(SnapDesktop, LayoutsFindTheirWindowsInEveryProcessOfTheProgram)
+{
+    TestClient first({"--class", "Twins", "--window", "first", "100", "100", "500", "400"});
+    TestClient second({"--class", "Twins", "--window", "second", "800", "200", "400", "300"});
+    ASSERT_TRUE(first.ok() && second.ok());
+    const QRectF firstAt = frame(first.window()), secondAt = frame(second.window());
+    const WindowLayoutEntry entry{QStringLiteral("Twins"), QStringLiteral("second"), CodableRect(secondAt)};
+
+    ASSERT_TRUE(ops->setFrame(second.window(), QRectF(1200, 100, 400, 300)));
+    EXPECT_EQ(applyLayout({entry}), 1);
+    EXPECT_TRUE(at(second.window(), secondAt)) << show(second.window());
+    EXPECT_TRUE(at(first.window(), firstAt)) << "the first process's window took the frame: " << show(first.window());
+
+    auto prefs = service->preferences();
+    prefs.savedLayout = {entry};
+    service->setPreferences(prefs);
+    ASSERT_TRUE(ops->setFrame(second.window(), QRectF(1200, 100, 400, 300)));
+    ASSERT_TRUE(desk::activate(second.window()));
+    ASSERT_TRUE(perform(A::restoreLayout)) << service->lastErrorText().toStdString();
+    EXPECT_TRUE(at(second.window(), secondAt)) << show(second.window());
+    EXPECT_TRUE(at(first.window(), firstAt)) << "the first process's window took the frame: " << show(first.window());
 }
 
 TEST_F(SnapDesktop, IgnoredApplicationsAreRefusedAndToggled)

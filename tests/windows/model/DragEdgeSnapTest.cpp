@@ -31,8 +31,12 @@ public:
     }
     bool pressButton(uint32_t, const QString &) override { return false; }
     std::optional<QString> title(uint32_t) override { return std::nullopt; }
+    std::optional<int64_t> desktopOf(uint32_t) override { return desktop; }
+    std::optional<int64_t> currentDesktop() override { return shownDesktop; }
 
     QRectF current{300, 200, 800, 600};
+    std::optional<int64_t> desktop = 0;
+    std::optional<int64_t> shownDesktop = 0;
     std::optional<TargetWindow> under = TargetWindow{7, 42};
     int frameReads = 0;
     int hitTests = 0;
@@ -47,6 +51,7 @@ public:
 struct Performed {
     WindowSnapAction action;
     std::optional<TargetWindow> target;
+    QPointF at;
 };
 
 class DragEdgeSnapTest : public ::testing::Test {
@@ -56,19 +61,23 @@ protected:
         monitor = std::make_unique<DragEdgeSnapMonitor>(
             DragEdgeSnapMonitor::Platform{input, windows, std::make_shared<PanelScreen>(), std::make_shared<FakeDisplays>()});
         monitor->preferences = [this] { return prefs; };
-        monitor->onZoneAction = [this](WindowSnapAction a, std::optional<TargetWindow> t) { performed.push_back({a, t}); };
+        monitor->onZoneAction = [this](WindowSnapAction a, std::optional<TargetWindow> t, QPointF at) {
+            performed.push_back({a, t, at});
+        };
         monitor->start();
         ASSERT_TRUE(monitor->isMonitoring());
     }
 
     // Presses on the title bar, drags to `to` (root pixels) while the window
-    // moves by `moved` and changes size by `grown`, and lets go there.
-    void drag(QPoint to, QPointF moved, QSizeF grown = {})
+    // moves by `moved` and changes size by `grown` (and `meanwhile` happens),
+    // and lets go there.
+    void drag(QPoint to, QPointF moved, QSizeF grown = {}, const std::function<void()> &meanwhile = {})
     {
         input->press({700, 300});
         input->motion({705, 305}, FakeInputMonitor::kLeft);
         windows->current.translate(moved);
         windows->current.setSize(windows->current.size() + grown);
+        if (meanwhile) meanwhile();
         input->motion(to, FakeInputMonitor::kLeft);
         previewWhileDragging = monitor->preview().shownFrame();
         input->release(to);
@@ -118,7 +127,40 @@ TEST_F(DragEdgeSnapTest, ReleaseInAZoneSnapsOnlyARealMoveOfTheDraggedWindow)
         if (c.snaps) {
             EXPECT_EQ(performed[0].action, A::leftHalf);
             EXPECT_EQ(performed[0].target, (TargetWindow{7, 42}));
+            // The release's point goes along: the result belongs on its screen.
+            EXPECT_EQ(performed[0].at, QPointF(2, 1080 - 541));
         }
+    }
+}
+
+// A window manager that switches desktops at the screen's edge takes the
+// dragged window along and puts the pointer at the opposite edge: the
+// release there was no drop at that edge.
+TEST_F(DragEdgeSnapTest, AWindowThatLeftItsDesktopDuringTheDragIsNotSnapped)
+{
+    struct Case {
+        const char *name;
+        std::optional<int64_t> windowDesktop;
+        std::optional<int64_t> shownDesktop;
+        bool snaps;
+    };
+    const Case cases[] = {
+        {"both stay", 0, 0, true},
+        {"window and view carried to the next desktop", 1, 1, false},
+        {"the view switched, the window shown on every desktop", std::nullopt, 1, false},
+        {"the window sent to another desktop", 2, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        performed.clear();
+        windows->current = QRectF(300, 200, 800, 600);
+        windows->desktop = 0;
+        windows->shownDesktop = 0;
+        drag(kLeftEdge, {-200, 0}, {}, [&] {
+            windows->desktop = c.windowDesktop;
+            windows->shownDesktop = c.shownDesktop;
+        });
+        EXPECT_EQ(performed.size(), c.snaps ? 1u : 0u);
     }
 }
 

@@ -11,7 +11,7 @@ struct AVFormatContext;
 // local file, opened through the "file" protocol alone, with the ordinary
 // movie and picture demuxers (no playlists or concatenation lists that could
 // name other files or addresses), and no picture above the media pixel cap
-// (kMaxMediaPixelSide in platform/MediaPixelCap.h): exports and the other
+// (kMaxMediaPixelSide in shared/MediaPixelCap.h): exports and the other
 // readers built on this refuse such a file before decoding anything.
 class LocalMediaInput {
 public:

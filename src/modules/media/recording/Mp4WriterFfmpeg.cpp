@@ -139,7 +139,11 @@ bool Mp4WriterFfmpeg::encode(AVCodecContext *codec, AVStream *stream, AVFrame *f
             m_packet->duration = av_rescale_q(1, AVRational{1, std::max(1, m_settings.fps)}, codec->time_base);
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
-        rc = av_interleaved_write_frame(m_format, m_packet);
+        // Written as it comes, not held until the other track catches up:
+        // sound that comes late (a source that hands over seconds at once)
+        // never keeps the pictures from the disk. Each fragment keeps every
+        // track's samples apart anyway.
+        rc = av_write_frame(m_format, m_packet);
         if (rc < 0) {
             if (!m_failure) m_failure = mediaError(rc, QStringLiteral("The writer could not write to the file"));
             return false;

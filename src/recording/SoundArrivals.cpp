@@ -1,0 +1,43 @@
+#include "recording/SoundArrivals.h"
+
+#include <algorithm>
+
+void SoundArrivals::reset(int64_t nowNs)
+{
+    m_lastNs = nowNs;
+    m_rhythmNs = 0;
+    m_heard = false;
+}
+
+void SoundArrivals::heard(int64_t arrivalNs, int64_t capturedNs)
+{
+    const int64_t gap = arrivalNs - m_lastNs;
+    if (gap <= kRhythmMaxNs) m_rhythmNs = std::max(m_rhythmNs, gap);
+    m_rhythmNs = std::max(m_rhythmNs, std::min(arrivalNs - capturedNs, kRhythmMaxNs));
+    m_lastNs = std::max(m_lastNs, arrivalNs);
+    m_heard = true;
+}
+
+int64_t SoundArrivals::quietAfterNs() const
+{
+    if (!m_heard) return kQuietMinNs;
+    return std::clamp<int64_t>(2 * m_rhythmNs, kQuietMinNs, kRhythmMaxNs);
+}
+
+bool SoundArrivals::quietAt(int64_t nowNs) const { return nowNs - m_lastNs > quietAfterNs(); }
+
+std::optional<int64_t> SoundArrivals::silentBefore(int64_t nowNs) const
+{
+    if (!m_heard) {
+        if (nowNs - m_lastNs <= kRhythmMaxNs) return std::nullopt;
+        return nowNs - kQuietMinNs;
+    }
+    if (!quietAt(nowNs)) return std::nullopt;
+    return nowNs - quietAfterNs();
+}
+
+std::optional<int64_t> SoundArrivals::awaitUntil(int64_t nowNs) const
+{
+    if (quietAt(nowNs)) return std::nullopt;
+    return m_lastNs + quietAfterNs();
+}

@@ -1,0 +1,201 @@
+// Drag to snap across the test desktop's two monitors in the running
+// program: a drop lands on the monitor the pointer is let go on, as the
+// preview showed it, wherever the dropped window's middle hangs; and on a
+// desktop that switches workspaces at the screen's edge (fluxbox), a window
+// carried to another workspace during the drag is not snapped.
+#include "app_desktop/DragSnapDriver.h"
+#include "app_desktop/LoggedVellumark.h"
+#include "common/QtPrinters.h"
+#include "platform/Platform.h"
+#include "platform/x11/X11ScreenAreas.h"
+#include "windows/SnapFrameGeometry.h"
+#include "windows/WindowSnapPreferences.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace realprocess;
+using dragsnap::inFrontOf;
+using dragsnap::near;
+using dragsnap::Pointer;
+using dragsnap::previewOf;
+using dragsnap::show;
+using dragsnap::XMessage;
+
+const QRect kLeftMonitor(0, 0, 1920, 1080);
+const QRect kRightMonitor(1920, 0, 1280, 1024);
+
+// Where an action puts a window on the monitor, in root pixels.
+QRect actionOn(WindowSnapAction action, const QRect &monitor)
+{
+    const auto space = CoordinateSpace::fromDisplays(platform::displays()->displays());
+    for (const ScreenArea &s : X11ScreenAreas().screens()) {
+        if (space.toPixels(s.frame).toRect() != monitor) continue;
+        const auto frame = targetFrame(action, usableVisibleFrame(s.frame, s.visibleFrame), QRectF(),
+                                       WindowSnapPreferences::defaultPreferences().gap);
+        return frame ? space.toPixels(*frame).toRect() : QRect();
+    }
+    return {};
+}
+
+// Brings the window to the front with the focus, as a person clicks it
+// first; the drag waits until it is.
+bool toFront(const XMessage &window, qint64 programPid)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                  QString::number(window.window())});
+    Screen screen;
+    XConnection conn;
+    return waitFor([&] { return screen.hasFocus(window.window()) && inFrontOf(conn, window.window(), programPid); });
+}
+
+// A point of the window's title bar, root pixels: left of its middle (past
+// any button at its left end), so the window's middle runs ahead of the
+// pointer dragged to the right.
+QPoint titleBarOf(XMessage &window)
+{
+    const X11Frame f = *window.frame();
+    const QRect visible = f.visible();
+    return {visible.left() + visible.width() / 6, visible.top() + std::max(4, f.decorations.top / 2)};
+}
+
+class DragSnapMonitors : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_app = new RealVellumark;
+        // The program's services start together, the pointer listener in the
+        // same turn as the global shortcuts, which can be seen from outside.
+        if (!s_app->start() || !waitForRecordShortcut()) {
+            delete s_app;
+            s_app = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        s_app = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_app, nullptr) << "vellumark did not start";
+        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
+    }
+
+    static inline RealVellumark *s_app = nullptr;
+    Pointer pointer;
+    XConnection conn;
+};
+
+// Three drops where the dragged window's middle ends up beyond the monitor
+// the pointer is on: past the right monitor's far edge, below its bottom
+// edge (a strip of the root no monitor shows), and over the left monitor's
+// inner edge onto the right one. Each lands where its preview showed it.
+TEST_F(DragSnapMonitors, ADropLandsOnTheMonitorThePointerIsLetGoOn)
+{
+    struct Case {
+        const char *name;
+        QRect start;  // the window's geometry as its program asks for it
+        QPoint drop;
+        QRect monitor;
+        WindowSnapAction action;
+    };
+    const Case cases[] = {
+        {"the right monitor's far edge", QRect(2300, 300, 400, 300), QPoint(3199, 512), kRightMonitor,
+         WindowSnapAction::rightHalf},
+        {"the right monitor's bottom edge", QRect(2300, 300, 400, 300), QPoint(2560, 1023), kRightMonitor,
+         WindowSnapAction::centerThird},
+        {"the left monitor's inner edge", QRect(1400, 300, 400, 300), QPoint(1919, 540), kLeftMonitor,
+         WindowSnapAction::rightHalf},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect expected = actionOn(c.action, c.monitor);
+        ASSERT_TRUE(expected.isValid());
+        XMessage other(c.start);
+        ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
+        ASSERT_TRUE(toFront(other, s_app->pid())) << "xmessage never came to the front with the focus";
+        const QRect before = other.frame()->visible();
+        const QPoint grip = titleBarOf(other);
+
+        pointer.moveTo(grip);
+        pointer.button(true);
+        pointer.glide(grip, c.drop);
+        std::optional<dragsnap::PreviewOnScreen> preview;
+        const bool previewed = waitFor([&] {
+            preview = previewOf(conn, s_app->pid(), c.monitor);
+            return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
+        });
+        // The window follows the pointer until its middle hangs off the
+        // monitor, as a person sees it before letting go.
+        QRect moved;
+        const bool followed = waitFor([&] {
+            if (const auto f = other.frame()) moved = f->visible();
+            return moved.topLeft() != before.topLeft() && !c.monitor.contains(moved.center());
+        });
+        pointer.button(false);
+        ASSERT_TRUE(followed) << "the window manager never moved the window's middle off the monitor (it is at "
+                              << show(moved).toStdString() << ")";
+        ASSERT_TRUE(previewed) << "no preview on the monitor under the pointer";
+
+        QRect after;
+        EXPECT_TRUE(waitFor([&] {
+            if (const auto f = other.frame()) after = f->visible();
+            return near(after, expected, 2);
+        })) << "the drop left the window at " << show(after).toStdString() << ", not at "
+            << show(expected).toStdString() << " as previewed";
+    }
+}
+
+// fluxbox as a new user has it: dragging a window past the screen's edge
+// switches to the next workspace, takes the window along and puts the
+// pointer at the opposite edge. Letting go there is no drop at that edge.
+class FluxboxWorkspaceWarp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("VELLUMARK_WM") != "fluxbox") GTEST_SKIP() << "fluxbox's workspace warping";
+        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
+    }
+    Pointer pointer;
+    XConnection conn;
+};
+
+TEST_F(FluxboxWorkspaceWarp, AWindowCarriedToTheNextWorkspaceIsNotSnapped)
+{
+    LoggedVellumark app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitForRecordShortcut()) << "the program never took its shortcuts";
+    const auto desktop = [&] {
+        const auto v = x11::cardinals(conn, conn.root(), conn.atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        return v.empty() ? -1 : int(v[0]);
+    };
+    ASSERT_EQ(desktop(), 0);
+
+    XMessage other(QRect(2300, 300, 400, 300));
+    ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
+    ASSERT_TRUE(toFront(other, app.pid())) << "xmessage never came to the front with the focus";
+    const QPoint grip = titleBarOf(other);
+    const qsizetype outcomesBefore = app.outcomes().size();
+
+    pointer.moveTo(grip);
+    pointer.button(true);
+    pointer.glide(grip, {3199, 400});
+    const bool warped = waitFor([&] { return desktop() == 1; });
+    const QPoint letGo = pointer.position();
+    pointer.button(false);
+    ASSERT_TRUE(warped) << "fluxbox never switched workspaces at the edge";
+    ASSERT_LT(letGo.x(), 1920) << "the pointer was not put at the opposite edge";
+
+    // Whatever the release queued, the program does before a command that
+    // comes after it: Restore finds nothing to restore unless the drop snapped.
+    const QString restore = app.openURL(QStringLiteral("vellumark://snap/restore"));
+    EXPECT_TRUE(restore.startsWith(QStringLiteral("failed:"))) << restore.toStdString();
+    EXPECT_EQ(app.outcomes().mid(outcomesBefore), QStringList{restore}) << "the release snapped the window";
+    EXPECT_FALSE(near(other.frame()->visible(), actionOn(WindowSnapAction::leftHalf, kLeftMonitor), 2))
+        << "the window was snapped to the opposite half";
+}
+
+}  // namespace
