@@ -1,5 +1,6 @@
 // A long history in the real program: the History page lists the newest
-// entries, and the oldest is reached by scrolling to the end of the list.
+// entries at once and counts them all once the whole file is read. (Scrolling
+// to the oldest entry is the in-process page test's.)
 #include "app_desktop/RealProcessDriver.h"
 #include "app_desktop/ScreenText.h"
 
@@ -7,7 +8,7 @@
 
 using namespace realprocess;
 
-TEST(HistoryLongListRealProcess, TheNewestEntriesShowAndTheOldestIsReachedByScrolling)
+TEST(HistoryLongListRealProcess, TheNewestEntriesShowAndAllAreCounted)
 {
     Screen screen;
     ASSERT_TRUE(screen.ok()) << "needs the test desktop";
@@ -24,8 +25,8 @@ TEST(HistoryLongListRealProcess, TheNewestEntriesShowAndTheOldestIsReachedByScro
     const auto main = app.settledMainWindow();
     ASSERT_TRUE(main);
     const QRect client = main->clientPixelFrame;
-    // The list's right half: names, facts and the scroll bar, not the sidebar.
-    const QRect list(client.x() + client.width() / 3, client.y(), client.width() - client.width() / 3, client.height());
+    // The page, not the sidebar.
+    const QRect list(client.x() + client.width() / 5, client.y(), client.width() - client.width() / 5, client.height());
     QString seen;
     EXPECT_TRUE(waitFor([&] { return (seen = readScreenText(list)).contains(QStringLiteral("Newest-capture.png")); }))
         << seen.toStdString();
@@ -35,10 +36,4 @@ TEST(HistoryLongListRealProcess, TheNewestEntriesShowAndTheOldestIsReachedByScro
     EXPECT_TRUE(waitFor([&] { return oneLine(seen = readScreenText(list)).contains(QStringLiteral("30000 items")); }))
         << seen.toStdString();
 
-    // A middle click on the scroll bar's end puts the list there.
-    Input input;
-    input.click(QPoint(client.right() - 6, client.bottom() - 8), 2);
-    EXPECT_TRUE(waitFor([&] { return (seen = readScreenText(list)).contains(QStringLiteral("Oldest-capture.png")); }))
-        << seen.toStdString();
-    EXPECT_FALSE(seen.contains(QStringLiteral("Newest-capture"))) << seen.toStdString();
 }
