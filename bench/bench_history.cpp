@@ -1,12 +1,23 @@
 // Capture history: loading and writing a 10,000-item history file, one
-// housekeeping pass over a folder of 10,000 files, and the real program's
-// start with 0 to 100,000 entries until its main window maps.
+// housekeeping pass over a folder of 10,000 files, the real program's start
+// with 0 to 100,000 entries until its main window maps, and how long a long
+// history keeps the History page from listing anything.
+//
+// BM_HistoryListShownAgainstEmptyStart: the peer is the program's own start
+// with an empty history, from launch until its main window is on screen with
+// its page drawn (the empty state's grey canvas). Against it,
+// in the same rounds (interleaved, page cache warm for both), the start with
+// 10,000 and with 100,000 entries (the file as the program writes it, every
+// file there) from launch until the History page shows its first rows on
+// screen. It reports the ratio to the peer of the same round (min, median,
+// max) and the load average before and after. Goal: at most 1.5 at 100,000.
 // Run with: scripts/bench.sh bench_history
 #include "app_desktop/RealProcessDriver.h"
 #include "history/CaptureHousekeeping.h"
 #include "history/HistoryIndexWriter.h"
 #include "history/HistoryStore.h"
 #include "common/SmallDisk.h"
+#include "platform/x11/X11ScreenGrabber.h"
 #include "shared/FileOps.h"
 
 #include <QDir>
@@ -16,6 +27,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -274,5 +289,117 @@ BENCHMARK(BM_StartupToMainWindowMapped)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// What the lower half of the main window shows: the History page's rows
+// (their white cards), or the page drawn without rows (its grey canvas, as
+// under "Loading history…" and the empty state), or not yet the page.
+enum class PageShows { nothing, page, rows };
+
+PageShows historyPage(X11ScreenGrabber &grabber, const QRect &client)
+{
+    const QRect lower(client.x(), client.y() + client.height() / 2, client.width(), client.height() / 2);
+    const auto image = grabber.grabRoot(lower);
+    if (!image) return PageShows::nothing;
+    int white = 0, canvas = 0, all = 0;
+    for (int y = 0; y < image->height(); y += 2) {
+        const auto *line = reinterpret_cast<const QRgb *>(image->constScanLine(y));
+        for (int x = 0; x < image->width(); x += 2, ++all) {
+            white += (line[x] & 0xFFFFFF) == 0xFFFFFF;
+            canvas += (line[x] & 0xFFFFFF) == 0xF4F6F8;
+        }
+    }
+    if (white >= 5000) return PageShows::rows;
+    return canvas * 3 >= all ? PageShows::page : PageShows::nothing;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void BM_HistoryListShownAgainstEmptyStart(benchmark::State &state)
+{
+    using namespace realprocess;
+    Screen screen;
+    if (!screen.ok()) {
+        state.SkipWithError("needs the test desktop");
+        return;
+    }
+    // The three history files, each written the way the program writes it.
+    QTemporaryDir dir;
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+    const std::vector<int> sizes = {0, 10000, 100000};
+    std::map<int, QByteArray> files;
+    for (int size : sizes) {
+        QStringList names;
+        for (int i = 0; i < size; ++i) names << QStringLiteral("Vellumark-%1.png").arg(i);
+        if (!seedHistory(shots, names, false)) {
+            state.SkipWithError("could not write the history");
+            return;
+        }
+        QFile f(historyFile());
+        f.open(QIODevice::ReadOnly);
+        files[size] = f.readAll();
+    }
+    const double loadBefore = loadAverage();
+    std::map<int, std::vector<double>> seconds, ratios;
+    X11ScreenGrabber grabber;
+    for (auto _ : state) {
+        double peer = 0;
+        for (int size : sizes) {
+            if (!fileops::writeAtomically(historyFile(), files[size])) {
+                state.SkipWithError("could not put the history in place");
+                return;
+            }
+            QElapsedTimer clock;
+            clock.start();
+            RealVellumark app;
+            if (!app.start()) {
+                state.SkipWithError("the main window never mapped");
+                return;
+            }
+            const PageShows wanted = size > 0 ? PageShows::rows : PageShows::page;
+            if (!waitFor([&] { return historyPage(grabber, app.mainWindow()->clientPixelFrame) == wanted; }, 600000)) {
+                state.SkipWithError(size > 0 ? "the History page never listed the entries" : "the page was never drawn");
+                return;
+            }
+            const double took = double(clock.nsecsElapsed()) / 1e9;
+            seconds[size].push_back(took);
+            if (size == 0) peer = took;
+            else ratios[size].push_back(took / peer);
+        }
+    }
+    const double loadAfter = loadAverage();
+    for (int size : sizes) {
+        const Spread s = spread(seconds[size]);
+        const std::string n = std::to_string(size / 1000) + "k";
+        state.counters["s_" + n + "_median"] = s.median;
+        if (size == 0) continue;
+        const Spread r = spread(ratios[size]);
+        state.counters["ratio_" + n + "_min"] = r.min;
+        state.counters["ratio_" + n + "_median"] = r.median;
+        state.counters["ratio_" + n + "_max"] = r.max;
+        std::printf("list shown at %6d entries: %.2f s median; against the empty start: %.2f / %.2f / %.2f "
+                    "(min / median / max)\n",
+                    size, s.median, r.min, r.median, r.max);
+    }
+    std::printf("empty start (the peer): %.2f s median; load %.1f before, %.1f after\n", spread(seconds[0]).median,
+                loadBefore, loadAfter);
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAfter;
+}
+BENCHMARK(BM_HistoryListShownAgainstEmptyStart)->Unit(benchmark::kSecond)->Iterations(7);
 
 }  // namespace

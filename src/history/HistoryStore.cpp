@@ -1,8 +1,7 @@
 #include "history/HistoryStore.h"
 
+#include "history/HistoryFileParser.h"
 #include "shared/JsonText.h"
-#include "shared/FileOps.h"
-#include "platform/Log.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -18,9 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// Far above the largest history a user keeps (10,000 entries take a few MB).
-constexpr qint64 kMaxHistoryFileBytes = 256ll << 20;
 
 // Whether the file is certainly gone: "no such file" for the file and a
 // folder where its folder should be. Every other answer (it exists, access
@@ -106,6 +102,23 @@ std::optional<QByteArray> HistoryStore::encode(const Snapshot &snapshot)
 
 std::optional<HistoryStore> HistoryStore::decode(const QByteArray &json)
 {
+    HistoryFileParser parser(json);
+    HistoryStore store;
+    HistoryItem item;
+    for (;;) {
+        switch (parser.next(item)) {
+        case HistoryFileParser::Step::item:
+            if (store.items.isEmpty()) store.items.reserve(parser.estimatedCount());
+            store.items.append(std::move(item));
+            continue;
+        case HistoryFileParser::Step::end: store.retentionDays = parser.retentionDays(); return store;
+        case HistoryFileParser::Step::unusual: return decodeDocument(json);
+        }
+    }
+}
+
+std::optional<HistoryStore> HistoryStore::decodeDocument(const QByteArray &json)
+{
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
@@ -130,36 +143,3 @@ std::optional<HistoryStore> HistoryStore::decode(const QByteArray &json)
     return store;
 }
 
-HistoryFileRead readHistoryFile(const QString &path)
-{
-    HistoryFileRead result;
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) return result;
-
-    QString problem;
-    // Our own record: never read through a link, and only when it is a
-    // regular file of a sane size (a device or a pipe would never end).
-    const auto bytes = fileops::readRegularFile(path, {.maxBytes = kMaxHistoryFileBytes, .followLink = false});
-    if (!bytes) {
-        problem = QStringLiteral("it can't be read (%1)").arg(fileErrorText(bytes.error()));
-    } else if (auto store = HistoryStore::decode(*bytes)) {
-        result.store = std::move(*store);
-        result.outcome = HistoryFileRead::Outcome::loaded;
-        return result;
-    } else {
-        problem = QStringLiteral("it can't be decoded");
-    }
-
-    if (const auto aside = fileops::moveAside(path)) {
-        result.outcome = HistoryFileRead::Outcome::movedAside;
-        result.asidePath = *aside;
-        qCCritical(lcApp, "history file %s ignored because %s; kept as %s", qPrintable(path), qPrintable(problem),
-                   qPrintable(*aside));
-    } else {
-        result.outcome = HistoryFileRead::Outcome::keptInPlace;
-        qCCritical(lcApp, "history file %s ignored because %s, and it could not be moved aside (%s)",
-                   qPrintable(path), qPrintable(problem), qPrintable(fileErrorText(aside.error())));
-    }
-    return result;
-}

@@ -51,6 +51,9 @@ struct HistoryStore {
     // All or nothing: one bad item fails the whole file. The retention is
     // kept within 0…365 so that no later computation can overflow.
     static std::optional<HistoryStore> decode(const QByteArray &json);
+    // The same decode through a JSON document of the whole file: slower, for
+    // any form the entry-by-entry reader leaves to it.
+    static std::optional<HistoryStore> decodeDocument(const QByteArray &json);
 
     Snapshot snapshot() const { return {retentionDays, items}; }
     static HistoryStore fromSnapshot(const Snapshot &s) { return {s.items, s.retentionDays}; }

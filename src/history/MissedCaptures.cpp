@@ -95,7 +95,11 @@ std::optional<CaptureKind> captureKind(const QString &fileName)
     return screenshotNames().match(fileName).hasMatch() ? CaptureKind::screenshot : CaptureKind::recording;
 }
 
-QString standardized(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString &path)
+{
+    // An absolute path needs no file information: a long history has many.
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath());
+}
 
 QList<HistoryItem> find(const Scan &scan)
 {

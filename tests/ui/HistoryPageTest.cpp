@@ -133,6 +133,60 @@ TEST_F(HistoryPageTest, AHistoryStillBeingReadIsNotCalledEmpty)
     EXPECT_FALSE(find(&view, "historyLoading")->isVisible());
 }
 
+TEST_F(HistoryPageTest, ALongHistoryListsItsNewestEntriesWhileTheRestIsRead)
+{
+    // On a volume that isn't there: no clean-up may drop the entries.
+    HistoryStore store;
+    QStringList names;
+    const QDateTime newest = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (int n = 0; n < 3000; ++n) {
+        names << QStringLiteral("Shot %1.png").arg(n);
+        store.items << HistoryItem{QUuid::createUuid(), CaptureKind::screenshot, newest.addSecs(-n * 10), names.last(),
+                                   "/media/unplugged/" + names.last(), 16, 12, std::nullopt, std::nullopt};
+    }
+    QDir().mkpath(path("library"));
+    QFile file(path("library/history.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*HistoryStore::encode(store)) > 0);
+    file.close();
+
+    auto state = std::make_unique<AppState>(dependencies());
+    HistoryView view(*state);
+    view.resize(700, 900);
+    view.show();
+    struct Seen {
+        bool loaded;
+        bool listShown;
+        QStringList rows;
+        QString count;
+    };
+    std::optional<Seen> whileReading;
+    QObject::connect(&state->historyFlows(), &HistoryFlows::newestRead, &view, [&] {
+        QStringList rows;
+        for (HistoryRow *row : view.rows()) rows << row->item().fileName;
+        whileReading = Seen{state->historyFlows().isLoaded(), find(&view, "historyList")->isVisible(), rows,
+                            text(&view, "historySelectionCount")};
+    });
+    ASSERT_TRUE(pumpUntil([&] { return state->historyFlows().isLoaded(); }));
+
+    // The first screenful came before the rest, newest first, and the page
+    // didn't count what it had not read yet.
+    ASSERT_TRUE(whileReading);
+    EXPECT_FALSE(whileReading->loaded);
+    EXPECT_TRUE(whileReading->listShown);
+    ASSERT_FALSE(whileReading->rows.isEmpty());
+    EXPECT_EQ(whileReading->rows, names.mid(0, whileReading->rows.size()));
+    EXPECT_EQ(whileReading->count, "Loading history…");
+
+    // Then all of it, the oldest at the end of the list.
+    EXPECT_EQ(text(&view, "historySelectionCount"), "3000 items");
+    EXPECT_EQ(view.rows().first()->item().fileName, "Shot 0.png");
+    HistoryList *list = view.list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rows().last()->item().fileName, "Shot 2999.png");
+    EXPECT_LT(view.rows().size(), 40);
+}
+
 TEST_F(HistoryPageTest, EmptyStateWithoutMatchingItems)
 {
     writeHistory({{"S1.png"}});

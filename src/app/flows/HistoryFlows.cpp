@@ -6,6 +6,7 @@
 #include "capture/CaptureFolders.h"
 #include "capture/FreedMemory.h"
 #include "history/FileFailureCause.h"
+#include "history/HistoryFileReading.h"
 #include "history/MissedCaptures.h"
 #include "platform/Log.h"
 #include "platform/SettingsStore.h"
@@ -18,7 +19,11 @@
 
 namespace {
 
-QString standardized(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString standardized(const QString &path)
+{
+    // An absolute path needs no look at the file system.
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath());
+}
 
 QSet<QUuid> idsOf(const QList<HistoryItem> &items)
 {
@@ -33,8 +38,10 @@ QSet<QUuid> idsOf(const QList<HistoryItem> &items)
 struct HistoryFlows::Pass {
     HistoryStore store;
     // Every file the history and the open sessions still use, entries on
-    // their way to the Trash included: the sweep never deletes them.
-    QStringList inUse;
+    // their way to the Trash included: the sweep never deletes them. The
+    // paths are gathered on the worker: a long history's are many.
+    QList<HistoryItem> listed;
+    QStringList sessions;
     QStringList folders;
     QString libraryRoot;
     QString defaultFolder;
@@ -54,20 +61,23 @@ struct HistoryFlows::PassOutcome {
 namespace {
 
 // The pass itself, on the file worker: nothing here touches the published state.
-QSet<QString> protectedPaths(const QStringList &inUse)
+QSet<QString> protectedPaths(const QList<HistoryItem> &listed, const QStringList &sessions)
 {
     QSet<QString> paths;
-    for (const QString &file : inUse) {
+    const auto protect = [&](const QString &file) {
         paths.insert(standardized(file));
         for (const QString &c : CaptureHousekeeping::companionFileURLs(file)) paths.insert(standardized(c));
-    }
+    };
+    for (const HistoryItem &item : listed)
+        if (item.fileURL) protect(*item.fileURL);
+    for (const QString &file : sessions) protect(file);
     return paths;
 }
 
 HousekeepingReport sweep(const auto &pass, QSet<QUuid> &removed)
 {
     HousekeepingReport report;
-    const QSet<QString> protectedSet = protectedPaths(pass.inUse);
+    const QSet<QString> protectedSet = protectedPaths(pass.listed, pass.sessions);
     HistoryStore next = pass.store;
     const QList<HistoryItem> expired = next.pruneExpired(pass.now);
     const auto trashed = CaptureHousekeeping::trashExpiredCaptures(expired, pass.trash);
@@ -142,7 +152,15 @@ void HistoryFlows::load()
 {
     m_startedAt = QDateTime::currentDateTimeUtc();
     m_recoveryPending = true;
-    m_files->enqueue([url = m_writer->url()] { return readHistoryFile(url); },
+    // The newest entries are listed while the rest of a long file is read.
+    auto reading = std::make_shared<HistoryFileReading>(m_writer->url());
+    m_files->enqueue([reading] { return reading->newest(kNewestFirst); },
+                     [this](const QList<HistoryItem> &newest) {
+                         if (m_loaded || newest.isEmpty()) return;
+                         m_newest = newest;
+                         emit newestRead();
+                     });
+    m_files->enqueue([reading] { return reading->finish(); },
                      [this](HistoryFileRead read) { finishLoad(std::move(read)); });
 }
 
@@ -170,6 +188,7 @@ void HistoryFlows::finishLoad(HistoryFileRead read)
     }
     if (m_retentionSetBeforeLoad) history.retentionDays = meanwhile.retentionDays;
     m_loaded = true;
+    m_newest.clear();
     m_state.setHistory(history);
     if (changed) enqueueHistory();
     emit loaded();
@@ -226,8 +245,6 @@ void HistoryFlows::recoverMissedCaptures()
     m_recoveryPending = false;
     MissedCaptures::Scan scan;
     scan.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
-    for (const HistoryItem &item : m_state.history().items)
-        if (item.fileURL) scan.known.insert(MissedCaptures::standardized(*item.fileURL));
     for (const auto &session : {m_state.recordingSession().outputURL, m_state.editorSessionSource(),
                                 m_state.clipSessionSource()})
         if (session) scan.known.insert(MissedCaptures::standardized(*session));
@@ -243,7 +260,12 @@ void HistoryFlows::recoverMissedCaptures()
     };
     const QString journalFolder = RecordingJournal::folderIn(m_state.libraryRoot());
     m_files->enqueue(
-        [scan, journalFolder]() mutable {
+        [scan, journalFolder, items = m_state.history().items]() mutable {
+            // Every listed file is known; the set of a long history is made
+            // here, never on the GUI thread.
+            scan.known.reserve(scan.known.size() + items.size());
+            for (const HistoryItem &item : std::as_const(items))
+                if (item.fileURL) scan.known.insert(MissedCaptures::standardized(*item.fileURL));
             // A recording cut off mid-way is the recording recovery's to finish and list.
             for (const RecordingJournalEntry &entry : RecordingJournal(journalFolder).entries())
                 scan.known.insert(MissedCaptures::standardized(entry.path));
@@ -254,6 +276,9 @@ void HistoryFlows::recoverMissedCaptures()
 
 void HistoryFlows::finishRecovery(const QList<HistoryItem> &found)
 {
+    // Nearly always nothing was missed: a long history's files are not gone
+    // through on the GUI thread for nothing.
+    if (found.isEmpty()) return;
     // Anything listed meanwhile (a recovered recording) stays as it is.
     QSet<QString> listed;
     for (const HistoryItem &item : m_state.history().items)
@@ -322,8 +347,10 @@ void HistoryFlows::trashHistoryItems(const QSet<QUuid> &ids)
 {
     if (ids.isEmpty()) return;
     QList<HistoryItem> items;
-    for (const HistoryItem &item : m_state.history().items)
-        if (ids.contains(item.id) && !m_beingDeleted.contains(item.id)) items << item;
+    // While the file is still read, the entries listed so far can be deleted too.
+    for (const QList<HistoryItem> *list : {&m_state.history().items, static_cast<const QList<HistoryItem> *>(&m_newest)})
+        for (const HistoryItem &item : *list)
+            if (ids.contains(item.id) && !m_beingDeleted.contains(item.id)) items << item;
     const QSet<QUuid> targeted = idsOf(items);
     m_beingDeleted.unite(targeted);
     struct Deleted {
@@ -379,12 +406,10 @@ HistoryFlows::Pass HistoryFlows::snapshotForPass() const
     pass.store = m_state.history();
     // Entries on their way to the Trash are the deletion's to settle.
     pass.store.items.removeIf([this](const HistoryItem &i) { return m_beingDeleted.contains(i.id); });
-    pass.inUse.reserve(m_state.history().items.size() + 3);
-    for (const HistoryItem &item : m_state.history().items)
-        if (item.fileURL) pass.inUse << *item.fileURL;
+    pass.listed = m_state.history().items;
     for (const auto &session : {m_state.recordingSession().outputURL, m_state.editorSessionSource(),
                                 m_state.clipSessionSource()})
-        if (session) pass.inUse << *session;
+        if (session) pass.sessions << *session;
     pass.folders = {m_state.screenshotsDirectory(), m_state.recordingsDirectory(), m_state.defaultCapturesDirectory()};
     pass.libraryRoot = m_state.libraryRoot();
     pass.defaultFolder = m_state.defaultCapturesDirectory();

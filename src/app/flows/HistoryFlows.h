@@ -48,6 +48,11 @@ public:
     // clean-up pass starts: captures made meanwhile join the loaded entries.
     void load();
     bool isLoaded() const { return m_loaded; }
+    // Until the file is read: its newest entries, read first so that they
+    // are listed at once. Empty once it is read.
+    const QList<HistoryItem> &newestWhileLoading() const { return m_newest; }
+    // More than a tall screen's worth of rows.
+    static constexpr qsizetype kNewestFirst = 100;
 
     // What the user reads when the history can't be written.
     static QString writeFailureText(const HistoryIndexWriter::WriteFailure &failure);
@@ -70,6 +75,8 @@ public:
     bool hasFileWorkUnderWay() const;
 
 signals:
+    // The history file's newest entries are read (newestWhileLoading).
+    void newestRead();
     // The history file has been read and its entries are in the state.
     void loaded();
 
@@ -113,6 +120,7 @@ private:
 
     // Until the file is read, the state holds only what changed since start.
     bool m_loaded = false;
+    QList<HistoryItem> m_newest;
     bool m_changedBeforeLoad = false;
     bool m_retentionSetBeforeLoad = false;
     // The search for missed captures is still to be queued.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -46,22 +47,24 @@ int HistoryList::rowHeight(const HistoryItem &item)
 void HistoryList::setItems(const QList<HistoryItem> &items)
 {
     m_items = items;
-    m_tops.assign(size_t(items.size()), 0);
-    m_heights.assign(size_t(items.size()), 0);
-    QHash<QUuid, const HistoryItem *> byID;
-    byID.reserve(items.size());
+    m_tops.resize(size_t(items.size()));
+    m_heights.resize(size_t(items.size()));
+    // One pass of plain arithmetic and a look-up among the few rows that
+    // exist: a long history is laid out without a widget or an index of its own.
+    QSet<HistoryRow *> unchanged;
     int y = kInset;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        byID.insert(items[i].id, &items[i]);
+        const HistoryItem &item = items[i];
         m_tops[size_t(i)] = y;
-        m_heights[size_t(i)] = rowHeight(items[i]);
+        m_heights[size_t(i)] = rowHeight(item);
         y += m_heights[size_t(i)] + kSpacing;
+        if (const auto row = m_rows.constFind(item.id); row != m_rows.cend() && (*row)->item() == item)
+            unchanged.insert(*row);
     }
     m_contentHeight = items.isEmpty() ? 0 : y - kSpacing + kInset;
 
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        const HistoryItem *now = byID.value(it.key());
-        if (now && *now == (*it)->item()) {
+        if (unchanged.contains(*it)) {
             ++it;
             continue;
         }
@@ -88,10 +91,9 @@ void HistoryList::retire(HistoryRow *row)
 
 QList<HistoryRow *> HistoryList::rows() const
 {
-    QList<HistoryRow *> list;
-    list.reserve(m_rows.size());
-    for (const HistoryItem &item : m_items)
-        if (HistoryRow *row = m_rows.value(item.id)) list << row;
+    // Every row stands where its entry is in the list: their order is the list's.
+    QList<HistoryRow *> list(m_rows.cbegin(), m_rows.cend());
+    std::sort(list.begin(), list.end(), [](const HistoryRow *a, const HistoryRow *b) { return a->y() < b->y(); });
     return list;
 }
 

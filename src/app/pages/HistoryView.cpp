@@ -216,11 +216,27 @@ HistoryView::HistoryView(AppState &state, QWidget *parent) : QWidget(parent), m_
     }
 
     connect(&m_state, &AppState::changed, this, &HistoryView::refresh);
+    connect(&m_state.historyFlows(), &HistoryFlows::newestRead, this, &HistoryView::refresh);
     connect(&m_state.historyFlows(), &HistoryFlows::loaded, this, &HistoryView::refresh);
     refresh();
 }
 
-QList<HistoryItem> HistoryView::filteredItems() const { return m_state.history().filtered(m_filter); }
+QList<HistoryItem> HistoryView::filteredItems() const
+{
+    const HistoryFlows &flows = m_state.historyFlows();
+    QList<HistoryItem> all = m_state.history().items;
+    // Until the file is read, its newest entries follow what was captured meanwhile.
+    if (!flows.isLoaded()) all += flows.newestWhileLoading();
+    if (!m_filter) return all;
+    // Filtered once per change of the history: a long one is filtered on
+    // every published change otherwise.
+    if (m_filtered.kind != m_filter || m_filtered.source != all) {
+        m_filtered.kind = m_filter;
+        m_filtered.source = all;
+        m_filtered.items = HistoryStore{all, 0}.filtered(m_filter);
+    }
+    return m_filtered.items;
+}
 
 void HistoryView::refresh()
 {
@@ -296,6 +312,8 @@ void HistoryView::updateChrome()
 QString HistoryView::selectionCountText() const
 {
     if (!m_selectedIDs.isEmpty()) return QStringLiteral("%1 selected").arg(m_selectedIDs.size());
+    // The newest entries are listed while the rest is read: their number is not the history's.
+    if (!m_state.historyFlows().isLoaded()) return QStringLiteral("Loading history…");
     return QStringLiteral("%1 items").arg(filteredItems().size());
 }
 

@@ -98,4 +98,11 @@ private:
     HistoryList *m_list = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_loading = nullptr;
+    // The last filtering of the history.
+    struct Filtered {
+        std::optional<CaptureKind> kind;
+        QList<HistoryItem> source;
+        QList<HistoryItem> items;
+    };
+    mutable Filtered m_filtered;
 };
