@@ -72,9 +72,8 @@ TestClient::TestClient(const QStringList &args) : m_process(std::make_unique<QPr
                 });
                 for (uint32_t w : m_windows)
                     if (!m_ok && !desk::isManaged(w))
-                        m_why += QStringLiteral("window 0x%1 is not managed after %2 s (WM_STATE %3); ")
+                        m_why += QStringLiteral("window 0x%1 is not managed (WM_STATE %2); ")
                                      .arg(w, 0, 16)
-                                     .arg(kWaitMs / 1000)
                                      .arg(desk::wmState(w));
                 return;
             }
