@@ -71,7 +71,7 @@ struct CaptionsRealProcess : ::testing::Test {
 
 TEST_F(CaptionsRealProcess, AutoCaptionsSubRipNarrationAndBurnIn)
 {
-    ASSERT_TRUE(speechfixtures::speechMovie(QDir::home().filePath(QStringLiteral("talk.mov")), 8, {{1.5, kSpoken}}));
+    ASSERT_TRUE(speechfixtures::speechMovie(inOpenPanelFolder(QStringLiteral("talk.mov")), 8, {{1.5, kSpoken}}));
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
     RealVellumark app;
@@ -193,7 +193,7 @@ TEST_F(CaptionsRealProcess, ImportedTwoLineCaptionIsBurnedInAsTwoLines)
          QStringLiteral("-i"), QStringLiteral("color=c=0x606060:s=640x360:r=30:d=4"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("anullsrc=r=48000:cl=mono:d=4"),
          QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), QDir::home().filePath(QStringLiteral("grey.mov"))}));
+         QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), inOpenPanelFolder(QStringLiteral("grey.mov"))}));
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
     RealVellumark app;

@@ -42,7 +42,7 @@ TEST(ClipEditorExpandRealProcess, TheExpandedEditorFillsTheWorkAreaFrameIncluded
         QString folder;
         ~Back() { QDir::setCurrent(folder); }
     } back{previousFolder};
-    ASSERT_TRUE(makeMovie(QDir::home().filePath(QStringLiteral("tall.mp4")), QStringLiteral("320x240"), 2));
+    ASSERT_TRUE(makeMovie(inOpenPanelFolder(QStringLiteral("tall.mp4")), QStringLiteral("320x240"), 2));
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
     RealVellumark app;

@@ -73,8 +73,8 @@ struct ClipExportRealProcess : ::testing::Test {
 // start removes; quitting during a Save as ends it at once and leaves nothing.
 TEST_F(ClipExportRealProcess, SaveAsIsOneCtrlSAndNeverLeavesAPartialFile)
 {
-    ASSERT_TRUE(makeMovie(QDir::home().filePath(QStringLiteral("short.mp4")), QStringLiteral("320x240"), 2));
-    ASSERT_TRUE(makeMovie(QDir::home().filePath(QStringLiteral("long.mp4")), QStringLiteral("1280x720"), 20));
+    ASSERT_TRUE(makeMovie(inOpenPanelFolder(QStringLiteral("short.mp4")), QStringLiteral("320x240"), 2));
+    ASSERT_TRUE(makeMovie(inOpenPanelFolder(QStringLiteral("long.mp4")), QStringLiteral("1280x720"), 20));
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";
 
@@ -147,7 +147,7 @@ TEST_F(ClipExportRealProcess, QuittingDuringANarrationExportCancelsIt)
                   QStringLiteral("sine=frequency=440:sample_rate=8000:duration=3600"), QStringLiteral("-c:v"),
                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                  QDir::home().filePath(QStringLiteral("hour.mp4"))});
+                  inOpenPanelFolder(QStringLiteral("hour.mp4"))});
     ASSERT_TRUE(ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0);
     Input input;
     ASSERT_TRUE(input.ok()) << "needs the test desktop and libxcb-xtest";

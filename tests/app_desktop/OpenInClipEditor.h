@@ -1,11 +1,14 @@
 // Opening a movie in the real program's clip editor as a user does: Ctrl+O,
-// the movie's name typed into the open panel (which starts in the test's
-// working folder), Enter.
+// the movie's name typed into the open panel (which starts in the pictures
+// folder), Enter.
 #pragma once
 
 #include "app_desktop/RealProcessDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace realprocess {
 
@@ -26,6 +29,15 @@ inline bool makeMovie(const QString &path, const QString &size, int seconds)
                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), path});
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// Where a movie the open panel is to find by its name goes: the panel starts
+// in the pictures folder, where captures are kept.
+inline QString inOpenPanelFolder(const QString &name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
 }
 
 inline void typeText(Input &input, const QString &text)
