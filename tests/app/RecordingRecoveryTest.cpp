@@ -75,7 +75,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RecordingRecoveryTest, CutOffRecordingsAreFinishedListedAndAnnouncedAndNothingIsDeleted)
+TEST_F(RecordingRecoveryTest, CutOffRecordingsAreFinishedListedAndAnnouncedAndOnlyEmptyLeftoversGo)
 {
     auto state = makeState();
     const QString folder = state->recordingsDirectory();
@@ -117,7 +117,8 @@ TEST_F(RecordingRecoveryTest, CutOffRecordingsAreFinishedListedAndAnnouncedAndNo
     EXPECT_EQ(journalPaths(journal), QStringList{file("live.mp4")}) << "the missing file's entry is dropped";
 
     // The next start: a file already listed is not listed twice, and one
-    // cut off before anything playable reached the disk stays where it is.
+    // cut off before anything was recorded (a header alone) is removed: it
+    // holds nothing of the user's.
     writeCutOffRecording(file("c.mp4"), 2);
     {
         Mp4WriterSettings s{file("empty.mp4"), 320, 240, 30, 100000, true};
@@ -134,7 +135,7 @@ TEST_F(RecordingRecoveryTest, CutOffRecordingsAreFinishedListedAndAnnouncedAndNo
     EXPECT_EQ(state->history().items.front().fileName, QStringLiteral("c.mp4"));
     EXPECT_EQ(state->lastCaptureNotice(),
               QStringLiteral("Recovered a recording that was cut off — c.mp4. It is in the history."));
-    EXPECT_TRUE(QFileInfo(file("empty.mp4")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(file("empty.mp4")));
     EXPECT_EQ(journalPaths(journal), QStringList{file("live.mp4")});
 
     // Nothing left to do: no notice.
