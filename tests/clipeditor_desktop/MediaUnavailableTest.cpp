@@ -8,6 +8,7 @@
 #include "media/NarrationExport.h"
 #include "media/SpeechCaptioner.h"
 #include "media/VideoFrameReader.h"
+#include "modules/gif/api/GifModuleApi.h"
 #include "modules/media/api/MediaModuleApi.h"
 
 #include <QDir>
@@ -22,6 +23,14 @@ QString sentenceFor(const QString &feature)
 {
     modules::ModuleFailure why;
     EXPECT_EQ(mediaModule.api(&why), nullptr);
+    return why.sentenceFor(feature);
+}
+
+// A GIF is made by a module of its own, which names the libraries it lacks.
+QString gifSentenceFor(const QString &feature)
+{
+    modules::ModuleFailure why;
+    EXPECT_EQ(gifModule.api(&why), nullptr);
     return why.sentenceFor(feature);
 }
 
@@ -79,7 +88,8 @@ TEST_F(MediaUnavailable, ExportsAndCaptionsFailWithTheirSentenceAndWriteNothing)
         const auto exported = format == ClipExportFormat::gif ? ClipExporter::exportGIF(request)
                                                               : ClipExporter::exportVideo(request);
         ASSERT_FALSE(exported);
-        const QString expected = sentenceFor(QStringLiteral("Save as ") + menuLabel(format));
+        const QString feature = QStringLiteral("Save as ") + menuLabel(format);
+        const QString expected = format == ClipExportFormat::gif ? gifSentenceFor(feature) : sentenceFor(feature);
         EXPECT_EQ(ClipExporter::mediaUnavailableText(exported.error()), expected);
         // Save as shows it in the editor's status line.
         EXPECT_EQ(ClipSaveAs::failureText(exported.error(), format), expected);
