@@ -102,8 +102,12 @@ TEST_F(RecorderFixture, AFullDiskStopsTheRecordingAtItsFirstFailedWriteAndKeepsW
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.opened && m.video());
     ASSERT_GT(m.frameTimes.size(), 5u);
-    EXPECT_NEAR(m.frameTimes.back() - m.frameTimes.front() + 1.0 / 30, *seconds, 0.05)
-        << "pictures decode to the end of that length";
+    // Pictures and sound reach the file as they come, so a write cut short
+    // can leave up to the writer's share of sound (0.7 s) past the last
+    // picture: the length is what plays, sound included.
+    const double pictures = m.frameTimes.back() - m.frameTimes.front() + 1.0 / 30;
+    EXPECT_LE(pictures, *seconds + 0.05) << "pictures decode within that length";
+    EXPECT_GE(pictures, *seconds - 0.75) << "pictures decode to near the end of that length";
 }
 
 TEST_F(RecorderFixture, ADiskFullBeforeTheFirstFragmentKeepsNothingAndSaysSo)
