@@ -73,11 +73,7 @@ std::optional<QString> recordingWithPictures()
 
 TEST(BubbleEditRealProcess, OneDragRightAfterTheBubbleShowsMovesItAndDoneSavesIt)
 {
-    realprocess::freshRecordings([](RecordingConfig &c) {
-        c.webcamEnabled = true;
-        c.webcamPlacement = QStringLiteral("afterRecording");
-        c.webcamLivePreview = false;
-    });
+    realprocess::freshRecordings(camerarun::cameraPlacedAfterRecording());
     camerarun::CameraVellumark app;
     ASSERT_TRUE(app.start());
     realprocess::Input input;

@@ -163,12 +163,8 @@ TEST_F(CameraRealProcess, PlacedAfterRecordingWritesTheCameraMovieAndAnEditableP
 
 TEST_F(CameraRealProcess, WithTheMicrophoneOnTheCameraMovieEndsWithTheScreens)
 {
-    realprocess::storeRecordingConfig([](RecordingConfig &c) {
-        c.webcamEnabled = true;
-        c.webcamPlacement = QStringLiteral("afterRecording");
-        c.webcamLivePreview = false;
-        c.microphoneEnabled = true;
-    });
+    realprocess::storeRecordingConfig(
+        camerarun::cameraPlacedAfterRecording([](RecordingConfig &c) { c.microphoneEnabled = true; }));
     camerarun::CameraVellumark app;
     ASSERT_TRUE(app.start());
     realprocess::Input input;

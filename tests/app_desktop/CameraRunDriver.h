@@ -7,6 +7,7 @@
 #include "platform/x11/XConnection.h"
 
 #include <QProcess>
+#include <functional>
 #include <xcb/xcb.h>
 
 namespace camerarun {
@@ -48,6 +49,20 @@ inline std::vector<QRect> mappedWindowsTitled(const QString &title)
             found.emplace_back(geo->x, geo->y, geo->width, geo->height);
     }
     return found;
+}
+
+// The settings of a camera whose movie is placed after the recording (no
+// live preview), for freshRecordings or storeRecordingConfig; `more` sets
+// the rest.
+inline std::function<void(RecordingConfig &)> cameraPlacedAfterRecording(
+    std::function<void(RecordingConfig &)> more = {})
+{
+    return [more](RecordingConfig &c) {
+        c.webcamEnabled = true;
+        c.webcamPlacement = QStringLiteral("afterRecording");
+        c.webcamLivePreview = false;
+        if (more) more(c);
+    };
 }
 
 }  // namespace camerarun

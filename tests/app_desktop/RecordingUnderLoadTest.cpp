@@ -143,7 +143,7 @@ TEST(RecordingUnderLoad, TheMovieOpensOnTheScreenOfTheMomentItBegan)
 
     realprocess::BusyMachine busy;
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-    std::this_thread::sleep_for(2s);  // lets time pass
+    std::this_thread::sleep_for(2s);  // paces input: the recording runs as long as a user lets it
     ASSERT_TRUE(realprocess::stopRecordingInto(1));
     patch.stop();
     ASSERT_FALSE(app.stopped().empty());
@@ -170,11 +170,7 @@ TEST(RecordingUnderLoad, TheMovieOpensOnTheScreenOfTheMomentItBegan)
 // recording, has pictures all through the recording.
 TEST(RecordingUnderLoad, TheCameraMovieFollowsTheRecordingWithoutFreezing)
 {
-    realprocess::freshRecordings([](RecordingConfig &c) {
-        c.webcamEnabled = true;
-        c.webcamPlacement = QStringLiteral("afterRecording");
-        c.webcamLivePreview = false;
-    });
+    realprocess::freshRecordings(camerarun::cameraPlacedAfterRecording());
     camerarun::CameraVellumark app;
     ASSERT_TRUE(app.start());
     realprocess::Input input;
@@ -182,7 +178,7 @@ TEST(RecordingUnderLoad, TheCameraMovieFollowsTheRecordingWithoutFreezing)
 
     realprocess::BusyMachine busy;
     ASSERT_TRUE(realprocess::beginLeftMonitorRecording(app, input));
-    std::this_thread::sleep_for(8s);  // lets time pass
+    std::this_thread::sleep_for(8s);  // paces input: the recording runs as long as a user lets it
     ASSERT_TRUE(realprocess::stopRecordingInto(1));
     const QString movie = realprocess::historyFilePath(0);
     const double seconds = realprocess::videoSeconds(movie);
