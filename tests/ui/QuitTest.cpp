@@ -15,7 +15,19 @@
 #include <QTimer>
 #include <csignal>
 
-class QuitTest : public UiFixture {};
+class QuitTest : public UiFixture {
+protected:
+    // The run's event loop until the program quits. Closing the last window
+    // on the way out posts one more Quit; left in the queue it would end the
+    // next test's dialogs and nested loops the moment they start. A quit that
+    // never comes is left to the test entry's timeout.
+    static int runUntilQuit()
+    {
+        const int code = QApplication::exec();
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        return code;
+    }
+};
 
 TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
 {
@@ -56,18 +68,8 @@ TEST_F(QuitTest, QuitClosesAnOpenHelpSheetThenEndsTheRunWithHistoryFlushed)
             // The sheet is ended at once, and the window that carried it closed.
             carrierClosed = !scenes.mainWindow()->isVisible();
         });
-        // A safety net so a broken quit can't hang the test run.
-        QTimer guard;
-        guard.setSingleShot(true);
-        bool guardFired = false;
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            guardFired = true;
-            QCoreApplication::exit(1);
-        });
-        guard.start(10000);
-        const int code = QApplication::exec();
+        const int code = runUntilQuit();
         QObject::disconnect(watch);
-        EXPECT_FALSE(guardFired);
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(sheetOpenAtExit);
         EXPECT_TRUE(carrierClosed);
@@ -105,8 +107,7 @@ TEST_F(QuitTest, QuittingDuringARecordingStopsItFirst)
     recording->active = true;
     AppScenes scenes(*state, true);
     QTimer::singleShot(0, &scenes, [&] { scenes.quit(); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(runUntilQuit(), 0);
     EXPECT_EQ(recording->log, QStringList{"stop"});
 }
 

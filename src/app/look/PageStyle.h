@@ -6,8 +6,11 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QPalette>
+#include <QScrollArea>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -111,6 +114,22 @@ inline void scaleTexts(QWidget *root, double scale)
         font.setPointSizeF(base.toDouble() * scale);
         w->setFont(font);
     }
+}
+
+// A message just shown below what the user is working on is scrolled into
+// view once the page has made room for it: the page lays itself out anew,
+// then the scroll area takes its new height. Otherwise it may sit below the
+// window's edge, unseen.
+inline void revealWhenLaidOut(QWidget *shown)
+{
+    QTimer::singleShot(0, shown, [shown] {
+        for (int pass = 0; pass < 2; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *w = shown->parentWidget(); w; w = w->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                scroll->ensureWidgetVisible(shown, 0, 24);
+                return;
+            }
+    });
 }
 
 }  // namespace pagestyle

@@ -340,16 +340,7 @@ void RecordingControlsView::showCameraAnswer()
     m_awaitingCamera = false;
     m_webcamMessage->setText(*error);
     m_webcamMessage->show();
-    // Scrolled into view once the page has made room for it: the page lays
-    // itself out anew, then the scroll area takes its new height.
-    QTimer::singleShot(0, this, [this] {
-        for (int pass = 0; pass < 2; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-                scroll->ensureWidgetVisible(m_webcamMessage, 0, 24);
-                return;
-            }
-    });
+    pagestyle::revealWhenLaidOut(m_webcamMessage);
 }
 
 void RecordingControlsView::setRole(QWidget *widget, ThemeTextRole role)

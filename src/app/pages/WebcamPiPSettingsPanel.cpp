@@ -201,6 +201,7 @@ void WebcamPiPSettingsPanel::showTreatmentSupport(const WebcamPiPCompositor::Tre
         }
     m_backgroundWhyNot->setText(reason);
     m_backgroundWhyNot->show();
+    pagestyle::revealWhenLaidOut(m_backgroundWhyNot);
 }
 
 template <typename Edit>
