@@ -187,16 +187,22 @@ TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsB
 
     struct Case {
         std::initializer_list<xkb_keysym_t> keys;
+        uint16_t mask;
         const char *action;
     };
+    constexpr uint16_t kCtrlAltSuper = kCtrlAlt | XCB_MOD_MASK_4;
     const Case cases[] = {
-        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_period}, "snapThrowRight"},
-        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_comma}, "snapThrowLeft"},
-        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_c}, "snapCenter"},
+        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_period}, kCtrlAltSuper, "snapThrowRight"},
+        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L, XKB_KEY_comma}, kCtrlAltSuper, "snapThrowLeft"},
+        {{XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_c}, kCtrlAlt, "snapCenter"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        // The program grabs its shortcuts one after another, the record key
+        // among the first: each press waits for its own key's grab.
+        ASSERT_TRUE(realprocess::waitForShortcut(*(c.keys.end() - 1), c.mask)) << c.action << " was never grabbed";
         EXPECT_TRUE(run.press(c.keys, QString::fromLatin1(c.action)))
             << c.action << " never reached the program; it heard " << run.pressed().join(", ").toStdString();
+    }
 
     const auto window = run.openHotkeys(false);
     ASSERT_TRUE(window) << "the Hotkeys tab never showed";
