@@ -59,7 +59,7 @@ QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before
         return {};
     QString text;
     // Read again until it has painted its items.
-    waitFor([&] { return (text = realprocess::readScreenText(*opened)).contains(QStringLiteral("Switcher")); });
+    waitFor([&] { return (text = realprocess::textOnScreen(*opened)).contains(QStringLiteral("Switcher")); });
     return text;
 }
 
