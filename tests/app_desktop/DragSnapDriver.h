@@ -3,6 +3,7 @@
 // the left button and the pointer through XTest (moved at a person's pace, by
 // device motion or by warps as scripting tools move it), and the window of
 // another X11 program (xmessage) to drag by its title bar.
+#include "app_desktop/OneProgramSuite.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11FrameExtents.h"
@@ -152,6 +153,18 @@ inline bool inFrontOf(XConnection &c, uint32_t window, qint64 pid)
     return std::none_of(at + 1, stacking.end(), [&](uint32_t above) { return X11Clients::pidOf(c, above) == pid; });
 }
 
+// Brings the window to the front with the focus, as a person clicks it
+// first, and waits until it is there.
+inline bool toFront(const XMessage &window, qint64 programPid)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                  QString::number(window.window())});
+    realprocess::Screen screen;
+    XConnection conn;
+    return realprocess::waitFor(
+        [&] { return screen.hasFocus(window.window()) && inFrontOf(conn, window.window(), programPid); });
+}
+
 inline bool near(const QRect &a, const QRect &b, int slack)
 {
     return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
@@ -159,5 +172,21 @@ inline bool near(const QRect &a, const QRect &b, int slack)
 }
 
 inline QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// A drag-to-snap suite: one running program for its cases, and the pointer
+// that drags.
+template <class Suite>
+class DragSuite : public realprocess::OneProgramSuite<Suite, realprocess::RealVellumark> {
+protected:
+    void SetUp() override
+    {
+        realprocess::OneProgramSuite<Suite, realprocess::RealVellumark>::SetUp();
+        if (this->HasFatalFailure()) return;
+        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
+    }
+
+    Pointer pointer;
+    XConnection conn;
+};
 
 }  // namespace dragsnap
