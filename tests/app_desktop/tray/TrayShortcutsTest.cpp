@@ -46,7 +46,7 @@ bool startWithDefaultBindings(realprocess::RealVellumark &app)
     return app.start() && realprocess::waitForShortcut(XKB_KEY_1, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
 }
 
-// The text of the menu opened after `before` was taken, once Tesseract reads
+// The text of the menu opened after `before` was taken, row by row, once it reads
 // its Switcher item; empty when none opened.
 QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before)
 {
@@ -59,7 +59,7 @@ QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before
         return {};
     QString text;
     // Read again until it has painted its items.
-    waitFor([&] { return (text = realprocess::textOnScreen(*opened)).contains(QStringLiteral("Switcher")); });
+    waitFor([&] { return (text = realprocess::textByRows(*opened)).contains(QStringLiteral("Switcher")); });
     return text;
 }
 
