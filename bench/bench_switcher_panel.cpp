@@ -224,6 +224,18 @@ void BM_KeyToPanelAndPictures(benchmark::State &state)
     state.counters["kept_mb"] = static_cast<double>(host.services().keptPictureBytes()) / 1e6;
 }
 
+// The key that opens the switcher with Alt: Tab, but F12 under metacity,
+// which keeps Alt+Tab for itself, stored before the program starts.
+xkb_keysym_t switcherKey()
+{
+    if (qgetenv("VELLUMARK_WM") != "metacity") return XKB_KEY_Tab;
+    SettingsStore settings;
+    settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
+                     R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
+                     R"("modifiers":2}]})");
+    return XKB_KEY_F12;
+}
+
 // One showing from the keyboard: `modifier` held, `open` pressed, until
 // `shown` is viewable; then Escape and the modifier let go, until it is gone.
 // The milliseconds from the press until it was viewable; none if it never was.
@@ -254,14 +266,7 @@ void BM_RealProgramKeyToPanel(benchmark::State &state)
         state.SkipWithError("the window manager never took in every window");
         return;
     }
-    const bool wmKeepsAltTab = qgetenv("VELLUMARK_WM") == "metacity";
-    if (wmKeepsAltTab) {
-        SettingsStore settings;
-        settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
-                         R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
-                         R"("modifiers":2}]})");
-    }
-    const xkb_keysym_t open = wmKeepsAltTab ? XKB_KEY_F12 : XKB_KEY_Tab;
+    const xkb_keysym_t open = switcherKey();
     // A run of its own for each size, so that its shortcut is held only
     // while this measures.
     realprocess::RealVellumark app;
@@ -486,20 +491,13 @@ void BM_ClosedCost(benchmark::State &state)
         return;
     }
     DrawingWindow drawing;
-    const bool wmKeepsAltTab = qgetenv("VELLUMARK_WM") == "metacity";
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double serverBefore = benchproc::statusMB(server, "VmRSS");
         ClosedFigures ours;
         int kept = -1;
         {
-            if (wmKeepsAltTab) {
-                SettingsStore settings;
-                settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
-                                 R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
-                                 R"("modifiers":2}]})");
-            }
-            const xkb_keysym_t open = wmKeepsAltTab ? XKB_KEY_F12 : XKB_KEY_Tab;
+            const xkb_keysym_t open = switcherKey();
             realprocess::RealVellumark app;
             clientcrowd::ViewableWatch panel("Switcher");
             if (!app.start() || !realprocess::waitForShortcut(open, XCB_MOD_MASK_1) || !panel.ok()) {
