@@ -2,7 +2,7 @@
 // One running program for every case of a suite: started before the first
 // case, ended after the last. `Suite` is the suite's own class, so that each
 // suite has its own program; a suite that must see more than the start
-// before its cases can run gives its own `static bool ready(Program &)`.
+// before its cases can run gives its own public `static bool ready(Program &)`.
 #include <gtest/gtest.h>
 
 namespace realprocess {
