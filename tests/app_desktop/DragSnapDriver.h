@@ -114,18 +114,8 @@ struct PreviewOnScreen {
 inline std::vector<xcb_window_t> overlaysOver(XConnection &c, qint64 pid, QRect monitor)
 {
     std::vector<xcb_window_t> out;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) out.push_back(w);
-    }
+    for (const realprocess::OverlayWindow &w : realprocess::overlayWindowsOf(c, pid))
+        if (w.geometry == monitor) out.push_back(w.id);
     return out;
 }
 
