@@ -3,6 +3,7 @@
 #include "platform/AudioCapture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -25,7 +26,10 @@ void AudioDriftTracker::closeBucket()
 {
     const int64_t windowMin =
         m_minima.empty() ? m_bucketMinNs : *std::min_element(m_minima.begin(), m_minima.end());
-    if (!m_minima.empty() && m_bucketMinNs > windowMin + kStepNs) m_minima.clear();
+    if (!m_minima.empty() && m_bucketMinNs > windowMin + kStepNs) {
+        m_minima.clear();
+        ++m_steps;
+    }
     m_minima.push_back(m_bucketMinNs);
     while (m_minima.size() > kWindowBuckets) m_minima.pop_front();
     if (!m_baselineNs || m_baselineBuckets < kBaselineBuckets) {
@@ -52,6 +56,7 @@ int64_t AudioDriftTracker::correct(int64_t stampNs, int64_t arrivalNs, int frame
         int64_t windowMin = m_bucketMinNs;
         for (int64_t m : m_minima) windowMin = std::min(windowMin, m);
         m_driftNs = windowMin - *m_baselineNs;
+        if (std::abs(m_driftNs) > std::abs(m_widestNs)) m_widestNs = m_driftNs;
     }
     return stampNs + m_driftNs;
 }

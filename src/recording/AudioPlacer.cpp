@@ -31,6 +31,8 @@ bool AudioPlacer::fillTo(int64_t frame)
 {
     if (frame - m_next <= kJumpFrames) return true;
     ++m_corrections.gaps;
+    ++m_corrections.filledGaps;
+    m_corrections.filledFrames += frame - m_next;
     return writeSilence(frame - m_next);
 }
 
@@ -61,6 +63,7 @@ bool AudioPlacer::place(int64_t startFrame, const std::vector<float> &samples)
     const int64_t diff = startFrame - m_next;
     if (diff > kJumpFrames) {
         ++m_corrections.gaps;
+        if (m_next == 0) m_corrections.leadFrames = diff;
         if (!writeSilence(diff)) return false;
     } else if (diff < -kJumpFrames) {
         ++m_corrections.overlaps;

@@ -32,13 +32,28 @@ bool EncodeQueue::allocate(const RecordingMedia &media, QSize size, int count)
     for (int i = static_cast<int>(m_slots.size()) - 1; i >= 0; --i) m_free.push_back(i);
     m_ready.clear();
     m_audio.clear();
+    m_droppedAudioBlocks = m_droppedAudioFrames = m_paddedAtStopFrames = 0;
     m_finish = false;
     return true;
 }
 
 void EncodeQueue::padAudio(int64_t frame)
 {
-    if (m_placer && !m_thread.joinable()) m_placer->fillTo(frame);
+    if (!m_placer || m_thread.joinable()) return;
+    const int64_t before = m_placer->nextFrame();
+    m_placer->fillTo(frame);
+    m_paddedAtStopFrames += m_placer->nextFrame() - before;
+}
+
+EncodeQueue::SoundReport EncodeQueue::soundReport() const
+{
+    SoundReport r;
+    if (m_placer && !m_thread.joinable()) r.placed = m_placer->corrections();
+    std::lock_guard lk(m_mutex);
+    r.droppedBlocks = m_droppedAudioBlocks;
+    r.droppedFrames = m_droppedAudioFrames;
+    r.paddedAtStopFrames = m_paddedAtStopFrames;
+    return r;
 }
 
 void EncodeQueue::release()
@@ -110,7 +125,11 @@ void EncodeQueue::pushAudio(int64_t outNs, std::vector<float> &&samples)
 {
     {
         std::lock_guard lk(m_mutex);
-        if (m_audio.size() >= kMaxQueuedAudioBlocks) return;
+        if (m_audio.size() >= kMaxQueuedAudioBlocks) {
+            ++m_droppedAudioBlocks;
+            m_droppedAudioFrames += static_cast<int64_t>(samples.size() / kAudioChannels);
+            return;
+        }
         m_audio.push_back({outNs, std::move(samples)});
     }
     m_cv.notify_one();

@@ -139,6 +139,8 @@ private:
     void awaitSoundUpToStop();
     static constexpr int64_t kSoundWaitLimitNs = SoundArrivals::kRhythmMaxNs;
     void handleAudioFailure(const AudioCaptureError &error);
+    // At the end of a recording with sound: what the recorder did to it.
+    void logSoundCorrections() const;
     void reportInterruption(const SystemError &error, bool diskFull = false);
     // The writer thread met a full disk: capture ends at once and the owner
     // is told, as for an interruption, so that the recording is stopped.

@@ -1,5 +1,6 @@
 #include "platform/AudioCapture.h"
 #include "platform/pulse/PulseRecordStream.h"
+#include "platform/Log.h"
 
 #include <pulse/def.h>
 #include <pulse/error.h>
@@ -140,6 +141,9 @@ private:
                     else
                         anchorNs = lastReadNs - ready;  // the last ready block ended as it was read
                     anchored = true;
+                    qCInfo(lcRecording, "sound timed from its first block, %.3f s before it was read (%zu blocks waited, "
+                                        "the server said %.3f s)",
+                           (firstReadNs - anchorNs) / 1e9, pending.size(), firstLatencyNs / 1e9);
                     for (auto &p : pending) deliver(std::move(p));
                     pending.clear();
                 }
@@ -153,6 +157,8 @@ private:
             const int64_t counted = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
             if (measured - latency - counted > kLostSamplesNs) {
                 // Far more time passed than sound came: samples were lost.
+                qCWarning(lcRecording, "the sound source lost %.3f s of samples; later sound is timed from now",
+                          (measured - latency - counted) / 1e9);
                 anchorNs = measured;
                 framesSinceAnchor = 0;
             } else if (measured < counted) {
