@@ -185,22 +185,20 @@ void ScreenRecorder::logSoundCorrections() const
     const int64_t betweenFrames = c.silenceFrames - c.filledFrames - c.leadFrames;
     const int64_t quietFrames = c.filledFrames - r.paddedAtStopFrames;
     int64_t driftNs = 0, widestNs = 0, rhythmNs = 0;
-    int steps = 0;
     {
         std::lock_guard st(m_state);
         driftNs = m_audioDrift.driftNs();
         widestNs = m_audioDrift.widestDriftNs();
-        steps = m_audioDrift.steps();
         rhythmNs = m_soundArrivals.rhythmNs();
     }
     const QString line = QStringLiteral(
         "recording sound: %1 s of silence before the first sound; %2 s filled where the source said nothing, %3 s at the "
         "stop; %4 gaps between blocks filled with %5 s of silence; %6 overlaps cut (%7 s); %8 blocks dropped waiting "
-        "for the writer (%9 s); stretched by %10 frames; drift %11 ms (widest %12 ms, %13 restarts); source rhythm %14 ms")
+        "for the writer (%9 s); stretched by %10 frames; drift %11 ms (widest %12 ms); source rhythm %13 ms")
         .arg(seconds(c.leadFrames), 0, 'f', 3).arg(seconds(quietFrames), 0, 'f', 3).arg(seconds(r.paddedAtStopFrames), 0, 'f', 3)
         .arg(betweenGaps).arg(seconds(betweenFrames), 0, 'f', 3).arg(c.overlaps).arg(seconds(c.trimmedFrames), 0, 'f', 3)
         .arg(r.droppedBlocks).arg(seconds(r.droppedFrames), 0, 'f', 3).arg(c.stretchedFrames)
-        .arg(driftNs / 1e6, 0, 'f', 1).arg(widestNs / 1e6, 0, 'f', 1).arg(steps).arg(rhythmNs / 1'000'000);
+        .arg(driftNs / 1e6, 0, 'f', 1).arg(widestNs / 1e6, 0, 'f', 1).arg(rhythmNs / 1'000'000);
     // Sound replaced or lost during the recording is worth a warning; the
     // ordinary run of a recording is not.
     if (betweenGaps > 0 || c.overlaps > 0 || r.droppedBlocks > 0 || quietFrames > 0)
