@@ -3,6 +3,7 @@
 #include <pulse/simple.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 TestWindow::TestWindow(int x, int y, int w, int h, bool overrideRedirect, uint32_t colour)
@@ -98,6 +99,30 @@ TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock, std::chrono::mill
 }
 
 TonePlayer::~TonePlayer() { stop(); }
+
+MonitorListener::MonitorListener() : m_capture(makePulseAudioCapture(AudioSourceKind::systemAudio))
+{
+    m_started = m_capture->start(
+                             [this](AudioChunk &&chunk) {
+                                 float peak = 0;
+                                 for (float v : chunk.samples) peak = std::max(peak, std::abs(v));
+                                 if (peak > m_loudest.load()) m_loudest = peak;
+                             },
+                             {})
+                    .has_value();
+}
+
+MonitorListener::~MonitorListener() { m_capture->stop(); }
+
+bool MonitorListener::waitForSound(float peak)
+{
+    if (!m_started) return false;
+    while (m_loudest.load() <= peak) {
+        if (statewait::untilItHolds() <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 void TonePlayer::stop()
 {

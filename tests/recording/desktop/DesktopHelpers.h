@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +53,24 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ok{false};
     std::thread m_thread;
+};
+
+// Listens to the default sink's monitor, as another program would. The
+// test desktop's null sink hands sound to a monitor's new listener only from
+// its next wake-up (up to two seconds, longer on a busy machine); with a
+// listener staying, it wakes often, so a recording's own listener hears the
+// sink at once, as after a recording's countdown.
+class MonitorListener {
+public:
+    MonitorListener();
+    ~MonitorListener();
+    // Until the monitor has handed over sound louder than `peak`.
+    bool waitForSound(float peak);
+
+private:
+    std::unique_ptr<AudioCapture> m_capture;
+    std::atomic<float> m_loudest{0};
+    bool m_started = false;
 };
 
 // A steady sine tone.
