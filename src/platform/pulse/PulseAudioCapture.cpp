@@ -25,8 +25,6 @@ constexpr int kChunkFrames = 480;  // 10 ms
 constexpr int64_t kLostSamplesNs = 1'000'000'000;
 // A source reporting more latency than this may deliver in large blocks.
 constexpr int64_t kBurstLatencyNs = 200'000'000;
-// A read returning this fast found its data waiting.
-constexpr int64_t kImmediateReadNs = 2'000'000;
 constexpr int64_t kMaxPendingNs = 100'000'000;
 
 AudioCaptureError errorFromPulse(int code)
@@ -121,8 +119,8 @@ private:
             AudioChunk chunk;
             chunk.samples.resize(kChunkFrames * kAudioChannels);
             int error = 0;
-            const int64_t before = monotonicNowNs();
-            const auto read = m_stream.read(chunk.samples.data(), chunk.samples.size() * sizeof(float), error);
+            bool waited = false;
+            const auto read = m_stream.read(chunk.samples.data(), chunk.samples.size() * sizeof(float), error, waited);
             if (read != PulseRecordStream::Read::ok) {
                 if (read == PulseRecordStream::Read::failed && !m_stop && onFailure) onFailure(errorFromPulse(error));
                 return;
@@ -130,7 +128,6 @@ private:
             const int64_t now = monotonicNowNs();
             const int64_t latency = m_stream.latencyUs() * 1000;
             if (!anchored) {
-                const bool waited = now - before > kImmediateReadNs;
                 if (pending.empty()) {
                     firstReadNs = now;
                     firstLatencyNs = latency;
@@ -141,7 +138,7 @@ private:
                     else
                         anchorNs = lastReadNs - ready;  // the last ready block ended as it was read
                     anchored = true;
-                    qCInfo(lcRecording, "sound timed from its first block, %.3f s before it was read (%zu blocks waited, "
+                    qCInfo(lcRecording, "sound timed from its first block, %.3f s before it was read (%zu blocks read before the source made us wait, "
                                         "the server said %.3f s)",
                            (firstReadNs - anchorNs) / 1e9, pending.size(), firstLatencyNs / 1e9);
                     for (auto &p : pending) deliver(std::move(p));

@@ -47,11 +47,15 @@ public:
                         std::chrono::milliseconds lead = std::chrono::milliseconds(1000));
     ~TonePlayer();
     bool ok() const { return m_ok.load(); }
+    // The sink's buffer ran (nearly) dry once it had been filled: a machine
+    // too busy to feed it may have left a hole in what was played.
+    bool ranDry() const { return m_ranDry.load(); }
     void stop();
 
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ok{false};
+    std::atomic<bool> m_ranDry{false};
     std::thread m_thread;
 };
 

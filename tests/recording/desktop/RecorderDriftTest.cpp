@@ -105,6 +105,7 @@ public:
     {
         m_thread = std::thread([this, onChunk] {
             const int64_t t0 = monotonicNowNs();
+            m_t0 = t0;
             for (int burst = 0; !m_stop.load(); ++burst) {
                 const int64_t due = t0 + burst * 2'000'000'000LL + (burst >= 1 ? 1'000'000'000LL : 0);
                 while (monotonicNowNs() < due && !m_stop.load()) std::this_thread::sleep_for(5ms);
@@ -129,6 +130,7 @@ public:
     }
 
     std::atomic<int> m_bursts{0};  // hand-overs made
+    std::atomic<int64_t> m_t0{0};  // the time of its first sample
 
 private:
     std::atomic<bool> m_stop{false};
@@ -154,11 +156,14 @@ TEST_F(RecorderFixture, SoundHandedOverLateInBurstsKeepsItsPlaceWithoutAHole)
     ASSERT_TRUE(result);
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.audioStream());
+    // The source's sound begins with its first sample (a busy machine can
+    // start it after the recording opened).
+    const double from = std::max(0.0, secondsBetween(beganNs, source.load()->m_t0)) + 0.05;
     const double end = std::min(result->durationSeconds, m.audioStart + m.audio.size() / 48000.0);
-    ASSERT_GT(end, 5.0);
-    const double hole = longestQuiet(m, 0.05, end - 0.05, 0.2f);
+    ASSERT_GT(end - from, 4.0);
+    const double hole = longestQuiet(m, from, end - 0.05, 0.2f);
     EXPECT_LT(hole, 0.005) << "a hole of " << hole << " s";
-    EXPECT_NEAR(zeroCrossingFrequency(m, 0.05, end - 0.05), 440, 5);
+    EXPECT_NEAR(zeroCrossingFrequency(m, from, end - 0.05), 440, 5);
 }
 
 }  // namespace

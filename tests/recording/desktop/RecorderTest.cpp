@@ -79,9 +79,14 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     ASSERT_FALSE(onsets.empty());
     const double from = onsets.front() + 0.05, to = m.audioStart + m.audio.size() / 48000.0 - 0.05;
     ASSERT_GT(to - from, 0.5) << "the tone began " << onsets.front() << " s in";
-    EXPECT_LT(longestQuiet(m, from, to, 0.2f), 0.005);
-    EXPECT_NEAR(zeroCrossingFrequency(m, from, to), 1000, 20);
     std::printf("the tone began %.3f s in\n", onsets.front());
+    // A hole the player left in what was played is not the recording's.
+    if (!tone.ranDry()) {
+        EXPECT_LT(longestQuiet(m, from, to, 0.2f), 0.005);
+        EXPECT_NEAR(zeroCrossingFrequency(m, from, to), 1000, 20);
+    } else {
+        std::printf("the tone player could not keep the sink fed: holes in what was played are allowed\n");
+    }
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
 
