@@ -36,7 +36,17 @@ public:
         origin = originNs;
         ScreenRecorder::begin(originNs);
     }
+    // When the recorder said it had to stop: its first failed write.
+    void setOnUnexpectedStop(std::function<void(const AnyCaptureError &)> callback) override
+    {
+        ScreenRecorder::setOnUnexpectedStop([this, callback = std::move(callback)](const AnyCaptureError &error) {
+            int64_t none = 0;
+            failedAt.compare_exchange_strong(none, monotonicNowNs());
+            if (callback) callback(error);
+        });
+    }
     std::atomic<int64_t> origin{0};
+    std::atomic<int64_t> failedAt{0};
 };
 
 // A recorder double that answers with the sound source it really opened.
@@ -123,7 +133,6 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     };
     ASSERT_TRUE(pumpUntil(playable)) << "no picture reached the disk";
     ASSERT_TRUE(disk.fill());
-    const int64_t filledAt = monotonicNowNs();
     ASSERT_TRUE(pumpUntil([&] { return state->history().items.size() == 1; }))
         << "the recording went on after the disk filled";
     ASSERT_TRUE(idleAgain(*state));
@@ -134,10 +143,13 @@ TEST_F(RecordingFaultsTest, AFullDiskStopsTheRecordingSavesWhatPlaysAndSaysSo)
     EXPECT_TRUE(hasRecordedVideo(*item.fileURL));
     EXPECT_NEAR(*item.durationSeconds, *seconds, 0.01) << "the history lists the length of the file, sound included";
     EXPECT_GE(*seconds + 0.001, Mp4Writer::videoSeconds(*item.fileURL).value_or(1e9)) << "the picture ends within it";
-    // No more than was recorded until the disk filled, by the recording's own
-    // clock, however long a busy machine took to get there.
+    // No more than was recorded until the first write failed, by the
+    // recording's own clock: a busy machine's writer may reach the full disk
+    // well after it filled, and what it had until then is kept.
     ASSERT_GT(recorder->origin.load(), 0);
-    EXPECT_LE(*seconds, (filledAt - recorder->origin.load()) / 1e9 + 0.2) << "no more than was recorded before the disk filled";
+    ASSERT_GT(recorder->failedAt.load(), 0) << "the recorder never said it had to stop";
+    EXPECT_LE(*seconds, (recorder->failedAt.load() - recorder->origin.load()) / 1e9 + 0.2)
+        << "no more than was recorded before a write failed";
     const int whole = int(*seconds);
     EXPECT_EQ(state->lastCaptureNotice(),
               QStringLiteral("The disk is full — recording stopped at 0:%1; what was recorded is saved.")

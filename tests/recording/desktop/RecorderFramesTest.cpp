@@ -142,8 +142,10 @@ TEST_F(RecorderFixture, PausedRecorderGrabsNothingAndResumesWithoutAGap)
     const int64_t ticksSinceResume = (monotonicNowNs() - resumedAt) * 30 / 1'000'000'000;
     EXPECT_GE(resumed.grabbed, stillPaused.grabbed + 16);
     // The pause's ticks are not counted as frames lost: since the resume,
-    // no more frames were taken or skipped than ticks passed.
-    EXPECT_LE(resumed.grabbed - stillPaused.grabbed + resumed.dropped - stillPaused.dropped, ticksSinceResume + 2);
+    // no more frames were taken or skipped than ticks passed, give or take
+    // the counting's edges (the tick at the resume itself, part-ticks at
+    // either end); the pause's thirty ticks would be far more.
+    EXPECT_LE(resumed.grabbed - stillPaused.grabbed + resumed.dropped - stillPaused.dropped, ticksSinceResume + 3);
     auto result = stopNow();
     ASSERT_TRUE(result);
     // Nor is the pause in the file.
