@@ -152,13 +152,14 @@ TEST_F(RecorderFixture, SoundHandedOverLateInBurstsKeepsItsPlaceWithoutAHole)
     ASSERT_TRUE(beginNow(file, leftDisplay().id, QRectF(0, 0, 160, 120), config30(false, true)));
     // Until the fourth hand-over: the late one and two on time after it.
     ASSERT_TRUE(waitUntil([&] { return source.load()->m_bursts >= 4; }));
+    const int64_t firstSample = source.load()->m_t0;  // the stop ends the source
     auto result = stopNow();
     ASSERT_TRUE(result);
     const ProbedMedia m = probeMedia(file);
     ASSERT_TRUE(m.audioStream());
     // The source's sound begins with its first sample (a busy machine can
     // start it after the recording opened).
-    const double from = std::max(0.0, secondsBetween(beganNs, source.load()->m_t0)) + 0.05;
+    const double from = std::max(0.0, secondsBetween(beganNs, firstSample)) + 0.05;
     const double end = std::min(result->durationSeconds, m.audioStart + m.audio.size() / 48000.0);
     ASSERT_GT(end - from, 4.0);
     const double hole = longestQuiet(m, from, end - 0.05, 0.2f);
