@@ -273,9 +273,14 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
 
     // Sound next, so that the file declares only the streams that run.
     {
+        // The source's deliveries count from its opening, and what it
+        // hands over before the recording opens waits for it.
         std::lock_guard lk(m_state);
+        m_timeline.reset(plan->fps, monotonicNowNs());
+        m_audioClosed = false;
         m_heldSound.clear();
         m_heldFrames = 0;
+        m_soundArrivals.reset(monotonicNowNs());
     }
     openAudio(config);
 
@@ -293,14 +298,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_isWindowCapture = plan->isWindowCapture;
         m_outputSize = plan->outputSize;
-        m_timeline.reset(plan->fps, monotonicNowNs());
         m_didReceiveFrame = false;
         m_captureReady = false;
         m_captureFailure.reset();
         m_audioAppendEnabled = m_audio != nullptr;
         m_audioReachedStop = false;
-        m_soundArrivals.reset(monotonicNowNs());
-        m_audioClosed = false;
         m_cameraDrawn.reset();
         m_interruptionReported = false;
         m_diskFull = false;
