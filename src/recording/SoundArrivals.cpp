@@ -8,6 +8,7 @@ void SoundArrivals::reset(int64_t nowNs)
     m_rhythmNs = 0;
     m_runStartNs = nowNs;
     m_runSoundNs = 0;
+    m_runs = 0;
     m_heard = false;
 }
 
@@ -21,6 +22,7 @@ void SoundArrivals::heard(int64_t arrivalNs, int64_t capturedNs, int64_t lengthN
     if (m_runSoundNs <= arrivalNs - m_runStartNs) {
         m_runStartNs = arrivalNs;
         m_runSoundNs = 0;
+        ++m_runs;
     }
     m_runSoundNs += lengthNs;
     m_rhythmNs = std::max(m_rhythmNs, std::min(m_runSoundNs - (arrivalNs - m_runStartNs), kRhythmMaxNs));
@@ -31,6 +33,7 @@ void SoundArrivals::heard(int64_t arrivalNs, int64_t capturedNs, int64_t lengthN
 int64_t SoundArrivals::quietAfterNs() const
 {
     if (!m_heard) return kQuietMinNs;
+    if (m_runs < 2) return kRhythmMaxNs;
     return std::clamp<int64_t>(2 * m_rhythmNs, kQuietMinNs, kRhythmMaxNs);
 }
 

@@ -13,6 +13,9 @@
 // whatever its blocks' times say (a busy machine can make a source's first
 // blocks look fresh when they were not, and a synthetic source's blocks can
 // be of the time to come).
+// A source that has handed over once shows no rhythm yet (a source may
+// start with a little and then hand over seconds at a time): until it
+// hands over again it is given the longest rhythm believed.
 // While the source keeps its rhythm,
 // sound of the time before may still be on its way; once it has said
 // nothing for longer than its rhythm allows, none will come, and the time
@@ -61,5 +64,6 @@ private:
     // the moment it began.
     int64_t m_runStartNs = 0;
     int64_t m_runSoundNs = 0;
+    int m_runs = 0;  // hand-overs since it was opened
     bool m_heard = false;  // it delivered since it was opened
 };

@@ -51,8 +51,12 @@ TEST(SoundArrivals, ASourceQuietLongerThanItsRhythmBringsNoMoreSound)
         {"1.2 s at once, then quiet", late(10, {1200, 2400}), 5000, 2600, std::nullopt},
         {"2 s handed over at once, told by its first block", {{100, -1900}, {105, -1890}}, 2500, std::nullopt, 4105},
         {"2 s handed over at once, then quiet", {{100, -1900}, {105, -1890}}, 4200, 200, std::nullopt},
-        {"2 s handed over at once, told by the amount", twoSecondsTimedAsTheyCame, 2500, std::nullopt, 109 + 3982},
-        {"2 s handed over at once, told by the amount, then quiet", twoSecondsTimedAsTheyCame, 4200, 4200 - 3982, std::nullopt},
+        {"2 s handed over at once, told by the amount", twoSecondsTimedAsTheyCame, 2500, std::nullopt, 109 + 4000},
+        {"2 s handed over at once, told by the amount, then quiet", twoSecondsTimedAsTheyCame, 4200, 200, std::nullopt},
+        // A first hand-over of a little says nothing of the source's rhythm.
+        {"a little handed over once", late(10, {100, 100, 100}), 2500, std::nullopt, 4100},
+        {"a little handed over once, then quiet", late(10, {100, 100, 100}), 4200, 200, std::nullopt},
+        {"a little handed over once, then again", late(10, {100, 100, 100, 2100}), 4200, std::nullopt, 6100},
         {"a stall is no rhythm", late(10, {10, 20, 4600}), 5200, 4700, std::nullopt},
         {"its rhythm is believed up to a limit", late(10, {2400, 4800}), 9000, 5000, std::nullopt},
     };
