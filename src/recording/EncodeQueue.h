@@ -88,6 +88,7 @@ private:
     std::vector<int> m_free;
     std::deque<ReadyFrame> m_ready;
     std::deque<PlacedAudio> m_audio;
+    int64_t m_queuedAudioFrames = 0;  // in m_audio
     int64_t m_droppedAudioBlocks = 0, m_droppedAudioFrames = 0;
     int64_t m_paddedAtStopFrames = 0;
     bool m_finish = false;
