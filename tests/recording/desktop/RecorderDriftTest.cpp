@@ -161,7 +161,8 @@ TEST_F(RecorderFixture, SoundHandedOverLateInBurstsKeepsItsPlaceWithoutAHole)
     // start it after the recording opened).
     const double from = std::max(0.0, secondsBetween(beganNs, firstSample)) + 0.05;
     const double end = std::min(result->durationSeconds, m.audioStart + m.audio.size() / 48000.0);
-    ASSERT_GT(end - from, 4.0);
+    ASSERT_GT(end - from, 4.0) << "sound from " << from << " s to " << end << " s of a " << result->durationSeconds
+                               << " s recording";
     const double hole = longestQuiet(m, from, end - 0.05, 0.2f);
     EXPECT_LT(hole, 0.005) << "a hole of " << hole << " s";
     EXPECT_NEAR(zeroCrossingFrequency(m, from, end - 0.05), 440, 5);
