@@ -40,6 +40,10 @@ WindowPeekPanel::WindowPeekPanel(WindowPeekController *controller, const QSizeF 
 {
     setObjectName(QStringLiteral("vellumark.windowPeek"));
     setWindowTitle(QStringLiteral("Switcher"));
+    // No taskbar or pager lists the panel; the application's icon in all its
+    // sizes, converted for the native window of every panel, cost more than
+    // the rest of making that window.
+    setWindowIcon(QIcon(QApplication::windowIcon().pixmap(QSize(32, 32))));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     m_translucent = onX11() && platform::overlayWindows().compositorRunning();

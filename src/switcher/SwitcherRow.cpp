@@ -68,10 +68,6 @@ WindowPeekRow::WindowPeekRow(WindowPeekController *controller, QWidget *parent)
     m_preview = new Preview(this);
     m_preview->setFixedSize(kPreviewWidth, kPreviewHeight);
     m_close = windowpeekitem::makeWindowButton(this, true, QString());
-    m_mark = new QLabel(this);
-    m_mark->setAlignment(Qt::AlignCenter);
-    m_mark->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgb(10,132,255); border-radius: 9px;"
-                                         " padding: 1px 7px; font: bold 11pt; }"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         m_controller->performAction(WindowPeekEntryAction::close, m_state.entry);
     });
@@ -84,7 +80,7 @@ void WindowPeekRow::setState(const WindowPeekItemState &state)
     setObjectName(QStringLiteral("windowPeekTile-") + id);
     m_preview->setObjectName(QStringLiteral("windowPeekPreview-") + id);
     m_close->setObjectName(QStringLiteral("windowPeekClose-") + id);
-    m_mark->setObjectName(QStringLiteral("windowPeekMark-") + id);
+    if (m_mark) m_mark->setObjectName(QStringLiteral("windowPeekMark-") + id);
     setProperty("selected", state.selected);
     const int height = rowHeight();
     setFixedSize(qRound(state.tileSize.width()), height);
@@ -92,7 +88,9 @@ void WindowPeekRow::setState(const WindowPeekItemState &state)
     const bool controls = !state.arranging && state.windowControls;
     m_close->setVisible(controls);
     m_close->move(width() - kPadX - m_close->width(), (height - m_close->height()) / 2);
-    m_mark->setVisible(state.arranging && state.marked);
+    // Marks show only while arranging: made the first time one is needed.
+    if (state.arranging && state.marked && !m_mark) m_mark = windowpeekitem::makeMarkBadge(this, id);
+    if (m_mark) m_mark->setVisible(state.arranging && state.marked);
     if (state.arranging && state.marked) {
         m_mark->setText(QString::number(state.markNumber));
         m_mark->adjustSize();
@@ -139,7 +137,7 @@ QRect WindowPeekRow::titleRect() const
     const int ownerH = QFontMetrics(ownerFont()).height();
     const int left = kPadX + kPreviewWidth + 10;
     const int right =
-        (m_close->isVisibleTo(this) ? m_close->x() : m_mark->isVisibleTo(this) ? m_mark->x() : width() - kPadX) - 10;
+        (m_close->isVisibleTo(this) ? m_close->x() : m_mark && m_mark->isVisibleTo(this) ? m_mark->x() : width() - kPadX) - 10;
     return QRect(left, (height() - titleH - 2 - ownerH) / 2, right - left, titleH);
 }
 

@@ -84,20 +84,51 @@ QColor accent() { return QColor(10, 132, 255); }
 QColor primary(int alphaPercent) { return QColor(0, 0, 0, alphaPercent * 255 / 100); }
 QColor secondaryText() { return QColor(0, 0, 0, 140); }
 
+namespace {
+
+// Drawn by hand: a style sheet of its own per button costs a style object
+// and a parse each, which two buttons per tile made the largest part of
+// building a panel.
+class WindowButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, isDown() ? 140 : 85));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        p.setFont(itemFont(10, QFont::DemiBold));
+        p.setPen(QColor(255, 255, 255, 230));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+}  // namespace
+
 QToolButton *makeWindowButton(QWidget *parent, bool close, const QString &entryID)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new WindowButton(parent);
     button->setAutoRaise(true);
     button->setObjectName((close ? QStringLiteral("windowPeekClose-") : QStringLiteral("windowPeekMin-")) + entryID);
     button->setAccessibleName(close ? QStringLiteral("Close window") : QStringLiteral("Minimize window"));
     button->setText(close ? QStringLiteral("✕") : QStringLiteral("–"));
     button->setFixedSize(20, 20);
     button->setCursor(Qt::ArrowCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { color: rgba(255,255,255,230); background: rgba(0,0,0,85); border: none;"
-        " border-radius: 10px; font: 600 10pt; }"
-        "QToolButton:pressed { background: rgba(0,0,0,140); }"));
     return button;
+}
+
+QLabel *makeMarkBadge(QWidget *parent, const QString &entryID)
+{
+    auto *mark = new QLabel(parent);
+    mark->setObjectName(QStringLiteral("windowPeekMark-") + entryID);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgb(10,132,255); border-radius: 9px;"
+                                       " padding: 1px 7px; font: bold 11pt; }"));
+    return mark;
 }
 
 double previewHeight(WindowPeekStyle style, double tileHeight)
@@ -183,11 +214,6 @@ WindowPeekTile::WindowPeekTile(WindowPeekController *controller, QWidget *parent
     m_preview = new Preview(this);
     m_close = windowpeekitem::makeWindowButton(this, true, QString());
     m_minimize = windowpeekitem::makeWindowButton(this, false, QString());
-    auto *mark = new QLabel(this);
-    mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgb(10,132,255); border-radius: 9px;"
-                                       " padding: 1px 7px; font: bold 11pt; }"));
-    m_mark = mark;
     connect(m_close, &QToolButton::clicked, this, [this] {
         m_controller->performAction(WindowPeekEntryAction::close, m_state.entry);
     });
@@ -241,7 +267,7 @@ void WindowPeekTile::setState(const WindowPeekItemState &state)
     m_preview->setObjectName(QStringLiteral("windowPeekPreview-") + id);
     m_close->setObjectName(QStringLiteral("windowPeekClose-") + id);
     m_minimize->setObjectName(QStringLiteral("windowPeekMin-") + id);
-    m_mark->setObjectName(QStringLiteral("windowPeekMark-") + id);
+    if (m_mark) m_mark->setObjectName(QStringLiteral("windowPeekMark-") + id);
     setAccessibleName(state.entry.ownerName + QStringLiteral(", ") + state.entry.displayTitle());
     setAccessibleDescription(state.accessibleValue());
     setProperty("selected", state.selected);
@@ -258,12 +284,13 @@ void WindowPeekTile::setState(const WindowPeekItemState &state)
         m_minimize->move(kPad + width - 6 - m_minimize->width(), kPad + 6);
         m_close->move(m_minimize->x() - 4 - m_close->width(), kPad + 6);
     }
-    auto *mark = static_cast<QLabel *>(m_mark);
-    mark->setVisible(state.arranging && state.marked);
+    // Marks show only while arranging: made the first time one is needed.
+    if (state.arranging && state.marked && !m_mark) m_mark = windowpeekitem::makeMarkBadge(this, id);
+    if (m_mark) m_mark->setVisible(state.arranging && state.marked);
     if (state.arranging && state.marked) {
-        mark->setText(QString::number(state.markNumber));
-        mark->adjustSize();
-        mark->move(kPad + width - 6 - mark->width(), kPad + 6);
+        m_mark->setText(QString::number(state.markNumber));
+        m_mark->adjustSize();
+        m_mark->move(kPad + width - 6 - m_mark->width(), kPad + 6);
     }
     update();
     m_preview->update();

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+class QLabel;
 class QToolButton;
 class WindowPeekController;
 
@@ -37,6 +38,8 @@ QColor primary(int alphaPercent);
 QColor secondaryText();
 // The close or minimise button of an item: a plain glyph button.
 QToolButton *makeWindowButton(QWidget *parent, bool close, const QString &entryID);
+// The numbered badge of an item marked for arranging.
+QLabel *makeMarkBadge(QWidget *parent, const QString &entryID);
 // Height of the preview area of a grid tile in a style.
 double previewHeight(WindowPeekStyle style, double tileHeight);
 }  // namespace windowpeekitem
@@ -68,5 +71,5 @@ private:
     Preview *m_preview = nullptr;
     QToolButton *m_close = nullptr;
     QToolButton *m_minimize = nullptr;
-    QWidget *m_mark = nullptr;
+    QLabel *m_mark = nullptr;
 };

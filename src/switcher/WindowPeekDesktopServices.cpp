@@ -260,7 +260,9 @@ void WindowPeekDesktopServices::captureThumbnails(const std::vector<uint32_t> &w
                 std::call_once(run->held, [&] { shared->hold(run->ids); });
                 for (size_t i = run->next++; i < run->ids.size(); i = run->next++) {
                     const uint32_t id = run->ids[i];
-                    if (!grabber) break;
+                    // Once the showing is over its windows are let go of; a
+                    // read after that would keep each one off screen itself.
+                    if (!grabber || !shared->showing) break;
                     QRect content;
                     {
                         std::lock_guard lock(shared->iconMutex);

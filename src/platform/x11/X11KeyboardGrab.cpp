@@ -17,11 +17,15 @@
 
 namespace {
 
+// Replies the socket notifier may have missed are looked for this often.
+constexpr int kRetryMs = 15;
 // The hot key that opens a panel is still down under another client's
 // passive grab when the panel asks for the keyboard; that grab ends with the
 // key's release. Asking again this often, for this long, covers a held key
-// without keeping a user who holds it for good waiting on nothing.
-constexpr int kRetryMs = 15;
+// without keeping a user who holds it for good waiting on nothing. Asked
+// again at once on every refusal, the request went to the display server
+// thousands of times a second for as long as the key was held.
+constexpr int kRegrabMs = 4;
 constexpr int kGiveUpMs = 1500;
 
 uint32_t modifiersFromMask(uint32_t mask)
@@ -53,6 +57,12 @@ X11KeyboardGrab::X11KeyboardGrab(QObject *parent) : KeyboardGrab(parent)
     m_poll = new QTimer(this);
     m_poll->setInterval(kRetryMs);
     connect(m_poll, &QTimer::timeout, this, &X11KeyboardGrab::pollReplies);
+    m_regrab = new QTimer(this);
+    m_regrab->setSingleShot(true);
+    m_regrab->setInterval(kRegrabMs);
+    connect(m_regrab, &QTimer::timeout, this, [this] {
+        if (m_active && !m_held && !m_grabCookie) askGrab();
+    });
     askState();
 }
 
@@ -111,6 +121,7 @@ void X11KeyboardGrab::end()
     if (!m_active) return;
     m_active = false;
     m_held = false;
+    m_regrab->stop();
     // A grab still on its way is answered later; ungrabbing now also covers
     // it, since the server handles the two requests in order.
     xcb_ungrab_keyboard(m_conn, XCB_CURRENT_TIME);
@@ -206,7 +217,7 @@ void X11KeyboardGrab::takeReplies(std::optional<uint16_t> beforeEvent)
                 emit started();
             } else if (reply && reply->status != XCB_GRAB_STATUS_INVALID_TIME &&
                        m_asking.elapsed() < kGiveUpMs) {
-                askGrab();
+                m_regrab->start();
             } else {
                 m_active = false;
                 emit refused();

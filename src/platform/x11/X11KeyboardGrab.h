@@ -47,6 +47,7 @@ private:
     XConnection m_conn;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_poll = nullptr;
+    QTimer *m_regrab = nullptr;
     xkb_context *m_context = nullptr;
     xkb_keymap *m_keymap = nullptr;
     xkb_state *m_state = nullptr;

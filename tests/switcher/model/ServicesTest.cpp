@@ -32,6 +32,7 @@ struct GrabLog {
     std::mutex mutex;
     int running = 0;
     int mostAtOnce = 0;
+    int grabs = 0;
     std::set<QThread *> threads;
 };
 
@@ -46,6 +47,7 @@ public:
             std::lock_guard lock(m_log->mutex);
             m_log->threads.insert(QThread::currentThread());
             m_log->mostAtOnce = std::max(m_log->mostAtOnce, ++m_log->running);
+            ++m_log->grabs;
         }
         QThread::msleep(20);  // a grab takes a while: workers that run at once overlap here
         {
@@ -160,6 +162,28 @@ TEST(SwitcherServices, PicturesOnAtMostFourWorkersDeliveredHere)
     log->mostAtOnce = 0;
     capture(services, {100, 101, 102}, 0);
     EXPECT_EQ(log->mostAtOnce, 1);
+}
+
+// A showing closed while its pictures are still being read: the workers stop
+// there (each further read would keep its window off screen on the worker's
+// own connection), and the caller still hears that the run is over.
+TEST(SwitcherServices, PicturesStopBeingReadOnceTheShowingEnds)
+{
+    auto log = std::make_shared<GrabLog>();
+    WindowPeekDesktopServices services(fakes(std::make_shared<ListOf>(), log));
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 100; i < 600; ++i) ids.push_back(i);
+    QObject context;
+    int delivered = 0;
+    std::optional<WindowPeekThumbnails> result;
+    services.captureThumbnails(ids, 4, {480, 300}, &context, [&](uint32_t, const QImage &) { ++delivered; },
+                               [&](const WindowPeekThumbnails &r) { result = r; });
+    ASSERT_TRUE(pumpUntil([&] { return delivered > 0; }));
+    services.showingEnded();
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the run never ended";
+    std::lock_guard lock(log->mutex);
+    EXPECT_LT(log->grabs, static_cast<int>(ids.size())) << "every window was still read after the showing ended";
+    EXPECT_EQ(result->images.size(), static_cast<size_t>(log->grabs));
 }
 
 TEST(SwitcherServices, OnlyARealRefusalCountsAsOne)
