@@ -46,6 +46,7 @@ WindowPeekController::~WindowPeekController()
 {
     removeMonitors();
     if (m_panel) delete m_panel.data();
+    delete m_warmPanel.data();
 }
 
 WindowPeekPanel *WindowPeekController::panel() const { return m_panel.data(); }
@@ -102,6 +103,8 @@ void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, s
     const uint64_t generation = ++m_presentGeneration;
     m_pending = PendingPresent{generation, prefs, chosen, armed, targetBundleID, targetPID, std::nullopt, std::nullopt};
     m_presenting = true;
+    // A warm-up still being made would follow this showing's changes too.
+    delete m_warmPanel.data();
     // A release-to-select showing asks for the keyboard now: keys pressed
     // while the list is read are kept for the panel instead of going to the
     // window that had the focus. A showing that stays until dismissed is an
@@ -323,16 +326,34 @@ void WindowPeekController::prepareFirstShowing()
 {
     if (m_preparedFirstShowing) return;
     m_preparedFirstShowing = true;
-    // Once the start is over: the toolkit's first switcher panel (its
-    // widgets' styles, its native window) costs a hundred milliseconds or
-    // more, which the first press would otherwise wait for.
-    QTimer::singleShot(0, this, [this] {
-        if (m_panel || m_session || m_presenting) return;
-        WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
-        warm.setObjectName(QString());
-        warm.ensurePolished();
-        (void)warm.winId();
-    });
+    // The toolkit's first switcher panel (its widgets' styles, its native
+    // window) costs tens of milliseconds. Made whole while the program
+    // starts, it held up a press made right away; made a piece per turn, a
+    // press waiting in the queue is answered between two pieces, and a
+    // showing asked for meanwhile ends the warm-up.
+    QTimer::singleShot(0, this, [this] { warmUpStep(0); });
+}
+
+void WindowPeekController::warmUpStep(int step)
+{
+    if (m_panel || m_session || m_presenting) step = -1;
+    switch (step) {
+    case 0:
+        m_warmPanel = new WindowPeekPanel(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight),
+                                          false);
+        m_warmPanel->setObjectName(QString());
+        break;
+    case 1:
+        if (m_warmPanel) m_warmPanel->ensurePolished();
+        break;
+    case 2:
+        if (m_warmPanel) (void)m_warmPanel->winId();
+        break;
+    default:
+        delete m_warmPanel.data();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, step] { warmUpStep(step + 1); });
 }
 
 void WindowPeekController::commitSelection()
