@@ -46,7 +46,6 @@ WindowPeekController::~WindowPeekController()
 {
     removeMonitors();
     if (m_panel) delete m_panel.data();
-    delete m_warmPanel.data();
 }
 
 WindowPeekPanel *WindowPeekController::panel() const { return m_panel.data(); }
@@ -103,8 +102,6 @@ void WindowPeekController::present(std::optional<WindowPeekShortcut> shortcut, s
     const uint64_t generation = ++m_presentGeneration;
     m_pending = PendingPresent{generation, prefs, chosen, armed, targetBundleID, targetPID, std::nullopt, std::nullopt};
     m_presenting = true;
-    // A warm-up still being made would follow this showing's changes too.
-    delete m_warmPanel.data();
     // A release-to-select showing asks for the keyboard now: keys pressed
     // while the list is read are kept for the panel instead of going to the
     // window that had the focus. A showing that stays until dismissed is an
@@ -327,33 +324,14 @@ void WindowPeekController::prepareFirstShowing()
     if (m_preparedFirstShowing) return;
     m_preparedFirstShowing = true;
     // The toolkit's first switcher panel (its widgets' styles, its native
-    // window) costs tens of milliseconds. Made whole while the program
-    // starts, it held up a press made right away; made a piece per turn, a
-    // press waiting in the queue is answered between two pieces, and a
-    // showing asked for meanwhile ends the warm-up.
-    QTimer::singleShot(0, this, [this] { warmUpStep(0); });
-}
-
-void WindowPeekController::warmUpStep(int step)
-{
-    if (m_panel || m_session || m_presenting) step = -1;
-    switch (step) {
-    case 0:
-        m_warmPanel = new WindowPeekPanel(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight),
-                                          false);
-        m_warmPanel->setObjectName(QString());
-        break;
-    case 1:
-        if (m_warmPanel) m_warmPanel->ensurePolished();
-        break;
-    case 2:
-        if (m_warmPanel) (void)m_warmPanel->winId();
-        break;
-    default:
-        delete m_warmPanel.data();
-        return;
-    }
-    QTimer::singleShot(0, this, [this, step] { warmUpStep(step + 1); });
+    // window) costs tens of milliseconds. Made now, while the program starts
+    // and before its window shows, a press made as soon as it is usable finds
+    // it made; left for the event loop, it ran just when that press came and
+    // the press waited for it and for the window's first paint.
+    WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
+    warm.setObjectName(QString());
+    warm.ensurePolished();
+    (void)warm.winId();
 }
 
 void WindowPeekController::commitSelection()

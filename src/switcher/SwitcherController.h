@@ -98,8 +98,8 @@ public:
     void presentOrAdvance();
     void dismiss(bool notify);
     void commitSelection();
-    // Readies what the first showing would otherwise build at the press, a
-    // piece per turn of the event loop. Only the first call counts.
+    // Readies what the first showing would otherwise build at the press, at
+    // once. Only the first call counts.
     void prepareFirstShowing();
     void purgeCaches();
     void bringToFront();
@@ -162,7 +162,6 @@ private:
     };
     void finishPresent();
     bool makePanel();
-    void warmUpStep(int step);
     std::optional<ScreenArea> targetScreen() const;
     QRectF panelFrame(const ScreenArea &screen) const;
     // The pixels a picture is drawn into in this showing's tiles or rows.
@@ -196,8 +195,6 @@ private:
     QSizeF m_drawnPictureSize = kWindowPeekPictureSize;
     uint64_t m_thumbnailEpoch = 0;
     bool m_preparedFirstShowing = false;
-    // The throw-away panel of the first showing's warm-up, while it is made.
-    QPointer<WindowPeekPanel> m_warmPanel;
     // This showing had the picture source follow its windows' changes.
     bool m_followingPictures = false;
     bool m_isSearchFieldFocused = false;
