@@ -1,4 +1,5 @@
 // Flattening speed of the annotation renderer on a 4K image.
+#include "BenchMain.h"
 #include "annotation/AnnotationRenderer.h"
 
 #include <QGuiApplication>
@@ -128,9 +129,5 @@ BENCHMARK(BM_SecureBlurPatch)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 // it pinned, as the figures are quoted:
 //   taskset -c 0,1 build/bench/bench_captions
 // The narration export beside the ffmpeg command line is in bench_narration.
+#include "BenchMain.h"
 #include "BenchPeer.h"
 #include "media/SpeechCaptioner.h"
 
@@ -207,8 +208,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

@@ -100,20 +100,33 @@ void BM_HistoryWrite(benchmark::State &state)
 }
 BENCHMARK(BM_HistoryWrite)->Unit(benchmark::kMillisecond);
 
+// The 10,000-entry history, and a small disk of its own (a tmpfs) to write
+// it on.
+struct StoreOnSmallDisk {
+    // Skips the benchmark, saying why, where the disk could not be mounted.
+    bool ready(benchmark::State &state)
+    {
+        if (disk.mounted()) return true;
+        state.SkipWithError(disk.skipReason().toUtf8().constData());
+        return false;
+    }
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    SmallDisk disk{folder, 64ll << 20};
+    const HistoryStore store = bigStore(dir.path());
+};
+
 // The same 10,000-entry write on a small disk of its own (a tmpfs), once
 // roomy and once nearly full: only a little more than the new file fits
 // beside the old one. Every write and the sync are checked; that must not
 // make the ordinary write measurably slower.
 void historyWriteOnDisk(benchmark::State &state, bool nearlyFull)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("disk"));
-    SmallDisk disk(folder, 64ll << 20);
-    if (!disk.mounted()) {
-        state.SkipWithError(disk.skipReason().toUtf8().constData());
-        return;
-    }
-    const HistoryStore store = bigStore(dir.path());
+    StoreOnSmallDisk on;
+    if (!on.ready(state)) return;
+    const QString &folder = on.folder;
+    const HistoryStore &store = on.store;
     const QByteArray bytes = *HistoryStore::encode(store);
     HistoryIndexWriter writer(folder + QStringLiteral("/history.json"));
     writer.enqueue(store);
@@ -150,17 +163,11 @@ BENCHMARK(BM_HistoryWriteNearlyFullDisk)->Unit(benchmark::kMillisecond);
 // make, which could report success after a failed buffered write.
 void BM_HistoryWriteQSaveFileReference(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("disk"));
-    SmallDisk disk(folder, 64ll << 20);
-    if (!disk.mounted()) {
-        state.SkipWithError(disk.skipReason().toUtf8().constData());
-        return;
-    }
-    const HistoryStore store = bigStore(dir.path());
+    StoreOnSmallDisk on;
+    if (!on.ready(state)) return;
     for (auto _ : state) {
-        const auto bytes = HistoryStore::encode(store);
-        QSaveFile file(folder + QStringLiteral("/history.json"));
+        const auto bytes = HistoryStore::encode(on.store);
+        QSaveFile file(on.folder + QStringLiteral("/history.json"));
         file.open(QIODevice::WriteOnly);
         file.write(*bytes);
         file.commit();

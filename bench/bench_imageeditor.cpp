@@ -3,6 +3,7 @@
 // thread stalls while the editor does it in the background), telling a 4K
 // picture's size (from its header: well under a millisecond), and repainting
 // the canvas for one pointer move over 500 elements on a 4K picture.
+#include "BenchMain.h"
 #include "common/GuiStallProbe.h"
 #include "imageeditor/CanvasInteraction.h"
 #include "imageeditor/EditorTestSupport.h"
@@ -236,8 +237,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

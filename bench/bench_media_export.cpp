@@ -4,6 +4,7 @@
 // H.264 (veryfast, 4 bits per pixel per second) with AAC; the composited
 // export also draws the camera bubble and a caption into every frame; the
 // GIF samples 48 frames of 10 s through palettegen/paletteuse.
+#include "BenchMain.h"
 #include "media/ClipExporter.h"
 
 #include <QGuiApplication>
@@ -161,9 +162,5 @@ BENCHMARK(BM_Gif_Ffmpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 // as min / median / max over the pairs with the load average. Run it pinned,
 // as the figures are quoted:
 //   taskset -c 0,1 build/bench/bench_narration
+#include "BenchMain.h"
 #include "BenchPeer.h"
 #include "media/NarrationExport.h"
 
@@ -148,8 +149,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 //   selection until the X server reports every monitor's overlay viewable;
 // - capture to quick-access panel shown: from the capture call through the
 //   PNG write to the panel viewable, and the panel step alone.
+#include "BenchMain.h"
 #include "app/flows/CaptureSaving.h"
 #include "capture/QuickAccessOverlayController.h"
 #include "capture/SelectionOverlayController.h"
@@ -76,6 +77,23 @@ StillCaptureResult resultFor(const QString &path, const QImage &image)
     return r;
 }
 
+// Shows the panel for the picture, times the round from `t0` until the
+// panel is viewable, and dismisses it; false, the benchmark skipped, if it
+// never showed.
+bool panelShownSince(Clock::time_point t0, benchmark::State &state, QuickAccessOverlayController &controller,
+                     const QString &path, const QImage &image)
+{
+    controller.show(resultFor(path, image), nullptr, nullptr, nullptr, nullptr);
+    if (!spinUntil([&] { return controller.panel() && x11overlay::isViewable(static_cast<uint32_t>(controller.panel()->winId())); })) {
+        state.SkipWithError("panel did not appear");
+        return false;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    controller.dismiss();
+    spinUntil([] { return false; }, 20);
+    return true;
+}
+
 void BM_CaptureToQuickAccessShown(benchmark::State &state)
 {
     X11Displays displays;
@@ -91,14 +109,7 @@ void BM_CaptureToQuickAccessShown(benchmark::State &state)
         auto path = saveCaptureImage(*image, folder, {kScreenshotPattern}, QDateTime::currentDateTime(),
                                      StillTokenValues{CaptureMode::fullscreen, image->width(), image->height()});
         if (!path) { state.SkipWithError("save failed"); return; }
-        controller.show(resultFor(*path, *image), nullptr, nullptr, nullptr, nullptr);
-        if (!spinUntil([&] { return controller.panel() && x11overlay::isViewable(static_cast<uint32_t>(controller.panel()->winId())); })) {
-            state.SkipWithError("panel did not appear");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-        controller.dismiss();
-        spinUntil([] { return false; }, 20);
+        if (!panelShownSince(t0, state, controller, *path, *image)) return;
         QFile::remove(*path);
     }
 }
@@ -112,14 +123,7 @@ void BM_QuickAccessPanelShown(benchmark::State &state)
     QuickAccessOverlayController controller;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        controller.show(resultFor(path, image), nullptr, nullptr, nullptr, nullptr);
-        if (!spinUntil([&] { return controller.panel() && x11overlay::isViewable(static_cast<uint32_t>(controller.panel()->winId())); })) {
-            state.SkipWithError("panel did not appear");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-        controller.dismiss();
-        spinUntil([] { return false; }, 20);
+        if (!panelShownSince(t0, state, controller, path, image)) return;
     }
 }
 
@@ -134,8 +138,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::runBenchmarks(argc, argv);
 }

@@ -57,6 +57,7 @@
 #include <sys/socket.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +224,40 @@ void BM_KeyToPanelAndPictures(benchmark::State &state)
     state.counters["kept_mb"] = static_cast<double>(host.services().keptPictureBytes()) / 1e6;
 }
 
+// The key that opens the switcher with Alt: Tab, but F12 under metacity,
+// which keeps Alt+Tab for itself, stored before the program starts.
+xkb_keysym_t switcherKey()
+{
+    if (qgetenv("VELLUMARK_WM") != "metacity") return XKB_KEY_Tab;
+    SettingsStore settings;
+    settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
+                     R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
+                     R"("modifiers":2}]})");
+    return XKB_KEY_F12;
+}
+
+// One showing from the keyboard: `modifier` held, `open` pressed, until
+// `shown` is viewable; then Escape and the modifier let go, until it is gone.
+// The milliseconds from the press until it was viewable; none if it never was.
+std::optional<double> timedShowing(Keyboard &keys, clientcrowd::ViewableWatch &shown, xkb_keysym_t modifier,
+                                   xkb_keysym_t open)
+{
+    shown.reset();
+    keys.key(keys.code(modifier), true);
+    keys.sync();
+    QElapsedTimer t;
+    t.start();
+    keys.chord({keys.code(open)});
+    const bool mapped = shown.waitFor(true, 60000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    keys.chord({keys.code(XKB_KEY_Escape)});
+    keys.key(keys.code(modifier), false);
+    keys.sync();
+    shown.waitFor(false, 10000);
+    if (!mapped) return std::nullopt;
+    return ms;
+}
+
 // The real program: the shortcut pressed once per round, until its panel
 // is viewable; Escape and Alt let go end the round.
 void BM_RealProgramKeyToPanel(benchmark::State &state)
@@ -231,14 +266,7 @@ void BM_RealProgramKeyToPanel(benchmark::State &state)
         state.SkipWithError("the window manager never took in every window");
         return;
     }
-    const bool wmKeepsAltTab = qgetenv("VELLUMARK_WM") == "metacity";
-    if (wmKeepsAltTab) {
-        SettingsStore settings;
-        settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
-                         R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
-                         R"("modifiers":2}]})");
-    }
-    const xkb_keysym_t open = wmKeepsAltTab ? XKB_KEY_F12 : XKB_KEY_Tab;
+    const xkb_keysym_t open = switcherKey();
     // A run of its own for each size, so that its shortcut is held only
     // while this measures.
     realprocess::RealVellumark app;
@@ -256,34 +284,15 @@ void BM_RealProgramKeyToPanel(benchmark::State &state)
     for (auto _ : state) {
         if (!warm) {
             warm = true;
-            panel.reset();
-            keys.key(keys.code(XKB_KEY_Alt_L), true);
-            keys.sync();
-            keys.chord({keys.code(open)});
-            panel.waitFor(true, 60000);
-            keys.chord({keys.code(XKB_KEY_Escape)});
-            keys.key(keys.code(XKB_KEY_Alt_L), false);
-            keys.sync();
-            panel.waitFor(false, 10000);
+            timedShowing(keys, panel, XKB_KEY_Alt_L, open);
         }
-        panel.reset();
-        keys.key(keys.code(XKB_KEY_Alt_L), true);
-        keys.sync();
-        QElapsedTimer t;
-        t.start();
-        keys.chord({keys.code(open)});
-        const bool mapped = panel.waitFor(true, 60000);
-        const double ms = t.nsecsElapsed() / 1e6;
-        keys.chord({keys.code(XKB_KEY_Escape)});
-        keys.key(keys.code(XKB_KEY_Alt_L), false);
-        keys.sync();
-        panel.waitFor(false, 10000);
-        if (!mapped) {
+        const auto ms = timedShowing(keys, panel, XKB_KEY_Alt_L, open);
+        if (!ms) {
             state.SkipWithError("the panel never mapped");
             break;
         }
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        times.push_back(*ms);
+        state.SetIterationTime(*ms / 1000.0);
     }
     state.counters["panel_ms"] = median(times);
 }
@@ -311,24 +320,13 @@ void BM_AltTabList(benchmark::State &state)
     }
     std::vector<double> times;
     for (auto _ : state) {
-        list.reset();
-        keys.key(keys.code(XKB_KEY_Control_L), true);
-        keys.sync();
-        QElapsedTimer t;
-        t.start();
-        keys.chord({keys.code(XKB_KEY_F12)});
-        const bool mapped = list.waitFor(true, 60000);
-        const double ms = t.nsecsElapsed() / 1e6;
-        keys.chord({keys.code(XKB_KEY_Escape)});
-        keys.key(keys.code(XKB_KEY_Control_L), false);
-        keys.sync();
-        list.waitFor(false, 10000);
-        if (!mapped) {
+        const auto ms = timedShowing(keys, list, XKB_KEY_Control_L, XKB_KEY_F12);
+        if (!ms) {
             state.SkipWithError("alttab's list never mapped");
             break;
         }
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        times.push_back(*ms);
+        state.SetIterationTime(*ms / 1000.0);
     }
     state.counters["list_ms"] = median(times);
     alttab.terminate();
@@ -469,18 +467,9 @@ ClosedFigures firstShowingThenClosed(qint64 pid, xkb_keysym_t modifier, xkb_keys
     ClosedFigures out;
     Keyboard keys;
     if (!keys.ok()) return out;
-    shown.reset();
-    keys.key(keys.code(modifier), true);
-    keys.sync();
-    QElapsedTimer t;
-    t.start();
-    keys.chord({keys.code(open)});
-    if (!shown.waitFor(true, 60000)) return out;
-    out.firstMs = t.nsecsElapsed() / 1e6;
-    keys.chord({keys.code(XKB_KEY_Escape)});
-    keys.key(keys.code(modifier), false);
-    keys.sync();
-    shown.waitFor(false, 10000);
+    const auto first = timedShowing(keys, shown, modifier, open);
+    if (!first) return out;
+    out.firstMs = *first;
     // What the showing left to finish (pictures coming in) is over.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = cpuSeconds(pid);
@@ -502,20 +491,13 @@ void BM_ClosedCost(benchmark::State &state)
         return;
     }
     DrawingWindow drawing;
-    const bool wmKeepsAltTab = qgetenv("VELLUMARK_WM") == "metacity";
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const double serverBefore = benchproc::statusMB(server, "VmRSS");
         ClosedFigures ours;
         int kept = -1;
         {
-            if (wmKeepsAltTab) {
-                SettingsStore settings;
-                settings.setData(QStringLiteral("vellumark.hotkeys.v1"),
-                                 R"({"bindings":[{"id":"openWindowPeek","action":"openWindowPeek","keyEquivalent":"f12",)"
-                                 R"("modifiers":2}]})");
-            }
-            const xkb_keysym_t open = wmKeepsAltTab ? XKB_KEY_F12 : XKB_KEY_Tab;
+            const xkb_keysym_t open = switcherKey();
             realprocess::RealVellumark app;
             clientcrowd::ViewableWatch panel("Switcher");
             if (!app.start() || !realprocess::waitForShortcut(open, XCB_MOD_MASK_1) || !panel.ok()) {

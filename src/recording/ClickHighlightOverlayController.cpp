@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QRegion>
-#include <QTimer>
 
 namespace {
 const QColor kLeft(255, 59, 48);
@@ -15,49 +14,44 @@ constexpr double kLineWidth = 3;
 }  // namespace
 
 ClickHighlightView::ClickHighlightView(ClickHighlightModel &model, recordingoverlay::Blend blend)
-    : m_model(model), m_blend(blend)
+    : FadingOverlayView(blend, 33)  // at most 30 redraws a second, only while rings live
+    , m_model(model)
 {
     setObjectName(QStringLiteral("clickHighlightOverlay"));
-    m_tick = new QTimer(this);
-    m_tick->setInterval(33);  // at most 30 redraws a second, only while rings live
-    connect(m_tick, &QTimer::timeout, this, &ClickHighlightView::refresh);
 }
 
-void ClickHighlightView::refresh()
+bool ClickHighlightView::pruneAt(double now)
 {
-    const double now = recordingoverlay::nowSeconds();
     m_model.prune(now);
-    const bool any = !m_model.pulses().empty();
-    if (any && !m_tick->isActive()) m_tick->start();
-    if (!any) m_tick->stop();
+    return !m_model.pulses().empty();
+}
+
+QRegion ClickHighlightView::shapeAt(double now) const
+{
     QRegion shape;
-    if (m_blend == recordingoverlay::Blend::shaped) {
-        // Only the rings are part of the window: the screen around them is
-        // never covered, not even for one frame.
-        for (const ClickPulse &p : m_model.pulses()) {
-            const double r = p.radius(now);
-            const double outer = r + kLineWidth / 2 + 1, inner = std::max(0.0, r - kLineWidth / 2 - 1);
-            QRegion ring(QRectF(p.point.x() - outer, p.point.y() - outer, 2 * outer, 2 * outer).toAlignedRect(),
-                         QRegion::Ellipse);
-            ring -= QRegion(QRectF(p.point.x() - inner, p.point.y() - inner, 2 * inner, 2 * inner).toRect(),
-                            QRegion::Ellipse);
-            shape += ring;
-        }
+    for (const ClickPulse &p : m_model.pulses()) {
+        const double r = p.radius(now);
+        const double outer = r + kLineWidth / 2 + 1, inner = std::max(0.0, r - kLineWidth / 2 - 1);
+        QRegion ring(QRectF(p.point.x() - outer, p.point.y() - outer, 2 * outer, 2 * outer).toAlignedRect(),
+                     QRegion::Ellipse);
+        ring -= QRegion(QRectF(p.point.x() - inner, p.point.y() - inner, 2 * inner, 2 * inner).toRect(),
+                        QRegion::Ellipse);
+        shape += ring;
     }
-    recordingoverlay::reshapeAndShow(this, m_blend, shape);
+    return shape;
 }
 
 void ClickHighlightView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    recordingoverlay::beginPaint(painter, this, m_blend);
+    recordingoverlay::beginPaint(painter, this, blend());
     const double now = recordingoverlay::nowSeconds();
     for (const ClickPulse &p : m_model.pulses()) {
         if (!p.isAlive(now)) continue;
         QColor colour = p.isRightClick ? kRight : kLeft;
         // A shaped window can't blend, so its rings fade by shrinking their
         // life only; a translucent one fades them out.
-        if (m_blend == recordingoverlay::Blend::translucent) colour.setAlphaF(float(p.opacity(now)));
+        if (blend() == recordingoverlay::Blend::translucent) colour.setAlphaF(float(p.opacity(now)));
         painter.setPen(QPen(colour, kLineWidth));
         painter.setBrush(Qt::NoBrush);
         const double r = p.radius(now);

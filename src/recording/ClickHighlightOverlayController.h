@@ -1,36 +1,32 @@
 #pragma once
 #include "recording/ClickHighlightModel.h"
-#include "recording/RecordingOverlayWindow.h"
+#include "recording/FadingOverlayView.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
 class DisplayProvider;
 class GlobalInputMonitor;
 struct GlobalPointerEvent;
-class QTimer;
 
 // The rings drawn at clicks during a recording: red for the left button,
 // orange for the right, on a click-through window over the recorded display
 // that the screen recorder records with everything else.
-class ClickHighlightView : public QWidget {
+class ClickHighlightView : public FadingOverlayView {
     Q_OBJECT
 public:
     ClickHighlightView(ClickHighlightModel &model, recordingoverlay::Blend blend);
-    recordingoverlay::Blend blend() const { return m_blend; }
-    // Redraws at the current time; hides itself (shaped) once no ring is left.
-    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool pruneAt(double now) override;
+    // Only the rings: the screen around them is never covered.
+    QRegion shapeAt(double now) const override;
 
 private:
     ClickHighlightModel &m_model;
-    recordingoverlay::Blend m_blend;
-    QTimer *m_tick = nullptr;
 };
 
 class ClickHighlightOverlayController : public QObject {

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
-#include <QTimer>
 
 namespace {
 
@@ -50,12 +49,10 @@ QString charactersOf(const GlobalKeyEvent &e)
 }  // namespace
 
 KeystrokeHUDView::KeystrokeHUDView(KeystrokeHUDModel &model, recordingoverlay::Blend blend)
-    : m_model(model), m_blend(blend)
+    : FadingOverlayView(blend, 50)  // at most 20 redraws a second, only while chips live
+    , m_model(model)
 {
     setObjectName(QStringLiteral("keystrokeOverlay"));
-    m_tick = new QTimer(this);
-    m_tick->setInterval(50);  // at most 20 redraws a second, only while chips live
-    connect(m_tick, &QTimer::timeout, this, &KeystrokeHUDView::refresh);
 }
 
 std::vector<std::pair<QString, QRect>> KeystrokeHUDView::chipRects() const
@@ -71,31 +68,31 @@ std::vector<std::pair<QString, QRect>> KeystrokeHUDView::chipRects() const
     return out;
 }
 
-void KeystrokeHUDView::refresh()
+bool KeystrokeHUDView::pruneAt(double now)
 {
-    m_model.prune(recordingoverlay::nowSeconds());
-    const bool any = !m_model.chips().empty();
-    if (any && !m_tick->isActive()) m_tick->start();
-    if (!any) m_tick->stop();
+    m_model.prune(now);
+    return !m_model.chips().empty();
+}
+
+QRegion KeystrokeHUDView::shapeAt(double) const
+{
     QRegion shape;
-    if (m_blend == recordingoverlay::Blend::shaped) {
-        for (const auto &[text, r] : chipRects()) {
-            QPainterPath path;
-            path.addRoundedRect(r, kRadius, kRadius);
-            shape += QRegion(path.toFillPolygon().toPolygon());
-        }
+    for (const auto &[text, r] : chipRects()) {
+        QPainterPath path;
+        path.addRoundedRect(r, kRadius, kRadius);
+        shape += QRegion(path.toFillPolygon().toPolygon());
     }
-    recordingoverlay::reshapeAndShow(this, m_blend, shape);
+    return shape;
 }
 
 void KeystrokeHUDView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    recordingoverlay::beginPaint(painter, this, m_blend);
+    recordingoverlay::beginPaint(painter, this, blend());
     painter.setFont(chipFont());
     for (const auto &[text, r] : chipRects()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_blend == recordingoverlay::Blend::translucent ? QColor(0, 0, 0, 184) : QColor(40, 40, 40));
+        painter.setBrush(blend() == recordingoverlay::Blend::translucent ? QColor(0, 0, 0, 184) : QColor(40, 40, 40));
         painter.drawRoundedRect(r, kRadius, kRadius);
         painter.setPen(Qt::white);
         painter.drawText(r, Qt::AlignCenter, text);

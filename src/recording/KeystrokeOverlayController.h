@@ -1,35 +1,31 @@
 #pragma once
 #include "recording/KeystrokeHUDModel.h"
-#include "recording/RecordingOverlayWindow.h"
+#include "recording/FadingOverlayView.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
 class DisplayProvider;
 class GlobalInputMonitor;
 struct GlobalKeyEvent;
-class QTimer;
 
 // The row of key chips along the lower-left edge of the recorded display.
-class KeystrokeHUDView : public QWidget {
+class KeystrokeHUDView : public FadingOverlayView {
     Q_OBJECT
 public:
     KeystrokeHUDView(KeystrokeHUDModel &model, recordingoverlay::Blend blend);
-    recordingoverlay::Blend blend() const { return m_blend; }
-    void refresh();
     // Where each visible chip is drawn, in the window's coordinates.
     std::vector<std::pair<QString, QRect>> chipRects() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    bool pruneAt(double now) override;
+    QRegion shapeAt(double now) const override;
 
 private:
     KeystrokeHUDModel &m_model;
-    recordingoverlay::Blend m_blend;
-    QTimer *m_tick = nullptr;
 };
 
 // Shows the keys pressed anywhere while a recording runs. Keys are seen as

@@ -5,6 +5,7 @@
 #include "app/flows/RecordingRecovery.h"
 #include "recording/Mp4Writer.h"
 #include "recording/RecordingJournal.h"
+#include "recording/support/SmallRecording.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -16,23 +17,15 @@ namespace {
 // what reached the disk is its whole fragments.
 void writeCutOffRecording(const QString &path, int seconds)
 {
-    Mp4WriterSettings s;
-    s.path = path;
-    s.width = 320;
-    s.height = 240;
-    s.fps = 30;
-    s.bitRate = 320 * 240 * 4;
-    s.withAudio = true;
-    auto writer = Mp4Writer::create(s);
+    auto writer = Mp4Writer::create(smallrecording::settings(path, true));
     ASSERT_TRUE(writer);
     QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> tone(1600 * 2);
+    std::vector<float> tone;
     for (int i = 0; i < seconds * 30; ++i) {
-        for (int k = 0; k < 1600; ++k)
-            tone[2 * k] = tone[2 * k + 1] = 0.4f * float(std::sin(2 * M_PI * 440 * (i * 1600 + k) / 48000.0));
+        smallrecording::toneFor(tone, i, 0.4f);
         frame.fill(QColor::fromHsv(i % 360, 200, 200));
         ASSERT_TRUE((*writer)->writeVideo(frame, i * 33'333LL));
-        ASSERT_TRUE((*writer)->writeAudio(tone.data(), 1600));
+        ASSERT_TRUE((*writer)->writeAudio(tone.data(), smallrecording::kSamplesPerPicture));
     }
     (*writer)->cancel();
 }

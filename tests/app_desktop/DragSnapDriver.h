@@ -3,6 +3,7 @@
 // the left button and the pointer through XTest (moved at a person's pace, by
 // device motion or by warps as scripting tools move it), and the window of
 // another X11 program (xmessage) to drag by its title bar.
+#include "app_desktop/OneProgramSuite.h"
 #include "app_desktop/RealProcessDriver.h"
 #include "platform/x11/X11Clients.h"
 #include "platform/x11/X11FrameExtents.h"
@@ -113,18 +114,8 @@ struct PreviewOnScreen {
 inline std::vector<xcb_window_t> overlaysOver(XConnection &c, qint64 pid, QRect monitor)
 {
     std::vector<xcb_window_t> out;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return out;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (g && QRect(g->x, g->y, g->width, g->height) == monitor) out.push_back(w);
-    }
+    for (const realprocess::OverlayWindow &w : realprocess::overlayWindowsOf(c, pid))
+        if (w.geometry == monitor) out.push_back(w.id);
     return out;
 }
 
@@ -152,6 +143,18 @@ inline bool inFrontOf(XConnection &c, uint32_t window, qint64 pid)
     return std::none_of(at + 1, stacking.end(), [&](uint32_t above) { return X11Clients::pidOf(c, above) == pid; });
 }
 
+// Brings the window to the front with the focus, as a person clicks it
+// first, and waits until it is there.
+inline bool toFront(const XMessage &window, qint64 programPid)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                  QString::number(window.window())});
+    realprocess::Screen screen;
+    XConnection conn;
+    return realprocess::waitFor(
+        [&] { return screen.hasFocus(window.window()) && inFrontOf(conn, window.window(), programPid); });
+}
+
 inline bool near(const QRect &a, const QRect &b, int slack)
 {
     return std::abs(a.left() - b.left()) <= slack && std::abs(a.top() - b.top()) <= slack &&
@@ -159,5 +162,21 @@ inline bool near(const QRect &a, const QRect &b, int slack)
 }
 
 inline QString show(const QRect &r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// A drag-to-snap suite: one running program for its cases, and the pointer
+// that drags.
+template <class Suite>
+class DragSuite : public realprocess::OneProgramSuite<Suite, realprocess::RealVellumark> {
+protected:
+    void SetUp() override
+    {
+        realprocess::OneProgramSuite<Suite, realprocess::RealVellumark>::SetUp();
+        if (this->HasFatalFailure()) return;
+        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
+    }
+
+    Pointer pointer;
+    XConnection conn;
+};
 
 }  // namespace dragsnap

@@ -17,11 +17,11 @@
 namespace {
 
 using namespace realprocess;
-using dragsnap::inFrontOf;
 using dragsnap::near;
 using dragsnap::Pointer;
 using dragsnap::previewOf;
 using dragsnap::show;
+using dragsnap::toFront;
 using dragsnap::XMessage;
 
 const QRect kLeftMonitor(0, 0, 1920, 1080);
@@ -40,17 +40,6 @@ QRect actionOn(WindowSnapAction action, const QRect &monitor)
     return {};
 }
 
-// Brings the window to the front with the focus, as a person clicks it
-// first; the drag waits until it is.
-bool toFront(const XMessage &window, qint64 programPid)
-{
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                  QString::number(window.window())});
-    Screen screen;
-    XConnection conn;
-    return waitFor([&] { return screen.hasFocus(window.window()) && inFrontOf(conn, window.window(), programPid); });
-}
-
 // A point of the window's title bar, root pixels: left of its middle (past
 // any button at its left end), so the window's middle runs ahead of the
 // pointer dragged to the right.
@@ -61,32 +50,11 @@ QPoint titleBarOf(XMessage &window)
     return {visible.left() + visible.width() / 6, visible.top() + std::max(4, f.decorations.top / 2)};
 }
 
-class DragSnapMonitors : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_app = new RealVellumark;
-        // The program's services start together, the pointer listener in the
-        // same turn as the global shortcuts, which can be seen from outside.
-        if (!s_app->start() || !waitForRecordShortcut()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_app, nullptr) << "vellumark did not start";
-        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
-    }
-
-    static inline RealVellumark *s_app = nullptr;
-    Pointer pointer;
-    XConnection conn;
+class DragSnapMonitors : public dragsnap::DragSuite<DragSnapMonitors> {
+public:
+    // The program's services start together, the pointer listener in the
+    // same turn as the global shortcuts, which can be seen from outside.
+    static bool ready(RealVellumark &) { return waitForRecordShortcut(); }
 };
 
 // Three drops where the dragged window's middle ends up beyond the monitor

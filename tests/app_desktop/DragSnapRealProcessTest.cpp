@@ -20,13 +20,13 @@
 namespace {
 
 using namespace realprocess;
-using dragsnap::inFrontOf;
 using dragsnap::near;
 using dragsnap::overlaysOver;
 using dragsnap::previewOf;
 using dragsnap::PreviewOnScreen;
 using dragsnap::Pointer;
 using dragsnap::show;
+using dragsnap::toFront;
 using dragsnap::XMessage;
 
 // Takes the window manager's announcement (_NET_SUPPORTING_WM_CHECK) off
@@ -59,26 +59,7 @@ private:
 };
 
 // One running program for every case here.
-class DragSnapRealProcess : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_app = new RealVellumark;
-        if (!s_app->start()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_app, nullptr) << "vellumark did not start";
-        ASSERT_TRUE(pointer.ok()) << "needs the test desktop and libxcb-xtest";
-    }
+class DragSnapRealProcess : public dragsnap::DragSuite<DragSnapRealProcess> {
 public:
     // The left half of the left (primary) monitor, in root pixels.
     static QRect leftHalfPixels()
@@ -93,11 +74,6 @@ public:
         }
         return {};
     }
-
-protected:
-    static inline RealVellumark *s_app = nullptr;
-    Pointer pointer;
-    XConnection conn;
 };
 
 // Exactly one drag per program run, the first after the start: a person
@@ -127,11 +103,7 @@ TEST_P(FirstDragSnap, TheFirstDragOfAnotherProgramsTitleBarToTheLeftEdgePreviews
     // A window manager may map a new window below the focused one (the
     // program's main window, in the way): brought to the front first, as a
     // person would, and the drag waits until it is.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                  QString::number(other.window())});
-    Screen screen;
-    ASSERT_TRUE(waitFor([&] { return screen.hasFocus(other.window()) && inFrontOf(conn, other.window(), app.pid()); }))
-        << "xmessage never came to the front with the focus";
+    ASSERT_TRUE(toFront(other, app.pid())) << "xmessage never came to the front with the focus";
     const X11Frame start = *other.frame();
     const QRect before = start.visible();
     // The middle of the title bar.

@@ -29,12 +29,12 @@ TEST(HistoryLongListRealProcess, TheNewestEntriesShowAndAllAreCounted)
     const QRect list(client.x() + client.width() / 5, client.y(), client.width() - client.width() / 5, client.height());
     QString seen;
     EXPECT_TRUE(waitFor([&] {
-        seen = readScreenText(list);
+        seen = textOnScreen(list);
         return seen.contains(QStringLiteral("Newest-capture.png")) && seen.contains(QStringLiteral("Shot-29998"));
     })) << seen.toStdString();
     EXPECT_FALSE(seen.contains(QStringLiteral("Oldest-capture"))) << seen.toStdString();
     // Every entry is counted once the whole file is read.
-    EXPECT_TRUE(waitFor([&] { return oneLine(seen = readScreenText(list)).contains(QStringLiteral("30000 items")); }))
+    EXPECT_TRUE(waitFor([&] { return oneLine(seen = textOnScreen(list)).contains(QStringLiteral("30000 items")); }))
         << seen.toStdString();
 
 }

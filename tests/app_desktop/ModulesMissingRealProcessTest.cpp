@@ -29,6 +29,7 @@
 
 namespace {
 
+using realprocess::oneLine;
 using realprocess::textOnScreen;
 using realprocess::waitFor;
 
@@ -286,7 +287,7 @@ TEST(ModulesMissing, EveryRoadWorksOrSaysWhyAndTheProgramNeverAborts)
     const QRect status = layout->status.translated(origin);
     QString shown;
     EXPECT_TRUE(waitFor([&] {
-        shown = textOnScreen(status);
+        shown = oneLine(textOnScreen(status));
         return shown.contains(QStringLiteral("Text recognition needs")) && shown.contains(QStringLiteral("not installed"));
     })) << "the status line reads: " << shown.toStdString();
     // The edit is still there, and so is the editor.

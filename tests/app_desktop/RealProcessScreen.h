@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace realprocess {
@@ -317,6 +318,30 @@ inline QString netWmState(uint32_t window)
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
     xprop.waitForFinished(-1);
     return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// A process's viewable override-redirect top-level windows (menus,
+// previews, overlays), bottom to top, with their geometry in root pixels.
+struct OverlayWindow {
+    xcb_window_t id;
+    QRect geometry;
+};
+inline std::vector<OverlayWindow> overlayWindowsOf(XConnection &c, qint64 pid)
+{
+    std::vector<OverlayWindow> out;
+    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
+    if (!tree) return out;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (pids.empty() || qint64(pids[0]) != pid) continue;
+        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        if (g) out.push_back({w, QRect(g->x, g->y, g->width, g->height)});
+    }
+    return out;
 }
 
 }  // namespace realprocess

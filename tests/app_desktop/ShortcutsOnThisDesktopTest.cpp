@@ -158,10 +158,10 @@ public:
         const auto tab = hotkeysWidgetOffset(client.size(), QStringLiteral("tab"), superKeyHeld);
         // The tab bar is there once the section is: its General tab is read.
         if (!tab ||
-            !waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Permissions")); }))
+            !waitFor([&] { return realprocess::textOnScreen(client).contains(QStringLiteral("Permissions")); }))
             return std::nullopt;
         input.click(client.topLeft() + *tab);
-        if (!waitFor([&] { return realprocess::readScreenText(client).contains(QStringLiteral("Presets")); }))
+        if (!waitFor([&] { return realprocess::textOnScreen(client).contains(QStringLiteral("Presets")); }))
             return std::nullopt;
         return client;
     }
@@ -200,7 +200,7 @@ TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsB
 
     const auto window = run.openHotkeys(false);
     ASSERT_TRUE(window) << "the Hotkeys tab never showed";
-    const QString text = realprocess::oneLine(realprocess::readScreenText(*window));
+    const QString text = realprocess::oneLine(realprocess::textOnScreen(*window));
     EXPECT_TRUE(text.contains(QStringLiteral("Recording")))
         << "the letter shortcuts' rows are not in view: " << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Another app"))) << text.toStdString();
@@ -228,7 +228,7 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
     QString question;
     EXPECT_TRUE(waitFor(
         [&] {
-            question = realprocess::oneLine(realprocess::readScreenText(sheet->clientPixelFrame));
+            question = realprocess::oneLine(realprocess::textOnScreen(sheet->clientPixelFrame));
             return question.contains(QStringLiteral("Choose Folder")) && question.contains(superKey) == held;
         }))
         << question.toStdString();
@@ -241,7 +241,7 @@ TEST(DesktopSuperKeyRealProcess, TheFirstRunAndSettingsSayWhichShortcutsTheSuper
 
     const auto window = run.openHotkeys(held);
     ASSERT_TRUE(window) << "the Hotkeys tab never showed";
-    const QString text = realprocess::oneLine(realprocess::readScreenText(*window));
+    const QString text = realprocess::oneLine(realprocess::textOnScreen(*window));
     EXPECT_EQ(text.contains(superKey), held) << text.toStdString();
 }
 
@@ -287,7 +287,7 @@ TEST(ShortcutRecorderRealProcess, ACombinationSomeoneElseHoldsIsSaidToBeTaken)
         QString text;
         EXPECT_TRUE(waitFor(
             [&] {
-                text = realprocess::oneLine(realprocess::readScreenText(row));
+                text = realprocess::oneLine(realprocess::textOnScreen(row));
                 return text.contains(QString::fromLatin1(c.says));
             }))
             << text.toStdString();

@@ -25,8 +25,7 @@ TEST(SwitcherCrowdRealProcess, ThePanelMapsOverFiveHundredWindowsAndLettingAltGo
     // One of the crowd in front, as when the user works in it.
     switcherprocess::WindowManagerView wm;
     const uint32_t front = crowd.windows().front();
-    wm.activate(front);
-    ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == front; }));
+    ASSERT_TRUE(wm.makeActive(front));
     const std::vector<uint32_t> order = wm.frontToBack(crowd.windows());
     ASSERT_EQ(order.size(), size_t(kWindows));
     ASSERT_EQ(order[0], front);

@@ -124,6 +124,22 @@ public:
         x11::sendRootMessage(m_conn, m_conn.root(), window, m_conn.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0});
         roundTrip();
     }
+    // Waits until the window is the active one, asked as a pager asks: asked
+    // again whenever the focus goes elsewhere meanwhile, as a window mapped
+    // just before may still take it once the window manager gets round to it.
+    bool makeActive(uint32_t window)
+    {
+        uint32_t askedWhile = 0;
+        bool asked = false;
+        return realprocess::waitFor([&] {
+            const uint32_t active = activeWindow();
+            if (active == window) return true;
+            if (!asked || active != askedWhile) activate(window);
+            asked = true;
+            askedWhile = active;
+            return false;
+        });
+    }
     // A new title, set as the window's own program sets it.
     void retitle(uint32_t window, const QByteArray &title)
     {
@@ -217,5 +233,36 @@ inline Arranged arrangeSecondAndThird(Keys &keys, xkb_keysym_t openKey, const st
     keys.up(XKB_KEY_Alt_L);
     return out;
 }
+
+// Where the window is, root pixels, from the window list; empty when it is
+// not listed.
+inline QRect listedFrame(uint32_t id)
+{
+    for (const WindowInfo &w : X11WindowList().windows())
+        if (w.id == id) return w.pixelFrame;
+    return {};
+}
+
+// The second and third of three windows front to back, which an arrange of
+// the two marked after the first tiles, with where they were before it.
+struct ArrangedPair {
+    explicit ArrangedPair(const std::vector<uint32_t> &order)
+        : second(order.at(1)), third(order.at(2)), before2(listedFrame(second)), before3(listedFrame(third))
+    {
+    }
+    // Waits until both have left where they were and overlap no more;
+    // `a` and `b` are where they last were.
+    bool waitTiled(QRect &a, QRect &b) const
+    {
+        return realprocess::waitFor([&] {
+            a = listedFrame(second);
+            b = listedFrame(third);
+            return a != before2 && b != before3 && !a.intersects(b);
+        });
+    }
+
+    uint32_t second, third;
+    QRect before2, before3;
+};
 
 }  // namespace switcherprocess

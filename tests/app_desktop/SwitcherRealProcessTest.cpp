@@ -59,12 +59,7 @@ protected:
         s_app = app.release();
     }
 
-    // Makes `window` the active one and waits until the manager says so.
-    bool activate(uint32_t window)
-    {
-        if (wm.activeWindow() != window) wm.activate(window);
-        return waitFor([&] { return wm.activeWindow() == window; });
-    }
+    bool activate(uint32_t window) { return wm.makeActive(window); }
     bool panelShown() { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); }
     struct ShownAndGone {
         bool shown, gone;
@@ -177,22 +172,13 @@ TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
     ASSERT_TRUE(activate(ids[0]));
     const std::vector<uint32_t> order = wm.frontToBack(ids);
     ASSERT_EQ(order.size(), 3u);
-    const auto frameOf = [](uint32_t id) {
-        for (const WindowInfo &w : X11WindowList().windows())
-            if (w.id == id) return w.pixelFrame;
-        return QRect();
-    };
-    const QRect before1 = frameOf(order[1]), before2 = frameOf(order[2]);
+    const switcherprocess::ArrangedPair pair(order);
 
     const auto [shown, gone] = switcherprocess::arrangeSecondAndThird(keys, s_openKey, [&] { return panelShown(); });
     ASSERT_TRUE(shown);
     EXPECT_TRUE(gone) << "the switcher stayed after arranging";
     QRect a, b;
-    EXPECT_TRUE(waitFor([&] {
-        a = frameOf(order[1]);
-        b = frameOf(order[2]);
-        return a != before1 && b != before2 && !a.intersects(b);
-    })) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
+    EXPECT_TRUE(pair.waitTiled(a, b)) << "not tiled: " << a.x() << "," << a.y() << " " << a.width() << "x" << a.height() << " and " << b.x()
               << "," << b.y() << " " << b.width() << "x" << b.height();
     EXPECT_NEAR(a.top(), b.top(), 2) << "the two tiles are not side by side";
     EXPECT_NEAR(a.height(), b.height(), 2);

@@ -4,6 +4,7 @@
 // and where a snap puts a terminal, as near as its character cells allow.
 #include "SwitcherProcessDriver.h"
 #include "app_desktop/LoggedVellumark.h"
+#include "app_desktop/OneProgramSuite.h"
 #include "app_desktop/XTermWindow.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11ScreenAreas.h"
@@ -48,42 +49,16 @@ inline bool atAsCellsAllow(XTermWindow &term, const QRect &want)
 
 // `Suite` is the suite's own class, so that each suite has its own program.
 template <class Suite>
-class LoggedProgramSuite : public ::testing::Test {
+class LoggedProgramSuite : public realprocess::OneProgramSuite<Suite, LoggedVellumark> {
 protected:
     static void SetUpTestSuite()
     {
         s_openKey = switcherprocess::switcherKey();
-        s_app = new LoggedVellumark;
-        if (!s_app->start()) {
-            delete s_app;
-            s_app = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        s_app = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(s_app, nullptr) << "vellumark did not start"; }
-
-    // The window active, as a pager asks for it: asked again whenever the
-    // focus goes elsewhere meanwhile, as a window mapped just before may
-    // still take it once the window manager gets round to it.
-    bool activate(uint32_t window)
-    {
-        uint32_t askedWhile = 0;
-        bool asked = false;
-        return realprocess::waitFor([&] {
-            const uint32_t active = wm.activeWindow();
-            if (active == window) return true;
-            if (!asked || active != askedWhile) wm.activate(window);
-            asked = true;
-            askedWhile = active;
-            return false;
-        });
+        realprocess::OneProgramSuite<Suite, LoggedVellumark>::SetUpTestSuite();
     }
 
-    static inline LoggedVellumark *s_app = nullptr;
+    bool activate(uint32_t window) { return wm.makeActive(window); }
+
     static inline xkb_keysym_t s_openKey = XKB_KEY_Tab;
     switcherprocess::WindowManagerView wm;
 };

@@ -120,12 +120,7 @@ TEST_F(WindowMovesRealProcess, TheSwitchersArrangeGoesOnceTheMovesAreSent)
     ASSERT_TRUE(activate(ids[0]));
     const std::vector<uint32_t> order = wm.frontToBack(ids);
     ASSERT_EQ(order.size(), 3u);
-    const auto frameOf = [](uint32_t id) {
-        for (const WindowInfo &w : X11WindowList().windows())
-            if (w.id == id) return w.pixelFrame;
-        return QRect();
-    };
-    const QRect before1 = frameOf(order[1]), before2 = frameOf(order[2]);
+    const switcherprocess::ArrangedPair pair(order);
     const auto panelShown = [&] { return wm.hasViewableWindow(s_app->pid(), QStringLiteral("Switcher")); };
 
     switcherprocess::Keys keys;
@@ -150,11 +145,7 @@ TEST_F(WindowMovesRealProcess, TheSwitchersArrangeGoesOnceTheMovesAreSent)
     ASSERT_TRUE(shown) << "the switcher never showed";
     EXPECT_TRUE(gone) << "the switcher waited for the window manager to carry out the moves";
     QRect a, b;
-    EXPECT_TRUE(waitFor([&] {
-        a = frameOf(order[1]);
-        b = frameOf(order[2]);
-        return a != before1 && b != before2 && !a.intersects(b);
-    })) << "not tiled: " << show(a).toStdString() << " and " << show(b).toStdString();
+    EXPECT_TRUE(pair.waitTiled(a, b)) << "not tiled: " << show(a).toStdString() << " and " << show(b).toStdString();
     EXPECT_NEAR(a.top(), b.top(), 2) << "the two tiles are not side by side";
 }
 

@@ -1,5 +1,6 @@
 #include "recording/Mp4Writer.h"
 #include "support/MediaProbe.h"
+#include "support/SmallRecording.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,23 +52,15 @@ BoxLayout boxLayout(const QString &path)
 // and, when `finish` is false, leaves the way a killed process does.
 void writeRecording(const QString &path, int seconds, bool finish)
 {
-    Mp4WriterSettings s;
-    s.path = path;
-    s.width = 320;
-    s.height = 240;
-    s.fps = 30;
-    s.bitRate = 320 * 240 * 4;
-    s.withAudio = true;
-    auto writer = Mp4Writer::create(s);
+    auto writer = Mp4Writer::create(smallrecording::settings(path, true));
     if (!writer) std::abort();
     QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);
-    std::vector<float> tone(1600 * 2);
+    std::vector<float> tone;
     for (int i = 0; i < seconds * 30; ++i) {
-        for (int k = 0; k < 1600; ++k)
-            tone[2 * k] = tone[2 * k + 1] = 0.5f * float(std::sin(2 * M_PI * 440 * (i * 1600 + k) / 48000.0));
+        smallrecording::toneFor(tone, i, 0.5f);
         frame.fill(i < seconds * 15 ? Qt::black : Qt::white);
         if (!(*writer)->writeVideo(frame, i * 33'333LL)) std::abort();
-        if (!(*writer)->writeAudio(tone.data(), 1600)) std::abort();
+        if (!(*writer)->writeAudio(tone.data(), smallrecording::kSamplesPerPicture)) std::abort();
     }
     if (finish) {
         if (!(*writer)->finish() || !(*writer)->indexFirst()) std::abort();
@@ -75,23 +69,32 @@ void writeRecording(const QString &path, int seconds, bool finish)
     ::raise(SIGKILL);
 }
 
+// The recording written by a child process, which ends killed when
+// `finish` is false; the child's wait status, none if it could not be run.
+std::optional<int> writeInChild(const QString &path, int seconds, bool finish)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        writeRecording(path, seconds, finish);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return std::nullopt;
+    return status;
+}
+
 TEST(Mp4Writer, AKilledRecordingPlaysUpToItsLastFragmentAndAFinishedOneHasItsIndexFirst)
 {
     QTemporaryDir dir;
     for (bool finish : {false, true}) {
         const QString path = dir.filePath(finish ? QStringLiteral("finished.mp4") : QStringLiteral("killed.mp4"));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            writeRecording(path, 6, finish);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto status = writeInChild(path, 6, finish);
+        ASSERT_TRUE(status) << "the writing process did not run";
         if (finish) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
         }
 
         const BoxLayout layout = boxLayout(path);
@@ -125,14 +128,7 @@ TEST(Mp4Writer, ACutOffRecordingIsFinishedFromItsWholeFragmentsWithItsIndexFirst
 {
     QTemporaryDir dir;
     const QString killed = dir.filePath(QStringLiteral("killed.mp4"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        writeRecording(killed, 6, false);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(writeInChild(killed, 6, false)) << "the writing process did not run";
     ASSERT_TRUE(Mp4Writer::isFragmented(killed));
     const ProbedMedia before = probeMedia(killed);
     ASSERT_TRUE(before.opened && before.audioStream());
@@ -203,13 +199,7 @@ TEST(Mp4Writer, WritesH264AndAacThatDecodeBack)
 {
     QTemporaryDir dir;
     for (bool withAudio : {true, false}) {
-        Mp4WriterSettings s;
-        s.path = dir.filePath(withAudio ? QStringLiteral("av.mp4") : QStringLiteral("v.mp4"));
-        s.width = 320;
-        s.height = 240;
-        s.fps = 30;
-        s.bitRate = 320 * 240 * 4;
-        s.withAudio = withAudio;
+        const Mp4WriterSettings s = smallrecording::settings(dir.filePath(withAudio ? QStringLiteral("av.mp4") : QStringLiteral("v.mp4")), withAudio);
         auto writer = Mp4Writer::create(s);
         ASSERT_TRUE(writer) << captureErrorMessage(writer.error()).toStdString();
         QImage frame(333, 250, QImage::Format_ARGB32_Premultiplied);  // scaled to the output size
@@ -256,13 +246,7 @@ TEST(Mp4Writer, TheLastPictureLastsOneFrame)
     QTemporaryDir dir;
     for (bool withAudio : {false, true}) {
         SCOPED_TRACE(withAudio ? "with sound running past it" : "after a gap");
-        Mp4WriterSettings s;
-        s.path = dir.filePath(withAudio ? QStringLiteral("sound.mp4") : QStringLiteral("gap.mp4"));
-        s.width = 320;
-        s.height = 240;
-        s.fps = 30;
-        s.bitRate = 320 * 240 * 4;
-        s.withAudio = withAudio;
+        const Mp4WriterSettings s = smallrecording::settings(dir.filePath(withAudio ? QStringLiteral("sound.mp4") : QStringLiteral("gap.mp4")), withAudio);
         auto writer = Mp4Writer::create(s);
         ASSERT_TRUE(writer);
         QImage frame(320, 240, QImage::Format_ARGB32_Premultiplied);

@@ -19,20 +19,11 @@ using realprocess::waitFor;
 std::vector<QRect> openMenus(XConnection &c, qint64 pid)
 {
     std::vector<QRect> out;
-    XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, c.root()), nullptr));
-    if (!tree) return out;
     const xcb_atom_t tooltip = c.atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const xcb_window_t w = children[i];
-        XReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!a || !a->override_redirect || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        const auto pids = x11::cardinals(c, w, c.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-        if (pids.empty() || qint64(pids[0]) != pid) continue;
-        const auto types = x11::cardinals(c, w, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    for (const realprocess::OverlayWindow &w : realprocess::overlayWindowsOf(c, pid)) {
+        const auto types = x11::cardinals(c, w.id, c.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
         if (std::find(types.begin(), types.end(), tooltip) != types.end()) continue;
-        XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        if (g && g->width > 20 && g->height > 20) out.emplace_back(g->x, g->y, g->width, g->height);
+        if (w.geometry.width() > 20 && w.geometry.height() > 20) out.push_back(w.geometry);
     }
     return out;
 }
@@ -46,7 +37,7 @@ bool startWithDefaultBindings(realprocess::RealVellumark &app)
     return app.start() && realprocess::waitForShortcut(XKB_KEY_1, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4);
 }
 
-// The text of the menu opened after `before` was taken, once Tesseract reads
+// The text of the menu opened after `before` was taken, row by row, once it reads
 // its Switcher item; empty when none opened.
 QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before)
 {
@@ -59,7 +50,7 @@ QString newMenuText(XConnection &c, qint64 pid, const std::vector<QRect> &before
         return {};
     QString text;
     // Read again until it has painted its items.
-    waitFor([&] { return (text = realprocess::readScreenText(*opened)).contains(QStringLiteral("Switcher")); });
+    waitFor([&] { return (text = realprocess::textByRows(*opened)).contains(QStringLiteral("Switcher")); });
     return text;
 }
 

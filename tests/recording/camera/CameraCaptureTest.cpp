@@ -2,6 +2,7 @@
 // timing path as a camera), the device lookup and the refusals of paths
 // that are no camera.
 #include "shared/CaptureErrors.h"
+#include "desktop/RecorderFixture.h"
 #include "platform/AudioCapture.h"
 #include "recording/camera/CameraCapture.h"
 #include "recording/camera/CameraDevices.h"
@@ -29,14 +30,6 @@ struct Delivered {
     bool latestHeldFrame = true;  // every callback found the latest fields already holding its frame
 };
 
-// Waits until `done` holds.
-template <typename F>
-bool waitFor(F done)
-{
-    while (!done()) std::this_thread::sleep_for(5ms);  // between two looks
-    return true;
-}
-
 TEST(CameraCapture, TestPatternDeliversTimedFramesInOrderUntilStopped)
 {
     auto camera = CameraCapture::forTestPattern(QStringLiteral("testsrc2"));
@@ -54,7 +47,8 @@ TEST(CameraCapture, TestPatternDeliversTimedFramesInOrderUntilStopped)
         seen.sizes.push_back(frame.size());
         if (raw->latestTimeNs() != t) seen.latestHeldFrame = false;
     });
-    ASSERT_TRUE(waitFor([&] { std::lock_guard lk(seen.lock); return seen.times.size() >= 31; }));
+    ASSERT_TRUE(waitUntil([&] { std::lock_guard lk(seen.lock); return seen.times.size() >= 31; }))
+        << "the pattern never delivered 31 frames";
     const auto latest = camera->copyLatestFrame();
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->size(), QSize(1280, 720));
@@ -93,10 +87,10 @@ TEST(CameraCapture, StopWithoutStartAndRestartAfterStop)
     camera->stop();  // never started: nothing happens
     EXPECT_FALSE(camera->isStarted());
     ASSERT_TRUE(camera->start(std::nullopt));
-    ASSERT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }));
+    ASSERT_TRUE(waitUntil([&] { return camera->hasLatestFrame(); })) << "no frame after the first start";
     camera->stop();
     ASSERT_TRUE(camera->start(std::nullopt));
-    EXPECT_TRUE(waitFor([&] { return camera->hasLatestFrame(); }));
+    EXPECT_TRUE(waitUntil([&] { return camera->hasLatestFrame(); })) << "no frame after the restart";
 }
 
 TEST(CameraCapture, PatternsAreChosenByNameOnly)

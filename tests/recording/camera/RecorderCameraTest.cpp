@@ -126,7 +126,9 @@ TEST_F(CameraRecorderFixture, BurnedInBubbleSitsWhereTheStylePlacesItInItsShape)
         ASSERT_FALSE(frame.isNull());
         ASSERT_EQ(frame.size(), QSize(640, 360));
         SCOPED_TRACE(c.shape);
-        EXPECT_GT(litShare(frame, QRect(520, 280, 40, 30)), 0.5) << "the camera picture in the bubble's middle";
+        // The pattern's own middle is 54–60 % lit (its moving box and text
+        // are dark); black, as the screen there, is none.
+        EXPECT_GT(litShare(frame, QRect(520, 280, 40, 30)), 0.3) << "the camera picture in the bubble's middle";
         EXPECT_LT(litShare(frame, QRect(40, 40, 300, 200)), 0.02) << "the screen elsewhere";
         EXPECT_LT(litShare(frame, QRect(440, 260, 10, 60)), 0.02) << "left of the bubble";
         EXPECT_LT(litShare(frame, QRect(470, 220, 140, 20)), 0.02) << "above the bubble";
