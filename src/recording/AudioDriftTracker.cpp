@@ -3,6 +3,7 @@
 #include "platform/AudioCapture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -12,10 +13,14 @@ constexpr int64_t kBucketNs = 500'000'000;
 constexpr size_t kWindowBuckets = 4;
 // The steady delay is taken from the first second.
 constexpr int kBaselineBuckets = 2;
-// A whole half second arriving this much later than the window's best means
-// the source lost samples (its count fell behind for good), not a slow
-// delivery that catches up: the window starts over from there.
-constexpr int64_t kStepNs = 30'000'000;
+// Sound handed over late for a while (a busy machine, a late burst) looks,
+// while it lasts, like a card whose clock fell behind. A card's clock
+// drifts slowly, and sound that came late is not lost: the drift moves
+// later by no more than 0.5 % of the time passing, which the placer
+// follows by stretching, so sound merely late is never moved to make room
+// for silence. It moves earlier at once: a block can't come before it was
+// captured.
+constexpr int64_t kMaxLaterPerSecondNs = 5'000'000;
 
 }  // namespace
 
@@ -23,9 +28,6 @@ void AudioDriftTracker::reset() { *this = AudioDriftTracker(); }
 
 void AudioDriftTracker::closeBucket()
 {
-    const int64_t windowMin =
-        m_minima.empty() ? m_bucketMinNs : *std::min_element(m_minima.begin(), m_minima.end());
-    if (!m_minima.empty() && m_bucketMinNs > windowMin + kStepNs) m_minima.clear();
     m_minima.push_back(m_bucketMinNs);
     while (m_minima.size() > kWindowBuckets) m_minima.pop_front();
     if (!m_baselineNs || m_baselineBuckets < kBaselineBuckets) {
@@ -51,7 +53,13 @@ int64_t AudioDriftTracker::correct(int64_t stampNs, int64_t arrivalNs, int frame
     if (m_baselineBuckets >= kBaselineBuckets) {
         int64_t windowMin = m_bucketMinNs;
         for (int64_t m : m_minima) windowMin = std::min(windowMin, m);
-        m_driftNs = windowMin - *m_baselineNs;
+        const int64_t target = windowMin - *m_baselineNs;
+        const int64_t passedNs = m_lastArrivalNs ? std::max<int64_t>(0, arrivalNs - *m_lastArrivalNs) : 0;
+        const int64_t laterAtMost = m_driftNs + passedNs * kMaxLaterPerSecondNs / 1'000'000'000;
+        m_driftNs = std::min(target, m_driftSet ? laterAtMost : target);
+        m_driftSet = true;
+        if (std::abs(m_driftNs) > std::abs(m_widestNs)) m_widestNs = m_driftNs;
     }
+    m_lastArrivalNs = arrivalNs;
     return stampNs + m_driftNs;
 }

@@ -19,6 +19,8 @@ public:
     // the stamp corrected by the drift found so far.
     int64_t correct(int64_t stampNs, int64_t arrivalNs, int frames);
     int64_t driftNs() const { return m_driftNs; }
+    // The drift farthest from none so far.
+    int64_t widestDriftNs() const { return m_widestNs; }
     void reset();
 
 private:
@@ -31,4 +33,7 @@ private:
     std::optional<int64_t> m_baselineNs;  // the steady delay at the start
     int m_baselineBuckets = 0;
     int64_t m_driftNs = 0;
+    bool m_driftSet = false;  // the baseline is known and the drift follows it
+    std::optional<int64_t> m_lastArrivalNs;
+    int64_t m_widestNs = 0;
 };

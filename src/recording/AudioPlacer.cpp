@@ -31,7 +31,11 @@ bool AudioPlacer::fillTo(int64_t frame)
 {
     if (frame - m_next <= kJumpFrames) return true;
     ++m_corrections.gaps;
-    return writeSilence(frame - m_next);
+    ++m_corrections.filledGaps;
+    const int64_t before = m_corrections.silenceFrames;
+    const bool ok = writeSilence(frame - m_next);
+    m_corrections.filledFrames += m_corrections.silenceFrames - before;  // what a failed write kept
+    return ok;
 }
 
 bool AudioPlacer::writeResampled(const float *in, int frames, int outFrames)
@@ -61,7 +65,11 @@ bool AudioPlacer::place(int64_t startFrame, const std::vector<float> &samples)
     const int64_t diff = startFrame - m_next;
     if (diff > kJumpFrames) {
         ++m_corrections.gaps;
-        if (!writeSilence(diff)) return false;
+        const bool first = m_next == 0;
+        const int64_t before = m_corrections.silenceFrames;
+        const bool ok = writeSilence(diff);
+        if (first) m_corrections.leadFrames = m_corrections.silenceFrames - before;
+        if (!ok) return false;
     } else if (diff < -kJumpFrames) {
         ++m_corrections.overlaps;
         const int skip = static_cast<int>(std::min<int64_t>(-diff, frames));

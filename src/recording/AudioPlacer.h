@@ -20,6 +20,10 @@ public:
         int64_t trimmedFrames = 0;  // dropped where blocks overlapped
         int64_t gaps = 0, overlaps = 0;
         int64_t stretchedFrames = 0;  // frames added (or, negative, taken) by resampling
+        // Of the gaps: the silence before the first sound, and the time no
+        // sound came for (fillTo); the others lie between two blocks.
+        int64_t leadFrames = 0;
+        int64_t filledGaps = 0, filledFrames = 0;
     };
 
     explicit AudioPlacer(Sink sink) : m_sink(std::move(sink)) {}

@@ -9,7 +9,11 @@
 
 namespace {
 
-constexpr size_t kMaxQueuedAudioBlocks = 300;  // 3 s of sound waiting for the writer
+// Sound waiting for the writer, at most: a source can hand over seconds at
+// once while a busy machine holds the writer up for as long, so the bound
+// guards memory against a writer that is stuck (10 s: under 4 MB), not
+// against one that is slow.
+constexpr int64_t kMaxQueuedAudioFrames = 10 * kAudioSampleRate;
 
 }  // namespace
 
@@ -32,13 +36,29 @@ bool EncodeQueue::allocate(const RecordingMedia &media, QSize size, int count)
     for (int i = static_cast<int>(m_slots.size()) - 1; i >= 0; --i) m_free.push_back(i);
     m_ready.clear();
     m_audio.clear();
+    m_queuedAudioFrames = 0;
+    m_droppedAudioBlocks = m_droppedAudioFrames = m_paddedAtStopFrames = 0;
     m_finish = false;
     return true;
 }
 
 void EncodeQueue::padAudio(int64_t frame)
 {
-    if (m_placer && !m_thread.joinable()) m_placer->fillTo(frame);
+    if (!m_placer || m_thread.joinable()) return;
+    const int64_t before = m_placer->nextFrame();
+    m_placer->fillTo(frame);
+    m_paddedAtStopFrames += m_placer->nextFrame() - before;
+}
+
+EncodeQueue::SoundReport EncodeQueue::soundReport() const
+{
+    SoundReport r;
+    if (m_placer && !m_thread.joinable()) r.placed = m_placer->corrections();
+    std::lock_guard lk(m_mutex);
+    r.droppedBlocks = m_droppedAudioBlocks;
+    r.droppedFrames = m_droppedAudioFrames;
+    r.paddedAtStopFrames = m_paddedAtStopFrames;
+    return r;
 }
 
 void EncodeQueue::release()
@@ -49,6 +69,7 @@ void EncodeQueue::release()
     m_free.clear();
     m_ready.clear();
     m_audio.clear();
+    m_queuedAudioFrames = 0;
 }
 
 void EncodeQueue::start(Mp4Writer *writer, FrameWritten onFrameWritten)
@@ -110,7 +131,13 @@ void EncodeQueue::pushAudio(int64_t outNs, std::vector<float> &&samples)
 {
     {
         std::lock_guard lk(m_mutex);
-        if (m_audio.size() >= kMaxQueuedAudioBlocks) return;
+        const int64_t frames = static_cast<int64_t>(samples.size() / kAudioChannels);
+        if (m_queuedAudioFrames + frames > kMaxQueuedAudioFrames) {
+            ++m_droppedAudioBlocks;
+            m_droppedAudioFrames += frames;
+            return;
+        }
+        m_queuedAudioFrames += frames;
         m_audio.push_back({outNs, std::move(samples)});
     }
     m_cv.notify_one();
@@ -127,6 +154,7 @@ void EncodeQueue::run(Mp4Writer *writer, FrameWritten onFrameWritten)
             std::unique_lock lk(m_mutex);
             m_cv.wait(lk, [&] { return !m_ready.empty() || !m_audio.empty() || m_finish; });
             audio.swap(m_audio);
+            m_queuedAudioFrames = 0;
             if (!m_ready.empty()) {
                 ready = m_ready.front();
                 m_ready.pop_front();

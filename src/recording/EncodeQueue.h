@@ -42,6 +42,16 @@ public:
     // ends earlier (sound that had not arrived by the stop).
     void padAudio(int64_t frame);
 
+    // What became of the sound on its way into the file: the placer's
+    // corrections, and the blocks dropped while the writer was stuck.
+    struct SoundReport {
+        AudioPlacer::Corrections placed;
+        int64_t droppedBlocks = 0, droppedFrames = 0;
+        int64_t paddedAtStopFrames = 0;  // of the filled silence: padAudio's
+    };
+    // After finish().
+    SoundReport soundReport() const;
+
     // A free frame to fill, or -1 when the writer is behind.
     int acquire();
     // A free frame to fill, once the writer has given one back; -1 when the
@@ -71,13 +81,16 @@ private:
 
     std::unique_ptr<AudioPlacer> m_placer;  // the writing thread's, until finish()
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::condition_variable m_freed;  // a frame was given back
     std::vector<std::unique_ptr<EncoderFrame>> m_slots;
     std::vector<int> m_free;
     std::deque<ReadyFrame> m_ready;
     std::deque<PlacedAudio> m_audio;
+    int64_t m_queuedAudioFrames = 0;  // in m_audio
+    int64_t m_droppedAudioBlocks = 0, m_droppedAudioFrames = 0;
+    int64_t m_paddedAtStopFrames = 0;
     bool m_finish = false;
     std::thread m_thread;
 };

@@ -51,6 +51,7 @@ std::expected<RecordingStopResult, AnyCaptureError> RecordingOutput::complete(Re
         // as the picture.
         m_encode.padAudio(std::llround(result.durationSeconds * kAudioSampleRate));
     }
+    m_sound = m_encode.soundReport();
     m_encode.release();
     if (!writer) return result;
     if (!framesRecorded) {

@@ -47,6 +47,8 @@ public:
     // by the stop ends as silence up to its length.
     std::expected<RecordingStopResult, AnyCaptureError> complete(RecordingStopResult result, bool framesRecorded,
                                                                  std::optional<AnyCaptureError> audioFailure);
+    // What became of the sound of the last completed recording.
+    const EncodeQueue::SoundReport &soundReport() const { return m_sound; }
     // Closes the file without completing it (the file stays where it is).
     void abandon();
 
@@ -54,4 +56,5 @@ private:
     std::unique_ptr<Mp4Writer> m_writer;
     QString m_path;
     EncodeQueue m_encode;
+    EncodeQueue::SoundReport m_sound;
 };

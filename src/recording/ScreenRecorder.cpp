@@ -187,6 +187,7 @@ void ScreenRecorder::openAt(int64_t takenNs)
     }
     // The camera movie shares the recording's timeline.
     if (origin) m_camera.began(*origin);
+    placeHeldSound();
 }
 
 void ScreenRecorder::openAudio(const RecordingConfig &config)
@@ -271,6 +272,16 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
             AnyCaptureError(recordingStreamError(-3802, QStringLiteral("The area to record lies outside the display."))));
 
     // Sound next, so that the file declares only the streams that run.
+    {
+        // The source's deliveries count from its opening, and what it
+        // hands over before the recording opens waits for it.
+        std::lock_guard lk(m_state);
+        m_timeline.reset(plan->fps, monotonicNowNs());
+        m_audioClosed = false;
+        m_heldSound.clear();
+        m_heldFrames = 0;
+        m_soundArrivals.reset(monotonicNowNs());
+    }
     openAudio(config);
 
     Mp4WriterSettings settings;
@@ -287,14 +298,11 @@ std::expected<void, AnyCaptureError> ScreenRecorder::startSequence(const QString
         std::lock_guard lk(m_state);
         m_isWindowCapture = plan->isWindowCapture;
         m_outputSize = plan->outputSize;
-        m_timeline.reset(plan->fps, monotonicNowNs());
         m_didReceiveFrame = false;
         m_captureReady = false;
         m_captureFailure.reset();
         m_audioAppendEnabled = m_audio != nullptr;
         m_audioReachedStop = false;
-        m_soundArrivals.reset(monotonicNowNs());
-        m_audioClosed = false;
         m_cameraDrawn.reset();
         m_interruptionReported = false;
         m_diskFull = false;
@@ -468,6 +476,46 @@ void ScreenRecorder::handleFrame(int slot, int64_t rawNs, bool last)
 void ScreenRecorder::handleAudio(AudioChunk &&chunk)
 {
     const int64_t arrivalNs = monotonicNowNs();
+    std::lock_guard order(m_soundOrder);
+    std::deque<HeldSound> held;
+    {
+        std::lock_guard lk(m_state);
+        m_soundArrivals.heard(arrivalNs, chunk.captureTimeNs,
+                              static_cast<int64_t>(chunk.frames()) * 1'000'000'000 / kAudioSampleRate);
+        m_stateCv.notify_all();
+        if (!m_timeline.opened() && !m_audioClosed) {
+            // A source that hands over seconds at once can give, before the
+            // recording opens, sound of the time after it: the sound waits
+            // for the opening, and its time decides.
+            m_heldFrames += chunk.frames();
+            m_heldSound.push_back({arrivalNs, std::move(chunk)});
+            while (m_heldFrames > kHeldSoundFrames) {
+                m_heldFrames -= m_heldSound.front().chunk.frames();
+                m_heldSound.pop_front();
+            }
+            return;
+        }
+        held.swap(m_heldSound);
+        m_heldFrames = 0;
+    }
+    for (HeldSound &h : held) placeSound(std::move(h.chunk), h.arrivalNs);
+    placeSound(std::move(chunk), arrivalNs);
+}
+
+void ScreenRecorder::placeHeldSound()
+{
+    std::lock_guard order(m_soundOrder);
+    std::deque<HeldSound> held;
+    {
+        std::lock_guard lk(m_state);
+        held.swap(m_heldSound);
+        m_heldFrames = 0;
+    }
+    for (HeldSound &h : held) placeSound(std::move(h.chunk), h.arrivalNs);
+}
+
+void ScreenRecorder::placeSound(AudioChunk &&chunk, int64_t arrivalNs)
+{
     double gain = 1;
     int64_t outNs = 0;
     {
@@ -477,8 +525,6 @@ void ScreenRecorder::handleAudio(AudioChunk &&chunk)
         // stretch are dropped, the others take the time offset of the
         // stretch they were captured in.
         std::lock_guard lk(m_state);
-        m_soundArrivals.heard(arrivalNs, chunk.captureTimeNs);
-        m_stateCv.notify_all();
         if (m_audioClosed || !m_timeline.opened() || !m_audioAppendEnabled) return;
         const int64_t tc = m_audioDrift.correct(chunk.captureTimeNs, arrivalNs, chunk.frames());
         const RecordingTimeline::Sound place = m_timeline.placeSound(tc);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -134,11 +135,17 @@ private:
     // at the moment the user stopped it.
     void handleFrame(int slot, int64_t rawNs, bool last = false);
     void handleAudio(AudioChunk &&chunk);
+    // Lays a block into the recording where its time says.
+    void placeSound(AudioChunk &&chunk, int64_t arrivalNs);
+    // Once the recording opened: the sound handed over before it.
+    void placeHeldSound();
     // At the stop: waits for the sound captured before it, as long as the
     // source's rhythm says some is still on its way; then closes the sound.
     void awaitSoundUpToStop();
     static constexpr int64_t kSoundWaitLimitNs = SoundArrivals::kRhythmMaxNs;
     void handleAudioFailure(const AudioCaptureError &error);
+    // At the end of a recording with sound: what the recorder did to it.
+    void logSoundCorrections() const;
     void reportInterruption(const SystemError &error, bool diskFull = false);
     // The writer thread met a full disk: capture ends at once and the owner
     // is told, as for an interruption, so that the recording is stopped.
@@ -182,6 +189,19 @@ private:
     bool m_diskFull = false;
     Counters m_counters;
     AudioDriftTracker m_audioDrift;
+    // Sound handed over before the recording opened, with its arrival;
+    // at most the longest rhythm believed.
+    struct HeldSound {
+        int64_t arrivalNs = 0;
+        AudioChunk chunk;
+    };
+    std::deque<HeldSound> m_heldSound;
+    int64_t m_heldFrames = 0;
+    static constexpr int64_t kHeldSoundFrames = SoundArrivals::kRhythmMaxNs / 1'000'000 * kAudioSampleRate / 1000;
+    // Placing sound and handing it to the queue, one block after another in
+    // the order it came (the source's thread, and the capture's at the
+    // opening); taken before m_state.
+    std::mutex m_soundOrder;
 
     QString m_outputURL;
     const RecordingMedia *m_media = nullptr;  // the media module, once a recording was asked for

@@ -2,6 +2,8 @@
 // finished (or cut back to what plays), and cancel.
 #include "recording/ScreenRecorder.h"
 
+#include "platform/Log.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -167,5 +169,40 @@ std::expected<RecordingStopResult, AnyCaptureError> ScreenRecorder::stopAt(int64
         audioFailure = m_audioFailure;
         m_isWindowCapture = false;
     }
-    return m_output.complete(result, framesRecorded, audioFailure);
+    auto completed = m_output.complete(result, framesRecorded, audioFailure);
+    if ((config.microphoneEnabled || config.systemAudioEnabled) && framesRecorded) logSoundCorrections();
+    return completed;
+}
+
+void ScreenRecorder::logSoundCorrections() const
+{
+    // One line for every recording with sound, so that a report of sound
+    // missing from a movie says whether the recorder replaced it, and why.
+    const EncodeQueue::SoundReport &r = m_output.soundReport();
+    const AudioPlacer::Corrections &c = r.placed;
+    auto seconds = [](int64_t frames) { return double(frames) / kAudioSampleRate; };
+    const int64_t betweenGaps = c.gaps - c.filledGaps - (c.leadFrames > 0 ? 1 : 0);
+    const int64_t betweenFrames = c.silenceFrames - c.filledFrames - c.leadFrames;
+    const int64_t quietFrames = c.filledFrames - r.paddedAtStopFrames;
+    int64_t driftNs = 0, widestNs = 0, rhythmNs = 0;
+    {
+        std::lock_guard st(m_state);
+        driftNs = m_audioDrift.driftNs();
+        widestNs = m_audioDrift.widestDriftNs();
+        rhythmNs = m_soundArrivals.rhythmNs();
+    }
+    const QString line = QStringLiteral(
+        "recording sound: %1 s of silence before the first sound; %2 s filled where the source said nothing, %3 s at the "
+        "stop; %4 gaps between blocks filled with %5 s of silence; %6 overlaps cut (%7 s); %8 blocks dropped waiting "
+        "for the writer (%9 s); stretched by %10 frames; drift %11 ms (widest %12 ms); source rhythm %13 ms")
+        .arg(seconds(c.leadFrames), 0, 'f', 3).arg(seconds(quietFrames), 0, 'f', 3).arg(seconds(r.paddedAtStopFrames), 0, 'f', 3)
+        .arg(betweenGaps).arg(seconds(betweenFrames), 0, 'f', 3).arg(c.overlaps).arg(seconds(c.trimmedFrames), 0, 'f', 3)
+        .arg(r.droppedBlocks).arg(seconds(r.droppedFrames), 0, 'f', 3).arg(c.stretchedFrames)
+        .arg(driftNs / 1e6, 0, 'f', 1).arg(widestNs / 1e6, 0, 'f', 1).arg(rhythmNs / 1'000'000);
+    // Sound replaced or lost during the recording is worth a warning; the
+    // ordinary run of a recording is not.
+    if (betweenGaps > 0 || c.overlaps > 0 || r.droppedBlocks > 0 || quietFrames > 0)
+        qCWarning(lcRecording, "%s", qUtf8Printable(line));
+    else
+        qCInfo(lcRecording, "%s", qUtf8Printable(line));
 }

@@ -6,9 +6,16 @@
 // source delivers in a rhythm of its own (every 10 ms, or seconds at once
 // for a sound server that buffers a network or Bluetooth source, or a
 // synthetic one): that rhythm is the longest ordinary gap between two
-// deliveries (the wait for its first sound counts as one), or the longest
-// a block took to arrive after it was captured, whichever is longer: a
-// source that hands over two seconds at once shows it with its first block.
+// deliveries (the wait for its first sound counts as one), the longest a
+// block took to arrive after it was captured, or the most sound it handed
+// over ahead of the time it took to hand it over, whichever is longer. A
+// source that hands over two seconds at once shows it with that hand-over,
+// whatever its blocks' times say (a busy machine can make a source's first
+// blocks look fresh when they were not, and a synthetic source's blocks can
+// be of the time to come).
+// A source that has handed over once shows no rhythm yet (a source may
+// start with a little and then hand over seconds at a time): until it
+// hands over again it is given the longest rhythm believed.
 // While the source keeps its rhythm,
 // sound of the time before may still be on its way; once it has said
 // nothing for longer than its rhythm allows, none will come, and the time
@@ -24,9 +31,9 @@ class SoundArrivals {
 public:
     // The source is opened at `nowNs`.
     void reset(int64_t nowNs);
-    // The source delivered at `arrivalNs` a block whose first sample was
-    // captured at `capturedNs`.
-    void heard(int64_t arrivalNs, int64_t capturedNs);
+    // The source delivered at `arrivalNs` a block of `lengthNs` of sound
+    // whose first sample was captured at `capturedNs`.
+    void heard(int64_t arrivalNs, int64_t capturedNs, int64_t lengthNs);
     int64_t rhythmNs() const { return m_rhythmNs; }
     // How long the source may say nothing before it counts as quiet: twice
     // its rhythm, within limits.
@@ -53,5 +60,10 @@ public:
 private:
     int64_t m_lastNs = 0;
     int64_t m_rhythmNs = 0;
+    // The hand-over under way: sound delivered faster than it plays, from
+    // the moment it began.
+    int64_t m_runStartNs = 0;
+    int64_t m_runSoundNs = 0;
+    int m_runs = 0;  // hand-overs since it was opened
     bool m_heard = false;  // it delivered since it was opened
 };

@@ -323,16 +323,15 @@ void WindowPeekController::prepareFirstShowing()
 {
     if (m_preparedFirstShowing) return;
     m_preparedFirstShowing = true;
-    // Once the start is over: the toolkit's first switcher panel (its
-    // widgets' styles, its native window) costs a hundred milliseconds or
-    // more, which the first press would otherwise wait for.
-    QTimer::singleShot(0, this, [this] {
-        if (m_panel || m_session || m_presenting) return;
-        WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
-        warm.setObjectName(QString());
-        warm.ensurePolished();
-        (void)warm.winId();
-    });
+    // The toolkit's first switcher panel (its widgets' styles, its native
+    // window) costs tens of milliseconds. Made now, while the program starts
+    // and before its window shows, a press made as soon as it is usable finds
+    // it made; left for the event loop, it ran just when that press came and
+    // the press waited for it and for the window's first paint.
+    WindowPeekPanel warm(this, QSizeF(kWindowPeekFallbackPanelWidth, kWindowPeekFallbackPanelHeight), false);
+    warm.setObjectName(QString());
+    warm.ensurePolished();
+    (void)warm.winId();
 }
 
 void WindowPeekController::commitSelection()

@@ -98,8 +98,8 @@ public:
     void presentOrAdvance();
     void dismiss(bool notify);
     void commitSelection();
-    // Readies what the first showing would otherwise build at the press; the
-    // work runs once the event loop is free. Only the first call counts.
+    // Readies what the first showing would otherwise build at the press, at
+    // once. Only the first call counts.
     void prepareFirstShowing();
     void purgeCaches();
     void bringToFront();

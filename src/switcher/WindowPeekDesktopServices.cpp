@@ -34,9 +34,12 @@ struct WindowPeekDesktopServices::Shared {
     // Keeps the windows a showing reads off screen, until it ends.
     std::mutex holderMutex;
     std::unique_ptr<ScreenGrabber> holder;  // under holderMutex
-    // Set without the lock (the GUI thread never waits behind a hold); let
-    // go of under it, so no hold slips in after the release.
-    std::atomic<bool> showing{false};
+    // The showing under way, numbered; 0 when none. Set without the lock
+    // (the GUI thread never waits behind a hold); ended under it, so no hold
+    // slips in after the release.
+    std::atomic<uint64_t> showing{0};
+    uint64_t showingsBegun = 0;  // GUI thread
+    bool endAsked = true;        // GUI thread: the next begin is a new showing
 
     // Any thread: nothing is held once the showing is over, so a late
     // worker of an ended showing holds nothing either.
@@ -47,14 +50,23 @@ struct WindowPeekDesktopServices::Shared {
         if (!holder && platform.makeGrabber) holder = platform.makeGrabber();
         if (holder) holder->holdWindowPixels(windows);
     }
-    void beginShowing() { showing = true; }
+    // GUI thread. A showing that follows changes after its first pictures
+    // is the same showing.
+    void beginShowing()
+    {
+        if (!std::exchange(endAsked, false)) return;
+        showing = ++showingsBegun;
+    }
     // A worker thread: lets go of every held window; the pixel changes that
-    // letting go made are no change of what they show.
-    void endShowing()
+    // letting go made are no change of what they show. The end of a showing
+    // comes after its worker's turn, so on a busy machine the next showing
+    // may have begun by then: that one goes on.
+    void endShowing(uint64_t ended)
     {
         {
             std::lock_guard lock(holderMutex);
-            showing = false;
+            uint64_t expected = ended;
+            if (!showing.compare_exchange_strong(expected, 0)) return;
             if (holder) holder->releaseWindowPixels();
         }
         if (platform.watch && platform.watch->isRunning()) {
@@ -342,8 +354,10 @@ void WindowPeekDesktopServices::showingEnded()
     // Behind this showing's listing and before the next one's, on the
     // listing's own worker: the GUI thread never waits on the server.
     std::weak_ptr<Shared> weak = m_shared;
-    m_shared->listing.start([weak] {
-        if (auto shared = weak.lock()) shared->endShowing();
+    const uint64_t ended = m_shared->showing;
+    m_shared->endAsked = true;
+    m_shared->listing.start([weak, ended] {
+        if (auto shared = weak.lock()) shared->endShowing(ended);
     });
 }
 

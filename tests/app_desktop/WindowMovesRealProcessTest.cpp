@@ -117,7 +117,13 @@ TEST_F(WindowMovesRealProcess, TheSwitchersArrangeGoesOnceTheMovesAreSent)
                                                                 QStringLiteral("Gamma")}));
     const auto ids = client.ids();
     ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
-    ASSERT_TRUE(activate(ids[0]));
+    // The window manager gives each new window the focus in turn, late on a
+    // busy machine: the first window is seen active before the others took
+    // the focus from it. It is the one in front once it is also front-most,
+    // which only the activation asked for makes it; then the switcher lists
+    // the windows in the order read here.
+    ASSERT_TRUE(waitFor([&] { return activate(ids[0]) && wm.frontToBack(ids).front() == ids[0]; }))
+        << "the first window never became the active one in front";
     const std::vector<uint32_t> order = wm.frontToBack(ids);
     ASSERT_EQ(order.size(), 3u);
     const switcherprocess::ArrangedPair pair(order);

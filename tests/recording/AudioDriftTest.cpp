@@ -19,6 +19,10 @@ struct SourceCase {
     int burstBlocks;    // blocks handed over together
     int64_t jitterNs;   // extra delay of each hand-over, up to this
     bool stall;         // the machine stalls for 200 ms half-way
+    // Every 4 s, from 2 s on, the reader runs `busyNs` behind for 1.2 s (a
+    // busy machine), or for 3 s (a long spell of it).
+    int64_t busyNs = 0;
+    int64_t busyForNs = 1'200'000'000;
 };
 
 struct Outcome {
@@ -30,7 +34,8 @@ struct Outcome {
 // A sound card whose clock runs at 48 kHz × (1 + error) against the
 // monotonic clock. It times its blocks by counting samples from its first
 // block, as a real source does, and hands them over some time after their
-// last sample: singly or in bursts, with jitter, and once after a stall.
+// last sample: singly or in bursts, with jitter, once after a stall, or, on
+// a busy machine, every one late for more than a whole half second at times.
 // The sound is a quiet tone with a loud mark at each whole second of real
 // time; the picture's first frame is at kT0, so mark j belongs at j s.
 Outcome runSource(const SourceCase &c)
@@ -62,6 +67,8 @@ Outcome runSource(const SourceCase &c)
         int64_t arrival = realTimeNs(lastOfBurst * kBlock) + 1'000'000 + jitter(random);
         const int64_t stallAt = kT0 + 30'000'000'000;
         if (c.stall && arrival > stallAt && arrival < stallAt + 200'000'000) arrival = stallAt + 200'000'000;
+        const int64_t inFour = (arrival - kT0) % 4'000'000'000;
+        if (c.busyNs && inFour >= 500'000'000 && inFour < 500'000'000 + c.busyForNs) arrival += c.busyNs;
         arrival = std::max(arrival, lastArrival);
         lastArrival = arrival;
         const int64_t stamp = kT0 + k * kBlock * 1'000'000'000LL / 48000;
@@ -83,6 +90,10 @@ TEST(AudioDrift, SoundStaysWithinAFrameOfThePictureWhicheverWayTheCardDrifts)
         {"0.1 % fast, 200 ms bursts", 0.001, 20, 5'000'000, false},
         {"0.1 % slow, a stall", -0.001, 1, 8'000'000, true},
         {"0.1 % fast, a stall", 0.001, 1, 8'000'000, true},
+        {"0.1 % slow, a busy machine", -0.001, 1, 8'000'000, false, 60'000'000},
+        {"0.1 % fast, a busy machine", 0.001, 1, 8'000'000, false, 60'000'000},
+        {"0.1 % slow, long busy spells", -0.001, 1, 8'000'000, false, 300'000'000, 3'000'000'000},
+        {"0.1 % fast, 200 ms bursts, long busy spells", 0.001, 20, 5'000'000, false, 300'000'000, 3'000'000'000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "platform/AudioCapture.h"
 #include "platform/pulse/PulseRecordStream.h"
+#include "platform/Log.h"
 
 #include <pulse/def.h>
 #include <pulse/error.h>
@@ -24,8 +25,6 @@ constexpr int kChunkFrames = 480;  // 10 ms
 constexpr int64_t kLostSamplesNs = 1'000'000'000;
 // A source reporting more latency than this may deliver in large blocks.
 constexpr int64_t kBurstLatencyNs = 200'000'000;
-// A read returning this fast found its data waiting.
-constexpr int64_t kImmediateReadNs = 2'000'000;
 constexpr int64_t kMaxPendingNs = 100'000'000;
 
 AudioCaptureError errorFromPulse(int code)
@@ -120,8 +119,8 @@ private:
             AudioChunk chunk;
             chunk.samples.resize(kChunkFrames * kAudioChannels);
             int error = 0;
-            const int64_t before = monotonicNowNs();
-            const auto read = m_stream.read(chunk.samples.data(), chunk.samples.size() * sizeof(float), error);
+            bool waited = false;
+            const auto read = m_stream.read(chunk.samples.data(), chunk.samples.size() * sizeof(float), error, waited);
             if (read != PulseRecordStream::Read::ok) {
                 if (read == PulseRecordStream::Read::failed && !m_stop && onFailure) onFailure(errorFromPulse(error));
                 return;
@@ -129,7 +128,6 @@ private:
             const int64_t now = monotonicNowNs();
             const int64_t latency = m_stream.latencyUs() * 1000;
             if (!anchored) {
-                const bool waited = now - before > kImmediateReadNs;
                 if (pending.empty()) {
                     firstReadNs = now;
                     firstLatencyNs = latency;
@@ -140,6 +138,9 @@ private:
                     else
                         anchorNs = lastReadNs - ready;  // the last ready block ended as it was read
                     anchored = true;
+                    qCInfo(lcRecording, "sound timed from its first block, %.3f s before it was read (%zu blocks read before the source made us wait, "
+                                        "the server said %.3f s)",
+                           (firstReadNs - anchorNs) / 1e9, pending.size(), firstLatencyNs / 1e9);
                     for (auto &p : pending) deliver(std::move(p));
                     pending.clear();
                 }
@@ -153,6 +154,8 @@ private:
             const int64_t counted = anchorNs + framesSinceAnchor * 1000000000LL / kAudioSampleRate;
             if (measured - latency - counted > kLostSamplesNs) {
                 // Far more time passed than sound came: samples were lost.
+                qCWarning(lcRecording, "the sound source lost %.3f s of samples; later sound is timed from now",
+                          (measured - latency - counted) / 1e9);
                 anchorNs = measured;
                 framesSinceAnchor = 0;
             } else if (measured < counted) {

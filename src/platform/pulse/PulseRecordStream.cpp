@@ -96,8 +96,9 @@ std::optional<int> PulseRecordStream::open(const char *device, const char *strea
     return std::nullopt;
 }
 
-PulseRecordStream::Read PulseRecordStream::read(void *data, size_t bytes, int &error)
+PulseRecordStream::Read PulseRecordStream::read(void *data, size_t bytes, int &error, bool &waited)
 {
+    waited = false;
     if (!m_stream) {
         error = PA_ERR_BADSTATE;
         return Read::failed;
@@ -125,6 +126,7 @@ PulseRecordStream::Read PulseRecordStream::read(void *data, size_t bytes, int &e
             }
             if (length == 0) {
                 // Nothing yet: woken by the next fragment, a state change or interrupt().
+                waited = true;
                 pa_threaded_mainloop_wait(m_loop);
                 continue;
             }

@@ -28,8 +28,9 @@ public:
                             const pa_buffer_attr &attr);
     enum class Read { ok, interrupted, failed };
     // Fills `bytes` bytes of `data`, waiting for the source as long as it
-    // takes, or until interrupt(). `error` holds the server's code on failure.
-    Read read(void *data, size_t bytes, int &error);
+    // takes, or until interrupt(). `error` holds the server's code on failure;
+    // `waited` says whether the sound was not all there yet.
+    Read read(void *data, size_t bytes, int &error, bool &waited);
     // The server's latency of the data not yet read, in microseconds.
     int64_t latencyUs();
     // Ends the read under way and every later one (any thread).

@@ -400,8 +400,10 @@ void X11WindowWatch::forgetContentChanges()
     const uint64_t ticket = ++m_forgetAsked;
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = write(m_wake, &one, sizeof one);
+    // Until it is done, however late a busy machine makes it: a caller that
+    // went on would have the watch forget, later, a change made after it.
     std::unique_lock lock(m_mutex);
-    m_synced.wait_for(lock, std::chrono::seconds(2), [&] { return m_forgetDone >= ticket || !m_running; });
+    m_synced.wait(lock, [&] { return m_forgetDone >= ticket || !m_running; });
 }
 
 void X11WindowWatch::forgot(uint64_t ticket)
@@ -456,7 +458,9 @@ void X11WindowWatch::run(Options options)
 {
     Follower follower(*this, std::move(options));
     if (!follower.setUp()) {
+        std::lock_guard lock(m_mutex);
         m_running = false;
+        m_synced.notify_all();
         return;
     }
     const int fd = xcb_get_file_descriptor(follower.connection());

@@ -3,6 +3,7 @@
 #include <pulse/simple.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 TestWindow::TestWindow(int x, int y, int w, int h, bool overrideRedirect, uint32_t colour)
@@ -76,17 +77,19 @@ TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock, std::chrono::mill
     pa_simple *pa = pa_simple_new(nullptr, "Vellumark test", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr, &attr, &error);
     if (!pa) return;
     m_ok = true;
-    m_thread = std::thread([this, pa, generate = std::move(generate), onBlock = std::move(onBlock)] {
+    const int64_t leadFrames = 48 * lead.count();
+    m_thread = std::thread([this, pa, leadFrames, generate = std::move(generate), onBlock = std::move(onBlock)] {
         std::vector<float> block(480 * 2);
         int64_t frame = 0;
         int err = 0;
         while (!m_stop.load()) {
             generate(frame, 480, block.data());
             if (pa_simple_write(pa, block.data(), block.size() * sizeof(float), &err) < 0) break;
+            // The latency covers everything written so far.
+            const pa_usec_t latency = pa_simple_get_latency(pa, &err);
+            if (frame > 2 * leadFrames && static_cast<int64_t>(latency) * 48 / 1000 < leadFrames / 4) m_ranDry = true;
             if (onBlock) {
-                // The latency covers everything written so far: the block's
-                // first sample plays one block earlier than its end.
-                const pa_usec_t latency = pa_simple_get_latency(pa, &err);
+                // The block's first sample plays one block earlier than its end.
                 const int64_t now = monotonicNowNs();
                 onBlock(frame, 480, now + static_cast<int64_t>(latency) * 1000 - 10'000'000);
             }
@@ -98,6 +101,30 @@ TonePlayer::TonePlayer(Generator generate, BlockTimer onBlock, std::chrono::mill
 }
 
 TonePlayer::~TonePlayer() { stop(); }
+
+MonitorListener::MonitorListener() : m_capture(makePulseAudioCapture(AudioSourceKind::systemAudio))
+{
+    m_started = m_capture->start(
+                             [this](AudioChunk &&chunk) {
+                                 float peak = 0;
+                                 for (float v : chunk.samples) peak = std::max(peak, std::abs(v));
+                                 if (peak > m_loudest.load()) m_loudest = peak;
+                             },
+                             {})
+                    .has_value();
+}
+
+MonitorListener::~MonitorListener() { m_capture->stop(); }
+
+bool MonitorListener::waitForSound(float peak)
+{
+    if (!m_started) return false;
+    while (m_loudest.load() <= peak) {
+        if (statewait::untilItHolds() <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 void TonePlayer::stop()
 {

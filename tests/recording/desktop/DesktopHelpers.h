@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,12 +47,34 @@ public:
                         std::chrono::milliseconds lead = std::chrono::milliseconds(1000));
     ~TonePlayer();
     bool ok() const { return m_ok.load(); }
+    // The sink's buffer ran (nearly) dry once it had been filled: a machine
+    // too busy to feed it may have left a hole in what was played.
+    bool ranDry() const { return m_ranDry.load(); }
     void stop();
 
 private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ok{false};
+    std::atomic<bool> m_ranDry{false};
     std::thread m_thread;
+};
+
+// Listens to the default sink's monitor, as another program would. The
+// test desktop's null sink hands sound to a monitor's new listener only from
+// its next wake-up (up to two seconds, longer on a busy machine); with a
+// listener staying, it wakes often, so a recording's own listener hears the
+// sink at once, as after a recording's countdown.
+class MonitorListener {
+public:
+    MonitorListener();
+    ~MonitorListener();
+    // Until the monitor has handed over sound louder than `peak`.
+    bool waitForSound(float peak);
+
+private:
+    std::unique_ptr<AudioCapture> m_capture;
+    std::atomic<float> m_loudest{0};
+    bool m_started = false;
 };
 
 // A steady sine tone.

@@ -41,6 +41,8 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
 {
     TonePlayer tone(sineTone(1000, 0.5f));
     ASSERT_TRUE(tone.ok());
+    MonitorListener listener;
+    ASSERT_TRUE(listener.waitForSound(0.2f));
     const DisplayInfo display = leftDisplay();
     const QString file = path("display.mp4");
     auto started = beginNow(file, display.id, std::nullopt, config30(true));
@@ -71,7 +73,20 @@ TEST_F(RecorderFixture, DisplayWithSystemAudioGivesH264AndAac)
     EXPECT_NEAR(videoLength(m), result->durationSeconds, 0.002);
     // The sound lasts as long as the picture (to the end of its last block).
     EXPECT_NEAR(m.audioStart + m.audio.size() / 48000.0, result->durationSeconds, kSoundSlack);
-    EXPECT_NEAR(zeroCrossingFrequency(m, 2.0, 2.9), 1000, 20);
+    // The tone, without a hole, from where the sound server first handed it
+    // over to the end.
+    const std::vector<double> onsets = toneOnsets(m, 0.2f, 0.5);
+    ASSERT_FALSE(onsets.empty());
+    const double from = onsets.front() + 0.05, to = m.audioStart + m.audio.size() / 48000.0 - 0.05;
+    ASSERT_GT(to - from, 0.5) << "the tone began " << onsets.front() << " s in";
+    std::printf("the tone began %.3f s in\n", onsets.front());
+    // A hole the player left in what was played is not the recording's.
+    if (!tone.ranDry()) {
+        EXPECT_LT(longestQuiet(m, from, to, 0.2f), 0.005);
+        EXPECT_NEAR(zeroCrossingFrequency(m, from, to), 1000, 20);
+    } else {
+        std::printf("the tone player could not keep the sink fed: holes in what was played are allowed\n");
+    }
     EXPECT_TRUE(isError(recorder.stop().error(), RecordingError::notRecording));
 }
 

@@ -148,6 +148,21 @@ std::vector<double> flashOnsets(const ProbedMedia &m, double threshold)
     return out;
 }
 
+double longestQuiet(const ProbedMedia &m, double from, double to, float threshold)
+{
+    const int window = 48;  // 1 ms
+    const size_t a = static_cast<size_t>(std::max(0.0, (from - m.audioStart) * 48000));
+    const size_t b = std::min(m.audio.size(), static_cast<size_t>(std::max(0.0, (to - m.audioStart) * 48000)));
+    size_t run = 0, longest = 0;
+    for (size_t i = a; i + window <= b; i += window) {
+        float peak = 0;
+        for (int k = 0; k < window; ++k) peak = std::max(peak, std::abs(m.audio[i + k]));
+        run = peak < threshold ? run + window : 0;
+        longest = std::max(longest, run);
+    }
+    return static_cast<double>(longest) / 48000.0;
+}
+
 double zeroCrossingFrequency(const ProbedMedia &m, double from, double to)
 {
     const size_t a = static_cast<size_t>(std::max(0.0, (from - m.audioStart) * 48000));

@@ -36,6 +36,10 @@ ProbedMedia probeMedia(const QString &path, bool decode = true);
 // there is none.
 QImage videoFrameAt(const QString &path, double seconds);
 
+// The longest stretch (seconds) of the file's sound between `from` and `to`
+// whose peak stays below `threshold`, in 1 ms steps: a hole in a tone.
+double longestQuiet(const ProbedMedia &m, double from, double to, float threshold);
+
 // Times (seconds, in the file) where the audio's loudness rises above
 // `threshold` after at least `quietGap` seconds below it.
 std::vector<double> toneOnsets(const ProbedMedia &m, float threshold, double quietGap);

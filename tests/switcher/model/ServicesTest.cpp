@@ -10,6 +10,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -184,6 +185,57 @@ TEST(SwitcherServices, PicturesStopBeingReadOnceTheShowingEnds)
     std::lock_guard lock(log->mutex);
     EXPECT_LT(log->grabs, static_cast<int>(ids.size())) << "every window was still read after the showing ended";
     EXPECT_EQ(result->images.size(), static_cast<size_t>(log->grabs));
+}
+
+// The end of a showing is carried out on the listing worker, behind what it
+// is doing. When that worker is late (a busy machine) the next showing has
+// begun by then: the late end leaves that showing's pictures to be read.
+TEST(SwitcherServices, ALateEndOfOneShowingLeavesTheNextItsPictures)
+{
+    struct HeldLister : ListOf {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool held = true;
+        std::atomic<bool> entered{false};
+        std::vector<WindowInfo> windows() override
+        {
+            entered = true;
+            std::unique_lock lock(mutex);
+            opened.wait(lock, [this] { return !held; });
+            return ListOf::windows();
+        }
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                held = false;
+            }
+            opened.notify_all();
+        }
+    };
+    auto lister = std::make_shared<HeldLister>();
+    auto log = std::make_shared<GrabLog>();
+    WindowPeekDesktopServices services(fakes(lister, log));
+    capture(services, {100}, 1);
+    QObject context;
+    int listings = 0;
+    services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry>) { ++listings; });
+    ASSERT_TRUE(pumpUntil([&] { return lister->entered.load(); }));
+    services.showingEnded();
+
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 100; i < 300; ++i) ids.push_back(i);
+    int delivered = 0;
+    std::optional<WindowPeekThumbnails> result;
+    services.captureThumbnails(ids, 4, {480, 300}, &context, [&](uint32_t, const QImage &) { ++delivered; },
+                               [&](const WindowPeekThumbnails &r) { result = r; });
+    ASSERT_TRUE(pumpUntil([&] { return delivered > 0; }));
+    lister->release();
+    // Answered after the first showing's end has been carried out.
+    services.listWindows(true, {}, &context, [&](std::vector<WindowPeekEntry>) { ++listings; });
+    ASSERT_TRUE(pumpUntil([&] { return listings == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); })) << "the run never ended";
+    EXPECT_EQ(result->images.size(), ids.size()) << "the late end of the first showing stopped the second's pictures";
 }
 
 TEST(SwitcherServices, OnlyARealRefusalCountsAsOne)
