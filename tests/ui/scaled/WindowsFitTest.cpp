@@ -7,6 +7,7 @@
 #include "app/pages/settings/SettingsWindow.h"
 #include "app/shell/MainWindow.h"
 #include "imageeditor/ImageEditorSheetHost.h"
+#include "platform/x11/XConnection.h"
 #include "settings/LegalDocumentSheet.h"
 #include "settings/SectionHelpSheet.h"
 #include "updates/ReleaseNotes.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -64,13 +66,24 @@ protected:
     // The window manager has put its frame on the window.
     static bool framed(QWidget *w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
 
+    // The same, as the server has it: Qt can miss the frame's size when the
+    // window manager sets it before Qt looks, and then never counts it.
+    static bool frameSetByWindowManager(QWidget *w)
+    {
+        XConnection conn;
+        if (!w->isVisible() || !w->windowHandle() || !conn.ok()) return false;
+        return !x11::cardinals(conn, static_cast<xcb_window_t>(w->windowHandle()->winId()),
+                               conn.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL)
+                    .empty();
+    }
+
     // The window, framed, lies inside its monitor's work area (it may take a
     // moment: a window moves itself back inside once it knows its frame).
     void expectFits(QWidget *w, const char *what)
     {
         ASSERT_TRUE(w) << what << " never opened";
         const QRect area = screen->availableGeometry();
-        pumpUntil([&] { return framed(w) && area.contains(w->frameGeometry()); });
+        pumpUntil([&] { return (framed(w) || frameSetByWindowManager(w)) && area.contains(w->frameGeometry()); });
         // Shown is what counts: a frame the window manager reports late
         // leaves the window's own rectangle to check.
         EXPECT_TRUE(w->isVisible()) << what << " was never shown";
