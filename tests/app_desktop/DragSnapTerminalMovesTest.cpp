@@ -54,7 +54,11 @@ TEST_F(TerminalMoves, TwoMarkedXtermsAreArrangedAndTheSwitcherGoes)
     const std::vector<uint32_t> ids{a.window(), b.window(), c.window()};
     for (uint32_t id : ids) ASSERT_NE(id, 0u) << "an xterm never showed a managed window";
     ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
-    ASSERT_TRUE(activate(ids[0]));
+    // The window manager gives each new terminal the focus in turn, late on
+    // a busy machine: the first is the one in front once it is also
+    // front-most, which only this activation makes it.
+    ASSERT_TRUE(waitFor([&] { return activate(ids[0]) && wm.frontToBack(ids).front() == ids[0]; }))
+        << "the first terminal never became the active one in front";
     const std::vector<uint32_t> order = wm.frontToBack(ids);
     ASSERT_EQ(order.size(), 3u);
     XConnection conn;

@@ -169,7 +169,11 @@ TEST_F(SwitcherRealProcess, TypingFiltersAndSuperWClosesTheWindowFound)
 TEST_F(SwitcherRealProcess, TwoMarkedWindowsAndReturnAreTiledSideBySide)
 {
     const auto ids = s_client->ids();
-    ASSERT_TRUE(activate(ids[0]));
+    // The window manager hands the focus on late on a busy machine (after the
+    // window an earlier case closed): the first window is the one in front
+    // once it is also front-most, which only this activation makes it.
+    ASSERT_TRUE(waitFor([&] { return activate(ids[0]) && wm.frontToBack(ids).front() == ids[0]; }))
+        << "the first window never became the active one in front";
     const std::vector<uint32_t> order = wm.frontToBack(ids);
     ASSERT_EQ(order.size(), 3u);
     const switcherprocess::ArrangedPair pair(order);
