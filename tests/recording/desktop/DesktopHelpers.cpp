@@ -108,7 +108,10 @@ MonitorListener::MonitorListener() : m_capture(makePulseAudioCapture(AudioSource
                              [this](AudioChunk &&chunk) {
                                  float peak = 0;
                                  for (float v : chunk.samples) peak = std::max(peak, std::abs(v));
-                                 if (peak > m_loudest.load()) m_loudest = peak;
+                                 std::lock_guard lock(m_mutex);
+                                 if (peak <= m_loudest) return;
+                                 m_loudest = peak;
+                                 m_heard.notify_all();
                              },
                              {})
                     .has_value();
@@ -119,11 +122,9 @@ MonitorListener::~MonitorListener() { m_capture->stop(); }
 bool MonitorListener::waitForSound(float peak)
 {
     if (!m_started) return false;
-    while (m_loudest.load() <= peak) {
-        if (statewait::untilItHolds() <= 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    std::unique_lock lock(m_mutex);
+    return m_heard.wait_for(lock, std::chrono::milliseconds(statewait::untilItHolds()),
+                            [&] { return m_loudest > peak; });
 }
 
 void TonePlayer::stop()

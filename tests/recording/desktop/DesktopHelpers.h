@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,7 +74,9 @@ public:
 
 private:
     std::unique_ptr<AudioCapture> m_capture;
-    std::atomic<float> m_loudest{0};
+    std::mutex m_mutex;
+    std::condition_variable m_heard;
+    float m_loudest = 0;  // under m_mutex
     bool m_started = false;
 };
 

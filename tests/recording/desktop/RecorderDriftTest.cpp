@@ -108,6 +108,7 @@ public:
             m_t0 = t0;
             for (int burst = 0; !m_stop.load(); ++burst) {
                 const int64_t due = t0 + burst * 2'000'000'000LL + (burst >= 1 ? 1'000'000'000LL : 0);
+                // Paces input: the source hands its sound over at its own times.
                 while (monotonicNowNs() < due && !m_stop.load()) std::this_thread::sleep_for(5ms);
                 for (int64_t block = burst * 200; block < (burst + 1) * 200 && !m_stop.load(); ++block) {
                     AudioChunk c;
