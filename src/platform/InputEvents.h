@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -26,12 +27,17 @@ struct GlobalPointerEvent {
     uint32_t modifiers = 0;  // InputModifier bits held at the time
     uint32_t buttons = 0;    // bit (1 << n) set while button n is down
     int64_t timeMs = 0;      // the server's timestamp
-    // On a left-button release: whether a top-level window now under the
-    // pointer was moved, not resized, while the button was held, as a window
-    // manager moves a window dragged by its title bar. Known from the order
-    // the server did things in, however late the event is read; empty where
-    // the platform can't tell.
-    std::optional<bool> movedWindowUnderPointer;
+    // On a left-button release, where the platform follows top-level
+    // windows: the outer frame (root pixels) of a top-level window now under
+    // the pointer, at the press and now, known from the order the server did
+    // things in however late the event is read. A window moved while the
+    // button was held (as a window manager moves one dragged by its title
+    // bar) is the one given.
+    struct HeldWindow {
+        QRect atPress;
+        QRect atRelease;
+    };
+    std::optional<HeldWindow> windowUnderPointer;
 };
 
 // One key event anywhere on the desktop, seen without taking the key away

@@ -87,7 +87,10 @@ void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
     if (event.kind == K::release) {
         if (event.button != 1) return;
         keepScreensFresh();
-        handleMouseUp(pointerPoint(event.pixel), event.movedWindowUnderPointer);
+        std::optional<bool> moved;
+        if (const auto &held = event.windowUnderPointer)
+            moved = isWindowMoveWithoutResize(m_space.toPoints(QRectF(held->atPress)), m_space.toPoints(QRectF(held->atRelease)));
+        handleMouseUp(pointerPoint(event.pixel), moved);
     } else if (event.kind == K::motion) {
         if (event.buttons & kLeftButton) {
             // A drag whose press went unseen reads the screens now.

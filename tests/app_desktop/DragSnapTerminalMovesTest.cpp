@@ -25,7 +25,7 @@ class TerminalMoves : public terminalmoves::LoggedProgramSuite<TerminalMoves> {}
 TEST_F(TerminalMoves, AUrlSnapOfAnXtermIsDone)
 {
     XTerm term(QStringLiteral("vm-snapped-terminal"), {120, 140});
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     ASSERT_TRUE(activate(term.window())) << "the xterm never became the active window";
     const qsizetype before = s_app->outcomes().size();
 
@@ -52,7 +52,7 @@ TEST_F(TerminalMoves, TwoMarkedXtermsAreArrangedAndTheSwitcherGoes)
     XTerm a(QStringLiteral("vm-term-a"), {80, 90}), b(QStringLiteral("vm-term-b"), {140, 150}),
         c(QStringLiteral("vm-term-c"), {200, 210});
     const std::vector<uint32_t> ids{a.window(), b.window(), c.window()};
-    for (uint32_t id : ids) ASSERT_NE(id, 0u) << "an xterm never showed a managed window";
+    for (XTerm *t : {&a, &b, &c}) ASSERT_NE(t->window(), 0u) << "an xterm never showed a managed window: " << t->why();
     ASSERT_TRUE(realprocess::waitForShortcut(s_openKey, XCB_MOD_MASK_1)) << "the switcher's shortcut was never taken";
     // The window manager gives each new terminal the focus in turn, late on
     // a busy machine: the first is the one in front once it is also

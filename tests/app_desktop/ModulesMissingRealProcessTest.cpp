@@ -296,7 +296,7 @@ TEST(ModulesMissing, EveryRoadWorksOrSaysWhyAndTheProgramNeverAborts)
 
     // A snap by command URL moves the active terminal to the right half.
     XTerm term(QStringLiteral("vm-snapped-without-libraries"));
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     X11WindowList wm;
     QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(term.window())});
     ASSERT_TRUE(waitFor([&] { return wm.activeWindow() == term.window(); })) << "the xterm never became active";

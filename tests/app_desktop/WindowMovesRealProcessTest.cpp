@@ -89,7 +89,7 @@ class WindowMovesRealProcess : public terminalmoves::LoggedProgramSuite<WindowMo
 TEST_F(WindowMovesRealProcess, AMoveTheWindowManagerAnswersLateIsJudgedByWhereItPutTheWindow)
 {
     XTermWindow term(QStringLiteral("vm-late-terminal"), {120, 140});
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     ASSERT_TRUE(activate(term.window())) << "the xterm never became the active window";
     const QRect want = onPrimary(WindowSnapAction::maximize);
     ASSERT_TRUE(want.isValid());
@@ -162,9 +162,9 @@ TEST_F(WindowMovesRealProcess, TheSwitchersArrangeGoesOnceTheMovesAreSent)
 TEST_F(WindowMovesRealProcess, RestoreLayoutFindsTheWindowInWhicheverProcessOfTheProgramHasIt)
 {
     XTermWindow other(QStringLiteral("vm-layout-other"), {700, 500});
-    ASSERT_NE(other.window(), 0u) << "the first xterm never showed a managed window";
+    ASSERT_NE(other.window(), 0u) << "the first xterm never showed a managed window: " << other.why();
     XTermWindow saved(QStringLiteral("vm-layout-saved"), {120, 140});
-    ASSERT_NE(saved.window(), 0u) << "the second xterm never showed a managed window";
+    ASSERT_NE(saved.window(), 0u) << "the second xterm never showed a managed window: " << saved.why();
     ASSERT_TRUE(activate(saved.window())) << "the xterm never became the active window";
     const QRect savedAt = saved.frame()->visible(), otherAt = other.frame()->visible();
 
@@ -187,7 +187,7 @@ TEST_F(WindowMovesRealProcess, RestoreLayoutFindsTheWindowInWhicheverProcessOfTh
 TEST_F(WindowMovesRealProcess, SlideOffScreenSaysWhatTheWindowManagerDid)
 {
     XTermWindow term(QStringLiteral("vm-slid-terminal"), {300, 200});
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     ASSERT_TRUE(activate(term.window())) << "the xterm never became the active window";
     const QRect original = term.frame()->visible();
     ASSERT_TRUE(kLeftMonitor.contains(original)) << show(original).toStdString();
@@ -233,11 +233,11 @@ protected:
 TEST_F(SameProgramSwitching, TheOtherProcessOfTheSameProgramIsNext)
 {
     XTermWindow other(QStringLiteral("vm-same-other"), {700, 500});
-    ASSERT_NE(other.window(), 0u) << "the first xterm never showed a managed window";
+    ASSERT_NE(other.window(), 0u) << "the first xterm never showed a managed window: " << other.why();
     switcherprocess::ClientWindows between;
     ASSERT_TRUE(between.start(QStringLiteral("VmBetween"), {QStringLiteral("Between")}));
     XTermWindow front(QStringLiteral("vm-same-front"), {120, 140});
-    ASSERT_NE(front.window(), 0u) << "the second xterm never showed a managed window";
+    ASSERT_NE(front.window(), 0u) << "the second xterm never showed a managed window: " << front.why();
     ASSERT_TRUE(activate(between.ids()[0]));
     ASSERT_TRUE(activate(front.window()));
     ASSERT_EQ(wm.frontToBack({front.window(), between.ids()[0], other.window()}),
@@ -278,7 +278,7 @@ protected:
 TEST_F(I3WindowMoves, MaximizeFromAQuarterFillsTheMonitorAndNoMore)
 {
     XTermWindow term(QStringLiteral("floating terminal"), {120, 140});
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     ASSERT_TRUE(activate(term.window())) << "the xterm never became the active window";
     const QRect full = onPrimary(WindowSnapAction::maximize);
     for (int round = 0; round < 3; ++round) {
@@ -294,7 +294,7 @@ TEST_F(I3WindowMoves, MaximizeFromAQuarterFillsTheMonitorAndNoMore)
 TEST_F(I3WindowMoves, SnappingATiledWindowSaysTheWindowManagerPlacesIt)
 {
     XTermWindow term(QStringLiteral("tiled terminal"), {120, 140});
-    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window";
+    ASSERT_NE(term.window(), 0u) << "xterm never showed a managed window: " << term.why();
     ASSERT_TRUE(activate(term.window())) << "the xterm never became the active window";
     const QRect before = term.frame()->visible();
     EXPECT_EQ(s_app->openURL(QStringLiteral("vellumark://snap/left-half")),

@@ -57,9 +57,9 @@ private:
     GlobalPointerEvent motionEvent(QPoint pixel, int64_t time) const;
     void readRecorded();
     void handleButton(bool press, int button, QPoint pixel, int64_t time);
-    // Whether a top-level window under the pixel moved, not resized, since
-    // the left button's press.
-    bool movedUnder(QPoint pixel) const;
+    // A top-level window under the pixel, at the left button's press and
+    // now; one that changed in between where there is one.
+    std::optional<GlobalPointerEvent::HeldWindow> heldWindowUnder(QPoint pixel) const;
     // Follows the pointer while a button is held; stops once none is.
     void followHeldPointer();
     void pollHeldPointer();
@@ -90,6 +90,7 @@ private:
     mutable std::deque<xcb_generic_event_t *> m_pending;
     bool m_reading = false;
     std::unique_ptr<X11PointerRecord> m_record;
+    bool m_pointerRecorded = false;
     // The top-level windows' outer frames in root pixels, as the recorded
     // stream tells them, and as they were at the left button's press.
     QHash<uint32_t, QRect> m_topLevels;

@@ -1,24 +1,23 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
 
 // The pointer's presses, releases and motion as the X server processed them,
 // each with the root position it had then, and the moves of top-level windows
-// in the same order, through the Record extension.
-// Raw input events carry no position, and reading the pointer when one is
-// handled gives where it is by then: on a busy machine a drag that is already
-// over. Record needs two connections of its own, one of them blocked on the
+// in the same order, through the Record extension. Raw input events carry no
+// position, and reading the pointer when one is handled gives where it is by
+// then: on a busy machine a drag that is already over. A window manager's
+// frame that follows a drag is configured between the drag's events, so
+// whether a drag moved a window is known however late the events are read.
+//
+// Record needs two connections of its own, one of them given over to the
 // stream of recorded events; a thread reads that one and hands the events
-// over in order. A window manager's frame that follows a drag is configured
-// between the drag's events, so whether a drag moved a window is known
-// however late the events are read.
+// over in order. Stopping never waits for the server (another client may
+// hold it grabbed): the stream ends on its own and its thread with it.
 class X11PointerRecord {
 public:
     struct Event {
@@ -35,30 +34,33 @@ public:
         uint16_t height = 0;
     };
 
-    // `wake` is called on the reading thread whenever events start waiting.
+    // `wake` is called on the reading thread whenever events start waiting,
+    // never after stop() has returned.
     explicit X11PointerRecord(std::function<void()> wake);
     ~X11PointerRecord();
     X11PointerRecord(const X11PointerRecord &) = delete;
     X11PointerRecord &operator=(const X11PointerRecord &) = delete;
 
     // False where the server has no Record extension or refuses the context.
+    // Input from the moment it returns is recorded.
     bool start();
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_stream != nullptr; }
 
     // The events waiting, oldest first.
     std::vector<Event> take();
+    // Pointer input came (its raw event was seen): makes the server send
+    // what it recorded of it now. The server passes recorded events on only
+    // when it also has other output to send; this gives it some.
+    void nudge();
+
+    // The reading thread's share.
+    struct Stream;
 
 private:
-    void read(uint32_t context);
-    // The top-level windows as they stand when the stream begins.
     std::vector<Event> topLevels() const;
 
     std::function<void()> m_wake;
     xcb_connection_t *m_control = nullptr;
-    xcb_connection_t *m_data = nullptr;
-    uint32_t m_context = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::deque<Event> m_waiting;
+    std::shared_ptr<Stream> m_stream;
 };
