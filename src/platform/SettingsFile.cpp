@@ -96,7 +96,11 @@ std::shared_ptr<SettingsFile> SettingsFile::open(const QString &path)
         const auto it = open.files.constFind(absolute);
         return it == open.files.cend() || !it->expired();
     });
-    if (auto file = open.files.value(absolute).lock()) return file;
+    if (auto file = open.files.value(absolute).lock()) {
+        lock.unlock();
+        file->reload();
+        return file;
+    }
     std::shared_ptr<SettingsFile> file(new SettingsFile(absolute), [absolute](SettingsFile *f) {
         delete f;
         OpenFiles &all = openFiles();
@@ -122,6 +126,20 @@ SettingsFile::SettingsFile(QString path) : m_path(std::move(path))
         return;
     }
     m_stored = everyValue(settings);
+}
+
+void SettingsFile::reload()
+{
+    quint64 written = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        written = m_done;
+    }
+    const QSettings settings(m_path, QSettings::IniFormat);
+    QMap<QString, QVariant> stored = everyValue(settings);
+    const std::lock_guard lock(m_mutex);
+    // The writer's own view, if it wrote meanwhile, is the newer one.
+    if (m_done == written) m_stored = std::move(stored);
 }
 
 SettingsFile::~SettingsFile()

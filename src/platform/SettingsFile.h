@@ -14,6 +14,8 @@
 // are kept in memory at once and written to the file by a writer thread of
 // this file, in the order they were made: whoever changes a value never
 // waits for the disk. The last holder's release writes what is still pending.
+// Opening a file that is open already reads it again, so what another
+// process wrote since shows, as it does after each of this file's writes.
 class SettingsFile {
 public:
     static std::shared_ptr<SettingsFile> open(const QString &path);
@@ -31,6 +33,7 @@ public:
 
 private:
     explicit SettingsFile(QString path);
+    void reload();
     void change(const QString &key, std::optional<QVariant> value);
     void writeChanges();
 

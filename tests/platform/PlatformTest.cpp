@@ -100,6 +100,25 @@ TEST(SettingsStore, StoresOfOneFileReadTheNewestValueAndTheFileGetsEveryChangeIn
     EXPECT_EQ(file.value("late").toDouble(), 1.5);
 }
 
+TEST(SettingsStore, AStoreOpenedLaterReadsWhatAnotherProgramWroteWhileTheFileWasOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("open.conf");
+    SettingsStore held(path);
+    held.setString("mine", "kept");
+    held.sync();
+    // Another program replaces the file, keeping this one's value.
+    QFile other(path + ".new");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[General]\nmine=kept\ntheirs=written\n");
+    other.close();
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
+    SettingsStore later(path);
+    EXPECT_EQ(later.string("theirs"), QString("written"));
+    EXPECT_EQ(held.string("theirs"), QString("written"));
+    EXPECT_EQ(later.string("mine"), QString("kept"));
+}
+
 TEST(SettingsStore, AFileThatIsNoSettingsIsKeptAsideBeforeAnythingIsWritten)
 {
     const struct {
