@@ -11,7 +11,7 @@ packages=(
   libavdevice-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev
   libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev libxcb-xkb-dev
-  libxcb-xinput-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-shape0-dev
+  libxcb-xinput-dev libxcb-record0-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-shape0-dev
   libxkbcommon-dev libxkbcommon-x11-dev
   libpulse-dev libtesseract-dev libleptonica-dev libpocketsphinx-dev libsphinxbase-dev
   libsodium-dev libheif-dev zlib1g-dev libpng-dev

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // Modifier bits as the stored hot-key modifiers use them (control 1,
 // option/Alt 2, shift 4, command/Super 8), so callers never see server masks.
@@ -25,6 +26,12 @@ struct GlobalPointerEvent {
     uint32_t modifiers = 0;  // InputModifier bits held at the time
     uint32_t buttons = 0;    // bit (1 << n) set while button n is down
     int64_t timeMs = 0;      // the server's timestamp
+    // On a left-button release: whether a top-level window now under the
+    // pointer was moved, not resized, while the button was held, as a window
+    // manager moves a window dragged by its title bar. Known from the order
+    // the server did things in, however late the event is read; empty where
+    // the platform can't tell.
+    std::optional<bool> movedWindowUnderPointer;
 };
 
 // One key event anywhere on the desktop, seen without taking the key away
@@ -64,6 +71,6 @@ signals:
     void keyEvent(const GlobalKeyEvent &event);
 };
 
-// The desktop's monitor (XInput 2 raw events on X11); a monitor whose start()
+// The desktop's monitor (the Record extension and XInput 2 raw events on X11); a monitor whose start()
 // fails where no display server is reachable.
 std::unique_ptr<GlobalInputMonitor> makeGlobalInputMonitor(QObject *parent = nullptr);

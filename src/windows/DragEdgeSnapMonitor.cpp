@@ -87,7 +87,7 @@ void DragEdgeSnapMonitor::handlePointerEvent(const GlobalPointerEvent &event)
     if (event.kind == K::release) {
         if (event.button != 1) return;
         keepScreensFresh();
-        handleMouseUp(pointerPoint(event.pixel));
+        handleMouseUp(pointerPoint(event.pixel), event.movedWindowUnderPointer);
     } else if (event.kind == K::motion) {
         if (event.buttons & kLeftButton) {
             // A drag whose press went unseen reads the screens now.
@@ -206,19 +206,41 @@ QRect DragEdgeSnapMonitor::overlayGeometry(const QRectF &screenFrame) const
     return QRect(qRound(px.x() / r), qRound(px.y() / r), qRound(px.width() / r), qRound(px.height() / r));
 }
 
-void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position)
+void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position, std::optional<bool> moved)
 {
-    const auto target = m_dragTarget;
-    const auto startFrame = m_dragStartFrame;
     const auto prefs = currentPreferences();
-    if (prefs.dragToEdgeEnabled && m_isDragging) {
+    // Read late (a busy machine, a pointer moved by warps), the drag's motion
+    // may never have been seen, nor the window before it moved; the platform
+    // still knows a window under the pointer moved while the button was held.
+    // The window it moved is the one under the pointer at the release; the
+    // press, read after the move began, may have found another where the
+    // window had been.
+    if (moved.value_or(false)) {
+        const auto under = windowAt(position);
+        if (!m_isDragging || !m_dragTarget || !under || under->window != m_dragTarget->window) {
+            Desktops start = desktopsOf(under);
+            if (m_isDragging && m_dragStartDesktops.shown) start.shown = m_dragStartDesktops.shown;
+            m_dragStartDesktops = start;
+            m_dragTarget = under;
+            m_dragIsOwn = isOwn(under) || ownOverlayAt(position);
+            if (m_dragIsOwn) m_dragTarget.reset();
+            m_isDragging = true;
+        }
+    }
+    const auto target = m_dragTarget;
+    if (prefs.dragToEdgeEnabled && m_isDragging && !m_dragIsOwn) {
         const auto now = target && m_platform.windows ? m_platform.windows->frame(target->window) : std::nullopt;
         // A window manager that switches desktops at the screen's edge takes
         // the dragged window along and puts the pointer at the opposite edge:
         // a window that left its desktop during the drag was not dropped at
         // an edge of this one.
         const bool stayed = desktopsOf(target) == m_dragStartDesktops;
-        if (stayed && isWindowMoveWithoutResize(startFrame, now)) dispatchZoneAction(prefs, target, position);
+        // The order the server did things in says whether the window moved;
+        // frames read at the press and now miss a move that had begun before
+        // the press was read.
+        const bool wasMoved =
+            now && (moved.value_or(false) || isWindowMoveWithoutResize(m_dragStartFrame, now));
+        if (stayed && wasMoved) dispatchZoneAction(prefs, target, position);
     }
     m_isDragging = false;
     m_dragIsOwn = false;

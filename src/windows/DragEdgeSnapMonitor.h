@@ -72,7 +72,9 @@ private:
     void notePress(const QPointF &position);
     void handleDrag(const QPointF &position);
     void updatePreview(const WindowSnapPreferences &prefs, const QPointF &position);
-    void handleMouseUp(const QPointF &position);
+    // `moved`: whether the platform saw a window under the pointer moved
+    // while the button was held (empty where it can't tell).
+    void handleMouseUp(const QPointF &position, std::optional<bool> moved);
     void handleMouseMoved(const QPointF &position, uint32_t modifiers);
     void dispatchZoneAction(const WindowSnapPreferences &prefs, std::optional<TargetWindow> target,
                             const QPointF &position);

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using namespace realprocess;
@@ -145,6 +147,55 @@ INSTANTIATE_TEST_SUITE_P(DragSnapRealProcess, FirstDragSnap, ::testing::Values(f
                          [](const ::testing::TestParamInfo<bool> &param) {
                              return std::string(param.param ? "PointerWarps" : "DeviceMotion");
                          });
+
+// A drag the program reads only after it is over, as a starved program on a
+// busy machine does: held stopped from before the press until after the
+// release. The window the window manager moved to the edge is snapped all the
+// same: what the program learns late is where the press and release were and
+// that the window moved in between, not where things are by then. Both ways
+// of moving the pointer.
+TEST_F(DragSnapRealProcess, ADragReadOnlyAfterItsReleaseStillSnaps)
+{
+    const QRect expected = leftHalfPixels();
+    ASSERT_TRUE(expected.isValid());
+    ASSERT_TRUE(waitForRecordShortcut()) << "the program never took its shortcuts";
+    for (const bool warp : {false, true}) {
+        SCOPED_TRACE(warp ? "pointer warps" : "device motion");
+        XMessage other(QRect(600, 300, 400, 300), warp ? QStringLiteral("Dragged by warps") : QStringLiteral("Dragged"));
+        ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
+        ASSERT_TRUE(toFront(other, s_app->pid())) << "xmessage never came to the front with the focus";
+        const X11Frame start = *other.frame();
+        const QRect before = start.visible();
+        const QPoint grip(before.center().x(), before.top() + std::max(4, start.decorations.top / 2));
+
+        struct Stopped {
+            explicit Stopped(qint64 pid) : pid(pid) { ::kill(pid_t(pid), SIGSTOP); }
+            ~Stopped() { ::kill(pid_t(pid), SIGCONT); }
+            qint64 pid;
+        };
+        {
+            const Stopped stopped(s_app->pid());
+            pointer.moveTo(grip, warp);
+            pointer.button(true);
+            pointer.glide(grip, {1, 540}, warp);
+            QRect moved;
+            const bool followed = waitFor([&] {
+                if (const auto f = other.frame()) moved = f->visible();
+                return moved.topLeft() != before.topLeft();
+            });
+            pointer.button(false);
+            ASSERT_TRUE(followed) << "the window manager never moved the window";
+        }
+        QRect after;
+        EXPECT_TRUE(waitFor([&] {
+            if (auto f = other.frame()) after = f->visible();
+            return near(after, expected, 2);
+        })) << "the window stays at " << show(after).toStdString() << ", not the left half "
+            << show(expected).toStdString();
+        EXPECT_TRUE(waitFor([&] { return !previewOf(conn, s_app->pid(), QRect(0, 0, 1920, 1080)); }))
+            << "a preview stays after the drag";
+    }
+}
 
 // The snap preview itself among the program's windows over a monitor: the one
 // that lets the pointer through (an empty input shape), where the area

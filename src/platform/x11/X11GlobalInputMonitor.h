@@ -2,23 +2,29 @@
 #include "platform/InputEvents.h"
 #include "platform/x11/XConnection.h"
 
+#include <QHash>
+#include <QRect>
 #include <QSet>
 
 #include <deque>
+#include <memory>
 
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 class QSocketNotifier;
 class QTimer;
+class X11PointerRecord;
 
 // Global pointer and key events through XInput 2 raw events on the root
 // window, on a connection of its own read by a socket notifier on the owning
 // thread. Raw events keep arriving while another client (a window manager's
 // move, a menu) holds a grab, and selecting them takes nothing away from the
-// focused program. Raw events carry no position: the pointer is read once
-// per batch of motion and at every button event; modifiers and buttons are
-// followed in the order the events come, from XKB state and the raw buttons.
+// focused program. Raw events carry no position: where the server records
+// input, the pointer's events come recorded instead, each with its position
+// (and the moves of top-level windows between them); otherwise the pointer
+// is read once per batch of motion and at every button event. Modifiers and
+// buttons are followed in the order the events come.
 // A pointer that is warped (as scripting tools such as xdotool move it)
 // yields no raw motion at all, yet a window manager moves a window dragged
 // that way: while a button is held the pointer is also read on a short
@@ -48,6 +54,12 @@ private:
     void readEvents();
     xcb_generic_event_t *nextEvent();
     void emitMotion(int64_t time);
+    GlobalPointerEvent motionEvent(QPoint pixel, int64_t time) const;
+    void readRecorded();
+    void handleButton(bool press, int button, QPoint pixel, int64_t time);
+    // Whether a top-level window under the pixel moved, not resized, since
+    // the left button's press.
+    bool movedUnder(QPoint pixel) const;
     // Follows the pointer while a button is held; stops once none is.
     void followHeldPointer();
     void pollHeldPointer();
@@ -77,4 +89,9 @@ private:
     // notifier never wakes for them, so they are kept here, in order.
     mutable std::deque<xcb_generic_event_t *> m_pending;
     bool m_reading = false;
+    std::unique_ptr<X11PointerRecord> m_record;
+    // The top-level windows' outer frames in root pixels, as the recorded
+    // stream tells them, and as they were at the left button's press.
+    QHash<uint32_t, QRect> m_topLevels;
+    QHash<uint32_t, QRect> m_topLevelsAtPress;
 };
