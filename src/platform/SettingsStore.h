@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
+class SettingsFile;
 
 // The user-defaults store: one value per key, JSON records kept as their
 // JSON text. The default store lives at
 // $XDG_CONFIG_HOME/vellumark/vellumark.conf; tests pass their own file.
+// Stores of one file share its values; changes reach the file from a writer
+// thread of their own, so setting a value never waits for the disk.
 class SettingsStore {
 public:
     SettingsStore();                              // the user's store
@@ -33,10 +35,11 @@ public:
     std::optional<QString> string(const QString &key) const;
     void setString(const QString &key, const QString &value);
 
-    // Writes pending changes to disk now.
+    // Waits until every change made so far is in the file: for tools and
+    // tests, never the GUI thread (changes reach the file by themselves).
     void sync();
     QString fileName() const;
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<SettingsFile> m_file;
 };

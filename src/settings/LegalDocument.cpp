@@ -137,7 +137,6 @@ void recordAcceptance(SettingsStore &defaults)
 {
     defaults.setInt(kAcceptedVersionKey, kRequiredVersion);
     defaults.setDouble(kAcceptedAtKey, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    defaults.sync();
 }
 
 void resetAcceptance(SettingsStore &defaults)

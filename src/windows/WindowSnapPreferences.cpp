@@ -128,7 +128,6 @@ WindowSnapPreferences WindowSnapPreferences::load(SettingsStore &store)
     // Moved, not copied: the next launch finds no record instead of setting
     // the same one aside again.
     store.remove(kKey);
-    store.sync();
     qCWarning(lcWindows, "unreadable window snap preferences kept under %s; using defaults",
               qPrintable(backupKey));
     return defaultPreferences();

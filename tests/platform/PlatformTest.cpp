@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <memory>
 
 #include <sys/stat.h>
 #include "common/QtPrinters.h"
@@ -65,6 +67,56 @@ TEST(SettingsStore, ValuesSurviveReopening)
     EXPECT_FALSE(s.data("missing").has_value());
     s.remove("d");
     EXPECT_FALSE(s.contains("d"));
+}
+
+TEST(SettingsStore, StoresOfOneFileReadTheNewestValueAndTheFileGetsEveryChangeInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.conf");
+    const QString sameFile = dir.path() + "/./shared.conf";
+    {
+        auto first = std::make_unique<SettingsStore>(path);
+        SettingsStore second(sameFile);
+        // Interleaved through both stores, many times over, so the file's
+        // writer is mid-write while later changes come in.
+        for (int i = 0; i < 200; ++i) {
+            first->setInt("counter", i);
+            EXPECT_EQ(second.intValue("counter"), i);
+            second.setString("group/text", QString::number(i));
+            first->remove("group");
+            EXPECT_FALSE(second.contains("group/text")) << i;
+            second.setString("group/text", QStringLiteral("last %1").arg(i));
+            EXPECT_EQ(first->string("group/text"), QStringLiteral("last %1").arg(i));
+        }
+        first->setBool("onlyInFirst", true);
+        first.reset();  // let go without a sync: what it changed is still written
+        EXPECT_TRUE(second.boolValue("onlyInFirst"));
+        second.setDouble("late", 1.5);
+    }
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("counter").toInt(), 199);
+    EXPECT_EQ(file.value("group/text").toString(), QStringLiteral("last 199"));
+    EXPECT_EQ(file.value("onlyInFirst").toString(), QStringLiteral("true"));
+    EXPECT_EQ(file.value("late").toDouble(), 1.5);
+}
+
+TEST(SettingsStore, AStoreOpenedLaterReadsWhatAnotherProgramWroteWhileTheFileWasOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("open.conf");
+    SettingsStore held(path);
+    held.setString("mine", "kept");
+    held.sync();
+    // Another program replaces the file, keeping this one's value.
+    QFile other(path + ".new");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[General]\nmine=kept\ntheirs=written\n");
+    other.close();
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
+    SettingsStore later(path);
+    EXPECT_EQ(later.string("theirs"), QString("written"));
+    EXPECT_EQ(held.string("theirs"), QString("written"));
+    EXPECT_EQ(later.string("mine"), QString("kept"));
 }
 
 TEST(SettingsStore, AFileThatIsNoSettingsIsKeptAsideBeforeAnythingIsWritten)
