@@ -258,7 +258,10 @@ TEST_F(AppFixture, AnExpiredCaptureTheTrashRefusesKeepsItsEntryAndFiles)
     EXPECT_EQ(state.lastCaptureNotice().value_or(""),
               QStringLiteral("Kept 1 expired file that couldn’t be moved to the Trash."));
 
-    // Once the Trash takes it, the entry goes with its files.
+    // Once the Trash takes it, the entry goes with its files. The program's
+    // own passes (the start's, queued behind the ones above) end first: one
+    // still sweeping would take the files itself.
+    ASSERT_TRUE(quiescent(state));
     refuseTrash = false;
     const HousekeepingReport later = settled(state.historyFlows().runHousekeeping(false));
     EXPECT_EQ(later.expiredEntries, 1);
