@@ -159,8 +159,18 @@ void DragEdgeSnapMonitor::handleDrag(const QPointF &position)
         // A press read late (a busy machine) may find no window where the
         // window manager has already moved it from; the window a move drags
         // stays under the pointer.
-        const bool fromPress = press && press->target;
+        bool fromPress = press && press->target;
         m_dragTarget = fromPress ? press->target : windowAt(position);
+        // Read late, the press may have found this program's own window
+        // where another program's window had been before the window manager
+        // moved it along: the window under the pointer now is the one
+        // dragged, unless it is this program's too.
+        if (fromPress && isOwn(m_dragTarget)) {
+            if (auto under = windowAt(position); under && !isOwn(under)) {
+                m_dragTarget = std::move(under);
+                fromPress = false;
+            }
+        }
         // This program's own windows are its own business: dragging one
         // shows nothing and snaps nothing.
         m_dragIsOwn = isOwn(m_dragTarget) || ownOverlayAt(position);

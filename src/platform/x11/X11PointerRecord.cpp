@@ -67,6 +67,7 @@ std::vector<X11PointerRecord::Event> eventsOf(const uint8_t *bytes, int length, 
             out.y = e.y;
             out.width = uint16_t(e.width + 2 * e.border_width);
             out.height = uint16_t(e.height + 2 * e.border_width);
+            out.overrideRedirect = e.override_redirect;
         } else if (type == XCB_DESTROY_NOTIFY) {
             xcb_destroy_notify_event_t e;
             std::memcpy(&e, bytes + at, sizeof e);

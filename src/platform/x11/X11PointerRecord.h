@@ -32,6 +32,7 @@ public:
         uint32_t window = 0;  // the top-level window configured or destroyed
         uint16_t width = 0;   // its outer size, borders included
         uint16_t height = 0;
+        bool overrideRedirect = false;  // a window no window manager moves (menus, overlays)
     };
 
     // `wake` is called on the reading thread whenever events start waiting,
