@@ -24,9 +24,20 @@ using dragsnap::show;
 using dragsnap::toFront;
 using dragsnap::XMessage;
 
-const QRect kLeftMonitor(0, 0, 1920, 1080);
-const QRect kRightMonitor(1920, 0, 1280, 1024);
-
+// The test desktop's monitors: the primary 1920x1080 and a 1280x1024 one
+// right of it, or, as VELLUMARK_MONITORS places it, left of it or above it.
+struct Arrangement {
+    QRect primary;
+    QRect second;
+    QPoint away;  // the direction from the primary to the second monitor
+};
+Arrangement arrangement()
+{
+    const QByteArray where = qgetenv("VELLUMARK_MONITORS");
+    if (where == "left") return {QRect(1280, 0, 1920, 1080), QRect(0, 0, 1280, 1024), QPoint(-1, 0)};
+    if (where == "above") return {QRect(0, 1024, 1920, 1080), QRect(0, 0, 1280, 1024), QPoint(0, -1)};
+    return {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024), QPoint(1, 0)};
+}
 // Where an action puts a window on the monitor, in root pixels.
 QRect actionOn(WindowSnapAction action, const QRect &monitor)
 {
@@ -40,14 +51,16 @@ QRect actionOn(WindowSnapAction action, const QRect &monitor)
     return {};
 }
 
-// A point of the window's title bar, root pixels: left of its middle (past
-// any button at its left end), so the window's middle runs ahead of the
-// pointer dragged to the right.
-QPoint titleBarOf(XMessage &window)
+// A point of the window's title bar, root pixels, on the side of its middle
+// away from the way it is dragged, so the window's middle runs ahead of a
+// pointer dragged sideways: past the one button some window managers keep at
+// the left end, or the three at the right end.
+QPoint titleBarOf(XMessage &window, QPoint way = QPoint(1, 0))
 {
     const X11Frame f = *window.frame();
     const QRect visible = f.visible();
-    return {visible.left() + visible.width() / 6, visible.top() + std::max(4, f.decorations.top / 2)};
+    const int x = way.x() < 0 ? visible.right() - visible.width() * 3 / 10 : visible.left() + visible.width() / 6;
+    return {x, visible.top() + std::max(4, f.decorations.top / 2)};
 }
 
 class DragSnapMonitors : public dragsnap::DragSuite<DragSnapMonitors> {
@@ -57,27 +70,42 @@ public:
     static bool ready(RealVellumark &) { return waitForRecordShortcut(); }
 };
 
-// Three drops where the dragged window's middle ends up beyond the monitor
-// the pointer is on: past the right monitor's far edge, below its bottom
-// edge (a strip of the root no monitor shows), and over the left monitor's
-// inner edge onto the right one. Each lands where its preview showed it.
+// Three drops where the dragged window may end up hanging off the monitor
+// the pointer is on: at the second monitor's far edge, at its edge over a
+// strip of the root no monitor shows, and at the primary's edge next to the
+// second monitor, wherever the second one is placed. Each lands where its
+// preview showed it.
 TEST_F(DragSnapMonitors, ADropLandsOnTheMonitorThePointerIsLetGoOn)
 {
+    using A = WindowSnapAction;
     struct Case {
         const char *name;
         QRect start;  // the window's geometry as its program asks for it
         QPoint drop;
         QRect monitor;
         WindowSnapAction action;
+        QPoint way;  // sideways drags carry the window's middle off the monitor
     };
-    const Case cases[] = {
-        {"the right monitor's far edge", QRect(2300, 300, 400, 300), QPoint(3199, 512), kRightMonitor,
-         WindowSnapAction::rightHalf},
-        {"the right monitor's bottom edge", QRect(2300, 300, 400, 300), QPoint(2560, 1023), kRightMonitor,
-         WindowSnapAction::centerThird},
-        {"the left monitor's inner edge", QRect(1400, 300, 400, 300), QPoint(1919, 540), kLeftMonitor,
-         WindowSnapAction::rightHalf},
-    };
+    const Arrangement m = arrangement();
+    const QRect p = m.primary, s = m.second;
+    const QRect inSecond(s.left() + 380, s.top() + 300, 400, 300);
+    std::vector<Case> cases;
+    if (m.away.x() > 0)
+        cases = {{"the second monitor's far edge", inSecond, QPoint(s.right(), s.center().y()), s, A::rightHalf, m.away},
+                 {"the second monitor's bottom edge", inSecond, QPoint(s.center().x(), s.bottom()), s, A::centerThird, {}},
+                 {"the primary's edge next to it", QRect(p.right() - 520, 300, 400, 300), QPoint(p.right(), 540), p,
+                  A::rightHalf, m.away}};
+    else if (m.away.x() < 0)
+        cases = {{"the second monitor's far edge", inSecond, QPoint(s.left(), s.center().y()), s, A::leftHalf, m.away},
+                 {"the second monitor's bottom edge", inSecond, QPoint(s.center().x(), s.bottom()), s, A::centerThird, {}},
+                 {"the primary's edge next to it", QRect(p.left() + 120, 300, 400, 300), QPoint(p.left(), 540), p,
+                  A::leftHalf, m.away}};
+    else
+        cases = {{"the second monitor's far edge", inSecond, QPoint(s.center().x(), s.top()), s, A::maximize, {}},
+                 {"the second monitor's edge over no monitor", inSecond, QPoint(s.right(), s.center().y()), s,
+                  A::rightHalf, QPoint(1, 0)},
+                 {"the primary's edge next to it", QRect(p.left() + 300, p.top() + 300, 400, 300),
+                  QPoint(s.center().x(), p.top()), p, A::maximize, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QRect expected = actionOn(c.action, c.monitor);
@@ -86,7 +114,7 @@ TEST_F(DragSnapMonitors, ADropLandsOnTheMonitorThePointerIsLetGoOn)
         ASSERT_NE(other.window(), 0u) << "xmessage did not come up";
         ASSERT_TRUE(toFront(other, s_app->pid())) << "xmessage never came to the front with the focus";
         const QRect before = other.frame()->visible();
-        const QPoint grip = titleBarOf(other);
+        const QPoint grip = titleBarOf(other, c.way.isNull() ? QPoint(1, 0) : c.way);
 
         pointer.moveTo(grip);
         pointer.button(true);
@@ -96,15 +124,15 @@ TEST_F(DragSnapMonitors, ADropLandsOnTheMonitorThePointerIsLetGoOn)
             preview = previewOf(conn, s_app->pid(), c.monitor);
             return preview && (!preview->shapeExtents || near(*preview->shapeExtents, expected, 4));
         });
-        // The window follows the pointer until its middle hangs off the
-        // monitor, as a person sees it before letting go.
+        // The window follows the pointer (sideways until its middle hangs
+        // off the monitor), as a person sees it before letting go.
         QRect moved;
         const bool followed = waitFor([&] {
             if (const auto f = other.frame()) moved = f->visible();
-            return moved.topLeft() != before.topLeft() && !c.monitor.contains(moved.center());
+            return moved.topLeft() != before.topLeft() && (c.way.isNull() || !c.monitor.contains(moved.center()));
         });
         pointer.button(false);
-        ASSERT_TRUE(followed) << "the window manager never moved the window's middle off the monitor (it is at "
+        ASSERT_TRUE(followed) << "the window manager never moved the window along (it is at "
                               << show(moved).toStdString() << ")";
         ASSERT_TRUE(previewed) << "no preview on the monitor under the pointer";
 
@@ -162,7 +190,7 @@ TEST_F(FluxboxWorkspaceWarp, AWindowCarriedToTheNextWorkspaceIsNotSnapped)
     const QString restore = app.openURL(QStringLiteral("vellumark://snap/restore"));
     EXPECT_TRUE(restore.startsWith(QStringLiteral("failed:"))) << restore.toStdString();
     EXPECT_EQ(app.outcomes().mid(outcomesBefore), QStringList{restore}) << "the release snapped the window";
-    EXPECT_FALSE(near(other.frame()->visible(), actionOn(WindowSnapAction::leftHalf, kLeftMonitor), 2))
+    EXPECT_FALSE(near(other.frame()->visible(), actionOn(WindowSnapAction::leftHalf, arrangement().primary), 2))
         << "the window was snapped to the opposite half";
 }
 

@@ -173,17 +173,21 @@ public:
 
 } // namespace
 
-// A user with a US and a Russian layout, the Russian one active: the letter
-// shortcuts and "." and "," (one key in that layout) keep the keys they have
-// in the first layout, and Settings blames no other program.
-TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsBlamesNobody)
+// A user with a US and a Russian layout, the Russian one active, whichever
+// of the two comes first: the letter shortcuts and "." and "," (one key in
+// the Russian layout) keep the keys they have in the US layout, and Settings
+// blames no other program.
+class KeyboardLayoutsRealProcess : public ::testing::TestWithParam<std::pair<const char *, int>> {};
+
+TEST_P(KeyboardLayoutsRealProcess, TheRussianLayoutsKeysReachTheProgramAndSettingsBlamesNobody)
 {
+    const auto [layouts, russian] = GetParam();
     UsLayoutAfterwards restore;
-    ASSERT_TRUE(setKeyboardLayout({"-layout", "us,ru"}));
+    ASSERT_TRUE(setKeyboardLayout({"-layout", layouts}));
     ShortcutsApp run;
     ASSERT_TRUE(run.started && run.input.ok());
     ASSERT_TRUE(realprocess::waitForRecordShortcut()) << "the program never took its letter shortcuts";
-    ASSERT_TRUE(lockKeyboardGroup(1));
+    ASSERT_TRUE(lockKeyboardGroup(russian));
 
     struct Case {
         std::initializer_list<xkb_keysym_t> keys;
@@ -212,6 +216,10 @@ TEST(KeyboardLayoutsRealProcess, TheSecondLayoutsKeysReachTheProgramAndSettingsB
     EXPECT_FALSE(text.contains(QStringLiteral("Another app"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("keyboard layout"))) << text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(UsAndRussian, KeyboardLayoutsRealProcess,
+                         ::testing::Values(std::pair<const char *, int>{"us,ru", 1}, std::pair<const char *, int>{"ru,us", 0}),
+                         [](const auto &param) { return std::string(param.param.second ? "UsFirst" : "RussianFirst"); });
 
 // Where the window manager keeps the Super key (icewm's Windows keys), the
 // first run and Settings name the shortcuts that can't be pressed; where it

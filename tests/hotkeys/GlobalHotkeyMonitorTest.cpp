@@ -403,6 +403,11 @@ TEST_F(HotkeyDesktop, EveryLayoutGetsTheKeysItTypesAndTrueReasonsForTheRest)
         {{"-layout", "us,ru"}, 1, {},
          {{54, 3, A::snapCenter}, {60, 11, A::snapThrowRight}, {59, 11, A::snapThrowLeft}, {27, 13, A::recordToggle},
           {34, 3, A::snapCycleLeft}, {10, 12, A::captureArea}}},
+        // Russian first: the keys are still the US layout's, "," too (which
+        // the Russian layout types with Shift on "."'s key).
+        {{"-layout", "ru,us"}, 0, {},
+         {{54, 3, A::snapCenter}, {60, 11, A::snapThrowRight}, {59, 11, A::snapThrowLeft}, {27, 13, A::recordToggle},
+          {34, 3, A::snapCycleLeft}, {10, 12, A::captureArea}}},
         {{"ru"}, 0, russianOnly, {{61, 11, A::snapThrowLeft}, {10, 12, A::captureArea}}},
         {{"fr"}, 0, bracketsWithAltGr, {{10, 12, A::captureArea}, {24, 11, A::allInOne}, {54, 3, A::snapCenter}}},
         {{"de"}, 0, bracketsWithAltGr, {{61, 3, A::snapSmaller}, {19, 3, A::snapLarger}, {54, 3, A::snapCenter}}},

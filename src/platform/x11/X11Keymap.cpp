@@ -85,14 +85,33 @@ QString X11Keymap::unmodifiedCharacters(xcb_keycode_t code) const
     return QString::fromUcs4(&ch, 1);
 }
 
+std::vector<xkb_layout_index_t> X11Keymap::groupOrder() const
+{
+    const xkb_layout_index_t groups = m_keymap ? xkb_keymap_num_layouts(m_keymap) : 0;
+    std::vector<xkb_layout_index_t> latin, others;
+    const xkb_keycode_t lo = m_keymap ? xkb_keymap_min_keycode(m_keymap) : 1;
+    const xkb_keycode_t hi = m_keymap ? std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255) : 0;
+    for (xkb_layout_index_t g = 0; g < groups; ++g) {
+        bool typesLatin = false;
+        for (xkb_keycode_t code = lo; code <= hi && !typesLatin; ++code) {
+            if (g >= xkb_keymap_num_layouts_for_key(m_keymap, code)) continue;
+            const xkb_keysym_t *syms = nullptr;
+            const int n = xkb_keymap_key_get_syms_by_level(m_keymap, code, g, 0, &syms);
+            for (int i = 0; i < n; ++i) typesLatin = typesLatin || syms[i] == XKB_KEY_a;
+        }
+        (typesLatin ? latin : others).push_back(g);
+    }
+    latin.insert(latin.end(), others.begin(), others.end());
+    return latin;
+}
+
 template <typename Visit>
 void X11Keymap::forEachKeysym(uint32_t minLevel, uint32_t maxLevel, Visit visit) const
 {
     if (!m_keymap) return;
     const xkb_keycode_t lo = xkb_keymap_min_keycode(m_keymap);
     const xkb_keycode_t hi = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(m_keymap), 255);
-    const xkb_layout_index_t groups = xkb_keymap_num_layouts(m_keymap);
-    for (xkb_layout_index_t g = 0; g < groups; ++g) {
+    for (const xkb_layout_index_t g : groupOrder()) {
         for (uint32_t level = minLevel; level <= maxLevel; ++level) {
             for (xkb_keycode_t code = lo; code <= hi; ++code) {
                 // A key without this group would wrap to one of its own,

@@ -34,15 +34,16 @@ public:
     std::optional<xkb_keysym_t> keysym(xcb_keycode_t code, uint32_t level) const;
     QString unmodifiedCharacters(xcb_keycode_t code) const;
     // Characters to the keys that type them, unshifted or shifted, looked up
-    // group by group: a character belongs to the first group that types it,
-    // in whichever group is active, so a user with two layouts presses the
-    // same key for a shortcut in both. Within a group the unshifted
-    // character and then the first key wins.
+    // group by group (groupOrder): a character belongs to the first group
+    // that types it, in whichever group is active, so a user with two layouts
+    // presses the same key for a shortcut in both. Within a group the
+    // unshifted character and then the first key wins.
     QHash<QString, uint32_t> layoutKeyCodes() const;
     // Whether some group types the character, but only at a third or higher
     // shift level (AltGr), where no shortcut can name it.
     bool typesOnlyBeyondShift(const QString &character) const;
-    // The key of a keysym: group by group, the lowest shift level first.
+    // The key of a keysym: group by group (groupOrder), the lowest shift
+    // level first.
     std::optional<xcb_keycode_t> keyCodeForKeysym(xkb_keysym_t sym) const;
 
     // Modifier mask bits of Caps Lock (always Lock), Num Lock and Scroll Lock,
@@ -57,6 +58,12 @@ public:
 
 private:
     void readLockModifiers();
+    // The groups in the order keys are looked up in: those that type Latin
+    // letters first, as the keyboard's own labels and the shortcuts' names
+    // have them (a user whose first layout is Russian presses the key marked
+    // "," for a "," shortcut, not Shift and the Russian layout's full stop
+    // key, which "." has too), then the others, each in the server's order.
+    std::vector<xkb_layout_index_t> groupOrder() const;
     uint32_t groupFor(xcb_keycode_t code) const;
     // Calls visit(code, group, level, keysym) for every keysym of the map,
     // group by group, level by level, key by key, until it answers true.
