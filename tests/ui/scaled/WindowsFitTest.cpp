@@ -7,6 +7,7 @@
 #include "app/pages/settings/SettingsWindow.h"
 #include "app/shell/MainWindow.h"
 #include "imageeditor/ImageEditorSheetHost.h"
+#include "platform/x11/X11FrameExtents.h"
 #include "platform/x11/XConnection.h"
 #include "settings/LegalDocumentSheet.h"
 #include "settings/SectionHelpSheet.h"
@@ -58,23 +59,28 @@ protected:
         auto window = std::make_unique<MainWindow>(state, acceptedLegal);
         window->move(screen->availableGeometry().topLeft());
         window->show();
-        EXPECT_TRUE(pumpUntil([&] { return window->screen() == screen && framed(window.get()); }))
+        EXPECT_TRUE(pumpUntil([&] { return window->screen() == screen && frameOnScreen(window.get()); }))
             << "the main window never came onto the smaller monitor";
         return window;
     }
 
-    // The window manager has put its frame on the window.
-    static bool framed(QWidget *w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
-
-    // The same, as the server has it: Qt can miss the frame's size when the
-    // window manager sets it before Qt looks, and then never counts it.
-    static bool frameSetByWindowManager(QWidget *w)
+    // The window's frame as the server has it, once the window manager has
+    // framed it, in the screen's logical pixels: what the user sees. Qt's
+    // own idea of the frame can miss the decorations' size (the window
+    // manager set it before Qt looked) or stay empty for good.
+    std::optional<QRect> frameOnScreen(QWidget *w) const
     {
         XConnection conn;
-        if (!w->isVisible() || !w->windowHandle() || !conn.ok()) return false;
-        return !x11::cardinals(conn, static_cast<xcb_window_t>(w->windowHandle()->winId()),
-                               conn.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL)
-                    .empty();
+        if (!w->isVisible() || !w->windowHandle() || !conn.ok()) return std::nullopt;
+        const auto frame = X11FrameExtents::read(conn, static_cast<uint32_t>(w->windowHandle()->winId()));
+        if (!frame || (!frame->declared && frame->visible() == frame->client)) return std::nullopt;
+        // Qt keeps a scaled screen's top-left where the server has it and
+        // scales what lies within it.
+        const QRect px = frame->visible();
+        const QPoint origin = screen->geometry().topLeft();
+        const qreal dpr = screen->devicePixelRatio();
+        return QRect(origin + QPoint(qRound((px.left() - origin.x()) / dpr), qRound((px.top() - origin.y()) / dpr)),
+                     QSize(qRound(px.width() / dpr), qRound(px.height() / dpr)));
     }
 
     // The window, framed, lies inside its monitor's work area (it may take a
@@ -83,14 +89,14 @@ protected:
     {
         ASSERT_TRUE(w) << what << " never opened";
         const QRect area = screen->availableGeometry();
-        pumpUntil([&] { return (framed(w) || frameSetByWindowManager(w)) && area.contains(w->frameGeometry()); });
-        // Shown is what counts: a frame the window manager reports late
-        // leaves the window's own rectangle to check.
+        std::optional<QRect> frame;
+        pumpUntil([&] { return (frame = frameOnScreen(w)) && area.contains(*frame); });
         EXPECT_TRUE(w->isVisible()) << what << " was never shown";
         EXPECT_EQ(w->screen(), screen) << what << " opened on another monitor";
-        EXPECT_TRUE(area.contains(w->frameGeometry()))
-            << what << " at " << text(w->frameGeometry()).toStdString() << " outside the work area "
-            << text(area).toStdString();
+        ASSERT_TRUE(frame) << what << " was never framed by the window manager";
+        EXPECT_TRUE(area.contains(*frame))
+            << what << " at " << text(*frame).toStdString() << " outside the work area " << text(area).toStdString()
+            << " (Qt has " << text(w->frameGeometry()).toStdString() << ")";
     }
 
     QScreen *screen = nullptr;
