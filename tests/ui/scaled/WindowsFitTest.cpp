@@ -67,13 +67,18 @@ protected:
     // The window's frame as the server has it, once the window manager has
     // framed it, in the screen's logical pixels: what the user sees. Qt's
     // own idea of the frame can miss the decorations' size (the window
-    // manager set it before Qt looked) or stay empty for good.
+    // manager set it before Qt looked) or stay empty for good. Nothing until
+    // the window lays itself out for the size the server gave it, so what is
+    // checked in it is what shows.
     std::optional<QRect> frameOnScreen(QWidget *w) const
     {
         XConnection conn;
         if (!w->isVisible() || !w->windowHandle() || !conn.ok()) return std::nullopt;
         const auto frame = X11FrameExtents::read(conn, static_cast<uint32_t>(w->windowHandle()->winId()));
         if (!frame || (!frame->declared && frame->visible() == frame->client)) return std::nullopt;
+        const QSize laidOut = w->size() * screen->devicePixelRatio();
+        if (std::abs(laidOut.width() - frame->client.width()) > 1 || std::abs(laidOut.height() - frame->client.height()) > 1)
+            return std::nullopt;
         // Qt keeps a scaled screen's top-left where the server has it and
         // scales what lies within it.
         const QRect px = frame->visible();
@@ -93,7 +98,7 @@ protected:
         pumpUntil([&] { return (frame = frameOnScreen(w)) && area.contains(*frame); });
         EXPECT_TRUE(w->isVisible()) << what << " was never shown";
         EXPECT_EQ(w->screen(), screen) << what << " opened on another monitor";
-        ASSERT_TRUE(frame) << what << " was never framed by the window manager";
+        ASSERT_TRUE(frame) << what << " was never framed by the window manager at the size it has";
         EXPECT_TRUE(area.contains(*frame))
             << what << " at " << text(*frame).toStdString() << " outside the work area " << text(area).toStdString()
             << " (Qt has " << text(w->frameGeometry()).toStdString() << ")";
