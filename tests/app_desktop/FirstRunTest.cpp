@@ -77,7 +77,7 @@ TEST(FirstRun, EnterTakesTheDefaultFolderAndTheNextStartAsksNothing)
         input.chord({XKB_KEY_Return});
         ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "Enter left the question up";
         EXPECT_TRUE(screenshotLandsIn(pictures)) << "no screenshot in " << pictures.toStdString();
-        EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
+        EXPECT_TRUE(waitFor([] { return SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")); }));
         // Without a tray the taskbar entry stays, whatever the preference.
         EXPECT_FALSE(realprocess::netWmState(app.mainWindow()->id).contains("_NET_WM_STATE_SKIP_TASKBAR"));
         ::kill(pid_t(app.pid()), SIGTERM);
@@ -140,6 +140,7 @@ TEST(FirstRun, TheCloseButtonTakesTheDefaultFolder)
     // What the title bar's close button sends: the window manager's close request.
     QProcess::execute("wmctrl", {"-i", "-c", QString::number(sheet->id)});
     ASSERT_TRUE(waitFor([&] { return !app.windowExists(sheet->id); })) << "the question stayed up";
-    EXPECT_TRUE(SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")));
+    // The settings file is written behind the window's back.
+    EXPECT_TRUE(waitFor([] { return SettingsStore().boolValue(QStringLiteral("vellumark.didConfirmSaveLocation")); }));
     EXPECT_TRUE(QFileInfo(pictures).isDir());
 }
