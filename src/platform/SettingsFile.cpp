@@ -3,6 +3,8 @@
 #include "shared/FileOps.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -91,15 +93,17 @@ std::shared_ptr<SettingsFile> SettingsFile::open(const QString &path)
     OpenFiles &open = openFiles();
     std::unique_lock lock(open.mutex);
     // A file whose last holder is still writing what it left is read only
-    // once that is in it.
-    open.closed.wait(lock, [&] {
+    // once that is in it. Its last holder may let go between the look and
+    // the taking (it needs no lock for that): then it is waited for too.
+    for (;;) {
         const auto it = open.files.constFind(absolute);
-        return it == open.files.cend() || !it->expired();
-    });
-    if (auto file = open.files.value(absolute).lock()) {
-        lock.unlock();
-        file->reload();
-        return file;
+        if (it == open.files.cend()) break;
+        if (auto file = it->lock()) {
+            lock.unlock();
+            file->reload();
+            return file;
+        }
+        open.closed.wait(lock);
     }
     std::shared_ptr<SettingsFile> file(new SettingsFile(absolute), [absolute](SettingsFile *f) {
         delete f;
@@ -204,6 +208,9 @@ void SettingsFile::writeChanges()
         // Reads the file again first if someone else changed it, and keeps
         // changes it could not write for the next time.
         settings.sync();
+        // Each batch has QSettings post itself a request to write later,
+        // which this thread, with no event loop, would keep to the end.
+        QCoreApplication::removePostedEvents(&settings, QEvent::UpdateRequest);
         if (settings.status() == QSettings::AccessError)
             qCCritical(lcApp, "settings file %s could not be written", qPrintable(m_path));
         QMap<QString, QVariant> stored = everyValue(settings);

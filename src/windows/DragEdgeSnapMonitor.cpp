@@ -231,8 +231,16 @@ void DragEdgeSnapMonitor::handleMouseUp(const QPointF &position, std::optional<b
     if (moved.value_or(false)) {
         const auto under = windowAt(position);
         if (!m_isDragging || !m_dragTarget || !under || under->window != m_dragTarget->window) {
+            // The desktops as they were when the drag began, as far as known:
+            // read now, they would hide a switch of desktops the drag made.
             Desktops start = desktopsOf(under);
-            if (m_isDragging && m_dragStartDesktops.shown) start.shown = m_dragStartDesktops.shown;
+            if (m_isDragging && m_dragStartDesktops.shown) {
+                start.shown = m_dragStartDesktops.shown;
+            } else if (!m_isDragging && m_press) {
+                start.shown = m_press->desktops.shown;
+                if (m_press->target && under && m_press->target->window == under->window)
+                    start.window = m_press->desktops.window;
+            }
             m_dragStartDesktops = start;
             m_dragTarget = under;
             m_dragIsOwn = isOwn(under) || ownOverlayAt(position);

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -54,9 +55,12 @@ private:
     void readEvents();
     xcb_generic_event_t *nextEvent();
     void emitMotion(int64_t time);
-    GlobalPointerEvent motionEvent(QPoint pixel, int64_t time) const;
+    // Recorded events bring the modifiers the server had for them: keys
+    // come by another road and may be read first. Without them, the
+    // keyboard's state as followed so far.
+    GlobalPointerEvent motionEvent(QPoint pixel, int64_t time, std::optional<uint32_t> modifiers = {}) const;
     void readRecorded();
-    void handleButton(bool press, int button, QPoint pixel, int64_t time);
+    void handleButton(bool press, int button, QPoint pixel, int64_t time, std::optional<uint32_t> modifiers = {});
     // A top-level window under the pixel, at the left button's press and
     // now; one that changed in between where there is one.
     std::optional<GlobalPointerEvent::HeldWindow> heldWindowUnder(QPoint pixel) const;

@@ -68,10 +68,31 @@ std::vector<X11PointerRecord::Event> eventsOf(const uint8_t *bytes, int length, 
             out.width = uint16_t(e.width + 2 * e.border_width);
             out.height = uint16_t(e.height + 2 * e.border_width);
             out.overrideRedirect = e.override_redirect;
+        } else if (type == XCB_CREATE_NOTIFY) {
+            // A window manager may make a frame where it belongs and never
+            // move it: its first frame is the one it was made with.
+            xcb_create_notify_event_t e;
+            std::memcpy(&e, bytes + at, sizeof e);
+            if (e.parent != root) continue;
+            out.type = XCB_CONFIGURE_NOTIFY;
+            out.window = e.window;
+            out.x = e.x;
+            out.y = e.y;
+            out.width = uint16_t(e.width + 2 * e.border_width);
+            out.height = uint16_t(e.height + 2 * e.border_width);
+            out.overrideRedirect = e.override_redirect;
         } else if (type == XCB_DESTROY_NOTIFY) {
             xcb_destroy_notify_event_t e;
             std::memcpy(&e, bytes + at, sizeof e);
             if (e.event != root) continue;
+            out.window = e.window;
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            // A client taken into a window manager's frame is no longer a
+            // top level: the frame stands for it from now on.
+            xcb_reparent_notify_event_t e;
+            std::memcpy(&e, bytes + at, sizeof e);
+            if (e.event != root || e.parent == root) continue;
+            out.type = XCB_DESTROY_NOTIFY;
             out.window = e.window;
         } else {
             continue;
@@ -127,7 +148,7 @@ bool X11PointerRecord::start()
     range.device_events.last = XCB_MOTION_NOTIFY;
     // What the window manager (or a client) is told of the top-level windows:
     // their moves land between the device events that caused them.
-    range.delivered_events.first = XCB_DESTROY_NOTIFY;
+    range.delivered_events.first = XCB_CREATE_NOTIFY;
     range.delivered_events.last = XCB_CONFIGURE_NOTIFY;
     const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
     const xcb_void_cookie_t made = xcb_record_create_context_checked(control, context, 0, 1, 1, &clients, &range);
@@ -148,8 +169,9 @@ bool X11PointerRecord::start()
         return fail();
     }
     m_stream = stream;
+    const bool standing = !stream->waiting.empty();  // read before the thread shares it
     std::thread([stream, cookie] { readStream(stream, cookie); }).detach();
-    if (!stream->waiting.empty() && m_wake) m_wake();
+    if (standing && m_wake) m_wake();
     return true;
 }
 

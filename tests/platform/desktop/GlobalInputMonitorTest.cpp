@@ -158,3 +158,45 @@ TEST(GlobalInputMonitor, StoppedMonitorIsSilent)
     for (const auto &e : seen.pointer) EXPECT_EQ(e.pixel, QPoint(40, 40)) << "reported while stopped";
     EXPECT_TRUE(seen.keys.empty()) << "reported while stopped";
 }
+
+// A click made with Control held and let go of at once, all before the
+// program reads any of it: the pointer's press and release keep the
+// modifier they were made with, though the key's release may be read first.
+TEST(GlobalInputMonitor, PointerEventsKeepTheModifiersTheyWereMadeWith)
+{
+    auto monitor = makeGlobalInputMonitor();
+    ASSERT_TRUE(monitor->start());
+    Recorder seen(*monitor);
+    FakeUser user;
+    ASSERT_TRUE(user.keymap.ok());
+    user.moveTo(500, 300);
+    ASSERT_TRUE(pumpUntil([&] { return !seen.pointer.empty() && seen.pointer.back().pixel == QPoint(500, 300); }));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        seen.pointer.clear();
+        seen.keys.clear();
+        user.key(XKB_KEY_Control_L, true);
+        user.button(1, true);
+        user.moveTo(520 + round, 320);
+        user.button(1, false);
+        user.key(XKB_KEY_Control_L, false);
+        user.moveTo(500, 300);
+        user.sync();
+        // Everything is in once the motion after the release is.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto released = std::find_if(seen.pointer.begin(), seen.pointer.end(), [](const GlobalPointerEvent &e) {
+                return e.kind == GlobalPointerEvent::Kind::release;
+            });
+            return seen.keys.size() >= 2 && released != seen.pointer.end() &&
+                   seen.pointer.back().kind == GlobalPointerEvent::Kind::motion && seen.pointer.back().pixel == QPoint(500, 300);
+        }));
+        int clicks = 0;
+        for (const auto &e : seen.pointer) {
+            if (e.kind == GlobalPointerEvent::Kind::motion) continue;
+            ++clicks;
+            EXPECT_EQ(e.modifiers, InputModifier::control) << (e.kind == GlobalPointerEvent::Kind::press ? "press" : "release");
+        }
+        EXPECT_EQ(clicks, 2);
+        EXPECT_EQ(seen.pointer.back().modifiers, 0u) << "the motion after Control's release";
+    }
+}
