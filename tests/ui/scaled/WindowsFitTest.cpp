@@ -68,24 +68,29 @@ protected:
     // framed it, in the screen's logical pixels: what the user sees. Qt's
     // own idea of the frame can miss the decorations' size (the window
     // manager set it before Qt looked) or stay empty for good. Nothing until
-    // the window lays itself out for the size the server gave it, so what is
-    // checked in it is what shows.
+    // the window has taken in the place and size the server gave it (its
+    // screen among them), so what is checked in it is what shows.
     std::optional<QRect> frameOnScreen(QWidget *w) const
     {
         XConnection conn;
         if (!w->isVisible() || !w->windowHandle() || !conn.ok()) return std::nullopt;
         const auto frame = X11FrameExtents::read(conn, static_cast<uint32_t>(w->windowHandle()->winId()));
         if (!frame || (!frame->declared && frame->visible() == frame->client)) return std::nullopt;
-        const QSize laidOut = w->size() * screen->devicePixelRatio();
-        if (std::abs(laidOut.width() - frame->client.width()) > 1 || std::abs(laidOut.height() - frame->client.height()) > 1)
-            return std::nullopt;
+        if (w->screen() != screen) return std::nullopt;
         // Qt keeps a scaled screen's top-left where the server has it and
         // scales what lies within it.
-        const QRect px = frame->visible();
         const QPoint origin = screen->geometry().topLeft();
         const qreal dpr = screen->devicePixelRatio();
-        return QRect(origin + QPoint(qRound((px.left() - origin.x()) / dpr), qRound((px.top() - origin.y()) / dpr)),
-                     QSize(qRound(px.width() / dpr), qRound(px.height() / dpr)));
+        const auto logical = [&](const QRect &px) {
+            return QRect(origin + QPoint(qRound((px.left() - origin.x()) / dpr), qRound((px.top() - origin.y()) / dpr)),
+                         QSize(qRound(px.width() / dpr), qRound(px.height() / dpr)));
+        };
+        const QRect client = logical(frame->client);
+        const QRect laidOut = w->geometry();
+        if ((laidOut.topLeft() - client.topLeft()).manhattanLength() > 2 || std::abs(laidOut.width() - client.width()) > 1 ||
+            std::abs(laidOut.height() - client.height()) > 1)
+            return std::nullopt;
+        return logical(frame->visible());
     }
 
     // The window, framed, lies inside its monitor's work area (it may take a
