@@ -9,6 +9,7 @@
 #include "app_desktop/RealProcessDriver.h"
 #include "common/X11TestWindow.h"
 #include "platform/x11/X11Displays.h"
+#include "platform/x11/X11ScreenGrabber.h"
 #include "recording/ClickHighlightOverlayController.h"
 #include "recording/KeystrokeOverlayController.h"
 #include "recording/RecordingPrepOverlayController.h"
@@ -175,6 +176,19 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
     input.click(right, 3);
     ASSERT_TRUE(ringFor(true)) << "the right click showed no ring";
     ASSERT_TRUE(recordsMore());
+    // The chip's place at the lower left, and what it looks like there: dark
+    // with light lettering.
+    const QRect kChipArea(44, 1080 - 48 - 72, 256, 72);
+    const auto showsChip = [&](const QImage &img, QPoint origin) {
+        int dark = 0, light = 0;
+        for (int y = kChipArea.top(); y <= kChipArea.bottom(); y += 2)
+            for (int x = kChipArea.left(); x <= kChipArea.right(); x += 2) {
+                const int v = qGray(img.pixel(x - origin.x(), y - origin.y()));
+                dark += v < 70;
+                light += v > 200;
+            }
+        return dark > 200 && light > 10;
+    };
     bool sawChip = false;
     input.chord({XKB_KEY_Super_L, XKB_KEY_c});
     pumpUntil([&] {
@@ -183,6 +197,12 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
         return sawChip;
     });
     ASSERT_TRUE(sawChip) << "the keystroke display never showed Super+C";
+    // The chip as it is drawn on the screen, not only in the model: the
+    // recording holds what the screen shows.
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto shown = X11ScreenGrabber().grabRoot(kChipArea);
+        return shown && showsChip(*shown, kChipArea.topLeft());
+    })) << "the chip never showed on the screen";
     ASSERT_TRUE(recordsMore());
     const QString file = *state->recordingSession().outputURL;
     state->handleHotkey(HotkeyAction::recordToggle);
@@ -198,14 +218,7 @@ TEST_F(RecordingDesktopTest, ClicksAndKeysShowInTheRecordedFramesWithoutDarkenin
         ++frames;
         if (countPixels(img, left, 10, 35, isRed) > 20) ++redFrames;
         if (countPixels(img, right, 10, 35, isOrange) > 20) ++orangeFrames;
-        int dark = 0, light = 0;
-        for (int y = 1080 - 48 - 72; y < 1080 - 48; y += 2)
-            for (int x = 44; x < 300; x += 2) {
-                const int v = qGray(img.pixel(x, y));
-                dark += v < 70;
-                light += v > 200;
-            }
-        if (dark > 200 && light > 10) ++chipFrames;
+        if (showsChip(img, QPoint(0, 0))) ++chipFrames;
         // Away from the aids the picture is the backdrop, never dimmed.
         for (QPoint p : {QPoint(100, 100), QPoint(1800, 150), QPoint(960, 540), QPoint(1700, 900)})
             if (qGray(img.pixel(p)) < qGray(kBackground) - 12) ++darkened;
