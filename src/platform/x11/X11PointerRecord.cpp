@@ -40,6 +40,20 @@ struct X11PointerRecord::Stream {
 
 namespace {
 
+// A top level's frame, as a ConfigureNotify or a CreateNotify gives it:
+// both say where the window is, its size and its border.
+template <typename Notify>
+void takeFrame(const Notify &e, X11PointerRecord::Event &out)
+{
+    out.type = XCB_CONFIGURE_NOTIFY;
+    out.window = e.window;
+    out.x = e.x;
+    out.y = e.y;
+    out.width = uint16_t(e.width + 2 * e.border_width);
+    out.height = uint16_t(e.height + 2 * e.border_width);
+    out.overrideRedirect = e.override_redirect;
+}
+
 // One recorded reply's events; device events come whole, 32 bytes each.
 std::vector<X11PointerRecord::Event> eventsOf(const uint8_t *bytes, int length, xcb_window_t root)
 {
@@ -62,25 +76,14 @@ std::vector<X11PointerRecord::Event> eventsOf(const uint8_t *bytes, int length, 
             std::memcpy(&e, bytes + at, sizeof e);
             // Told to whoever follows the root's children: a top level.
             if (e.event != root) continue;
-            out.window = e.window;
-            out.x = e.x;
-            out.y = e.y;
-            out.width = uint16_t(e.width + 2 * e.border_width);
-            out.height = uint16_t(e.height + 2 * e.border_width);
-            out.overrideRedirect = e.override_redirect;
+            takeFrame(e, out);
         } else if (type == XCB_CREATE_NOTIFY) {
             // A window manager may make a frame where it belongs and never
             // move it: its first frame is the one it was made with.
             xcb_create_notify_event_t e;
             std::memcpy(&e, bytes + at, sizeof e);
             if (e.parent != root) continue;
-            out.type = XCB_CONFIGURE_NOTIFY;
-            out.window = e.window;
-            out.x = e.x;
-            out.y = e.y;
-            out.width = uint16_t(e.width + 2 * e.border_width);
-            out.height = uint16_t(e.height + 2 * e.border_width);
-            out.overrideRedirect = e.override_redirect;
+            takeFrame(e, out);
         } else if (type == XCB_DESTROY_NOTIFY) {
             xcb_destroy_notify_event_t e;
             std::memcpy(&e, bytes + at, sizeof e);
